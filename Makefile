@@ -1,0 +1,31 @@
+# Kestrava: `make run` builds and starts the program, `make test` builds and runs every test.
+# Both install the Debian packages the build needs first (scripts/install-deps.sh).
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_GENERATOR ?= Ninja
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G "$(CMAKE_GENERATOR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+run: build
+	$(BUILD_DIR)/bin/kestrava
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
+
+bench: build
+	$(BUILD_DIR)/bin/journal_bench
+
+clean:
+	rm -rf $(BUILD_DIR)
