@@ -1,0 +1,78 @@
+#pragma once
+// The quote-service client over libcurl. One instance serves any number of threads: each call
+// makes its own transfers, and the session (cookie and crumb) is shared and guarded.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "quote/http_client.h"
+#include "quote/quote_client.h"
+
+namespace quote {
+
+struct QuoteClientOptions {
+    // Scheme and host of every request ("https://query2.finance.yahoo.com" style, no path).
+    // Empty: KESTRAVA_QUOTE_BASE_URL when set, else the service's own hosts.
+    std::string base_url;
+    long connect_timeout_ms = 10000;
+    long total_timeout_ms = 30000;
+    std::string user_agent =
+        "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+};
+
+class HttpQuoteClient : public QuoteClient {
+public:
+    explicit HttpQuoteClient(QuoteClientOptions options = {});
+    ~HttpQuoteClient() override;
+
+    Result<PriceHistory> history(const std::string& symbol, const HistoryRequest& request) override;
+    Result<FastQuote> fast_quote(const std::string& symbol) override;
+    Result<Json> company_info(const std::string& symbol) override;
+    Result<OptionExpirations> option_expirations(const std::string& symbol) override;
+    Result<OptionChain> option_chain(const std::string& symbol, const std::string& expiration) override;
+    Result<EarningsDates> earnings_dates(const std::string& symbol, int limit = 12) override;
+    Result<Json> earnings_calendar(const std::string& symbol) override;
+
+    // How many times the session (cookie + crumb) has been fetched; for tests and diagnostics.
+    int session_fetch_count() const;
+
+    // The origin a request for `service_host` (e.g. "https://query2.finance.yahoo.com") goes to.
+    std::string origin_for(const std::string& service_host) const;
+
+private:
+    struct Session {
+        std::string cookie;  // "name=value; name2=value2"
+        std::string crumb;
+        std::uint64_t generation = 0;
+        bool valid = false;
+    };
+
+    // GET a path of the data host, as JSON. With `needs_crumb` the session's cookie and crumb are
+    // sent and a 401 renews the session once and retries.
+    Result<Json> get_json(const std::string& path_and_query, bool needs_crumb);
+    HttpResponse send(const std::string& url, const std::string& cookie) const;
+    Result<Session> current_session();
+    Result<Session> renew_session(std::uint64_t stale_generation);
+    Result<Session> fetch_session_locked();
+
+    QuoteClientOptions options_;
+    mutable std::mutex session_mutex_;
+    Session session_;
+    std::atomic<int> session_fetches_{0};
+};
+
+// Pure parsers of the service's answers; exposed for tests and for callers that hold a body.
+namespace parse {
+Result<PriceHistory> chart(const Json& body, const HistoryRequest& request);
+Result<FastQuote> quote(const Json& body, const std::string& symbol);
+Result<OptionExpirations> expirations(const Json& body);
+Result<OptionChain> option_chain(const Json& body, const std::string& expiration);
+Result<Json> calendar(const Json& body);
+Result<EarningsDates> earnings_dates(const Json& body, int limit);
+// Flattens every module of a quoteSummary answer into one mapping ({"raw": x} becomes x).
+Result<Json> quote_summary(const Json& body);
+}  // namespace parse
+
+}  // namespace quote

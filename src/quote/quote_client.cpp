@@ -1,0 +1,137 @@
+#include "quote/quote_client.h"
+
+#include <mutex>
+
+#include "quote/http_quote_client.h"
+
+namespace quote {
+
+namespace {
+
+std::mutex& client_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<QuoteClient>& client_slot()
+{
+    static std::shared_ptr<QuoteClient> client;
+    return client;
+}
+
+Json optional_number(const std::optional<double>& v)
+{
+    return v ? Json(*v) : Json(nullptr);
+}
+
+}  // namespace
+
+std::vector<QDateTime> PriceHistory::index() const
+{
+    std::vector<QDateTime> out;
+    out.reserve(bars.size());
+    for (const auto& b : bars) {
+        out.push_back(b.time);
+    }
+    return out;
+}
+
+bool PriceHistory::has_column(std::string_view name)
+{
+    return name == "Open" || name == "High" || name == "Low" || name == "Close" || name == "Volume";
+}
+
+std::vector<double> PriceHistory::column(std::string_view name) const
+{
+    double PriceBar::*member = nullptr;
+    if (name == "Open") {
+        member = &PriceBar::open;
+    } else if (name == "High") {
+        member = &PriceBar::high;
+    } else if (name == "Low") {
+        member = &PriceBar::low;
+    } else if (name == "Close") {
+        member = &PriceBar::close;
+    } else if (name == "Volume") {
+        member = &PriceBar::volume;
+    } else {
+        return {};
+    }
+    std::vector<double> out;
+    out.reserve(bars.size());
+    for (const auto& b : bars) {
+        out.push_back(b.*member);
+    }
+    return out;
+}
+
+Json FastQuote::get(std::string_view key) const
+{
+    const std::string k(key);
+    if (fields.is_object()) {
+        auto it = fields.find(k);
+        if (it != fields.end()) {
+            return *it;
+        }
+    }
+    if (k == "last_price") {
+        return optional_number(last_price);
+    }
+    if (k == "previous_close") {
+        return optional_number(previous_close);
+    }
+    if (k == "open") {
+        return optional_number(open);
+    }
+    if (k == "day_high") {
+        return optional_number(day_high);
+    }
+    if (k == "day_low") {
+        return optional_number(day_low);
+    }
+    if (k == "currency") {
+        return currency.empty() ? Json(nullptr) : Json(currency);
+    }
+    return Json(nullptr);
+}
+
+Json OptionRow::to_json() const
+{
+    Json j = Json::object();
+    j["contractSymbol"] = contract_symbol;
+    j["strike"] = optional_number(strike);
+    j["lastPrice"] = optional_number(last_price);
+    j["bid"] = optional_number(bid);
+    j["ask"] = optional_number(ask);
+    j["change"] = optional_number(change);
+    j["percentChange"] = optional_number(percent_change);
+    j["volume"] = optional_number(volume);
+    j["openInterest"] = optional_number(open_interest);
+    j["impliedVolatility"] = optional_number(implied_volatility);
+    j["inTheMoney"] = in_the_money ? Json(*in_the_money) : Json(nullptr);
+    j["lastTradeDate"] = last_trade_date
+        ? Json(last_trade_date->toUTC().toString(Qt::ISODate).toStdString())
+        : Json(nullptr);
+    j["contractSize"] = contract_size;
+    j["currency"] = currency;
+    return j;
+}
+
+std::shared_ptr<QuoteClient> default_client()
+{
+    std::lock_guard<std::mutex> lock(client_mutex());
+    auto& slot = client_slot();
+    if (!slot) {
+        slot = std::make_shared<HttpQuoteClient>();
+    }
+    return slot;
+}
+
+void set_default_client(std::shared_ptr<QuoteClient> client)
+{
+    std::lock_guard<std::mutex> lock(client_mutex());
+    client_slot() = std::move(client);
+}
+
+}  // namespace quote

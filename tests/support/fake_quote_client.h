@@ -1,0 +1,117 @@
+#pragma once
+// In-memory QuoteClient for unit tests: answers from data the test sets, records every call, and
+// fails where the test says so. Thread-safe.
+//
+//   auto fake = std::make_shared<test_support::FakeQuoteClient>();
+//   fake->set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2024, 3, 15), closes));
+//   fake->set_fast_quote("AAPL", test_support::make_fast_quote("AAPL", 171.2, 170.0, "Apple Inc."));
+//   test_support::ScopedDefaultQuoteClient scope(fake);   // quote::default_client() is the fake
+//
+// A symbol without data answers a failure "No data found for <symbol>." (the service's answer to an
+// unknown symbol), except option_expirations (empty list), earnings_dates (empty table) and
+// earnings_calendar (empty mapping).
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quote/quote_client.h"
+
+namespace test_support {
+
+class FakeQuoteClient : public quote::QuoteClient {
+public:
+    // The operations, for set_failure and the call log.
+    enum class Op { History, FastQuote, CompanyInfo, Expirations, OptionChain, EarningsDates, EarningsCalendar };
+
+    struct Call {
+        Op op;
+        std::string symbol;
+        quote::HistoryRequest request;  // History only
+        std::string expiration;         // OptionChain only
+        int limit = 0;                  // EarningsDates only
+    };
+
+    // History: the stored table, filtered to [start, end) by the bars' own calendar dates when the
+    // request has a date range, else to the last N calendar days for "<N>d" periods (N > 1, counted
+    // back from the last bar), else whole. A handler, when set, answers instead.
+    void set_history(const std::string& symbol, quote::PriceHistory history);
+    void set_history_for_interval(const std::string& symbol, const std::string& interval, quote::PriceHistory history);
+    using HistoryHandler = std::function<quote::Result<quote::PriceHistory>(const std::string&, const quote::HistoryRequest&)>;
+    void set_history_handler(HistoryHandler handler);
+
+    void set_fast_quote(const std::string& symbol, quote::FastQuote q);
+    void set_company_info(const std::string& symbol, Json info);
+    void set_expirations(const std::string& symbol, std::vector<std::string> dates);
+    void set_option_chain(const std::string& symbol, const std::string& expiration, quote::OptionChain chain);
+    void set_earnings_dates(const std::string& symbol, quote::EarningsDates dates);
+    void set_earnings_calendar(const std::string& symbol, Json calendar);
+
+    // Makes `op` fail for `symbol` ("*" for every symbol) with `error`.
+    void set_failure(Op op, const std::string& symbol, std::string error);
+    void clear_failures();
+
+    std::vector<Call> calls() const;
+    int call_count(Op op) const;
+    void clear_calls();
+
+    quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override;
+    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override;
+    quote::Result<Json> company_info(const std::string& symbol) override;
+    quote::Result<quote::OptionExpirations> option_expirations(const std::string& symbol) override;
+    quote::Result<quote::OptionChain> option_chain(const std::string& symbol, const std::string& expiration) override;
+    quote::Result<quote::EarningsDates> earnings_dates(const std::string& symbol, int limit = 12) override;
+    quote::Result<Json> earnings_calendar(const std::string& symbol) override;
+
+private:
+    const std::string* failure_for(Op op, const std::string& symbol) const;  // caller holds mutex_
+    void record(Call call);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, quote::PriceHistory> histories_;
+    std::map<std::pair<std::string, std::string>, quote::PriceHistory> interval_histories_;
+    HistoryHandler history_handler_;
+    std::map<std::string, quote::FastQuote> quotes_;
+    std::map<std::string, Json> infos_;
+    std::map<std::string, std::vector<std::string>> expirations_;
+    std::map<std::pair<std::string, std::string>, quote::OptionChain> chains_;
+    std::map<std::string, quote::EarningsDates> earnings_;
+    std::map<std::string, Json> calendars_;
+    std::map<std::pair<Op, std::string>, std::string> failures_;
+    std::vector<Call> calls_;
+};
+
+// Installs a client as quote::default_client() for the lifetime of the scope, then restores the
+// one that was in use.
+class ScopedDefaultQuoteClient {
+public:
+    explicit ScopedDefaultQuoteClient(std::shared_ptr<quote::QuoteClient> client);
+    ~ScopedDefaultQuoteClient();
+    ScopedDefaultQuoteClient(const ScopedDefaultQuoteClient&) = delete;
+    ScopedDefaultQuoteClient& operator=(const ScopedDefaultQuoteClient&) = delete;
+
+private:
+    std::shared_ptr<quote::QuoteClient> previous_;
+};
+
+// Daily bars ending on `last_day`, one per weekday (Saturdays and Sundays skipped) going back,
+// at 00:00 in `zone_id`; open/high/low derived from the close, volume 1,000,000.
+quote::PriceHistory make_daily_history(const std::string& symbol, QDate last_day, const std::vector<double>& closes,
+                                       const QByteArray& zone_id = "America/New_York");
+// Intraday bars of one session starting at `first` (zone-aware), `minutes` apart.
+quote::PriceHistory make_intraday_history(const std::string& symbol, const QDateTime& first, int minutes,
+                                          const std::vector<double>& closes);
+quote::FastQuote make_fast_quote(const std::string& symbol, std::optional<double> last_price,
+                                 std::optional<double> previous_close = std::nullopt,
+                                 const std::string& short_name = {});
+quote::OptionRow make_option_row(const std::string& contract_symbol, double strike, double bid, double ask,
+                                 double last_price);
+
+}  // namespace test_support
