@@ -1,5 +1,6 @@
 #include "common/values.h"
 
+#include "common/json_io.h"
 #include "common/text_format.h"
 
 #include <charconv>
@@ -248,13 +249,13 @@ double round_half_even(double value, int ndigits)
 QString json_to_text(const Json& value)
 {
     switch (value.type()) {
-    case Json::value_t::null: return {};
+    case Json::value_t::null: return QStringLiteral("None");
     case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
     case Json::value_t::number_integer: return QString::number(value.get<std::int64_t>());
     case Json::value_t::number_unsigned: return QString::number(value.get<std::uint64_t>());
-    case Json::value_t::number_float: return QString::fromStdString(float_repr(value.get<double>())).trimmed();
-    case Json::value_t::string: return QString::fromStdString(value.get<std::string>()).trimmed();
-    default: return QString::fromStdString(value.dump());
+    case Json::value_t::number_float: return QString::fromStdString(float_repr(value.get<double>()));
+    case Json::value_t::string: return QString::fromStdString(value.get_ref<const std::string&>());
+    default: return QString::fromStdString(dump_json_sorted_compact(value));
     }
 }
 

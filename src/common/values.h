@@ -37,9 +37,9 @@ std::optional<double> json_to_float(const Json& value);
 // Non-finite values come back unchanged.
 double round_half_even(double value, int ndigits = 0);
 
-// Text of a JSON value, trimmed: texts as they are, numbers in their usual text form
-// (integers as digits, reals through float_repr), true/false as "True"/"False", null as "".
-// Arrays and objects give their compact JSON text.
+// The plain text form of a JSON value: texts unchanged (not trimmed), integers as digits, reals
+// through float_repr ("5.0", "1e+16", "nan"), true/false/null as "True"/"False"/"None". Arrays
+// and objects give their compact sorted JSON text.
 QString json_to_text(const Json& value);
 
 }  // namespace common

@@ -75,9 +75,11 @@ TEST(Values, RoundHalfEven)
 
 TEST(Values, JsonToText)
 {
-    EXPECT_EQ(json_to_text(Json(" abc ")), "abc");
-    EXPECT_EQ(json_to_text(Json(nullptr)), "");
-    EXPECT_EQ(json_to_text(Json(5)), "5");
-    EXPECT_EQ(json_to_text(Json(150.0)), "150.0");
+    EXPECT_EQ(json_to_text(Json(" abc ")), " abc ");
+    EXPECT_EQ(json_to_text(Json(nullptr)), "None");
+    EXPECT_EQ(json_to_text(Json(-5)), "-5");
+    EXPECT_EQ(json_to_text(Json(5.0)), "5.0");
+    EXPECT_EQ(json_to_text(Json(1.5e-05)), "1.5e-05");
     EXPECT_EQ(json_to_text(Json(true)), "True");
+    EXPECT_EQ(json_to_text(Json(false)), "False");
 }
