@@ -1,0 +1,31 @@
+#pragma once
+// The application's identity: names, version, data-folder settings, update addresses and the
+// sibling product's texts. Fixed at build time; the two web addresses come from build facts.
+#include "kestrava_build_facts.h"
+
+namespace kestrava {
+
+inline constexpr char APP_NAME[] = "Kestrava";
+inline constexpr char APP_DISPLAY_NAME[] = "Kestrava";
+inline constexpr char APP_TAGLINE[] = "Journal. Review. Improve.";
+inline constexpr char APP_DATA_FOLDER_NAME[] = "Kestrava";
+inline constexpr char APP_DATA_DIR_ENV[] = "KESTRAVA_DATA_DIR";
+inline constexpr char PORTABLE_DATA_ENV[] = "KESTRAVA_PORTABLE_DATA";
+inline constexpr char APP_VERSION[] = "1.1.21";
+inline constexpr char UPDATE_PACKAGE_PREFIX[] = "kestrava";
+inline constexpr char UPDATES_BASE_URL[] = KESTRAVA_BUILD_UPDATES_BASE_URL;
+inline constexpr char UPDATES_BASE_URL_ENV[] = "KESTRAVA_UPDATES_BASE_URL";
+inline constexpr char UPDATE_USER_AGENT[] = "Kestrava-Updater/1.0";
+inline constexpr char VANTRELISK_NAME[] = "Vantrelisk";
+inline constexpr char VANTRELISK_SITE_URL[] = KESTRAVA_BUILD_SITE_URL;
+inline constexpr char VANTRELISK_FEATURES_URL[] = KESTRAVA_BUILD_SITE_URL "/features.html";
+inline constexpr char VANTRELISK_HOOK_TITLE[] =
+    "Kestrava is the free journal. Vantrelisk is the deeper trading workspace.";
+inline constexpr char VANTRELISK_HOOK_BODY[] =
+    "Use Kestrava to journal and review trades. If you want strategy analysis, paper trading, "
+    "guided learning, and in depth option trading training, try Vantrelisk.";
+
+// Windows taskbar grouping identity; a no-op elsewhere.
+inline constexpr char APP_USER_MODEL_ID[] = "Kestrava.Kestrava";
+
+}  // namespace kestrava
