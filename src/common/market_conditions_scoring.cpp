@@ -1,11 +1,11 @@
 #include "common/market_conditions_scoring.h"
 
+#include "common/values.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <regex>
 #include <stdexcept>
 #include <utility>
 
@@ -19,35 +19,11 @@ const Json& empty_object()
     return kEmpty;
 }
 
-// Python-style truthiness for the "empty" test of a mapping entry.
-bool is_falsy(const Json& v)
-{
-    switch (v.type()) {
-    case Json::value_t::null:
-        return true;
-    case Json::value_t::boolean:
-        return !v.get<bool>();
-    case Json::value_t::number_integer:
-        return v.get<std::int64_t>() == 0;
-    case Json::value_t::number_unsigned:
-        return v.get<std::uint64_t>() == 0;
-    case Json::value_t::number_float:
-        return v.get<double>() == 0.0;
-    case Json::value_t::string:
-        return v.get_ref<const std::string&>().empty();
-    case Json::value_t::array:
-    case Json::value_t::object:
-        return v.empty();
-    default:
-        return false;
-    }
-}
-
 // The snapshot of one symbol: its entry when present and not empty, else an empty snapshot.
 const Json& snapshot_of(const Json& snapshots, const std::string& symbol)
 {
     auto it = snapshots.find(symbol);
-    if (it == snapshots.end() || is_falsy(*it)) {
+    if (it == snapshots.end() || is_empty_value(*it)) {
         return empty_object();
     }
     if (!it->is_object()) {
@@ -77,72 +53,6 @@ double limit(double x, double lo, double hi)
     return std::max(lo, std::min(hi, x));
 }
 
-// Decimal text as Python's float() reads it: blanks around, sign, underscores between digits,
-// exponent, and the words inf/infinity/nan.
-std::optional<double> parse_decimal_text(const std::string& raw)
-{
-    static const std::regex kNumber(
-        R"(^[+-]?(?:\d(?:_?\d)*(?:\.(?:\d(?:_?\d)*)?)?|\.\d(?:_?\d)*)(?:[eE][+-]?\d(?:_?\d)*)?$)");
-    static const std::regex kWord(R"(^([+-]?)(inf|infinity|nan)$)", std::regex::icase);
-    auto first = raw.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) {
-        return std::nullopt;
-    }
-    auto last = raw.find_last_not_of(" \t\n\r\f\v");
-    std::string text = raw.substr(first, last - first + 1);
-    std::smatch m;
-    if (std::regex_match(text, m, kWord)) {
-        std::string word = m[2].str();
-        std::transform(word.begin(), word.end(), word.begin(), ::tolower);
-        if (word == "nan") {
-            return std::nan("");
-        }
-        return m[1].str() == "-" ? -INFINITY : INFINITY;
-    }
-    if (!std::regex_match(text, kNumber)) {
-        return std::nullopt;
-    }
-    text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
-    const char* begin = text.data();
-    if (*begin == '+') {
-        ++begin;
-    }
-    double value = 0.0;
-    auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), value);
-    if (ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    if (ec == std::errc::result_out_of_range) {
-        // Overflow reads as an infinity, underflow as zero, as Python does.
-        return std::fabs(value) > 1.0 ? value : 0.0;
-    }
-    if (ec != std::errc()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string as_of_text(const Json& v)
-{
-    if (v.is_string()) {
-        return v.get<std::string>();
-    }
-    if (v.is_boolean()) {
-        return v.get<bool>() ? "True" : "False";
-    }
-    if (v.is_number_integer() || v.is_number_unsigned()) {
-        return v.dump();
-    }
-    if (v.is_number_float()) {
-        std::string s = fmt::format("{}", v.get<double>());
-        if (s.find_first_of(".eEn") == std::string::npos) {
-            s += ".0";
-        }
-        return s;
-    }
-    return v.dump();
-}
-
 double band(double x, double b1, double v1, double b2, double v2, double b3, double v3, double v4)
 {
     if (x <= b1) {
@@ -161,26 +71,7 @@ double band(double x, double b1, double v1, double b2, double v2, double b3, dou
 
 std::optional<double> gauge_safe_float(const Json& v)
 {
-    std::optional<double> out;
-    switch (v.type()) {
-    case Json::value_t::boolean:
-        out = v.get<bool>() ? 1.0 : 0.0;
-        break;
-    case Json::value_t::number_integer:
-        out = static_cast<double>(v.get<std::int64_t>());
-        break;
-    case Json::value_t::number_unsigned:
-        out = static_cast<double>(v.get<std::uint64_t>());
-        break;
-    case Json::value_t::number_float:
-        out = v.get<double>();
-        break;
-    case Json::value_t::string:
-        out = parse_decimal_text(v.get<std::string>());
-        break;
-    default:
-        return std::nullopt;
-    }
+    auto out = json_to_float(v);
     if (out && std::isnan(*out)) {
         return std::nullopt;
     }
@@ -194,8 +85,7 @@ double gauge_clip01(double v)
 
 int gauge_score(double raw)
 {
-    // nearbyint under the default rounding mode sends exact halves to the even neighbour.
-    return static_cast<int>(std::nearbyint(raw * 100.0));
+    return static_cast<int>(round_half_even(raw * 100.0));
 }
 
 MarketRegime market_regime_for_score(int composite_score)
@@ -391,8 +281,8 @@ MarketConditionsGaugeResult compute_market_conditions_gauge(const Json& snapshot
     for (const char* symbol : {"SPY", "QQQ", "IWM", "^VIX"}) {
         const Json& snap = snapshot_of(snapshots, symbol);
         auto it = snap.find("as_of");
-        if (it != snap.end() && !is_falsy(*it)) {
-            result.as_of = as_of_text(*it);
+        if (it != snap.end() && !is_empty_value(*it)) {
+            result.as_of = json_to_text(*it).toStdString();
             break;
         }
     }
