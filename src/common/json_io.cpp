@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace common {
@@ -251,6 +252,7 @@ public:
 
 private:
     static constexpr int kMaxDepth = 1000;
+    static constexpr size_t kIndexFrom = 16;  // objects this large get a key index
 
     [[noreturn]] void fail(const std::string& what) const
     {
@@ -333,6 +335,8 @@ private:
     {
         ++pos_;  // '{'
         Json obj = Json::object();
+        auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
+        std::unordered_map<std::string, size_t> index;
         skip_ws();
         if (pos_ < s_.size() && s_[pos_] == '}') {
             ++pos_;
@@ -350,8 +354,36 @@ private:
             }
             ++pos_;
             skip_ws();
-            // A repeated key keeps its first place and takes the last value.
-            obj[key] = parse_value(depth + 1);
+            // A repeated key keeps its first place and takes the last value. Members are
+            // appended directly (the object's own lookup is linear) with an index for
+            // repeated keys.
+            Json value = parse_value(depth + 1);
+            size_t at = members.size();
+            if (members.size() < kIndexFrom) {
+                for (size_t i = 0; i < members.size(); ++i) {
+                    if (members[i].first == key) {
+                        at = i;
+                        break;
+                    }
+                }
+            } else {
+                if (index.empty()) {
+                    for (size_t i = 0; i < members.size(); ++i) {
+                        index.emplace(members[i].first, i);
+                    }
+                }
+                const auto found = index.find(key);
+                if (found != index.end()) {
+                    at = found->second;
+                } else {
+                    index.emplace(key, members.size());
+                }
+            }
+            if (at < members.size()) {
+                members[at].second = std::move(value);
+            } else {
+                members.emplace_back(std::move(key), std::move(value));
+            }
             skip_ws();
             if (pos_ < s_.size() && s_[pos_] == ',') {
                 ++pos_;

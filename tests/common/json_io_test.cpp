@@ -127,6 +127,18 @@ TEST(JsonIo, RepeatedKeyKeepsFirstPlaceAndLastValue)
     const Json v = parse_json_text(R"({"a": 1, "b": 2, "a": 3})");
     EXPECT_EQ(dump_json_canonical(v), R"({"a":3,"b":2})");
     EXPECT_EQ(v.begin().key(), "a");
+
+    // Same rule in a large object, where members are found through an index.
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) {
+        text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    }
+    text += "\"k3\": \"last\", \"k39\": true}";
+    const Json big = parse_json_text(text);
+    EXPECT_EQ(big.size(), 40u);
+    EXPECT_EQ(big["k3"], "last");
+    EXPECT_EQ(big["k39"], true);
+    EXPECT_EQ(std::next(big.begin(), 3).key(), "k3");
 }
 
 TEST(JsonIo, ReaderRejectsMalformedTexts)
