@@ -4,7 +4,7 @@
 #include "common/values.h"
 
 #include <QTimeZone>
-#include <QUuid>
+#include <QRandomGenerator>
 
 #include <cmath>
 #include <limits>
@@ -100,6 +100,26 @@ Json list_form(const Json& value, const char* what)
     throw RecordFormatError(std::string(what) + ": expected a list, got " + value.type_name());
 }
 
+// The dictionary (or list) to read from without copying: `value` itself when it already has the
+// right kind, else its converted form kept in `storage`.
+const Json& dict_view(const Json& value, Json& storage, const char* what)
+{
+    if (value.is_object()) {
+        return value;
+    }
+    storage = dict_form(value, what);
+    return storage;
+}
+
+const Json& list_view(const Json& value, Json& storage, const char* what)
+{
+    if (value.is_array()) {
+        return value;
+    }
+    storage = list_form(value, what);
+    return storage;
+}
+
 QString trimmed_text(const Json& value)
 {
     return common::is_empty_value(value) ? QString() : text_of(value).trimmed();
@@ -193,12 +213,33 @@ QString iso_timestamp(const QDateTime& time)
 
 QString utc_now_iso()
 {
-    return iso_timestamp(utc_now());
+    // Records stamp several fields at once (and readers fill defaults for many records), so the
+    // text of the current second is kept and reused.
+    struct Cache
+    {
+        qint64 second = std::numeric_limits<qint64>::min();
+        QString text;
+    };
+    thread_local Cache cache;
+    const QDateTime now = utc_now();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != cache.second || cache.text.isEmpty()) {
+        cache.text = iso_timestamp(now);
+        cache.second = second;
+    }
+    return cache.text;
 }
 
 QString new_record_id()
 {
-    return QUuid::createUuid().toString(QUuid::Id128);
+    // A version-4 UUID from the process-wide generator (securely seeded; identifiers need to be
+    // unique, not secret).
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    QByteArray bytes(reinterpret_cast<const char*>(words), sizeof(words));
+    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
+    return QString::fromLatin1(bytes.toHex());
 }
 
 QString normalize_status(const Json& value)
@@ -228,7 +269,8 @@ QString normalize_status(const QString& value)
 
 OptionLegRecord OptionLegRecord::from_dict(const Json& payload)
 {
-    const Json d = dict_form(payload, "option leg");
+    Json storage;
+    const Json& d = dict_view(payload, storage, "option leg");
     OptionLegRecord leg;
     leg.side = choice(field(d, "side"), QStringLiteral("buy"));
     leg.contracts = contract_count(field(d, "contracts"));
@@ -255,7 +297,8 @@ Json OptionLegRecord::to_dict() const
 
 JournalEntryRecord JournalEntryRecord::from_dict(const Json& payload)
 {
-    const Json d = dict_form(payload, "journal entry");
+    Json storage;
+    const Json& d = dict_view(payload, storage, "journal entry");
     JournalEntryRecord entry;
     entry.entry_id = kept_text(field(d, "entry_id"), new_record_id);
     entry.created_at = kept_text(field(d, "created_at"), utc_now_iso);
@@ -280,15 +323,18 @@ Json JournalEntryRecord::to_dict() const
 
 TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_entries)
 {
-    const Json d = dict_form(payload, "trade");
+    Json storage;
+    const Json& d = dict_view(payload, storage, "trade");
     TradeRecord t;
     t.option_legs.clear();
-    for (const Json& item : list_form(field(d, "option_legs"), "option_legs")) {
+    Json legs_storage;
+    for (const Json& item : list_view(field(d, "option_legs"), legs_storage, "option_legs")) {
         if (item.is_object()) {
             t.option_legs.push_back(OptionLegRecord::from_dict(item));
         }
     }
-    const Json entries = list_form(field(d, "journal_entries"), "journal_entries");
+    Json entries_storage;
+    const Json& entries = list_view(field(d, "journal_entries"), entries_storage, "journal_entries");
     for (size_t i = 0; i < entries.size(); ++i) {
         const Json& item = entries[i];
         if (!item.is_object()) {
@@ -315,7 +361,8 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
     t.closed_at = trimmed_text(field(d, "closed_at"));
     t.strategy_template = trimmed_text(field(d, "strategy_template"));
     t.thesis_tags.clear();
-    for (const Json& item : list_form(field(d, "thesis_tags"), "thesis_tags")) {
+    Json tags_storage;
+    for (const Json& item : list_view(field(d, "thesis_tags"), tags_storage, "thesis_tags")) {
         const QString tag = text_of(item).trimmed();
         if (!tag.isEmpty()) {
             t.thesis_tags.append(tag);

@@ -24,7 +24,8 @@ protected:
 
 bool is_record_id(const QString& id)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{32}$"));
+    // Version 4, variant 1: the 13th digit is 4 and the 17th one of 8, 9, a, b.
+    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}$"));
     return re.match(id).hasMatch();
 }
 
