@@ -75,4 +75,6 @@ TEST(TextFormat, HtmlEscapeIncludesApostrophe)
               "&lt;b&gt;A&amp;B &quot;x&quot; &#x27;y&#x27;&lt;/b&gt;");
     EXPECT_EQ(html_escape(QStringLiteral("O'Neil & <Co>")), QStringLiteral("O&#x27;Neil &amp; &lt;Co&gt;"));
     EXPECT_EQ(html_escape(std::string_view("'\""), false), "'\"");
+    EXPECT_EQ(html_escape("a<b"), "a&lt;b");
+    EXPECT_EQ(title_case("put"), "Put");
 }

@@ -35,6 +35,10 @@ TEST(Values, ParseIntText)
     EXPECT_FALSE(parse_int_text(std::string_view("1.0")).has_value());
     EXPECT_FALSE(parse_int_text(std::string_view("99999999999999999999")).has_value());
     EXPECT_FALSE(parse_int_text(std::string_view("")).has_value());
+    EXPECT_EQ(parse_int_text("7"), 7);
+    EXPECT_EQ(parse_int_text(QStringLiteral(" -3 ")), -3);
+    EXPECT_EQ(parse_float_text("2.5"), 2.5);
+    EXPECT_EQ(parse_float_text(QStringLiteral("\u00a01e2\u2003")), 100.0);  // Unicode blanks around it
 }
 
 TEST(Values, EmptyValues)
