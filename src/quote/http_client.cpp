@@ -55,7 +55,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
         // A new answer starts (redirect or 100-continue): keep only the final answer's headers.
         t->response->headers.clear();
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        t->response->headers.emplace_back(lower(trim(line.substr(0, colon))), trim(line.substr(colon + 1)));
+        std::string name = lower(trim(line.substr(0, colon)));
+        std::string value = trim(line.substr(colon + 1));
+        if (name == "set-cookie") {
+            t->response->set_cookies.push_back(value);
+        }
+        t->response->headers.emplace_back(std::move(name), std::move(value));
     }
     return size * count;
 }

@@ -27,6 +27,7 @@ struct HttpResponse {
     std::string body;
     std::string content_type;
     std::vector<std::pair<std::string, std::string>> headers;  // of the final answer, names lower-cased
+    std::vector<std::string> set_cookies;  // every Set-Cookie value seen, redirects included
     std::string error;  // transport failure (connect, TLS, time-out, cancel); empty when an answer came
     bool timed_out = false;
     bool cancelled = false;

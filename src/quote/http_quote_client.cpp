@@ -1,22 +1,385 @@
 #include "quote/http_quote_client.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <cctype>
+
 namespace quote {
 
 namespace {
-const char* kPending = "Quote service client is not available yet.";
+
+constexpr const char* kDataHost = "https://query2.finance.yahoo.com";
+constexpr const char* kCrumbHost = "https://query1.finance.yahoo.com";
+constexpr const char* kCookieHost = "https://fc.yahoo.com";
+
+constexpr const char* kCompanyModules =
+    "assetProfile,summaryProfile,summaryDetail,financialData,defaultKeyStatistics,price,quoteType";
+
+std::string trim(const std::string& s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) {
+        ++b;
+    }
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) {
+        --e;
+    }
+    return s.substr(b, e - b);
 }
 
-HttpQuoteClient::HttpQuoteClient(QuoteClientOptions options) : options_(std::move(options)) {}
+std::string symbol_path(const std::string& symbol)
+{
+    return percent_encode(symbol);
+}
+
+// "name=value" of each Set-Cookie header, joined for a Cookie header.
+std::string cookie_header(const std::vector<std::string>& set_cookies)
+{
+    std::string out;
+    for (const auto& sc : set_cookies) {
+        const std::string pair = trim(sc.substr(0, sc.find(';')));
+        if (pair.empty() || pair.find('=') == std::string::npos) {
+            continue;
+        }
+        if (!out.empty()) {
+            out += "; ";
+        }
+        out += pair;
+    }
+    return out;
+}
+
+// "<N>d" for N other than 1 and 5 (which the service knows as range codes): N, else 0.
+int custom_day_period(const std::string& period)
+{
+    if (period == "1d" || period == "5d" || period.size() < 2 || period.back() != 'd') {
+        return 0;
+    }
+    for (std::size_t i = 0; i + 1 < period.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(period[i]))) {
+            return 0;
+        }
+    }
+    try {
+        return std::stoi(period.substr(0, period.size() - 1));
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::int64_t utc_midnight(QDate d)
+{
+    return QDateTime(d, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+std::string history_path(const std::string& symbol, const HistoryRequest& request)
+{
+    const std::string interval = request.interval.empty() ? std::string("1d") : request.interval;
+    std::string path = "/v8/finance/chart/" + symbol_path(symbol) + "?interval=" + percent_encode(interval)
+        + "&includePrePost=" + (request.include_pre_post ? "true" : "false") + "&events=div%7Csplit";
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    if (request.start || request.end) {
+        // One day of margin on both sides: the bars are cut to [start, end) by their own
+        // exchange-local dates after parsing, whatever the exchange's offset from UTC.
+        const std::int64_t p1 = request.start ? utc_midnight(request.start->addDays(-1)) : 0;
+        const std::int64_t p2 = request.end ? std::min(now, utc_midnight(request.end->addDays(1))) : now;
+        path += "&period1=" + std::to_string(p1) + "&period2=" + std::to_string(std::max(p1 + 1, p2));
+    } else if (const int days = custom_day_period(request.period); days > 0) {
+        path += "&period1=" + std::to_string(now - static_cast<std::int64_t>(days) * 86400)
+            + "&period2=" + std::to_string(now);
+    } else {
+        path += "&range=" + percent_encode(request.period.empty() ? std::string("1mo") : request.period);
+    }
+    return path;
+}
+
+}  // namespace
+
+HttpQuoteClient::HttpQuoteClient(QuoteClientOptions options) : options_(std::move(options))
+{
+    ensure_curl_initialized();
+    while (!options_.base_url.empty() && options_.base_url.back() == '/') {
+        options_.base_url.pop_back();
+    }
+}
+
 HttpQuoteClient::~HttpQuoteClient() = default;
 
-Result<PriceHistory> HttpQuoteClient::history(const std::string&, const HistoryRequest&) { return Result<PriceHistory>::failure(kPending); }
-Result<FastQuote> HttpQuoteClient::fast_quote(const std::string&) { return Result<FastQuote>::failure(kPending); }
-Result<Json> HttpQuoteClient::company_info(const std::string&) { return Result<Json>::failure(kPending); }
-Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string&) { return Result<OptionExpirations>::failure(kPending); }
-Result<OptionChain> HttpQuoteClient::option_chain(const std::string&, const std::string&) { return Result<OptionChain>::failure(kPending); }
-Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string&, int) { return Result<EarningsDates>::failure(kPending); }
-Result<Json> HttpQuoteClient::earnings_calendar(const std::string&) { return Result<Json>::failure(kPending); }
-int HttpQuoteClient::session_fetch_count() const { return session_fetches_.load(); }
-std::string HttpQuoteClient::origin_for(const std::string& host) const { return options_.base_url.empty() ? quote_service_origin(host) : options_.base_url; }
+std::string HttpQuoteClient::origin_for(const std::string& service_host) const
+{
+    return options_.base_url.empty() ? quote_service_origin(service_host) : options_.base_url;
+}
+
+int HttpQuoteClient::session_fetch_count() const
+{
+    return session_fetches_.load();
+}
+
+HttpResponse HttpQuoteClient::send(const std::string& url, const std::string& cookie) const
+{
+    HttpRequest req;
+    req.url = url;
+    req.connect_timeout_ms = options_.connect_timeout_ms;
+    req.total_timeout_ms = options_.total_timeout_ms;
+    req.headers.emplace_back("User-Agent", options_.user_agent);
+    req.headers.emplace_back("Accept", "application/json,text/plain,*/*");
+    if (!cookie.empty()) {
+        req.headers.emplace_back("Cookie", cookie);
+    }
+    return http_get(req);
+}
+
+Result<HttpQuoteClient::Session> HttpQuoteClient::fetch_session_locked()
+{
+    ++session_fetches_;
+    session_.valid = false;
+    // The front page hands out the session cookie (with any status, 404 included).
+    HttpResponse front = send(origin_for(kCookieHost) + "/", {});
+    if (!front.transport_ok()) {
+        return Result<Session>::failure("Could not open a quote-service session: " + front.error);
+    }
+    const std::string cookie = cookie_header(front.set_cookies);
+    HttpResponse crumb = send(origin_for(kCrumbHost) + "/v1/test/getcrumb", cookie);
+    if (!crumb.ok()) {
+        return Result<Session>::failure("Could not get a quote-service crumb: " + crumb.failure_text());
+    }
+    const std::string value = trim(crumb.body);
+    if (value.empty() || value.find('<') != std::string::npos || value.find('{') != std::string::npos
+        || value.size() > 64) {
+        return Result<Session>::failure("Could not get a quote-service crumb: unexpected answer.");
+    }
+    session_.cookie = cookie;
+    session_.crumb = value;
+    session_.valid = true;
+    ++session_.generation;
+    return session_;
+}
+
+Result<HttpQuoteClient::Session> HttpQuoteClient::current_session()
+{
+    std::lock_guard<std::mutex> lock(session_mutex_);
+    if (session_.valid) {
+        return session_;
+    }
+    return fetch_session_locked();
+}
+
+Result<HttpQuoteClient::Session> HttpQuoteClient::renew_session(std::uint64_t stale_generation)
+{
+    std::lock_guard<std::mutex> lock(session_mutex_);
+    if (session_.valid && session_.generation != stale_generation) {
+        return session_;  // another thread renewed it meanwhile
+    }
+    return fetch_session_locked();
+}
+
+Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool needs_crumb)
+{
+    const std::string base = origin_for(kDataHost) + path_and_query;
+    const char sep = path_and_query.find('?') == std::string::npos ? '?' : '&';
+    HttpResponse resp;
+    if (needs_crumb) {
+        auto session = current_session();
+        if (!session) {
+            return Result<Json>::failure(session.error());
+        }
+        resp = send(base + sep + "crumb=" + percent_encode(session->crumb), session->cookie);
+        if (resp.transport_ok() && resp.status == 401) {
+            auto renewed = renew_session(session->generation);
+            if (!renewed) {
+                return Result<Json>::failure(renewed.error());
+            }
+            resp = send(base + sep + "crumb=" + percent_encode(renewed->crumb), renewed->cookie);
+        }
+    } else {
+        std::string cookie;
+        {
+            std::lock_guard<std::mutex> lock(session_mutex_);
+            if (session_.valid) {
+                cookie = session_.cookie;
+            }
+        }
+        resp = send(base, cookie);
+    }
+    if (!resp.transport_ok()) {
+        return Result<Json>::failure(resp.error);
+    }
+    Json body = Json::parse(resp.body, nullptr, false);
+    const bool parsed = !body.is_discarded();
+    if (resp.status < 200 || resp.status >= 300) {
+        std::string detail = parsed ? parse::service_error(body) : std::string();
+        std::string text = "HTTP " + std::to_string(resp.status);
+        return Result<Json>::failure(detail.empty() ? text : text + ": " + detail);
+    }
+    if (!parsed) {
+        return Result<Json>::failure("Malformed quote-service answer: not JSON.");
+    }
+    return body;
+}
+
+Result<PriceHistory> HttpQuoteClient::history(const std::string& symbol, const HistoryRequest& request)
+{
+    try {
+        if (trim(symbol).empty()) {
+            return Result<PriceHistory>::failure("No symbol given.");
+        }
+        auto body = get_json(history_path(symbol, request), false);
+        if (!body) {
+            return Result<PriceHistory>::failure(body.error());
+        }
+        return parse::chart(*body, request);
+    } catch (const std::exception& e) {
+        return Result<PriceHistory>::failure(e.what());
+    }
+}
+
+Result<FastQuote> HttpQuoteClient::fast_quote(const std::string& symbol)
+{
+    try {
+        if (trim(symbol).empty()) {
+            return Result<FastQuote>::failure("No symbol given.");
+        }
+        auto body = get_json("/v7/finance/quote?symbols=" + percent_encode(symbol), true);
+        if (!body) {
+            return Result<FastQuote>::failure(body.error());
+        }
+        return parse::quote(*body, symbol);
+    } catch (const std::exception& e) {
+        return Result<FastQuote>::failure(e.what());
+    }
+}
+
+Result<Json> HttpQuoteClient::company_info(const std::string& symbol)
+{
+    try {
+        if (trim(symbol).empty()) {
+            return Result<Json>::failure("No symbol given.");
+        }
+        auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol)
+                                 + "?formatted=false&modules=" + percent_encode(kCompanyModules, ","),
+                             true);
+        Result<Json> summary = body ? parse::quote_summary(*body) : Result<Json>::failure(body.error());
+        // The quote's fields (day change in percent, earnings time stamps) complete and override
+        // the summary's.
+        auto quote_body = get_json("/v7/finance/quote?symbols=" + percent_encode(symbol), true);
+        Result<FastQuote> fq = quote_body ? parse::quote(*quote_body, symbol) : Result<FastQuote>::failure(quote_body.error());
+        if (!summary && !fq) {
+            return summary;
+        }
+        Json info = summary ? *summary : Json::object();
+        if (fq) {
+            for (auto it = fq->fields.begin(); it != fq->fields.end(); ++it) {
+                if (it.key() == "lastPrice" || it.key() == "previousClose") {
+                    continue;  // our aliases, not service fields
+                }
+                info[it.key()] = it.value();
+            }
+        }
+        return info;
+    } catch (const std::exception& e) {
+        return Result<Json>::failure(e.what());
+    }
+}
+
+Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string& symbol)
+{
+    try {
+        if (trim(symbol).empty()) {
+            return Result<OptionExpirations>::failure("No symbol given.");
+        }
+        auto body = get_json("/v7/finance/options/" + symbol_path(symbol) + "?formatted=false", true);
+        if (!body) {
+            return Result<OptionExpirations>::failure(body.error());
+        }
+        return parse::expirations(*body);
+    } catch (const std::exception& e) {
+        return Result<OptionExpirations>::failure(e.what());
+    }
+}
+
+Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, const std::string& expiration)
+{
+    try {
+        if (trim(symbol).empty()) {
+            return Result<OptionChain>::failure("No symbol given.");
+        }
+        const QDate day = QDate::fromString(QString::fromStdString(expiration), "yyyy-MM-dd");
+        if (!day.isValid()) {
+            return Result<OptionChain>::failure("Invalid expiration date: " + expiration);
+        }
+        // The service keys each expiration by 00:00 UTC of its day.
+        auto body = get_json("/v7/finance/options/" + symbol_path(symbol)
+                                 + "?formatted=false&date=" + std::to_string(utc_midnight(day)),
+                             true);
+        if (!body) {
+            return Result<OptionChain>::failure(body.error());
+        }
+        return parse::option_chain(*body, expiration);
+    } catch (const std::exception& e) {
+        return Result<OptionChain>::failure(e.what());
+    }
+}
+
+Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string& symbol, int limit)
+{
+    try {
+        if (trim(symbol).empty()) {
+            return Result<EarningsDates>::failure("No symbol given.");
+        }
+        auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol) + "?formatted=false&modules=calendarEvents",
+                             true);
+        if (!body) {
+            return Result<EarningsDates>::failure(body.error());
+        }
+        return parse::earnings_dates(*body, limit);
+    } catch (const std::exception& e) {
+        return Result<EarningsDates>::failure(e.what());
+    }
+}
+
+Result<Json> HttpQuoteClient::earnings_calendar(const std::string& symbol)
+{
+    try {
+        if (trim(symbol).empty()) {
+            return Result<Json>::failure("No symbol given.");
+        }
+        auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol) + "?formatted=false&modules=calendarEvents",
+                             true);
+        if (!body) {
+            return Result<Json>::failure(body.error());
+        }
+        return parse::calendar(*body);
+    } catch (const std::exception& e) {
+        return Result<Json>::failure(e.what());
+    }
+}
+
+Result<std::vector<SearchHit>> HttpQuoteClient::search(const std::string& query, int count,
+                                                       const std::atomic<bool>* cancel)
+{
+    try {
+        HttpRequest req;
+        req.url = origin_for(kDataHost) + "/v1/finance/search?q=" + percent_encode(query, "/")
+            + "&quotesCount=" + std::to_string(std::max(1, count)) + "&newsCount=0&listsCount=0&enableFuzzyQuery=true";
+        req.connect_timeout_ms = options_.connect_timeout_ms;
+        req.total_timeout_ms = options_.total_timeout_ms;
+        req.cancel = cancel;
+        req.headers.emplace_back("User-Agent", options_.user_agent);
+        req.headers.emplace_back("Accept", "application/json,text/plain,*/*");
+        HttpResponse resp = http_get(req);
+        if (!resp.ok()) {
+            return Result<std::vector<SearchHit>>::failure(resp.failure_text());
+        }
+        Json body = Json::parse(resp.body, nullptr, false);
+        if (body.is_discarded()) {
+            return Result<std::vector<SearchHit>>::failure("Malformed search answer: not JSON.");
+        }
+        return parse::search(body);
+    } catch (const std::exception& e) {
+        return Result<std::vector<SearchHit>>::failure(e.what());
+    }
+}
 
 }  // namespace quote

@@ -9,6 +9,7 @@
 
 #include "quote/http_client.h"
 #include "quote/quote_client.h"
+#include "quote/quote_parsers.h"
 
 namespace quote {
 
@@ -34,6 +35,11 @@ public:
     Result<OptionChain> option_chain(const std::string& symbol, const std::string& expiration) override;
     Result<EarningsDates> earnings_dates(const std::string& symbol, int limit = 12) override;
     Result<Json> earnings_calendar(const std::string& symbol) override;
+
+    // Symbol search over /v1/finance/search (no crumb): the service's hits in its order, with
+    // hits that carry no symbol left out. `cancel` aborts the request from another thread.
+    Result<std::vector<SearchHit>> search(const std::string& query, int count = 20,
+                                          const std::atomic<bool>* cancel = nullptr);
 
     // How many times the session (cookie + crumb) has been fetched; for tests and diagnostics.
     int session_fetch_count() const;
@@ -62,17 +68,5 @@ private:
     Session session_;
     std::atomic<int> session_fetches_{0};
 };
-
-// Pure parsers of the service's answers; exposed for tests and for callers that hold a body.
-namespace parse {
-Result<PriceHistory> chart(const Json& body, const HistoryRequest& request);
-Result<FastQuote> quote(const Json& body, const std::string& symbol);
-Result<OptionExpirations> expirations(const Json& body);
-Result<OptionChain> option_chain(const Json& body, const std::string& expiration);
-Result<Json> calendar(const Json& body);
-Result<EarningsDates> earnings_dates(const Json& body, int limit);
-// Flattens every module of a quoteSummary answer into one mapping ({"raw": x} becomes x).
-Result<Json> quote_summary(const Json& body);
-}  // namespace parse
 
 }  // namespace quote

@@ -1,0 +1,503 @@
+#include "support/fake_quote_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace test_support {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string decode(const std::string& s)
+{
+    return QUrl::fromPercentEncoding(QByteArray::fromStdString(s)).toStdString();
+}
+
+const char* reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+bool needs_crumb(const std::string& path)
+{
+    return path.rfind("/v7/", 0) == 0 || path.rfind("/v10/", 0) == 0;
+}
+
+FakeQuoteServer::Response not_found(const std::string& path)
+{
+    Json body = {{"finance", {{"result", nullptr}, {"error", {{"code", "Not Found"}, {"description", "No route for " + path}}}}}};
+    return FakeQuoteServer::Response::json(body, 404);
+}
+
+std::string cookie_value(const std::string& header, const std::string& name)
+{
+    std::size_t pos = 0;
+    while (pos < header.size()) {
+        std::size_t end = header.find(';', pos);
+        if (end == std::string::npos) {
+            end = header.size();
+        }
+        std::string part = header.substr(pos, end - pos);
+        part.erase(0, part.find_first_not_of(' '));
+        if (part.rfind(name + "=", 0) == 0) {
+            return part.substr(name.size() + 1);
+        }
+        pos = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- Request / Response ---------------------------------------------------------------------
+
+std::string FakeQuoteServer::Request::header(const std::string& name) const
+{
+    const std::string wanted = lower(name);
+    for (const auto& [k, v] : headers) {
+        if (k == wanted) {
+            return v;
+        }
+    }
+    return {};
+}
+
+std::string FakeQuoteServer::Request::param(const std::string& name) const
+{
+    auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+FakeQuoteServer::Response FakeQuoteServer::Response::json(const Json& body, int status)
+{
+    Response r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
+}
+
+FakeQuoteServer::Response FakeQuoteServer::Response::text(std::string body, int status)
+{
+    Response r;
+    r.status = status;
+    r.content_type = "text/plain;charset=utf-8";
+    r.body = std::move(body);
+    return r;
+}
+
+FakeQuoteServer::Response FakeQuoteServer::Response::hang()
+{
+    Response r;
+    r.never_answer = true;
+    return r;
+}
+
+// ---- server life ----------------------------------------------------------------------------
+
+FakeQuoteServer::FakeQuoteServer()
+{
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listen_fd_ < 0) {
+        throw std::runtime_error("FakeQuoteServer: socket() failed");
+    }
+    int one = 1;
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(listen_fd_, 64) != 0) {
+        ::close(listen_fd_);
+        throw std::runtime_error("FakeQuoteServer: cannot listen on 127.0.0.1");
+    }
+    socklen_t len = sizeof(addr);
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    cookie_ = "fake-session-1";
+    crumb_ = "fakecrumb1";
+    accept_thread_ = std::thread([this] { accept_loop(); });
+}
+
+FakeQuoteServer::~FakeQuoteServer()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    stop_cv_.notify_all();
+    if (accept_thread_.joinable()) {
+        accept_thread_.join();
+    }
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& t : workers) {
+        if (t.joinable()) {
+            t.join();
+        }
+    }
+    ::close(listen_fd_);
+}
+
+std::string FakeQuoteServer::base_url() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void FakeQuoteServer::accept_loop()
+{
+    while (!stopping_) {
+        pollfd p{listen_fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            continue;
+        }
+        const int fd = ::accept(listen_fd_, nullptr, nullptr);
+        if (fd < 0) {
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers_.emplace_back([this, fd] { serve_connection(fd); });
+    }
+}
+
+void FakeQuoteServer::serve_connection(int fd)
+{
+    std::string data;
+    char buf[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (data.find("\r\n\r\n") == std::string::npos && !stopping_ && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            continue;
+        }
+        const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) {
+            break;
+        }
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::size_t head_end = data.find("\r\n\r\n");
+    if (head_end == std::string::npos) {
+        ::close(fd);
+        return;
+    }
+    Request req;
+    std::size_t line_end = data.find("\r\n");
+    const std::string first = data.substr(0, line_end);
+    const std::size_t sp1 = first.find(' ');
+    const std::size_t sp2 = first.find(' ', sp1 + 1);
+    req.method = first.substr(0, sp1);
+    req.target = first.substr(sp1 + 1, sp2 - sp1 - 1);
+    const std::size_t q = req.target.find('?');
+    req.path = decode(req.target.substr(0, q));
+    if (q != std::string::npos) {
+        const std::string query = req.target.substr(q + 1);
+        std::size_t pos = 0;
+        while (pos <= query.size()) {
+            std::size_t amp = query.find('&', pos);
+            if (amp == std::string::npos) {
+                amp = query.size();
+            }
+            const std::string kv = query.substr(pos, amp - pos);
+            if (!kv.empty()) {
+                const std::size_t eq = kv.find('=');
+                req.params[decode(kv.substr(0, eq))] = eq == std::string::npos ? std::string() : decode(kv.substr(eq + 1));
+            }
+            pos = amp + 1;
+        }
+    }
+    std::size_t pos = line_end + 2;
+    while (pos < head_end) {
+        const std::size_t end = data.find("\r\n", pos);
+        const std::string line = data.substr(pos, end - pos);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            req.headers.emplace_back(lower(line.substr(0, colon)), value);
+        }
+        pos = end + 2;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(req);
+    }
+    const Response resp = answer(req);
+    if (resp.never_answer || resp.delay_ms > 0) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (resp.never_answer) {
+            stop_cv_.wait(lock, [this] { return stopping_.load(); });
+        } else {
+            stop_cv_.wait_for(lock, std::chrono::milliseconds(resp.delay_ms), [this] { return stopping_.load(); });
+        }
+    }
+    if (!resp.never_answer && !stopping_) {
+        write_response(fd, resp);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+void FakeQuoteServer::write_response(int fd, const Response& response)
+{
+    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
+    out += "Content-Type: " + response.content_type + "\r\n";
+    out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    out += "Connection: close\r\n";
+    for (const auto& [k, v] : response.headers) {
+        out += k + ": " + v + "\r\n";
+    }
+    out += "\r\n";
+    out += response.body;
+    std::size_t sent = 0;
+    while (sent < out.size()) {
+        const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// ---- routing --------------------------------------------------------------------------------
+
+FakeQuoteServer::Response FakeQuoteServer::answer(const Request& req)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (handler_) {
+        Handler handler = handler_;
+        lock.unlock();
+        if (auto r = handler(req)) {
+            return *r;
+        }
+        lock.lock();
+    }
+    if (auto it = scripts_.find(req.path); it != scripts_.end() && !it->second.empty()) {
+        Response r = it->second.front();
+        it->second.pop_front();
+        return r;
+    }
+    const std::string sent_cookie = cookie_value(req.header("cookie"), "A3");
+    if (req.path == "/") {
+        Response r = Response::text("", 404);  // the service's front page answers 404 with the cookie
+        r.headers.emplace_back("Set-Cookie", "A3=" + cookie_ + "; Path=/; HttpOnly");
+        return r;
+    }
+    if (req.path == "/v1/test/getcrumb") {
+        if (sent_cookie != cookie_) {
+            return Response::text("Unauthorized", 401);
+        }
+        return Response::text(crumb_);
+    }
+    if (require_crumb_ && needs_crumb(req.path) && (sent_cookie != cookie_ || req.param("crumb") != crumb_)) {
+        Json body = {{"finance", {{"result", nullptr}, {"error", {{"code", "Unauthorized"}, {"description", "Invalid Crumb"}}}}}};
+        return Response::json(body, 401);
+    }
+    if (req.path.rfind("/v8/finance/chart/", 0) == 0) {
+        const std::string symbol = req.path.substr(std::strlen("/v8/finance/chart/"));
+        if (auto it = histories_.find(symbol); it != histories_.end()) {
+            quote::PriceHistory h = it->second;
+            const std::string p1 = req.param("period1");
+            const std::string p2 = req.param("period2");
+            if (!p1.empty() && !p2.empty()) {
+                const qint64 a = std::stoll(p1);
+                const qint64 b = std::stoll(p2);
+                std::erase_if(h.bars, [&](const quote::PriceBar& bar) {
+                    const qint64 t = bar.time.toSecsSinceEpoch();
+                    return t < a || t >= b;
+                });
+            }
+            return Response::json(make_chart_body(h));
+        }
+    }
+    if (auto it = routes_.find(req.path); it != routes_.end()) {
+        return it->second;
+    }
+    return not_found(req.path);
+}
+
+bool FakeQuoteServer::add_fixture(const std::string& file_path, std::string* error)
+{
+    QFile f(QString::fromStdString(file_path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) {
+            *error = "cannot open " + file_path;
+        }
+        return false;
+    }
+    Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("url")) {
+        if (error) {
+            *error = "not a recorded response: " + file_path;
+        }
+        return false;
+    }
+    const QUrl url(QString::fromStdString(doc["url"].get<std::string>()));
+    const std::string path = url.path(QUrl::FullyDecoded).toStdString();
+    Response r;
+    r.status = doc.value("status", 200);
+    r.content_type = doc.value("content_type", std::string("application/json;charset=utf-8"));
+    if (doc.contains("body_text")) {
+        r.body = doc["body_text"].is_string() ? doc["body_text"].get<std::string>() : doc["body_text"].dump();
+    } else {
+        r.body = doc.contains("body") ? doc["body"].dump() : std::string();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (path == "/v1/test/getcrumb") {
+        crumb_ = r.body;
+    } else {
+        routes_[path] = r;
+    }
+    return true;
+}
+
+void FakeQuoteServer::set_route(const std::string& path, Response response)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_[path] = std::move(response);
+}
+
+void FakeQuoteServer::serve_history(const std::string& symbol, const quote::PriceHistory& history)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    histories_[symbol] = history;
+}
+
+void FakeQuoteServer::script(const std::string& path, std::vector<Response> responses)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& queue = scripts_[path];
+    for (auto& r : responses) {
+        queue.push_back(std::move(r));
+    }
+}
+
+void FakeQuoteServer::set_handler(Handler handler)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+void FakeQuoteServer::set_crumb(const std::string& crumb)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    crumb_ = crumb;
+}
+
+std::string FakeQuoteServer::crumb() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return crumb_;
+}
+
+void FakeQuoteServer::rotate_session()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++session_generation_;
+    cookie_ = "fake-session-" + std::to_string(session_generation_);
+    crumb_ = "fakecrumb" + std::to_string(session_generation_);
+}
+
+void FakeQuoteServer::set_require_crumb(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    require_crumb_ = on;
+}
+
+std::vector<FakeQuoteServer::Request> FakeQuoteServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+int FakeQuoteServer::request_count(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; }));
+}
+
+int FakeQuoteServer::session_requests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(requests_.begin(), requests_.end(), [](const Request& r) {
+        return r.path == "/" || r.path == "/v1/test/getcrumb";
+    }));
+}
+
+void FakeQuoteServer::clear_requests()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+}
+
+// ---- helpers --------------------------------------------------------------------------------
+
+Json make_chart_body(const quote::PriceHistory& history)
+{
+    auto num = [](double v) { return std::isnan(v) ? Json(nullptr) : Json(v); };
+    Json ts = Json::array();
+    Json open = Json::array(), high = Json::array(), low = Json::array(), close = Json::array(), volume = Json::array();
+    for (const auto& b : history.bars) {
+        ts.push_back(b.time.toSecsSinceEpoch());
+        open.push_back(num(b.open));
+        high.push_back(num(b.high));
+        low.push_back(num(b.low));
+        close.push_back(num(b.close));
+        volume.push_back(num(b.volume));
+    }
+    Json meta = {{"currency", history.currency.empty() ? std::string("USD") : history.currency},
+                 {"symbol", history.symbol},
+                 {"exchangeTimezoneName", history.zone.isValid() ? history.zone.id().toStdString() : std::string("UTC")},
+                 {"dataGranularity", history.interval.empty() ? std::string("1d") : history.interval}};
+    Json quote = {{"open", open}, {"high", high}, {"low", low}, {"close", close}, {"volume", volume}};
+    Json result = {{"meta", meta}, {"indicators", {{"quote", Json::array({quote})}}}};
+    if (!history.bars.empty()) {
+        result["timestamp"] = ts;
+    }
+    return {{"chart", {{"result", Json::array({result})}, {"error", nullptr}}}};
+}
+
+std::string quote_fixtures_dir()
+{
+    const QByteArray env = qgetenv("KESTRAVA_QUOTE_FIXTURES");
+    const QString dir = env.trimmed().isEmpty() ? QString::fromUtf8(KESTRAVA_DEFAULT_QUOTE_FIXTURES)
+                                                : QString::fromLocal8Bit(env.trimmed());
+    QFileInfo info(dir);
+    if (!info.isDir()) {
+        return {};
+    }
+    return QDir::cleanPath(info.absoluteFilePath()).toStdString();
+}
+
+}  // namespace test_support

@@ -1,0 +1,127 @@
+#pragma once
+// A fake quote service on 127.0.0.1 (plain HTTP, POSIX sockets, one thread per connection).
+//
+// It speaks the service's session handshake: GET / sets the session cookie, GET
+// /v1/test/getcrumb answers the crumb to a caller that sends that cookie, and every /v7/ and
+// /v10/ request must carry the current cookie and crumb or is answered 401. rotate_session()
+// makes the crumb in use stale, as the service does after a while.
+//
+// Answers come, in this order, from: a custom handler; scripted answers queued for a path
+// (401-then-success, 404, 500, a body that is not JSON, an answer that never comes); the routes
+// (recorded fixture files, synthetic histories, fixed answers); else 404 with a JSON error.
+//
+//   test_support::FakeQuoteServer server;
+//   server.add_fixture("/work/shared/quote-fixtures/chart-AAPL.json");
+//   quote::HttpQuoteClient client({server.base_url(), 2000, 5000});
+#include <QDateTime>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+#include "quote/quote_client.h"
+
+namespace test_support {
+
+class FakeQuoteServer {
+public:
+    struct Request {
+        std::string method;
+        std::string target;  // as sent: path and query
+        std::string path;    // percent-decoded path
+        std::map<std::string, std::string> params;  // percent-decoded query parameters
+        std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
+        std::string header(const std::string& name) const;  // first value, name case-insensitive
+        std::string param(const std::string& name) const;
+    };
+
+    struct Response {
+        int status = 200;
+        std::string content_type = "application/json;charset=utf-8";
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        int delay_ms = 0;           // wait before answering
+        bool never_answer = false;  // keep the connection open and silent until the server stops
+
+        static Response json(const Json& body, int status = 200);
+        static Response text(std::string body, int status = 200);
+        static Response hang();
+    };
+
+    using Handler = std::function<std::optional<Response>(const Request&)>;
+
+    FakeQuoteServer();  // listens on 127.0.0.1, on a free port
+    ~FakeQuoteServer();
+    FakeQuoteServer(const FakeQuoteServer&) = delete;
+    FakeQuoteServer& operator=(const FakeQuoteServer&) = delete;
+
+    std::string base_url() const;  // "http://127.0.0.1:<port>"
+    int port() const { return port_; }
+
+    // Serves a recorded file ({"url", "status", "content_type", "body" | "body_text"}) at the
+    // path of its URL (any query). A getCrumb file sets the crumb. False when it cannot be read.
+    bool add_fixture(const std::string& file_path, std::string* error = nullptr);
+    // A fixed answer for a decoded path (any query).
+    void set_route(const std::string& path, Response response);
+    // Bars served at /v8/finance/chart/<symbol>, cut to period1..period2 when the request has them.
+    void serve_history(const std::string& symbol, const quote::PriceHistory& history);
+    // Answers queued for a path, used one per request before the route.
+    void script(const std::string& path, std::vector<Response> responses);
+    void set_handler(Handler handler);
+
+    void set_crumb(const std::string& crumb);
+    std::string crumb() const;
+    // New cookie and crumb: requests with the old ones get 401 until the client renews.
+    void rotate_session();
+    // Off: /v7/ and /v10/ requests are served without checking cookie and crumb.
+    void set_require_crumb(bool on);
+
+    std::vector<Request> requests() const;
+    int request_count(const std::string& path) const;  // decoded path, exact
+    int session_requests() const;                      // GET / and /v1/test/getcrumb
+    void clear_requests();
+
+private:
+    void accept_loop();
+    void serve_connection(int fd);
+    Response answer(const Request& request);
+    void write_response(int fd, const Response& response);
+
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread accept_thread_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stop_cv_;
+    std::vector<std::thread> workers_;
+    std::vector<Request> requests_;
+    std::map<std::string, Response> routes_;
+    std::map<std::string, std::deque<Response>> scripts_;
+    std::map<std::string, quote::PriceHistory> histories_;
+    Handler handler_;
+    std::string cookie_;
+    std::string crumb_;
+    int session_generation_ = 1;
+    bool require_crumb_ = true;
+};
+
+// A /v8/finance/chart body for `history` (meta with symbol, currency, exchangeTimezoneName and
+// dataGranularity; time stamps in epoch seconds; NaN written as null).
+Json make_chart_body(const quote::PriceHistory& history);
+
+// The recorded-responses folder, resolved at run time: $KESTRAVA_QUOTE_FIXTURES when set, else
+// KESTRAVA_DEFAULT_QUOTE_FIXTURES (<source>/../shared/quote-fixtures); empty when that folder does
+// not exist (tests then skip with a message naming the variable).
+std::string quote_fixtures_dir();
+
+}  // namespace test_support
