@@ -620,7 +620,9 @@ bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* er
         return report(QStringLiteral("Cannot create folder %1").arg(info.absolutePath()));
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a short write (disk full, size limit) shows in write()'s count: a buffered
+    // QSaveFile in Qt 6.4 loses it in the final flush and commits a truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return report(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     }
     if (file.write(bytes) != bytes.size()) {
