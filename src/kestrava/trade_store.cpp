@@ -1,0 +1,259 @@
+#include "kestrava/trade_store.h"
+
+#include "common/json_io.h"
+#include "common/values.h"
+#include "kestrava/app_logging.h"
+#include "kestrava/app_paths.h"
+#include "kestrava/expiry_settlement.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kestrava {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& store_logger()
+{
+    static const std::shared_ptr<spdlog::logger> logger = get_logger("kestrava.trade_store");
+    return logger;
+}
+
+enum class FileState { Missing, Readable, Unreadable };
+
+// What one read of the journal file found.
+struct JournalRead {
+    FileState state = FileState::Missing;
+    QString error;                        // why the file is unreadable
+    bool log_failure = true;              // a top level that is no object is not logged
+    std::vector<TradeRecord> trades;      // in file order
+    std::vector<Json> unbuildable;        // trade objects that could not be built, kept as they are
+};
+
+JournalRead unreadable(const QString& error, bool log = true)
+{
+    JournalRead r;
+    r.state = FileState::Unreadable;
+    r.error = error;
+    r.log_failure = log;
+    return r;
+}
+
+// Builds one trade; a journal entry that cannot be read is left out (and logged) rather than
+// the whole trade. Throws when the trade itself cannot be built.
+TradeRecord build_trade(const Json& item, const QString& path, size_t index)
+{
+    QStringList skipped;
+    TradeRecord trade = TradeRecord::from_dict(item, &skipped);
+    for (const QString& what : skipped) {
+        store_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
+                              path.toStdString(), index, what.toStdString());
+    }
+    return trade;
+}
+
+// Reads the file; `build` false only checks that it can be read as a journal.
+JournalRead read_journal(const QString& path, bool build)
+{
+    common::JsonFileRead file = common::load_json_file(path);
+    if (file.status == common::JsonFileStatus::Missing) {
+        return {};
+    }
+    if (file.status != common::JsonFileStatus::Ok) {
+        return unreadable(file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error);
+    }
+    const Json* doc = &file.value;
+    if (!doc->is_object()) {
+        return unreadable(QStringLiteral("the file does not hold a journal object"), false);
+    }
+    JournalRead r;
+    r.state = FileState::Readable;
+    const auto it = doc->find("trades");
+    if (it == doc->end()) {
+        return r;
+    }
+    const Json& trades = *it;
+    if (trades.is_array()) {
+        // Elements that are no objects are no trades; they disappear at the next write.
+        if (build) {
+            for (size_t i = 0; i < trades.size(); ++i) {
+                const Json& item = trades[i];
+                if (!item.is_object()) {
+                    continue;
+                }
+                try {
+                    r.trades.push_back(build_trade(item, path, i));
+                } catch (const std::exception& e) {
+                    store_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
+                                          path.toStdString(), i, e.what());
+                    r.unbuildable.push_back(item);
+                }
+            }
+        }
+        return r;
+    }
+    if (common::is_empty_value(trades)) {
+        return r;
+    }
+    // A number, true, or an object or text in place of the list holds nothing the store can
+    // walk as trades; writing over it would lose it.
+    return unreadable(QStringLiteral("its \"trades\" member is not a list"), !trades.is_object() && !trades.is_string());
+}
+
+QString sort_key(const TradeRecord& t)
+{
+    return t.opened_at.isEmpty() ? t.created_at : t.opened_at;
+}
+
+void sort_newest_first(std::vector<TradeRecord>& trades)
+{
+    std::stable_sort(trades.begin(), trades.end(),
+                     [](const TradeRecord& a, const TradeRecord& b) { return sort_key(a) > sort_key(b); });
+}
+
+QString unreadable_message(const QString& path, const QString& error)
+{
+    return QStringLiteral("The journal file %1 cannot be read (%2). Nothing was saved and the file was left "
+                          "unchanged; repair or restore it, then try again.")
+        .arg(QDir::toNativeSeparators(path), error);
+}
+
+// Writes the whole journal atomically. `kept_raw` are trade objects the store could not build;
+// they go back into the file unchanged after the trades.
+void write_journal(const QString& path, const QDateTime& now, const std::vector<TradeRecord>& trades,
+                   const std::vector<Json>& kept_raw = {})
+{
+    const QString written_at = iso_timestamp(now.toUTC());
+    Json list = Json::array();
+    for (const TradeRecord& t : trades) {
+        list.push_back(t.to_dict());
+    }
+    for (const Json& raw : kept_raw) {
+        list.push_back(raw);
+    }
+    Json doc = Json::object();
+    doc["version"] = 1;
+    doc["updated_at"] = written_at.toStdString();
+    doc["trades"] = std::move(list);
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        throw TradeStoreError(QStringLiteral("The folder %1 could not be created; the journal was not saved.")
+                                  .arg(QDir::toNativeSeparators(info.absolutePath()))
+                                  .toStdString());
+    }
+    QString error;
+    if (!common::write_json_file_atomic(path, doc, &error)) {
+        throw TradeStoreError(QStringLiteral("The journal file %1 could not be written (%2); it was left unchanged.")
+                                  .arg(QDir::toNativeSeparators(path), error)
+                                  .toStdString());
+    }
+}
+
+}  // namespace
+
+TradeStore::TradeStore(const QString& path, Clock clock)
+    : path_(path.isEmpty() ? data_path(QStringLiteral("trade_journal.json")) : path), clock_(std::move(clock))
+{
+    ensure_store_exists();
+}
+
+QDateTime TradeStore::now() const
+{
+    return clock_ ? clock_() : utc_now();
+}
+
+bool TradeStore::ensure_store_exists()
+{
+    if (QFileInfo::exists(path_)) {
+        return false;
+    }
+    try {
+        write_journal(path_, now(), {});
+        return true;
+    } catch (const std::exception& e) {
+        store_logger()->error("Failed creating Kestrava journal: path={}\n{}", path_.toStdString(), e.what());
+        return false;
+    }
+}
+
+std::vector<TradeRecord> TradeStore::load_trades()
+{
+    try {
+        JournalRead r = read_journal(path_, true);
+        if (r.state == FileState::Unreadable) {
+            if (r.log_failure) {
+                store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(),
+                                      r.error.toStdString());
+            }
+            return {};
+        }
+        const QDateTime moment = now();
+        const bool changed = finalize_expired_option_trades(r.trades, moment);
+        sort_newest_first(r.trades);
+        if (changed) {
+            write_journal(path_, moment, r.trades, r.unbuildable);
+        }
+        return std::move(r.trades);
+    } catch (const std::exception& e) {
+        store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(), e.what());
+        return {};
+    }
+}
+
+void TradeStore::save_trades(const std::vector<TradeRecord>& trades)
+{
+    const JournalRead r = read_journal(path_, false);
+    if (r.state == FileState::Unreadable) {
+        throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
+    }
+    write_journal(path_, now(), trades);
+}
+
+void TradeStore::upsert_trade(TradeRecord& trade)
+{
+    const QDateTime moment = now();
+    finalize_expired_option_trade(trade, moment);
+
+    JournalRead r = read_journal(path_, true);
+    if (r.state == FileState::Unreadable) {
+        throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
+    }
+    if (finalize_expired_option_trades(r.trades, moment)) {
+        sort_newest_first(r.trades);
+        write_journal(path_, moment, r.trades, r.unbuildable);
+    }
+    sort_newest_first(r.trades);
+
+    bool replaced = false;
+    for (TradeRecord& stored : r.trades) {
+        if (stored.trade_id == trade.trade_id) {
+            trade.updated_at = iso_timestamp(moment.toUTC());
+            stored = trade;
+            replaced = true;
+            // Further trades with the same id (a hand-edited file) are kept as they are.
+            break;
+        }
+    }
+    if (!replaced) {
+        r.trades.push_back(trade);
+    }
+    sort_newest_first(r.trades);
+    write_journal(path_, moment, r.trades, r.unbuildable);
+}
+
+std::optional<TradeRecord> TradeStore::get_trade(const QString& trade_id)
+{
+    const QString wanted = trade_id.trimmed();
+    if (wanted.isEmpty()) {
+        return std::nullopt;
+    }
+    for (TradeRecord& t : load_trades()) {
+        if (t.trade_id == wanted) {
+            return std::move(t);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrava
