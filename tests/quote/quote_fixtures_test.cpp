@@ -398,3 +398,66 @@ TEST(QuoteFixtures, CrumbBodyIsSentWithCrumbRequests)
         EXPECT_FALSE(reqs.back().header("cookie").empty());
     }
 }
+
+TEST(QuoteFixtures, WholeFolderAnswersEachRequestFromTheMatchingFile)
+{
+    SKIP_WITHOUT_FIXTURES();
+    test_support::FakeQuoteServer server;
+    const auto all = recorded_files("");
+    ASSERT_EQ(server.add_fixture_folder(test_support::quote_fixtures_dir()), static_cast<int>(all.size()));
+    auto client = client_for(server);
+
+    // Company information of a symbol holds, at once, the keys of every recorded module that the
+    // client asks for.
+    ASSERT_FALSE(client->company_info("PROBE").ok());
+    QStringList asked;
+    for (const auto& req : server.requests()) {
+        if (req.path == "/v10/finance/quoteSummary/PROBE") {
+            asked = QString::fromStdString(req.param("modules")).split(',');
+        }
+    }
+    ASSERT_FALSE(asked.isEmpty());
+    std::map<std::string, std::vector<std::string>> keys_by_symbol;
+    for (const auto& r : recorded_files("quoteSummary-")) {
+        const Json& result = r.doc["body"]["quoteSummary"]["result"][0];
+        for (auto module = result.begin(); module != result.end(); ++module) {
+            if (!asked.contains(QString::fromStdString(module.key()))) {
+                continue;
+            }
+            for (auto it = module.value().begin(); it != module.value().end(); ++it) {
+                if (it.key() != "maxAge" && !(it.value().is_object() && it.value().empty())) {
+                    keys_by_symbol[url_symbol(r)].push_back(it.key());
+                }
+            }
+        }
+    }
+    for (const auto& [symbol, keys] : keys_by_symbol) {
+        SCOPED_TRACE(symbol);
+        auto info = client->company_info(symbol);
+        ASSERT_TRUE(info.ok()) << info.error();
+        for (const auto& k : keys) {
+            EXPECT_TRUE(info->contains(k)) << k;
+        }
+    }
+
+    // Each recorded chain answers the expiration it was recorded for.
+    for (const auto& r : recorded_files("options-")) {
+        SCOPED_TRACE(r.name);
+        const Json options = r.doc["body"]["optionChain"]["result"][0].value("options", Json::array());
+        if (options.empty() || !QUrlQuery(r.url).hasQueryItem("date")) {
+            continue;
+        }
+        const std::string expiration = utc_date(options[0]["expirationDate"].get<std::int64_t>());
+        auto chain = client->option_chain(url_symbol(r), expiration);
+        ASSERT_TRUE(chain.ok()) << chain.error();
+        EXPECT_EQ(chain->calls.size(), options[0].value("calls", Json::array()).size());
+        EXPECT_EQ(chain->puts.size(), options[0].value("puts", Json::array()).size());
+    }
+
+    // Every quoted symbol is found.
+    for (const auto& r : recorded_files("quote-")) {
+        for (const auto& entry : r.doc["body"]["quoteResponse"]["result"]) {
+            EXPECT_TRUE(client->fast_quote(entry["symbol"].get<std::string>()).ok()) << r.name;
+        }
+    }
+}

@@ -344,6 +344,9 @@ FakeQuoteServer::Response FakeQuoteServer::answer(const Request& req)
     if (auto it = routes_.find(req.path); it != routes_.end()) {
         return it->second;
     }
+    if (auto r = fixture_answer(req)) {
+        return *r;
+    }
     return not_found(req.path);
 }
 
@@ -373,13 +376,118 @@ bool FakeQuoteServer::add_fixture(const std::string& file_path, std::string* err
     } else {
         r.body = doc.contains("body") ? doc["body"].dump() : std::string();
     }
+    Fixture fx;
+    fx.response = r;
+    fx.file_name = QFileInfo(QString::fromStdString(file_path)).fileName().toStdString();
+    for (const auto& [k, v] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        fx.params[k.toStdString()] = v.toStdString();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     if (path == "/v1/test/getcrumb") {
         crumb_ = r.body;
     } else {
-        routes_[path] = r;
+        fixtures_[path].push_back(std::move(fx));
     }
     return true;
+}
+
+int FakeQuoteServer::add_fixture_folder(const std::string& dir, std::string* error)
+{
+    int added = 0;
+    const QStringList names = QDir(QString::fromStdString(dir)).entryList({"*.json"}, QDir::Files, QDir::Name);
+    for (const QString& n : names) {
+        if (add_fixture(dir + "/" + n.toStdString(), error)) {
+            ++added;
+        }
+    }
+    return added;
+}
+
+std::optional<FakeQuoteServer::Response> FakeQuoteServer::fixture_answer(const Request& req) const
+{
+    auto it = fixtures_.find(req.path);
+    if (it == fixtures_.end() || it->second.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<Fixture>& all = it->second;
+    auto recorded = [](const Fixture& f, const std::string& key) {
+        auto p = f.params.find(key);
+        return p == f.params.end() ? std::string() : p->second;
+    };
+    auto split = [](const std::string& list) {
+        std::vector<std::string> out;
+        for (const auto& part : QString::fromStdString(list).split(',', Qt::SkipEmptyParts)) {
+            out.push_back(part.trimmed().toUpper().toStdString());
+        }
+        return out;
+    };
+    if (req.path.rfind("/v10/finance/quoteSummary/", 0) == 0) {
+        // One recorded answer per module: merge the modules asked for into one answer.
+        const auto wanted = split(req.param("modules"));
+        Json merged = Json::object();
+        for (const Fixture& f : all) {
+            const auto mods = split(recorded(f, "modules"));
+            const bool asked = std::any_of(mods.begin(), mods.end(), [&](const std::string& m) {
+                return std::find(wanted.begin(), wanted.end(), m) != wanted.end();
+            });
+            Json body = Json::parse(f.response.body, nullptr, false);
+            if (!asked || f.response.status != 200 || !body.is_object()) {
+                continue;
+            }
+            const Json& result = body["quoteSummary"]["result"];
+            if (result.is_array() && !result.empty() && result[0].is_object()) {
+                merged.update(result[0]);
+            }
+        }
+        if (merged.empty()) {
+            return all.front().response;
+        }
+        return Response::json({{"quoteSummary", {{"result", Json::array({merged})}, {"error", nullptr}}}});
+    }
+    if (req.path == "/v7/finance/quote") {
+        const auto wanted = split(req.param("symbols"));
+        for (const Fixture& f : all) {
+            const auto have = split(recorded(f, "symbols"));
+            if (std::all_of(wanted.begin(), wanted.end(), [&](const std::string& s) {
+                    return std::find(have.begin(), have.end(), s) != have.end();
+                })) {
+                return f.response;
+            }
+        }
+        return all.front().response;
+    }
+    if (req.path.rfind("/v7/finance/options/", 0) == 0) {
+        for (const Fixture& f : all) {
+            if (recorded(f, "date") == req.param("date")) {
+                return f.response;
+            }
+        }
+        for (const Fixture& f : all) {
+            if (recorded(f, "date").empty()) {
+                return f.response;  // the nearest expiration's answer
+            }
+        }
+        return all.front().response;
+    }
+    if (req.path == "/v1/finance/search") {
+        // Recorded search URLs lack the query; the file name carries it (search-AAPL.json).
+        const std::string q = QString::fromStdString(req.param("q")).trimmed().toUpper().toStdString();
+        for (const Fixture& f : all) {
+            const std::string stem = f.file_name.substr(0, f.file_name.rfind('.'));
+            if (QString::fromStdString(stem.substr(std::min(stem.size(), std::string("search-").size()))).toUpper().toStdString() == q) {
+                return f.response;
+            }
+        }
+        return all.front().response;
+    }
+    if (req.path.rfind("/v8/finance/chart/", 0) == 0) {
+        for (const Fixture& f : all) {
+            if (recorded(f, "interval") == req.param("interval")) {
+                return f.response;
+            }
+        }
+    }
+    return all.front().response;
 }
 
 void FakeQuoteServer::set_route(const std::string& path, Response response)

@@ -68,8 +68,14 @@ public:
     int port() const { return port_; }
 
     // Serves a recorded file ({"url", "status", "content_type", "body" | "body_text"}) at the
-    // path of its URL (any query). A getCrumb file sets the crumb. False when it cannot be read.
+    // path of its URL. A getCrumb file sets the crumb. False when it cannot be read. With several
+    // files on one path the request picks: quote by its symbols, options by `date` (no date: the
+    // file without one), chart by `interval`, search by the query named in the file name
+    // (search-AAPL.json answers q=AAPL); quoteSummary merges the files of the modules asked for.
+    // Otherwise the first file added answers, whatever the query.
     bool add_fixture(const std::string& file_path, std::string* error = nullptr);
+    // Every *.json file of a folder; the number added.
+    int add_fixture_folder(const std::string& dir, std::string* error = nullptr);
     // A fixed answer for a decoded path (any query).
     void set_route(const std::string& path, Response response);
     // Bars served at /v8/finance/chart/<symbol>, cut to period1..period2 when the request has them.
@@ -94,6 +100,13 @@ private:
     void accept_loop();
     void serve_connection(int fd);
     Response answer(const Request& request);
+    std::optional<Response> fixture_answer(const Request& request) const;  // caller holds mutex_
+
+    struct Fixture {
+        Response response;
+        std::string file_name;
+        std::map<std::string, std::string> params;  // of the recorded URL
+    };
     void write_response(int fd, const Response& response);
 
     int listen_fd_ = -1;
@@ -106,6 +119,7 @@ private:
     std::vector<std::thread> workers_;
     std::vector<Request> requests_;
     std::map<std::string, Response> routes_;
+    std::map<std::string, std::vector<Fixture>> fixtures_;
     std::map<std::string, std::deque<Response>> scripts_;
     std::map<std::string, quote::PriceHistory> histories_;
     Handler handler_;
