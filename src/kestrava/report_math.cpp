@@ -1,0 +1,52 @@
+#include "kestrava/report_math.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kestrava {
+
+double neumaier_sum(const std::vector<double>& values)
+{
+    double sum = 0.0;
+    double correction = 0.0;
+    for (double x : values) {
+        const double t = sum + x;
+        if (std::fabs(sum) >= std::fabs(x)) {
+            correction += (sum - t) + x;
+        } else {
+            correction += (x - t) + sum;
+        }
+        sum = t;
+    }
+    // An infinite or NaN correction comes from infinite inputs; the plain sum already says it.
+    if (correction != 0.0 && std::isfinite(correction)) {
+        sum += correction;
+    }
+    return sum;
+}
+
+Json report_sum(const std::vector<double>& values)
+{
+    if (values.empty()) {
+        return Json(0);
+    }
+    return Json(neumaier_sum(values));
+}
+
+Json report_mean(const std::vector<double>& values)
+{
+    if (values.empty()) {
+        return Json(nullptr);
+    }
+    return Json(neumaier_sum(values) / static_cast<double>(values.size()));
+}
+
+double report_number(const Json& value)
+{
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace kestrava
