@@ -1,14 +1,125 @@
-// Program entry. A plain main window until the start-up sequence is built.
+// Program entry: takes the process from its first instruction to the main window's event loop.
+//
+// Order: taskbar identity; HTTP/TLS library (covered by the start-up failure report); data
+// folder and first-run files (the shared log is set up first, inside the settled data folder);
+// TLS trust; the entry's logger and the unhandled-exception hook; Qt application, settings and
+// style (covered by the report); launch gate; main window; event loop.
+#include "common/app_logging.h"
+#include "common/exception_text.h"
+#include "common/web_ssl.h"
+#include "kestrava/app_bootstrap.h"
+#include "kestrava/app_identity.h"
+#include "kestrava/app_logging.h"
+#include "kestrava/startup_standins.h"
+#include "kestrava/ui/startup_standin_window.h"
+#include "platform/app_user_model.h"
+#include "platform/termination_signals.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDialog>
+#include <QTimer>
+#include <curl/curl.h>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+namespace standin = kestrava::startup_standin;
+
+std::shared_ptr<spdlog::logger> g_log;
+
+void bootstrap_app_data()
+{
+    kestrava::bootstrap_runtime_paths(QStringLiteral(__FILE__));
+    // The log lives in the data folder just settled; set it up before anything logs.
+    common::setup_logging();
+    standin::ensure_ui_settings_exists();  // settings file before the journal file
+    standin::TradeStore journal;
+    Q_UNUSED(journal);
+}
+
+void force_window_visible(QWidget* win, bool closing)
+{
+    try {
+        if (closing) {
+            return;
+        }
+        if (!win->isVisible()) {
+            win->show();
+        }
+        if (win->isMinimized()) {
+            win->showNormal();
+        }
+        win->raise();
+        win->activateWindow();
+    } catch (...) {
+        common::log_exception(g_log, "Failed forcing main window visible");
+    }
+}
+
+// Outside the failure report: the report goes to standard error and the process ends with 1.
+int fail_to_stderr(const std::exception_ptr& error)
+{
+    const std::string text = common::exception_trace_text(error) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrava"));
-    QMainWindow win;
-    win.setWindowTitle(QStringLiteral("Kestrava - Journal. Review. Improve."));
-    win.resize(1100, 720);
-    win.show();
-    return app.exec();
+    platform::set_app_user_model_id(kestrava::APP_USER_MODEL_ID);
+
+    if (kestrava::run_covered_startup_step([] {
+            if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+                throw std::runtime_error("The HTTP and TLS library could not be initialised.");
+            }
+        }) != 0) {
+        return 1;
+    }
+
+    try {
+        bootstrap_app_data();
+        common::configure_web_ssl();
+        g_log = kestrava::get_logger("__main__");
+    } catch (...) {
+        return fail_to_stderr(std::current_exception());
+    }
+
+    kestrava::install_excepthook(g_log);
+
+    std::unique_ptr<QApplication> app;
+    standin::UiSettings settings;
+    if (kestrava::run_covered_startup_step([&] {
+            app = std::make_unique<QApplication>(argc, argv);
+            QApplication::setApplicationName(QString::fromUtf8(kestrava::APP_DISPLAY_NAME));
+            standin::install_window_screen_guard(*app);
+            settings = standin::load_ui_settings();
+            standin::apply_app_style(*app, settings);
+        }) != 0) {
+        return 1;
+    }
+
+    try {
+        if (standin::run_launch_gate(settings) != QDialog::Accepted) {
+            g_log->info("Launch agreement declined or closed; exiting before main window.");
+            return 0;
+        }
+
+        standin::MainWindow win(settings);
+        // A termination request from the system closes the window the normal way.
+        platform::install_termination_handler(app.get(), [&win] { win.close(); });
+        win.show();
+        force_window_visible(&win, win.is_closing());
+        QTimer::singleShot(350, &win, [&win] { force_window_visible(&win, win.is_closing()); });
+
+        const int code = QApplication::exec();
+        g_log->info("Application exit: code={}", code);
+        return code;
+    } catch (...) {
+        kestrava::report_unhandled_exception(std::current_exception());
+        return 1;
+    }
 }
