@@ -6,6 +6,7 @@
 
 #include "kestrava/export_file.h"
 #include "kestrava/trade_import.h"
+#include "kestrava/trade_store.h"
 #include "report_test_fixtures.h"
 
 using kestrava::TradeRecord;
@@ -169,4 +170,23 @@ TEST(CleanupNormalize, NormalisesAndStampsOnlyChangedTrades)
 
     const kestrava::CleanupResult again = kestrava::cleanup_normalize_trades(result.trades);
     EXPECT_EQ(again.changed, 0);
+}
+
+TEST(MergeTrades, UnreadableJournalIsNeverReplacedByAMergeOrCleanup)
+{
+    QTemporaryDir dir;
+    const QByteArray broken = "{\"version\": 1, \"trades\": [ {\"trade_id\": \"keep-me\"";
+    const QString path = write_temp(dir, "trade_journal.json", broken);
+    kestrava::TradeStore store(path);
+    const std::vector<TradeRecord> stored = store.load_trades();  // unreadable: no trades
+    EXPECT_TRUE(stored.empty());
+
+    const kestrava::MergeResult merged = kestrava::merge_trades(stored, {dated("n1", "2024-01-01T00:00:00Z")});
+    EXPECT_THROW(store.save_trades(merged.trades), kestrava::TradeStoreError);
+    const kestrava::CleanupResult cleaned = kestrava::cleanup_normalize_trades(stored);
+    EXPECT_THROW(store.save_trades(cleaned.trades), kestrava::TradeStoreError);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), broken);
 }

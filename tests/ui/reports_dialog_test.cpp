@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "common/json_io.h"
+#include "common/widgets/external_links.h"
+#include "kestrava/trade_store.h"
+#include "kestrava/ui/report_formatters.h"
+#include "kestrava/ui/reports_dialog.h"
+
+using kestrava::ReportsDialog;
+
+namespace {
+
+// Four closed stock trades whose symbols realize -5, 9, 10 and 100 dollars, one active option
+// trade, and one watchlist idea.
+Json fixture_journal()
+{
+    Json trades = Json::array();
+    const std::pair<const char*, double> closed[] = {{"LOSS", -5.0}, {"NINE", 9.0}, {"TEN", 10.0}, {"HUND", 100.0}};
+    int day = 1;
+    for (const auto& [symbol, pl] : closed) {
+        trades.push_back({{"trade_id", std::string("t-") + symbol},
+                          {"asset_type", "stock"},
+                          {"symbol", symbol},
+                          {"status", "closed"},
+                          {"opened_at", "2024-03-0" + std::to_string(day) + "T10:00:00Z"},
+                          {"closed_at", "2024-04-0" + std::to_string(day) + "T10:00:00Z"},
+                          {"thesis_summary", "thesis"},
+                          {"stock_quantity", 1.0},
+                          {"stock_entry_price", 100.0},
+                          {"stock_exit_price", 100.0 + pl}});
+        ++day;
+    }
+    trades.push_back({{"trade_id", "t-opt"},
+                      {"asset_type", "option"},
+                      {"symbol", "SPY"},
+                      {"status", "active"},
+                      {"opened_at", "2024-05-01T10:00:00Z"},
+                      {"option_legs", {{{"side", "buy"}, {"contracts", 2}, {"right", "call"}, {"strike", 500.0},
+                                        {"expiration", "2099-01-16"}, {"entry_price", 1.5}}}},
+                      {"live_snapshot", {{"option_marks", {2.0}}}}});
+    trades.push_back({{"trade_id", "t-watch"}, {"asset_type", "stock"}, {"symbol", "IDEA"}, {"status", "watchlist"},
+                      {"opened_at", "2024-06-01T10:00:00Z"}});
+    return {{"version", 1}, {"updated_at", "2024-06-01T10:00:00Z"}, {"trades", trades}};
+}
+
+struct Message {
+    ReportsDialog::MessageKind kind;
+    QString title;
+    QString text;
+};
+
+class ReportsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previous_data_dir = qgetenv("KESTRAVA_DATA_DIR");
+        qputenv("KESTRAVA_DATA_DIR", dir.filePath("data").toUtf8());
+        journal_path = dir.filePath("data/trade_journal.json");
+        ASSERT_TRUE(common::write_json_file_atomic(journal_path, fixture_journal()));
+    }
+    void TearDown() override { qputenv("KESTRAVA_DATA_DIR", previous_data_dir); }
+
+    void attach_hooks(ReportsDialog& dialog)
+    {
+        dialog.set_message_presenter([this](QWidget*, ReportsDialog::MessageKind kind, const QString& title,
+                                            const QString& text) { messages.push_back({kind, title, text}); });
+        dialog.set_save_path_chooser([this](QWidget*, const QString& caption, const QString& start, const QString& filters) {
+            chooser_calls.push_back({caption, start, filters});
+            return next_path;
+        });
+    }
+
+    static QStringList column_texts(QTableWidget* table, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            texts << (table->item(r, column) ? table->item(r, column)->text() : QString());
+        }
+        return texts;
+    }
+
+    static QString card_value(QGridLayout* grid, int index)
+    {
+        QWidget* card = grid->itemAt(index)->widget();
+        const QList<QLabel*> labels = card->findChildren<QLabel*>();
+        for (QLabel* label : labels) {
+            if (label->objectName() == QStringLiteral("metricLabel")) {
+                return label->text();
+            }
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+    QByteArray previous_data_dir;
+    QString journal_path;
+    std::vector<Message> messages;
+    std::vector<QStringList> chooser_calls;
+    QString next_path;
+};
+
+}  // namespace
+
+TEST_F(ReportsDialogTest, ShowsCardsAndTablesOfTheJournal)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    EXPECT_EQ(dialog.windowTitle(), "Reports & Stats");
+    EXPECT_EQ(dialog.subtitle_lbl->text(), "6 trades loaded from trade_journal.json");
+    ASSERT_EQ(dialog.tabs->count(), 4);
+    EXPECT_EQ(dialog.tabs->tabText(0), "Dashboard");
+    EXPECT_EQ(dialog.tabs->tabText(3), "Options");
+
+    ASSERT_EQ(dialog.metric_grid->count(), 12);
+    EXPECT_EQ(card_value(dialog.metric_grid, 0), "6");           // Rows
+    EXPECT_EQ(card_value(dialog.metric_grid, 3), "4");           // Closed
+    EXPECT_EQ(card_value(dialog.metric_grid, 4), "$114.00");     // Realized P/L
+    EXPECT_EQ(card_value(dialog.metric_grid, 5), "$100.00");     // Open P/L: (2.0 - 1.5) x 2 x 100
+    EXPECT_EQ(card_value(dialog.metric_grid, 7), "75.0%");       // Win Rate
+    EXPECT_EQ(card_value(dialog.metric_grid, 11), "31.0d");      // Avg Hold
+    ASSERT_EQ(dialog.quality_grid->count(), 4);
+    EXPECT_EQ(card_value(dialog.quality_grid, 0), "66.7%");
+
+    EXPECT_EQ(column_texts(dialog.monthly_table, 0), QStringList({"2024-04"}));
+    EXPECT_EQ(column_texts(dialog.monthly_table, 4), QStringList({"$114.00"}));
+    EXPECT_EQ(dialog.options_table->rowCount(), 1);
+    EXPECT_EQ(dialog.options_table->item(0, 7)->text(), "2");
+    EXPECT_EQ(dialog.options_table->item(0, 10)->foreground().color().name(), "#46d08f");
+    // SPY's open 100.00 ties HUND's realized 100.00; the newer trade comes first in the journal.
+    EXPECT_EQ(column_texts(dialog.winners_table, 0), QStringList({"SPY", "HUND", "TEN", "NINE", "LOSS"}));
+    EXPECT_EQ(column_texts(dialog.losers_table, 0).first(), "LOSS");
+    EXPECT_EQ(dialog.audit_table->columnCount(), 5);
+    EXPECT_TRUE(dialog.strategy_table->isSortingEnabled());
+    EXPECT_EQ(dialog.monthly_table->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // Reload twice: still twelve and four cards.
+    dialog.reload_btn->click();
+    dialog.reload_btn->click();
+    EXPECT_EQ(dialog.metric_grid->count(), 12);
+    EXPECT_EQ(dialog.quality_grid->count(), 4);
+}
+
+TEST_F(ReportsDialogTest, EmptyJournalShowsNoRowsLinesAndIsNotSortable)
+{
+    kestrava::TradeStore store(dir.filePath("empty/trade_journal.json"));
+    ReportsDialog dialog(store, kestrava::UiSettings{QStringLiteral("dark_night"), 1.0});
+    EXPECT_EQ(dialog.subtitle_lbl->text(), "0 trades loaded from trade_journal.json");
+    EXPECT_EQ(card_value(dialog.metric_grid, 4), "$0.00");
+    EXPECT_EQ(card_value(dialog.metric_grid, 8), "-");
+    for (QTableWidget* table : {dialog.monthly_table, dialog.symbol_table, dialog.audit_table, dialog.options_table}) {
+        ASSERT_EQ(table->rowCount(), 1);
+        EXPECT_EQ(table->item(0, 0)->text(), "No rows yet.");
+        EXPECT_EQ(table->columnSpan(0, 0), table->columnCount());
+        EXPECT_FALSE(table->isSortingEnabled());
+    }
+}
+
+TEST_F(ReportsDialogTest, MoneyColumnsSortByNumberNotText)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    QTableWidget* table = dialog.symbol_table;
+    const int realized_column = 7;
+    ASSERT_EQ(table->horizontalHeaderItem(realized_column)->text(), "Realized P/L");
+    table->sortItems(realized_column, Qt::AscendingOrder);
+    EXPECT_EQ(column_texts(table, realized_column),
+              QStringList({"$-5.00", "$0.00", "$0.00", "$9.00", "$10.00", "$100.00"}));
+    table->sortItems(realized_column, Qt::DescendingOrder);
+    EXPECT_EQ(column_texts(table, 0).first(), "HUND");
+    EXPECT_EQ(column_texts(table, 0).last(), "LOSS");
+
+    // Percentages too: a win rate of 100.0% sorts above 0.0%, and the dash of "no rate" below both.
+    table->sortItems(5, Qt::AscendingOrder);
+    EXPECT_EQ(column_texts(table, 5), QStringList({"-", "-", "0.0%", "100.0%", "100.0%", "100.0%"}));
+}
+
+TEST_F(ReportsDialogTest, ExportsThroughTheInjectedFileChooser)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    attach_hooks(dialog);
+
+    // Cancel: nothing written, nothing shown.
+    dialog.export_trades_btn->click();
+    ASSERT_EQ(chooser_calls.size(), 1u);
+    EXPECT_EQ(chooser_calls[0][0], "Save Kestrava Export");
+    EXPECT_EQ(chooser_calls[0][1], QDir(dir.filePath("data/exports")).filePath("kestrava_trades.csv"));
+    EXPECT_EQ(chooser_calls[0][2], "CSV files (*.csv);;All files (*)");
+    EXPECT_TRUE(messages.empty());
+
+    next_path = dir.filePath("out/legs.csv");
+    dialog.export_options_btn->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ReportsDialog::MessageKind::Information);
+    EXPECT_EQ(messages[0].title, "Export Complete");
+    EXPECT_EQ(messages[0].text, "Exported 1 option legs rows to:\n" + QDir::toNativeSeparators(next_path));
+    EXPECT_TRUE(QFile::exists(next_path));
+    EXPECT_TRUE(chooser_calls[1][1].endsWith("kestrava_option_legs.csv"));
+
+    next_path = dir.filePath("summary.csv");
+    dialog.export_summary_btn->click();
+    EXPECT_EQ(messages.back().text, "Exported 24 report summary rows to:\n" + QDir::toNativeSeparators(next_path));
+
+    // A target behind a file: "Export Failed" with the error's text; the window is unchanged.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    next_path = dir.filePath("blocker/trades.csv");
+    dialog.export_journal_btn->click();
+    EXPECT_EQ(messages.back().kind, ReportsDialog::MessageKind::Warning);
+    EXPECT_EQ(messages.back().title, "Export Failed");
+    EXPECT_FALSE(messages.back().text.isEmpty());
+    EXPECT_EQ(dialog.metric_grid->count(), 12);
+}
+
+TEST_F(ReportsDialogTest, LinksThatCannotOpenAreReported)
+{
+    std::vector<QUrl> opened;
+    const common::ExternalUrlOpener previous = common::set_external_url_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return false;
+    });
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    attach_hooks(dialog);
+    EXPECT_EQ(dialog.explore_btn->text(), "Explore Vantrelisk");
+    dialog.explore_btn->click();
+    dialog.website_btn->click();
+    common::set_external_url_opener(previous);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].toString().endsWith("/features.html"));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].title, "Open Link");
+    EXPECT_EQ(messages[0].text, "Could not open the Vantrelisk page:\n" + opened[0].toString());
+    EXPECT_TRUE(messages[1].text.startsWith("Could not open the Vantrelisk website:\n"));
+}
+
+TEST_F(ReportsDialogTest, SizesFollowTheScale)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog large(store, kestrava::UiSettings{QStringLiteral("dark_graphite"), 1.4});
+    EXPECT_EQ(large.minimumSize(), QSize(1540, 1064));
+    EXPECT_EQ(large.layout()->contentsMargins().left(), 16);
+    EXPECT_EQ(large.layout()->spacing(), 14);
+    EXPECT_EQ(large.monthly_table->verticalHeader()->defaultSectionSize(), 39);
+    ReportsDialog odd(store, kestrava::UiSettings{QStringLiteral("dark_graphite"), 1.15});
+    EXPECT_EQ(odd.minimumSize().height(), 873);
+    EXPECT_EQ(large.export_summary_btn->property("kind"), QVariant());
+    EXPECT_EQ(large.reload_btn->property("kind").toString(), "secondary");
+}
+
+TEST(ReportFormatters, ValueFormatsAndTones)
+{
+    EXPECT_EQ(kestrava::fmt_report_money(Json(1234.5)), "$1,234.50");
+    EXPECT_EQ(kestrava::fmt_report_money(Json(-1234.5)), "$-1,234.50");
+    EXPECT_EQ(kestrava::fmt_report_money(Json(-0.004)), "$-0.00");
+    EXPECT_EQ(kestrava::fmt_report_money(Json(nullptr)), "-");
+    EXPECT_EQ(kestrava::fmt_report_pct(Json(62.5)), "62.5%");
+    EXPECT_EQ(kestrava::fmt_report_pct(Json(100)), "100.0%");
+    EXPECT_EQ(kestrava::fmt_report_int(Json(2.5)), "2");
+    EXPECT_EQ(kestrava::fmt_report_int(Json(3.5)), "4");
+    EXPECT_EQ(kestrava::fmt_report_int(Json(1234.4)), "1,234");
+    EXPECT_EQ(kestrava::fmt_report_int(Json(nullptr)), "0");
+    EXPECT_EQ(kestrava::fmt_report_number(Json(1234.5)), "1,234.50");
+    EXPECT_EQ(kestrava::fmt_report_days(Json(12.46)), "12.5d");
+    EXPECT_EQ(kestrava::fmt_report_days(Json(" 3 ")), "3.0d");
+    EXPECT_EQ(kestrava::fmt_report_money(Json("1,000")), "-");
+    EXPECT_EQ(kestrava::format_report_value(Json(0), "text"), "-");
+    EXPECT_EQ(kestrava::format_report_value(Json("  x "), "text"), "x");
+    EXPECT_EQ(kestrava::report_tone(Json(0.004)), "good");
+    EXPECT_EQ(kestrava::report_tone(Json(-0.004)), "bad");
+    EXPECT_EQ(kestrava::report_tone(Json(0.0000005)), "");
+}
