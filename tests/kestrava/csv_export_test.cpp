@@ -174,6 +174,17 @@ TEST(CsvExport, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+TEST(CsvExport, ExistingTargetIsReplacedAndCountMatchesDataLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kestrava_trades.csv");
+    EXPECT_EQ(kestrava::export_trades_csv(fixture_journal(), path), 4);
+    EXPECT_EQ(kestrava::export_trades_csv({fixture_journal()[1]}, path), 1);
+    const QList<QByteArray> lines = read_file(path).split('\n');
+    EXPECT_EQ(lines.size(), 3);  // header, one data line, and the empty rest after the last CR LF
+    EXPECT_TRUE(lines[1].startsWith("t-option,"));
+}
+
 TEST(CsvExport, TargetBehindAFileFailsBeforeWriting)
 {
     QTemporaryDir dir;

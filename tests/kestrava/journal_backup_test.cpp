@@ -129,6 +129,18 @@ TEST(StoreBackup, NeverReplacesABackupTakenInTheSameSecond)
     EXPECT_EQ(QFileInfo(third).permissions(), QFileInfo(journal).permissions());
 }
 
+TEST(StoreBackup, DefaultsToTheBackupsFolderOfTheDataFolder)
+{
+    QTemporaryDir dir;
+    const DataDirOverride data(dir.filePath("data"));
+    const QString journal = dir.filePath("data/trade_journal.json");
+    write_text(journal, JOURNAL);
+    const QString copy = kestrava::create_store_backup(journal);
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(dir.filePath("data/backups")).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith("trade_journal_backup_"));
+    EXPECT_EQ(read_file(copy), JOURNAL);
+}
+
 TEST(StoreBackup, MissingJournalFailsWithoutCreatingTheFolder)
 {
     QTemporaryDir dir;
