@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "common/json_io.h"
 
 namespace kestrava {
 
@@ -32,28 +33,13 @@ void write_file_or_throw(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
     ensure_folder(info.absolutePath());
-    const QString where = QDir::toNativeSeparators(path);
     if (info.isDir()) {
-        throw FileOperationError(QStringLiteral("Cannot write %1: it is a folder").arg(where));
+        throw FileOperationError(
+            QStringLiteral("Cannot write %1: it is a folder").arg(QDir::toNativeSeparators(path)));
     }
-    // Unbuffered, so that a failing write (a full disk) is seen here and not lost in a buffer
-    // flushed at commit: the temporary file is then dropped and the old file stays.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw FileOperationError(QStringLiteral("Cannot write %1: %2").arg(where, file.errorString()));
-    }
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const QString error = file.errorString();
-            file.cancelWriting();
-            throw FileOperationError(QStringLiteral("Cannot write %1: %2").arg(where, error));
-        }
-        done += written;
-    }
-    if (!file.commit()) {
-        throw FileOperationError(QStringLiteral("Cannot write %1: %2").arg(where, file.errorString()));
+    QString error;
+    if (!common::write_file_atomic(path, bytes, &error)) {
+        throw FileOperationError(error);
     }
 }
 
