@@ -10,8 +10,12 @@
 #include "kestrava/app_bootstrap.h"
 #include "kestrava/app_identity.h"
 #include "kestrava/app_logging.h"
-#include "kestrava/startup_standins.h"
+#include "common/widgets/window_screen_guard.h"
+#include "kestrava/trade_store.h"
+#include "kestrava/ui/app_style_apply.h"
+#include "kestrava/ui/launch_agreement_dialog.h"
 #include "kestrava/ui/startup_standin_window.h"
+#include "kestrava/ui_settings.h"
 #include "platform/app_user_model.h"
 #include "platform/termination_signals.h"
 
@@ -25,8 +29,6 @@
 
 namespace {
 
-namespace standin = kestrava::startup_standin;
-
 std::shared_ptr<spdlog::logger> g_log;
 
 void bootstrap_app_data()
@@ -34,8 +36,8 @@ void bootstrap_app_data()
     kestrava::bootstrap_runtime_paths(QStringLiteral(__FILE__));
     // The log lives in the data folder just settled; set it up before anything logs.
     common::setup_logging();
-    standin::ensure_ui_settings_exists();  // settings file before the journal file
-    standin::TradeStore journal;
+    kestrava::ensure_ui_settings_exists();  // settings file before the journal file
+    const kestrava::TradeStore journal;       // creates the empty journal on first run
     Q_UNUSED(journal);
 }
 
@@ -91,26 +93,28 @@ int main(int argc, char** argv)
     kestrava::install_excepthook(g_log);
 
     std::unique_ptr<QApplication> app;
-    standin::UiSettings settings;
+    kestrava::UiSettings settings;
     if (kestrava::run_covered_startup_step([&] {
             app = std::make_unique<QApplication>(argc, argv);
             QApplication::setApplicationName(QString::fromUtf8(kestrava::APP_DISPLAY_NAME));
-            standin::install_window_screen_guard(*app);
-            settings = standin::load_ui_settings();
-            standin::apply_app_style(*app, settings);
+            common::install_window_screen_guard(app.get());
+            settings = kestrava::load_ui_settings();
+            kestrava::apply_app_style(app.get(), settings);
         }) != 0) {
         return 1;
     }
+    // A termination request from the system closes the open windows the normal way: the launch
+    // gate counts as declined, the main window runs its close sequence.
+    platform::install_termination_handler(app.get(), [] { QApplication::closeAllWindows(); });
 
     try {
-        if (standin::run_launch_gate(settings) != QDialog::Accepted) {
+        kestrava::LaunchAgreementDialog launch_gate(settings);
+        if (launch_gate.exec() != QDialog::Accepted) {
             g_log->info("Launch agreement declined or closed; exiting before main window.");
             return 0;
         }
 
-        standin::MainWindow win(settings);
-        // A termination request from the system closes the window the normal way.
-        platform::install_termination_handler(app.get(), [&win] { win.close(); });
+        kestrava::startup_standin::MainWindow win(settings);
         win.show();
         force_window_visible(&win, win.is_closing());
         QTimer::singleShot(350, &win, [&win] { force_window_visible(&win, win.is_closing()); });

@@ -2,7 +2,8 @@
 
 #include "common/app_logging.h"
 #include "kestrava/app_paths.h"
-#include "kestrava/startup_standins.h"
+#include "kestrava/trade_store.h"
+#include "kestrava/ui_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,14 +98,14 @@ AppResetReport reset_app_data()
         report.warnings.append(QStringLiteral("Failed to write reset marker: %1").arg(marker));
     }
 
-    const startup_standin::TradeStore store;
+    const TradeStore store;
     if (QFileInfo::exists(store.path())) {
         report.created.append(store.path());
     } else {
         report.warnings.append(QStringLiteral("Failed to recreate journal file: %1").arg(store.path()));
     }
 
-    if (startup_standin::ensure_ui_settings_exists()
+    if (ensure_ui_settings_exists()
         || QFileInfo::exists(dir.filePath(QStringLiteral("ui_settings.json")))) {
         report.created.append(QStringLiteral("ui_settings.json"));
     } else {

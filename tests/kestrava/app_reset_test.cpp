@@ -19,11 +19,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        data = tmp.filePath("data");
-        env.set("KESTRAVA_DATA_DIR", data);
+        // The settings component fixes its file once per process, in the process's data folder
+        // (set by the test entry point); the reset is therefore exercised in that folder.
+        data = qEnvironmentVariable("KESTRAVA_DATA_DIR");
+        ASSERT_FALSE(data.isEmpty());
         env.set("VANTRELAPP_DATA_DIR", data);
         env.unset("KESTRAVA_PORTABLE_DATA");
         env.unset("VANTRELAPP_PORTABLE_DATA");
+        QDir(data).removeRecursively();
         QDir().mkpath(data);
         previous_cwd = QDir::currentPath();
         QDir::setCurrent(tmp.path());

@@ -2,21 +2,10 @@
 
 #include "kestrava/app_identity.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QLabel>
 
 namespace kestrava::startup_standin {
-
-int run_launch_gate(const UiSettings& /*settings*/)
-{
-    return QDialog::Accepted;
-}
-
-void install_window_screen_guard(QApplication& /*app*/) {}
-
-void apply_app_style(QApplication& /*app*/, const UiSettings& /*settings*/) {}
 
 MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
     : QMainWindow(parent), settings_(settings)
