@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QByteArray>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -74,6 +75,26 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
+// Test runs (ctest sets KESTRAVA_TEST_RUN) must never reach the internet: only loopback hosts.
+bool blocked_in_test_run(const std::string& url)
+{
+    if (qEnvironmentVariableIsEmpty("KESTRAVA_TEST_RUN")) {
+        return false;
+    }
+    const QString host = QUrl(QString::fromStdString(url)).host().toLower();
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1")) {
+        return false;
+    }
+    const QStringList octets = host.split('.');
+    bool numeric = octets.size() == 4;
+    for (const QString& o : octets) {
+        bool ok = false;
+        const int v = o.toInt(&ok);
+        numeric = numeric && ok && v >= 0 && v <= 255;
+    }
+    return !(numeric && octets.front() == QLatin1String("127"));
+}
+
 }  // namespace
 
 void ensure_curl_initialized()
@@ -112,6 +133,10 @@ HttpResponse http_get(const HttpRequest& request)
     if (request.cancel && request.cancel->load()) {
         response.cancelled = true;
         response.error = "Request cancelled.";
+        return response;
+    }
+    if (blocked_in_test_run(request.url)) {
+        response.error = "Network access outside loopback is disabled in test runs.";
         return response;
     }
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);

@@ -43,6 +43,8 @@ struct HttpResponse {
 // Runs curl_global_init once per process; every function here calls it, callers need not.
 void ensure_curl_initialized();
 
+// Under KESTRAVA_TEST_RUN (set by ctest) only loopback hosts are reached; any other URL fails at
+// once, so that no test can touch the internet by accident.
 HttpResponse http_get(const HttpRequest& request);
 
 // Percent-encodes UTF-8 bytes: A-Z a-z 0-9 and "-._~" stay, as do the characters of `keep`;

@@ -13,6 +13,8 @@ constexpr const char* kDataHost = "https://query2.finance.yahoo.com";
 constexpr const char* kCrumbHost = "https://query1.finance.yahoo.com";
 constexpr const char* kCookieHost = "https://fc.yahoo.com";
 
+constexpr const char* kUnexpected = "Unexpected error in the quote client.";
+
 constexpr const char* kCompanyModules =
     "assetProfile,summaryProfile,summaryDetail,financialData,defaultKeyStatistics,price,quoteType";
 
@@ -232,6 +234,8 @@ Result<PriceHistory> HttpQuoteClient::history(const std::string& symbol, const H
         return parse::chart(*body, request);
     } catch (const std::exception& e) {
         return Result<PriceHistory>::failure(e.what());
+    } catch (...) {
+        return Result<PriceHistory>::failure(kUnexpected);
     }
 }
 
@@ -248,6 +252,8 @@ Result<FastQuote> HttpQuoteClient::fast_quote(const std::string& symbol)
         return parse::quote(*body, symbol);
     } catch (const std::exception& e) {
         return Result<FastQuote>::failure(e.what());
+    } catch (...) {
+        return Result<FastQuote>::failure(kUnexpected);
     }
 }
 
@@ -280,6 +286,8 @@ Result<Json> HttpQuoteClient::company_info(const std::string& symbol)
         return info;
     } catch (const std::exception& e) {
         return Result<Json>::failure(e.what());
+    } catch (...) {
+        return Result<Json>::failure(kUnexpected);
     }
 }
 
@@ -296,6 +304,8 @@ Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string&
         return parse::expirations(*body);
     } catch (const std::exception& e) {
         return Result<OptionExpirations>::failure(e.what());
+    } catch (...) {
+        return Result<OptionExpirations>::failure(kUnexpected);
     }
 }
 
@@ -319,6 +329,8 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
         return parse::option_chain(*body, expiration);
     } catch (const std::exception& e) {
         return Result<OptionChain>::failure(e.what());
+    } catch (...) {
+        return Result<OptionChain>::failure(kUnexpected);
     }
 }
 
@@ -336,6 +348,8 @@ Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string& symbol,
         return parse::earnings_dates(*body, limit);
     } catch (const std::exception& e) {
         return Result<EarningsDates>::failure(e.what());
+    } catch (...) {
+        return Result<EarningsDates>::failure(kUnexpected);
     }
 }
 
@@ -353,6 +367,8 @@ Result<Json> HttpQuoteClient::earnings_calendar(const std::string& symbol)
         return parse::calendar(*body);
     } catch (const std::exception& e) {
         return Result<Json>::failure(e.what());
+    } catch (...) {
+        return Result<Json>::failure(kUnexpected);
     }
 }
 
@@ -379,6 +395,8 @@ Result<std::vector<SearchHit>> HttpQuoteClient::search(const std::string& query,
         return parse::search(body);
     } catch (const std::exception& e) {
         return Result<std::vector<SearchHit>>::failure(e.what());
+    } catch (...) {
+        return Result<std::vector<SearchHit>>::failure(kUnexpected);
     }
 }
 

@@ -491,3 +491,22 @@ TEST(DefaultClient, IsTheRealClientUntilReplaced)
     EXPECT_NE(quote::default_client(), fake);
     EXPECT_NE(dynamic_cast<quote::HttpQuoteClient*>(quote::default_client().get()), nullptr);
 }
+
+TEST(HttpGet, TestRunsReachLoopbackOnly)
+{
+    ScopedEnv env("KESTRAVA_TEST_RUN", "1");
+    FakeQuoteServer server;
+    server.set_route("/ping", Response::text("pong"));
+    quote::HttpRequest req;
+    req.url = "https://query2.finance.yahoo.com/v8/finance/chart/AAPL";
+    auto resp = quote::http_get(req);
+    EXPECT_FALSE(resp.transport_ok());
+    EXPECT_NE(resp.error.find("loopback"), std::string::npos) << resp.error;
+
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        req.url = "http://" + host + ":" + std::to_string(server.port()) + "/ping";
+        resp = quote::http_get(req);
+        EXPECT_TRUE(resp.ok()) << host << ": " << resp.failure_text();
+        EXPECT_EQ(resp.body, "pong");
+    }
+}
