@@ -6,8 +6,9 @@
 #include <limits>
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
+#include "common/app_logging.h"
 #include "common/earnings.h"
 #include "quote/quote_client.h"
 
@@ -258,7 +259,8 @@ namespace {
 
 void market_snapshot_log_debug(const std::string& message)
 {
-    spdlog::debug("{}", message);
+    static const auto log = get_logger("common.underlying_ma_chart");
+    log->debug("{}", message);
 }
 
 // Symbol for the earnings lookup: the argument, else the snapshot's own, trimmed and upper-cased.
