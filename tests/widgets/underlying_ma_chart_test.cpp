@@ -1,5 +1,6 @@
 #include "common/widgets/underlying_ma_chart.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -9,7 +10,9 @@
 #include <qcustomplot.h>
 
 #include "common/widgets/chart_widget.h"
+#include "quote/http_quote_client.h"
 #include "support/fake_quote_client.h"
+#include "support/fake_quote_server.h"
 
 using common::UnderlyingMovingAverageChart;
 using common::UiSettings;
@@ -304,4 +307,54 @@ TEST(UnderlyingMaChart, ShortSeriesAndClear)
     EXPECT_TRUE(panel.latest_snapshot().empty());
     EXPECT_EQ(panel.movement_labels()[0]->text(), today);
     EXPECT_EQ(plot->graphCount(), 0);
+}
+
+TEST(UnderlyingMaChart, SymbolServedByTheFakeQuoteServer)
+{
+    test_support::FakeQuoteServer server;
+    // 91 bars: 100 ninety bars back, a high of 110, a low of 95, last 103.5.
+    server.serve_history("QQQ", test_support::make_daily_history("QQQ", QDate(2025, 1, 31), summary_series()));
+    auto client = std::make_shared<quote::HttpQuoteClient>(quote::QuoteClientOptions{server.base_url(), 2000, 5000});
+    UiSettings s = light();
+    UnderlyingMovingAverageChart panel(nullptr, &s);
+    panel.set_quote_client(client);
+    panel.show_for_symbol(QStringLiteral("QQQ"));
+
+    EXPECT_EQ(server.request_count("/v8/finance/chart/QQQ"), 1);
+    EXPECT_EQ(panel.movement_labels()[0]->text(),
+              QStringLiteral("Today: <span style='color:#0a7d12'>103.50</span> <span style='color:#0a7d12'>\u25B23.50"
+                             "</span> (<span style='color:#0a7d12'>+3.50%</span>)"));
+    EXPECT_EQ(panel.movement_labels()[1]->text(), QStringLiteral("Prev: <span style='color:#0a7d12'>100.00</span> "
+                                                                 "<span style='color:#0a7d12'>\u25B20.00</span> "
+                                                                 "(<span style='color:#0a7d12'>+0.00%</span>)"));
+    EXPECT_EQ(panel.movement_labels()[6]->text(),
+              QStringLiteral("90D: <span style='color:#0a7d12'>100.00</span> <span style='color:#0a7d12'>\u25B23.50"
+                             "</span> (<span style='color:#0a7d12'>+3.50%</span>)"));
+    const QString summary = panel.summary_label()->text();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>QQQ</b> has trended <b>moderately upward</b> "
+                                                  "<span style='color:#0a7d12'>3.50</span> points")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("showing a <b>moderate spread</b> of approximatly")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("<span style='color:#b00020'>-6.50</span> points "
+                                                "(<span style='color:#b00020'>-5.91%</span>) off the high.")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("<b>90D High:</b> <span style='color:#0a7d12'>110.00</span> on ")));
+    EXPECT_TRUE(summary.endsWith(QStringLiteral("(<span style='color:#b00020'>-8.21%</span>)")));
+    EXPECT_EQ(panel.chart()->canvas()->graphCount(), 4);
+    EXPECT_EQ(panel.latest_snapshot(QStringLiteral("qqq"))["last_close"], 103.5);
+}
+
+TEST(UnderlyingMaChart, SilentServerEndsTheLoadWithTheClientTimeOut)
+{
+    test_support::FakeQuoteServer server;
+    server.script("/v8/finance/chart/SPY", {test_support::FakeQuoteServer::Response::hang()});
+    auto client = std::make_shared<quote::HttpQuoteClient>(quote::QuoteClientOptions{server.base_url(), 500, 800});
+    UiSettings s = dark();
+    UnderlyingMovingAverageChart panel(nullptr, &s);
+    panel.set_quote_client(client);
+    QElapsedTimer t;
+    t.start();
+    panel.show_for_symbol(QStringLiteral("SPY"));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(label_texts(panel), missing_texts());
+    EXPECT_TRUE(panel.latest_snapshot().empty());
 }
