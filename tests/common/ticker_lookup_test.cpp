@@ -1,10 +1,14 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "common/json.h"
 #include "common/ticker_lookup.h"
+#include "support/fake_quote_server.h"
 
 using common::parse_ticker_search_response;
 using common::TickerLookupResult;
@@ -15,10 +19,7 @@ namespace {
 // The body of a recorded search answer, as the service sent it.
 std::string recorded_body(const char* file)
 {
-    const QString dir = qEnvironmentVariableIsEmpty("KESTRAVA_QUOTE_FIXTURES")
-                            ? QStringLiteral(KESTRAVA_DEFAULT_QUOTE_FIXTURES)
-                            : qEnvironmentVariable("KESTRAVA_QUOTE_FIXTURES");
-    QFile f(dir + QLatin1Char('/') + QString::fromLatin1(file));
+    QFile f(QString::fromStdString(test_support::quote_fixtures_dir()) + QLatin1Char('/') + QString::fromLatin1(file));
     if (!f.open(QIODevice::ReadOnly)) {
         throw std::runtime_error(std::string("missing fixture ") + file);
     }
@@ -83,6 +84,9 @@ TEST_F(SearchUrlTest, BaseUrlOverrideReplacesTheOrigin)
 
 TEST(SearchParse, RecordedAnswersKeepOnlyStocksAndFunds)
 {
+    if (test_support::quote_fixtures_dir().empty()) {
+        GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
+    }
     const auto aapl = parse_ticker_search_response(recorded_body("search-AAPL.json"));
     // Options are dropped, and so is the hit without a symbol.
     ASSERT_EQ(aapl.size(), 2);
@@ -148,4 +152,157 @@ TEST(SearchParse, MalformedAnswersFail)
     for (const char* body : bodies) {
         EXPECT_THROW(parse_ticker_search_response(body), std::runtime_error) << body;
     }
+}
+
+// ---- the worker against a loopback search service ----
+
+namespace {
+
+struct WorkerOutcome {
+    bool has_results = false;
+    QList<TickerLookupResult> results;
+    QString error;
+    int finished = 0;
+    QStringList order;
+};
+
+WorkerOutcome run_worker(common::YahooLookupWorker& worker)
+{
+    WorkerOutcome out;
+    QObject::connect(&worker, &common::YahooLookupWorker::results_ready, [&out](const QList<TickerLookupResult>& r) {
+        out.has_results = true;
+        out.results = r;
+        out.order << "results";
+    });
+    QObject::connect(&worker, &common::YahooLookupWorker::error, [&out](const QString& message) {
+        out.error = message;
+        out.order << "error";
+    });
+    QObject::connect(&worker, &common::YahooLookupWorker::finished, [&out] {
+        ++out.finished;
+        out.order << "finished";
+    });
+    worker.run();
+    return out;
+}
+
+using Response = test_support::FakeQuoteServer::Response;
+
+class SearchServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (test_support::quote_fixtures_dir().empty()) {
+            GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
+        }
+        qputenv("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url()));
+    }
+    void TearDown() override { qunsetenv("KESTRAVA_QUOTE_BASE_URL"); }
+
+    int search_requests() const { return server.request_count("/v1/finance/search"); }
+
+    test_support::FakeQuoteServer server;
+};
+
+}  // namespace
+
+TEST_F(SearchServerTest, SendsTheQueryWithTheHeadersAndDeliversTheHits)
+{
+    server.set_route("/v1/finance/search", Response{200, "application/json;charset=utf-8", recorded_body("search-AAPL.json")});
+    common::YahooLookupWorker worker(QStringLiteral(" AT&T inc "), 0);
+    const WorkerOutcome out = run_worker(worker);
+    EXPECT_EQ(out.order, (QStringList{"results", "finished"}));
+    ASSERT_EQ(out.results.size(), 2);
+    EXPECT_EQ(out.results[0].symbol, "AAPL");
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target,
+              "/v1/finance/search?q=AT%26T%20inc&quotesCount=1&newsCount=0&listsCount=0&enableFuzzyQuery=true");
+    EXPECT_EQ(requests[0].header("user-agent"), "Mozilla/5.0");
+    EXPECT_EQ(requests[0].header("accept"), "application/json,text/plain,*/*");
+}
+
+TEST_F(SearchServerTest, BlankQuerySendsNothing)
+{
+    common::YahooLookupWorker worker(QStringLiteral("   "));
+    const WorkerOutcome out = run_worker(worker);
+    EXPECT_EQ(out.order, (QStringList{"results", "finished"}));
+    EXPECT_TRUE(out.results.isEmpty());
+    EXPECT_EQ(search_requests(), 0);
+}
+
+TEST_F(SearchServerTest, HttpErrorsAreFailuresNeverResults)
+{
+    for (int status : {404, 429, 500}) {
+        server.script("/v1/finance/search", {Response::json(Json{{"quotes", Json::array()}}, status)});
+        common::YahooLookupWorker worker(QStringLiteral("apple"));
+        const WorkerOutcome out = run_worker(worker);
+        EXPECT_EQ(out.order, (QStringList{"error", "finished"})) << status;
+        EXPECT_TRUE(out.error.contains(QString::number(status))) << out.error.toStdString();
+        EXPECT_FALSE(out.has_results);
+    }
+    server.script("/v1/finance/search", {Response::text("<html>busy</html>")});
+    common::YahooLookupWorker worker(QStringLiteral("apple"));
+    const WorkerOutcome out = run_worker(worker);
+    EXPECT_EQ(out.order, (QStringList{"error", "finished"}));
+    EXPECT_FALSE(out.error.trimmed().isEmpty());
+}
+
+TEST_F(SearchServerTest, InvalidUtf8BodyIsStillRead)
+{
+    server.set_route("/v1/finance/search",
+                     Response::text(std::string(R"({"quotes":[{"symbol":"sap","quoteType":"EQUITY","longname":"SAP )") +
+                                    "\xc3\x28" + R"( SE"}]})"));
+    common::YahooLookupWorker worker(QStringLiteral("sap"));
+    const WorkerOutcome out = run_worker(worker);
+    ASSERT_EQ(out.results.size(), 1);
+    EXPECT_EQ(out.results[0].symbol, "SAP");
+    EXPECT_TRUE(out.results[0].name.contains(QChar(0xFFFD)));
+}
+
+TEST_F(SearchServerTest, RedirectsStayOnTheSearchHost)
+{
+    // Same host: followed.
+    server.script("/v1/finance/search",
+                  {Response{302, "text/plain", "", {{"Location", "/v1/finance/search2?q=x"}}}});
+    server.set_route("/v1/finance/search2", Response{200, "application/json", recorded_body("search-QQQ.json")});
+    common::YahooLookupWorker same(QStringLiteral("qqq"));
+    const WorkerOutcome followed = run_worker(same);
+    EXPECT_EQ(followed.order, (QStringList{"results", "finished"})) << followed.error.toStdString();
+    EXPECT_EQ(followed.results.size(), 6);
+
+    // Another host, another port or another scheme: refused, and nothing is fetched there.
+    test_support::FakeQuoteServer elsewhere;
+    elsewhere.set_route("/v1/finance/search", Response{200, "application/json", recorded_body("search-QQQ.json")});
+    const std::string targets[] = {
+        elsewhere.base_url() + "/v1/finance/search?q=x",
+        "http://localhost:" + std::to_string(server.port()) + "/v1/finance/search?q=x",
+        "https://127.0.0.1:" + std::to_string(server.port()) + "/v1/finance/search?q=x",
+    };
+    for (const std::string& target : targets) {
+        server.script("/v1/finance/search", {Response{301, "text/plain", "", {{"Location", target}}}});
+        common::YahooLookupWorker worker(QStringLiteral("qqq"));
+        const WorkerOutcome out = run_worker(worker);
+        EXPECT_EQ(out.order, (QStringList{"error", "finished"})) << target;
+        EXPECT_TRUE(out.error.contains("redirect")) << out.error.toStdString();
+    }
+    EXPECT_EQ(elsewhere.request_count("/v1/finance/search"), 0);
+}
+
+TEST_F(SearchServerTest, CancelAbortsARequestInFlight)
+{
+    server.set_route("/v1/finance/search", Response::hang());
+    common::YahooLookupWorker worker(QStringLiteral("slow"));
+    auto flag = worker.cancel_flag();
+    std::thread canceller([flag] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        flag->store(true);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const WorkerOutcome out = run_worker(worker);
+    canceller.join();
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(out.order, (QStringList{"error", "finished"}));
 }
