@@ -18,8 +18,6 @@ namespace quote {
 class QuoteClient;
 }
 
-Q_DECLARE_METATYPE(Json)
-
 namespace common {
 
 // (symbol, label) of the indexes whose one-day point change the tile shows.
