@@ -302,6 +302,14 @@ TEST(UnderlyingMaChart, ShortSeriesAndClear)
     EXPECT_TRUE(panel.summary_label()->text().isEmpty());
     EXPECT_TRUE(panel.movement_labels()[5]->text().startsWith(QStringLiteral("60D: <span")));
 
+    // The title keeps the symbol as given.
+    fake->set_history("aapl", test_support::make_daily_history("aapl", QDate(2025, 1, 31), ramp(80, 150.0, 0.2)));
+    panel.show_for_symbol(QStringLiteral("aapl"));
+    auto* title = qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("aapl \u2013 last 6 months (Close + MAs)"));
+    EXPECT_TRUE(title->font().bold());
+
     const QString today = panel.movement_labels()[0]->text();
     panel.clear();
     EXPECT_TRUE(panel.latest_snapshot().empty());
