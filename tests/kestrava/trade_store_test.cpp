@@ -243,6 +243,35 @@ TEST_F(TradeStoreTest, UpsertSettlesTheGivenTradeAndTheStoredOnes)
     EXPECT_EQ(doc["trades"][1]["journal_entries"].size(), 1u);
 }
 
+TEST_F(TradeStoreTest, NewestFirstByOpenedThenCreatedAsText)
+{
+    TradeStore s = store();
+    s.save_trades({stock("day", "2024-05-01"), stock("full", "2024-05-01T09:00:00Z")});
+    // Sorted as held in memory: an empty opening time sorts by the creation time, and a plain
+    // date sorts after a full time stamp of the same day (text order).
+    TradeRecord by_created = stock("created", "");
+    by_created.created_at = "2024-05-01T08:00:00Z";
+    s.upsert_trade(by_created);
+    const Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    std::vector<std::string> ids;
+    for (const Json& t : doc["trades"]) {
+        ids.push_back(t["trade_id"].get<std::string>());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"full", "created", "day"}));
+}
+
+TEST_F(TradeStoreTest, FailedCreationIsLoggedNotThrown)
+{
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    write_bytes(blocker, "a file, not a folder");
+    TradeStore s(blocker + QStringLiteral("/trade_journal.json"), [this] { return now; });
+    EXPECT_FALSE(QFileInfo::exists(s.path()));
+    EXPECT_FALSE(s.ensure_store_exists());
+    TradeRecord t = stock("x", "2024-01-01T00:00:00Z");
+    EXPECT_THROW(s.upsert_trade(t), TradeStoreError);
+    EXPECT_EQ(read_bytes(blocker), QByteArray("a file, not a folder"));
+}
+
 TEST_F(TradeStoreTest, MissingFileIsAnEmptyJournalForWrites)
 {
     TradeStore s = store();
