@@ -192,10 +192,9 @@ QString ui_settings_path()
     return path;
 }
 
-const UiSettingsFile& ui_settings_file()
+UiSettingsFile ui_settings_file()
 {
-    static const UiSettingsFile file(ui_settings_path(), {false, false});
-    return file;
+    return UiSettingsFile(ui_settings_path(), {false, false});
 }
 
 UiSettings load_ui_settings()

@@ -65,7 +65,7 @@ private:
 
 // The shared package's component over its own data folder.
 QString ui_settings_path();
-const UiSettingsFile& ui_settings_file();
+UiSettingsFile ui_settings_file();
 UiSettings load_ui_settings();
 bool save_ui_settings(const UiSettings& settings);
 OnboardingState load_onboarding_state();

@@ -2,20 +2,43 @@
 
 #include "kestrava/settings_paths.h"
 
+#include <optional>
+
 namespace kestrava {
 
-QString ui_settings_path()
+namespace {
+
+std::optional<QString>& cached_path()
 {
-    static const QString path = resolve_settings_path(QStringLiteral("ui_settings.json"), {},
-                                                      {QStringLiteral("ui_settings.json")});
+    static std::optional<QString> path;
     return path;
 }
 
-const common::UiSettingsFile& ui_settings_file()
+}  // namespace
+
+QString ui_settings_path()
 {
-    static const common::UiSettingsFile file(ui_settings_path(), {true, true});
-    return file;
+    std::optional<QString>& path = cached_path();
+    if (!path) {
+        path = resolve_settings_path(QStringLiteral("ui_settings.json"), {},
+                                     {QStringLiteral("ui_settings.json")});
+    }
+    return *path;
 }
+
+common::UiSettingsFile ui_settings_file()
+{
+    return common::UiSettingsFile(ui_settings_path(), {true, true});
+}
+
+namespace detail {
+
+void reset_ui_settings_path_for_tests()
+{
+    cached_path().reset();
+}
+
+}  // namespace detail
 
 bool ensure_ui_settings_exists()
 {

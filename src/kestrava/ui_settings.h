@@ -9,9 +9,9 @@ namespace kestrava {
 using common::UiSettings;
 using common::ui_theme_keys;
 
-// Fixed on first use; not resolved again during the process.
+// Fixed on first use; not resolved again during the process (not even after an app-data reset).
 QString ui_settings_path();
-const common::UiSettingsFile& ui_settings_file();
+common::UiSettingsFile ui_settings_file();
 
 // Writes {"ui": defaults} when no file exists; true when the file was created.
 bool ensure_ui_settings_exists();
@@ -19,5 +19,10 @@ bool ensure_ui_settings_exists();
 UiSettings load_ui_settings();
 // Rewrites the "ui" section, keeping the file's other sections; false when it could not write.
 bool save_ui_settings(const UiSettings& settings);
+
+namespace detail {
+// Forgets the fixed path, for tests that move the data folder between cases.
+void reset_ui_settings_path_for_tests();
+}  // namespace detail
 
 }  // namespace kestrava

@@ -3,6 +3,7 @@
 #include "common/release_features.h"
 #include "kestrava/app_logging.h"
 #include "kestrava/app_reset.h"
+#include "kestrava/ui_settings.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -28,6 +29,7 @@ protected:
         env.unset("VANTRELAPP_PORTABLE_DATA");
         QDir(data).removeRecursively();
         QDir().mkpath(data);
+        kestrava::detail::reset_ui_settings_path_for_tests();  // each case has its own data folder
         previous_cwd = QDir::currentPath();
         QDir::setCurrent(tmp.path());
     }

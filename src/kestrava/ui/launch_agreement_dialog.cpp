@@ -146,6 +146,9 @@ QWidget* LaunchAgreementDialog::build_legal_card()
     connect(risk_btn, &QPushButton::clicked, this,
             &LaunchAgreementDialog::open_trading_risk_reader);
     layout->addLayout(doc_row);
+    // The window's minimum height ignores how tall the word-wrapped labels become, which would
+    // let the document buttons slide over the notice; the card keeps room for both.
+    card->setMinimumHeight(layout->minimumSize().height());
     return card;
 }
 
