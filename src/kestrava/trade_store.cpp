@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrava {
 namespace {
@@ -29,6 +30,7 @@ struct JournalRead {
     bool log_failure = true;              // a top level that is no object is not logged
     std::vector<TradeRecord> trades;      // in file order
     std::vector<Json> unbuildable;        // trade objects that could not be built, kept as they are
+    Json items = Json::array();           // the raw "trades" list (only when not built)
 };
 
 JournalRead unreadable(const QString& error, bool log = true)
@@ -63,7 +65,7 @@ JournalRead read_journal(const QString& path, bool build)
     if (file.status != common::JsonFileStatus::Ok) {
         return unreadable(file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error);
     }
-    const Json* doc = &file.value;
+    Json* doc = &file.value;
     if (!doc->is_object()) {
         return unreadable(QStringLiteral("the file does not hold a journal object"), false);
     }
@@ -73,7 +75,7 @@ JournalRead read_journal(const QString& path, bool build)
     if (it == doc->end()) {
         return r;
     }
-    const Json& trades = *it;
+    Json& trades = *it;
     if (trades.is_array()) {
         // Elements that are no objects are no trades; they disappear at the next write.
         if (build) {
@@ -90,6 +92,8 @@ JournalRead read_journal(const QString& path, bool build)
                     r.unbuildable.push_back(item);
                 }
             }
+        } else {
+            r.items = std::move(trades);
         }
         return r;
     }
@@ -207,7 +211,28 @@ void TradeStore::save_trades(const std::vector<TradeRecord>& trades)
     if (r.state == FileState::Unreadable) {
         throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
     }
-    write_journal(path_, now(), trades);
+    // A stored trade that could not be read never reached the caller's list; keep it rather
+    // than drop it unseen. Only stored trades missing from the list need a look.
+    std::unordered_set<std::string> ids;
+    for (const TradeRecord& t : trades) {
+        ids.insert(t.trade_id.toStdString());
+    }
+    std::vector<Json> kept;
+    for (const Json& item : r.items) {
+        if (!item.is_object()) {
+            continue;
+        }
+        const auto id = item.find("trade_id");
+        if (id != item.end() && id->is_string() && ids.count(id->get<std::string>())) {
+            continue;
+        }
+        try {
+            TradeRecord::from_dict(item);
+        } catch (const std::exception&) {
+            kept.push_back(item);
+        }
+    }
+    write_journal(path_, now(), trades, kept);
 }
 
 void TradeStore::upsert_trade(TradeRecord& trade)

@@ -5,8 +5,8 @@
 //
 // A journal that exists but cannot be read is never replaced: load_trades() gives its windows an
 // empty list, while save_trades() and upsert_trade() refuse to write and throw TradeStoreError.
-// One trade that cannot be built is skipped and logged (and kept in the file when the store
-// itself rewrites it); every write goes through a temporary file and a rename.
+// One trade that cannot be built is skipped and logged, and kept in the file by every later
+// write; every write goes through a temporary file and a rename.
 #include "kestrava/trade_models.h"
 
 #include <QDateTime>
@@ -39,8 +39,9 @@ public:
     bool ensure_store_exists();
     // Newest first; never throws. Empty for a missing or unreadable file.
     std::vector<TradeRecord> load_trades();
-    // Writes the list as given (no settlement, no sorting). Throws TradeStoreError when the
-    // existing file cannot be read or the write fails; the file is then unchanged.
+    // Writes the list as given (no settlement, no sorting), followed by any stored trades that
+    // could not be read. Throws TradeStoreError when the existing file cannot be read or the
+    // write fails; the file is then unchanged.
     void save_trades(const std::vector<TradeRecord>& trades);
     // Settles `trade`, then stores it in place of the stored trade with its id (stamping its
     // updated_at) or appends it (updated_at left as it is). Throws TradeStoreError as above.

@@ -162,6 +162,13 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
     ASSERT_EQ(after["trades"].size(), 4u);
     EXPECT_EQ(after["trades"][3], bad);
     EXPECT_EQ(s.load_trades().size(), 3u);
+
+    // So does a save of the whole list, even one that leaves trades out.
+    s.save_trades({t});
+    const Json saved = common::parse_json_text(read_bytes(path).toStdString());
+    ASSERT_EQ(saved["trades"].size(), 2u);
+    EXPECT_EQ(saved["trades"][0]["trade_id"], "new");
+    EXPECT_EQ(saved["trades"][1], bad);
 }
 
 TEST_F(TradeStoreTest, UpsertReplacesInPlaceOrAppends)
