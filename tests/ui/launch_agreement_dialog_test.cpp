@@ -10,7 +10,9 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,24 @@ TEST(LaunchAgreementDialog, LogoShippedBesideTheExecutable)
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
     EXPECT_FALSE(d->logo_label->pixmap().isNull()) << "brelmo_logo_smaller.png not found beside the executable";
     EXPECT_EQ(d->logo_label->pixmap().height(), 48);
+}
+
+TEST(LaunchAgreementDialog, MissingOrBrokenLogoFallsBackToTheName)
+{
+    QTemporaryDir dir;
+    QFile broken(dir.filePath("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    for (const QString& path : {dir.filePath("missing.png"), dir.filePath("broken.png")}) {
+        kestrava::detail::set_launch_logo_path_for_tests(path);
+        std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
+        kestrava::detail::set_launch_logo_path_for_tests(std::nullopt);
+        EXPECT_TRUE(d->logo_label->pixmap().isNull());
+        EXPECT_EQ(d->logo_label->text(), "Kestrava");
+        EXPECT_EQ(d->logo_label->objectName(), "titleLabel");
+        EXPECT_EQ(d->findChildren<QLabel*>("titleLabel").size(), 2);
+    }
 }
 
 TEST(LaunchAgreementDialog, AgreeAccepts)

@@ -26,6 +26,12 @@ namespace {
 
 const char* const LOGO_FILE_NAME = "brelmo_logo_smaller.png";
 
+std::optional<QString>& logo_path_override()
+{
+    static std::optional<QString> path;
+    return path;
+}
+
 QLabel* named_label(const QString& text, const char* object_name, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -34,6 +40,23 @@ QLabel* named_label(const QString& text, const char* object_name, QWidget* paren
 }
 
 }  // namespace
+
+QString launch_logo_path()
+{
+    if (const auto& custom = logo_path_override()) {
+        return *custom;
+    }
+    return common::program_folder() + QLatin1Char('/') + QLatin1String(LOGO_FILE_NAME);
+}
+
+namespace detail {
+
+void set_launch_logo_path_for_tests(std::optional<QString> path)
+{
+    logo_path_override() = std::move(path);
+}
+
+}  // namespace detail
 
 LaunchAgreementDialog::LaunchAgreementDialog(const UiSettings& ui_settings, QWidget* parent)
     : QDialog(parent), ui_(ui_settings)
@@ -85,7 +108,7 @@ QWidget* LaunchAgreementDialog::build_header()
 
     logo_label = new QLabel(frame);
     logo_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const QPixmap logo(common::program_folder() + QLatin1Char('/') + QLatin1String(LOGO_FILE_NAME));
+    const QPixmap logo(launch_logo_path());
     if (!logo.isNull()) {
         logo_label->setPixmap(
             logo.scaledToHeight(px(48), Qt::SmoothTransformation));

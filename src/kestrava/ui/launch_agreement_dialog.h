@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QDialogButtonBox;
 class QLabel;
@@ -68,5 +69,13 @@ private:
     StartupUpdatePrompt update_prompt_;
     ReaderRunner reader_runner_;
 };
+
+// <program folder>/brelmo_logo_smaller.png, the picture at the start of the header.
+QString launch_logo_path();
+
+namespace detail {
+// Replaces the logo's location for dialogs built afterwards (tests); nothing restores the default.
+void set_launch_logo_path_for_tests(std::optional<QString> path);
+}  // namespace detail
 
 }  // namespace kestrava
