@@ -17,16 +17,3 @@ void apply_app_style(QApplication* app, const UiSettings& settings)
 }
 
 }  // namespace kestrava
-
-namespace common {
-
-void apply_app_style(QApplication* app, const UiSettings& settings)
-{
-    if (app == nullptr) {
-        return;
-    }
-    const QString sheet = build_app_style_sheet(settings, AppStyleRules::Shared);
-    app->setStyleSheet(sheet);
-}
-
-}  // namespace common

@@ -11,10 +11,3 @@ namespace kestrava {
 void apply_app_style(QApplication* app, const UiSettings& settings);
 
 }  // namespace kestrava
-
-namespace common {
-
-// The shared package's twin with its smaller rule set.
-void apply_app_style(QApplication* app, const UiSettings& settings);
-
-}  // namespace common
