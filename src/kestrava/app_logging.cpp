@@ -91,11 +91,11 @@ void configure_logging()
 
 std::shared_ptr<spdlog::logger> get_logger(const std::string& name)
 {
-    common::setup_logging();
+    auto logger = common::get_logger(name);  // the shared set-up first
     if (!g_configured.load()) {
         configure_logging();
     }
-    return common::log_root::logger(name);
+    return logger;
 }
 
 void install_excepthook(std::shared_ptr<spdlog::logger> logger)
