@@ -14,7 +14,7 @@
 #include "kestrava/trade_store.h"
 #include "kestrava/ui/app_style_apply.h"
 #include "kestrava/ui/launch_agreement_dialog.h"
-#include "kestrava/ui/startup_standin_window.h"
+#include "kestrava/ui/main_window.h"
 #include "kestrava/ui_settings.h"
 #include "platform/app_user_model.h"
 #include "platform/termination_signals.h"
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
             return 0;
         }
 
-        kestrava::startup_standin::MainWindow win(settings);
+        kestrava::MainWindow win(settings);
         win.show();
         force_window_visible(&win, win.is_closing());
         QTimer::singleShot(350, &win, [&win] { force_window_visible(&win, win.is_closing()); });
