@@ -102,13 +102,13 @@ QFrame* HomeScreen::create_hero()
     row->setSpacing(scaled_px(14, s));
 
     auto* logo = new QLabel(frame);
+    logo->setTextFormat(Qt::PlainText);
     const QPixmap pixmap(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(LOGO_FILE_NAME)));
     const int logo_height = scaled_px(46, s);
     if (!pixmap.isNull()) {
         logo->setPixmap(pixmap.scaledToHeight(logo_height, Qt::SmoothTransformation));
         logo->setFixedHeight(logo_height);
     } else {
-        logo->setTextFormat(Qt::PlainText);
         logo->setText(QString::fromUtf8(APP_DISPLAY_NAME));
         logo->setObjectName(QStringLiteral("titleLabel"));
     }

@@ -1,0 +1,291 @@
+#include "kestrava/ui/main_window.h"
+
+#include "common/json_io.h"
+#include "common/widgets/external_links.h"
+#include "kestrava/app_identity.h"
+#include "kestrava/app_paths.h"
+#include "kestrava/ui/tools_dialog.h"
+#include "support/temp_tree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using kestrava::MainWindow;
+
+namespace {
+
+struct Box {
+    QString title;
+    QString text;
+};
+
+struct Answers {
+    bool yes = false;
+    std::vector<Box> questions;
+    std::vector<Box> notices;
+
+    kestrava::UiPrompts make()
+    {
+        kestrava::UiPrompts p;
+        p.open_file = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
+        p.save_file = p.open_file;
+        p.question = [this](QWidget*, const QString& title, const QString& text) {
+            questions.push_back({title, text});
+            return yes;
+        };
+        p.warning_question = p.question;
+        p.information = [this](QWidget*, const QString& title, const QString& text) { notices.push_back({title, text}); };
+        p.warning = p.information;
+        return p;
+    }
+};
+
+// Menu titles and their entries as shown ("-" for a separator).
+QStringList menu_texts(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    return out;
+}
+
+QAction* find_action(const MainWindow& win, const QString& text)
+{
+    for (QAction* top : win.menuBar()->actions()) {
+        for (QAction* a : top->menu()->actions()) {
+            if (a->text() == text) {
+                return a;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QStringList metric_values(const QWidget* screen)
+{
+    QStringList out;
+    for (QLabel* label : screen->findChildren<QLabel*>()) {
+        if (label->objectName() == QLatin1String("metricValueLabel")) {
+            out << label->text();
+        }
+    }
+    return out;
+}
+
+void flush_deferred_deletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+const kestrava::UiSettings DEFAULTS{};
+
+TEST(MainWindow, TitleSizesAndMenus)
+{
+    MainWindow win(kestrava::UiSettings{QStringLiteral("light_day"), 1.4});
+    EXPECT_EQ(win.windowTitle(), "Kestrava - Journal. Review. Improve.");
+    EXPECT_EQ(win.size(), QSize(1280, 860));
+    EXPECT_EQ(win.minimumSize(), QSize(1180, 820));
+    EXPECT_FALSE(win.is_closing());
+
+    const QList<QAction*> menus = win.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 5);
+    const QString e = QString(QChar(0x2026));
+    EXPECT_EQ(menus[0]->text(), "&File");
+    EXPECT_EQ(menu_texts(menus[0]->menu()), QStringList({"New Trade" + e, "What IF?" + e, "-", "Trade Journal" + e, "Exit"}));
+    EXPECT_EQ(menus[1]->text(), "&Positions");
+    EXPECT_EQ(menu_texts(menus[1]->menu()), QStringList({"Active Trades" + e, "Closed Trades" + e}));
+    EXPECT_EQ(menus[2]->text(), "&Reports");
+    EXPECT_EQ(menu_texts(menus[2]->menu()), QStringList({"Reports & Stats" + e, "Imports & Tools" + e}));
+    EXPECT_EQ(menus[3]->text(), "&Settings");
+    EXPECT_EQ(menu_texts(menus[3]->menu()), QStringList({"Appearance" + e, "-", "Reset App Data" + e}));
+    EXPECT_EQ(menus[4]->text(), "&Help");
+    EXPECT_EQ(menu_texts(menus[4]->menu()), QStringList({"Check for Updates" + e, "-", "Explore Vantrelisk" + e,
+                                                          "Vantrelisk Website" + e, "-", "About" + e}));
+
+    // Workspaces that are not built yet are present but disabled, and say why.
+    for (const QString& text : {"New Trade" + e, "What IF?" + e, "Trade Journal" + e, "Active Trades" + e,
+                                "Closed Trades" + e, "Check for Updates" + e}) {
+        QAction* a = find_action(win, text);
+        ASSERT_NE(a, nullptr) << text.toStdString();
+        EXPECT_FALSE(a->isEnabled()) << text.toStdString();
+        EXPECT_EQ(a->toolTip(), MainWindow::unavailable_reason());
+    }
+    for (const QString& text : {"Reports & Stats" + e, "Imports & Tools" + e, "Appearance" + e, "Reset App Data" + e,
+                                "About" + e, QStringLiteral("Exit")}) {
+        EXPECT_TRUE(find_action(win, text)->isEnabled()) << text.toStdString();
+    }
+    ASSERT_NE(win.home_screen(), nullptr);
+    EXPECT_EQ(win.centralWidget(), win.home_screen());
+    for (QPushButton* b : win.home_screen()->action_buttons(kestrava::HomeAction::NewTrade)) {
+        EXPECT_FALSE(b->isEnabled());
+    }
+    EXPECT_TRUE(win.home_screen()->action_buttons(kestrava::HomeAction::Imports).value(0)->isEnabled());
+}
+
+TEST(MainWindow, ToolsDialogRebuildsHomeOnlyWhenTheJournalChanged)
+{
+    MainWindow win(DEFAULTS);
+    Answers answers;
+    answers.yes = true;
+    win.set_prompts(answers.make());
+
+    // Closed without any action: the same home screen stays.
+    QPointer<kestrava::HomeScreen> first = win.home_screen();
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<kestrava::ToolsDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    win.on_open_imports();
+    EXPECT_EQ(win.home_screen(), first.data());
+
+    // A cleanup that rewrote the journal: a new home screen, the old one deleted only later.
+    kestrava::TradeRecord t;
+    t.symbol = QStringLiteral("AAPL");
+    t.live_snapshot = {{"company_name", "Apple Inc."}};
+    win.store()->save_trades({t});
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<kestrava::ToolsDialog*>(QApplication::activeModalWidget())) {
+            dialog->cleanup_records();
+            dialog->reject();
+        }
+    });
+    win.on_open_imports();
+    ASSERT_FALSE(answers.notices.empty());
+    EXPECT_EQ(answers.notices.back().title, "Cleanup Complete");
+    EXPECT_NE(win.home_screen(), first.data());
+    EXPECT_FALSE(first.isNull());  // still alive until the event loop runs again
+    flush_deferred_deletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(metric_values(win.home_screen()).value(0), "1");
+    win.store()->save_trades({});
+}
+
+TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
+{
+    const QString data = kestrava::data_dir();
+    MainWindow win(DEFAULTS);
+    Answers answers;
+    win.set_prompts(answers.make());
+
+    kestrava::TradeRecord t;
+    t.symbol = QStringLiteral("MSFT");
+    win.store()->save_trades({t});
+    write_text_file(data + "/exports/kestrava_trades.csv", "a,b");
+    write_text_file(data + "/backups/trade_journal_backup_20240101_000000.json", "{}");
+    write_text_file(data + "/dual_path_trax.json", "{}");
+    write_text_file(data + "/ui_settings.json", "{\"ui\": {\"theme\": \"light_day\", \"scale\": 1.25}}");
+    const QByteArray journal_before = read_text_file(win.store()->path());
+
+    // No (or a dismissed box): nothing happens.
+    win.on_reset_app_data();
+    ASSERT_EQ(answers.questions.size(), 1u);
+    EXPECT_EQ(answers.questions[0].title, "Reset Kestrava");
+    EXPECT_EQ(answers.questions[0].text,
+              "Reset will delete Kestrava journal data, What IF? scenarios, backups, exports, logs, and saved "
+              "settings.\n\nThis cannot be undone. Export a backup first if you want to keep anything.\n\nContinue?");
+    EXPECT_TRUE(answers.notices.empty());
+    EXPECT_EQ(read_text_file(win.store()->path()), journal_before);
+
+    answers.yes = true;
+    QPointer<kestrava::HomeScreen> old_home = win.home_screen();
+    win.on_reset_app_data();
+    ASSERT_EQ(answers.notices.size(), 1u);
+    EXPECT_EQ(answers.notices[0].title, "Reset Complete");
+    const QStringList lines = answers.notices[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 3) << answers.notices[0].text.toStdString();
+    EXPECT_EQ(lines[0], "Kestrava reset complete.");
+    EXPECT_TRUE(lines[1].startsWith("Removed: ") && lines[1].endsWith(" item(s)"));
+    EXPECT_NE(lines[1], "Removed: 0 item(s)");
+    EXPECT_EQ(lines[2], "Created: 3 item(s)");
+
+    QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll("logs");  // the log files are reopened at once
+    left.sort();
+    EXPECT_EQ(left, QStringList({".legacy_migration_disabled", "trade_journal.json", "ui_settings.json"}));
+    EXPECT_TRUE(win.store()->load_trades().empty());
+    EXPECT_EQ(win.settings(), kestrava::UiSettings{});
+    EXPECT_NE(win.home_screen(), old_home.data());
+    EXPECT_EQ(metric_values(win.home_screen()), QStringList({"0", "0", "-", "0"}));
+    flush_deferred_deletes();
+}
+
+TEST(MainWindow, SiblingLinksWarnWhenTheBrowserCannotOpen)
+{
+    MainWindow win(DEFAULTS);
+    std::vector<Box> warnings;
+    win.set_link_warner([&](QWidget*, const QString& title, const QString& text) { warnings.push_back({title, text}); });
+    std::vector<QUrl> opened;
+    auto previous = common::set_external_url_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return false;
+    });
+    win.on_open_vantrelisk_features();
+    win.on_open_vantrelisk_site();
+    common::set_external_url_opener(previous);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].title, "Open Link");
+    EXPECT_EQ(warnings[0].text,
+              "Could not open the Vantrelisk page:\n" + QString::fromUtf8(kestrava::VANTRELISK_FEATURES_URL));
+    EXPECT_EQ(warnings[1].text,
+              "Could not open the Vantrelisk website:\n" + QString::fromUtf8(kestrava::VANTRELISK_SITE_URL));
+}
+
+TEST(MainWindow, CloseWaitsAtMostAboutASecondForBackgroundWork)
+{
+    MainWindow win(DEFAULTS);
+    win.show();
+    QThreadPool::globalInstance()->start([] { QThread::msleep(2500); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(win.close());
+    const qint64 waited = timer.elapsed();
+    EXPECT_TRUE(win.is_closing());
+    EXPECT_FALSE(win.isVisible());
+    EXPECT_GE(waited, 900);
+    EXPECT_LT(waited, 1900);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+}  // namespace
+
+#include "kestrava/ui/about_dialog.h"
+
+#include <QTextBrowser>
+
+namespace {
+
+TEST(AboutDialog, ScaledSizeAndContent)
+{
+    struct Case { double scale; QSize size; int margin; int spacing; };
+    const Case cases[] = {{1.0, {620, 400}, 14, 10}, {1.4, {868, 560}, 19, 14}, {0.8, {496, 320}, 11, 8},
+                          {0.0, {620, 400}, 14, 10}};
+    for (const Case& c : cases) {
+        kestrava::AboutDialog about(kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        EXPECT_EQ(about.windowTitle(), "About Kestrava");
+        EXPECT_EQ(about.size(), c.size) << c.scale;
+        EXPECT_EQ(about.layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin));
+        EXPECT_EQ(about.layout()->spacing(), c.spacing);
+        const QString text = about.browser->toPlainText();
+        EXPECT_TRUE(text.contains("Kestrava is a standalone stock and options trade journal built to capture trades, "
+                                  "notes, review context"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("Journal. Review. Improve."));
+        EXPECT_TRUE(text.contains("Version: 1.1.21"));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(kestrava::VANTRELISK_HOOK_BODY)));
+        EXPECT_TRUE(text.contains("Website: " + QString::fromUtf8(kestrava::VANTRELISK_SITE_URL)));
+    }
+}
+
+}  // namespace
