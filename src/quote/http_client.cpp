@@ -95,6 +95,40 @@ bool blocked_in_test_run(const std::string& url)
     return !(numeric && octets.front() == QLatin1String("127"));
 }
 
+// DNS answers and TLS sessions shared by every transfer of the process, so that repeated requests
+// to the same host skip the lookup and the full handshake. Made once, never freed.
+struct SharedCache {
+    CURLSH* handle = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+};
+
+void lock_shared(CURL*, curl_lock_data data, curl_lock_access, void* user)
+{
+    static_cast<SharedCache*>(user)->locks[data].lock();
+}
+
+void unlock_shared(CURL*, curl_lock_data data, void* user)
+{
+    static_cast<SharedCache*>(user)->locks[data].unlock();
+}
+
+CURLSH* shared_cache()
+{
+    static SharedCache* cache = [] {
+        auto* c = new SharedCache;
+        c->handle = curl_share_init();
+        if (c->handle) {
+            curl_share_setopt(c->handle, CURLSHOPT_LOCKFUNC, &lock_shared);
+            curl_share_setopt(c->handle, CURLSHOPT_UNLOCKFUNC, &unlock_shared);
+            curl_share_setopt(c->handle, CURLSHOPT_USERDATA, c);
+            curl_share_setopt(c->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl_share_setopt(c->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        }
+        return c;
+    }();
+    return cache->handle;
+}
+
 }  // namespace
 
 void ensure_curl_initialized()
@@ -176,6 +210,9 @@ HttpResponse http_get(const HttpRequest& request)
         curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_bundle.c_str());
     }
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can decode
+    if (CURLSH* share = shared_cache()) {
+        curl_easy_setopt(h, CURLOPT_SHARE, share);
+    }
 
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers) {

@@ -1,6 +1,6 @@
 #pragma once
 // In-memory QuoteClient for unit tests: answers from data the test sets, records every call, and
-// fails where the test says so. Thread-safe.
+// fails where the test says so. Thread-safe. Include as "support/fake_quote_client.h".
 //
 //   auto fake = std::make_shared<test_support::FakeQuoteClient>();
 //   fake->set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2024, 3, 15), closes));

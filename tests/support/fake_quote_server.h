@@ -1,5 +1,6 @@
 #pragma once
 // A fake quote service on 127.0.0.1 (plain HTTP, POSIX sockets, one thread per connection).
+// Include as "support/fake_quote_server.h".
 //
 // It speaks the service's session handshake: GET / sets the session cookie, GET
 // /v1/test/getcrumb answers the crumb to a caller that sends that cookie, and every /v7/ and
