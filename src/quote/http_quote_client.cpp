@@ -319,14 +319,32 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
         if (!day.isValid()) {
             return Result<OptionChain>::failure("Invalid expiration date: " + expiration);
         }
-        // The service keys each expiration by 00:00 UTC of its day.
-        auto body = get_json("/v7/finance/options/" + symbol_path(symbol)
-                                 + "?formatted=false&date=" + std::to_string(utc_midnight(day)),
-                             true);
+        // The service keys its expirations by 00:00 UTC of the day; should it list the day under
+        // another time, the answer names that epoch and one more request uses it.
+        const std::int64_t epoch = utc_midnight(day);
+        auto fetch = [&](std::int64_t date) {
+            return get_json("/v7/finance/options/" + symbol_path(symbol) + "?formatted=false&date=" + std::to_string(date),
+                            true);
+        };
+        auto body = fetch(epoch);
         if (!body) {
             return Result<OptionChain>::failure(body.error());
         }
-        return parse::option_chain(*body, expiration);
+        auto chain = parse::option_chain(*body, expiration);
+        if (!chain) {
+            const auto listed = parse::expirations(*body);
+            if (listed) {
+                auto it = listed->epoch_by_date.find(expiration);
+                if (it != listed->epoch_by_date.end() && it->second != epoch) {
+                    auto second = fetch(it->second);
+                    if (!second) {
+                        return Result<OptionChain>::failure(second.error());
+                    }
+                    return parse::option_chain(*second, expiration);
+                }
+            }
+        }
+        return chain;
     } catch (const std::exception& e) {
         return Result<OptionChain>::failure(e.what());
     } catch (...) {

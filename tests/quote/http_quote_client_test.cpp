@@ -229,6 +229,32 @@ TEST(HttpQuoteClient, UnlistedExpirationIsAFailure)
     EXPECT_NE(other.error().find("2024-03-22"), std::string::npos);
 }
 
+TEST(HttpQuoteClient, ExpirationListedAtAnotherTimeOfDayIsFetchedByItsOwnEpoch)
+{
+    FakeQuoteServer server;
+    const qint64 listed = QDateTime(QDate(2024, 3, 15), QTime(20, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    server.set_handler([listed](const FakeQuoteServer::Request& r) -> std::optional<Response> {
+        if (r.path != "/v7/finance/options/X") {
+            return std::nullopt;
+        }
+        Json options = Json::array();
+        if (r.param("date") == std::to_string(listed)) {
+            options.push_back({{"expirationDate", listed},
+                               {"calls", Json::array({{{"contractSymbol", "X240315C00010000"}, {"strike", 10.0}, {"bid", 1.0}}})},
+                               {"puts", Json::array()}});
+        }
+        return Response::json({{"optionChain",
+                                {{"result", Json::array({{{"expirationDates", {listed}}, {"options", options}}})}, {"error", nullptr}}}});
+    });
+    quote::HttpQuoteClient client(options_for(server));
+    auto chain = client.option_chain("X", "2024-03-15");
+    ASSERT_TRUE(chain.ok()) << chain.error();
+    ASSERT_EQ(chain->calls.size(), 1u);
+    EXPECT_EQ(*chain->calls[0].strike, 10.0);
+    EXPECT_EQ(server.request_count("/v7/finance/options/X"), 2);
+    EXPECT_FALSE(client.option_chain("X", "2024-03-22").ok());
+}
+
 TEST(HttpQuoteClient, ServerThatNeverAnswersFailsWithinTheTimeOut)
 {
     FakeQuoteServer server;
