@@ -11,6 +11,7 @@ PACKAGES=(
   libqcustomplot-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   tzdata fonts-dejavu-core xvfb xauth
+  xdotool x11-apps
 )
 
 missing=()

@@ -4,10 +4,14 @@
 #include "common/widgets/external_links.h"
 #include "kestrava/app_identity.h"
 #include "kestrava/app_paths.h"
+#include "kestrava/ui/appearance_settings_ui.h"
 #include "kestrava/ui/tools_dialog.h"
 #include "support/temp_tree.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -219,6 +223,40 @@ TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
     EXPECT_NE(win.home_screen(), old_home.data());
     EXPECT_EQ(metric_values(win.home_screen()), QStringList({"0", "0", "-", "0"}));
     flush_deferred_deletes();
+}
+
+// Runs the appearance dialog that the window opens: sets the scale, then OK or Cancel.
+void answer_appearance_dialog(double scale, QDialogButtonBox::StandardButton button)
+{
+    QTimer::singleShot(0, [scale, button] {
+        auto* dialog = qobject_cast<kestrava::AppearanceSettingsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->scale_spin->setValue(scale);
+        dialog->findChild<QDialogButtonBox*>()->button(button)->click();
+    });
+}
+
+TEST(MainWindow, AppearanceChangeRebuildsHomeAtNewScaleOnlyWhenAccepted)
+{
+    MainWindow win(DEFAULTS);
+    QPointer<kestrava::HomeScreen> first = win.home_screen();
+
+    answer_appearance_dialog(1.25, QDialogButtonBox::Cancel);
+    win.on_open_appearance_settings();
+    EXPECT_EQ(win.home_screen(), first.data());
+    EXPECT_EQ(win.settings(), DEFAULTS);
+
+    answer_appearance_dialog(1.25, QDialogButtonBox::Ok);
+    win.on_open_appearance_settings();
+    EXPECT_DOUBLE_EQ(win.settings().scale, 1.25);
+    EXPECT_DOUBLE_EQ(kestrava::load_ui_settings().scale, 1.25);
+    ASSERT_NE(win.home_screen(), first.data());
+    EXPECT_EQ(win.home_screen()->layout()->contentsMargins(), QMargins(20, 20, 20, 20));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    flush_deferred_deletes();
+    EXPECT_TRUE(first.isNull());
+    kestrava::save_ui_settings(DEFAULTS);
+    qApp->setStyleSheet(QString());
 }
 
 TEST(MainWindow, SiblingLinksWarnWhenTheBrowserCannotOpen)
