@@ -21,7 +21,11 @@ std::string local_timestamp(std::chrono::system_clock::time_point when, bool wit
 {
     const std::time_t secs = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &secs);
+#else
     localtime_r(&secs, &local);
+#endif
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
     if (!with_millis) {
