@@ -223,6 +223,7 @@ TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
     EXPECT_NE(win.home_screen(), old_home.data());
     EXPECT_EQ(metric_values(win.home_screen()), QStringList({"0", "0", "-", "0"}));
     flush_deferred_deletes();
+    qApp->setStyleSheet(QString());
 }
 
 // Runs the appearance dialog that the window opens: sets the scale, then OK or Cancel.
