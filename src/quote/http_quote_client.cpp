@@ -15,6 +15,9 @@ constexpr const char* kCookieHost = "https://fc.yahoo.com";
 
 constexpr const char* kUnexpected = "Unexpected error in the quote client.";
 
+constexpr const char* kFractionPercentKeys[] = {"regularMarketChangePercent", "preMarketChangePercent",
+                                               "postMarketChangePercent"};
+
 constexpr const char* kCompanyModules =
     "assetProfile,summaryProfile,summaryDetail,financialData,defaultKeyStatistics,price,quoteType";
 
@@ -275,6 +278,14 @@ Result<Json> HttpQuoteClient::company_info(const std::string& symbol)
             return summary;
         }
         Json info = summary ? *summary : Json::object();
+        // The summary gives the day's changes as fractions, the quote in percent; the mapping
+        // holds percent (1.5 means 1.5 %) whichever of the two answered.
+        for (const char* key : kFractionPercentKeys) {
+            auto it = info.find(key);
+            if (it != info.end() && it->is_number()) {
+                *it = it->get<double>() * 100.0;
+            }
+        }
         if (fq) {
             for (auto it = fq->fields.begin(); it != fq->fields.end(); ++it) {
                 if (it.key() == "lastPrice" || it.key() == "previousClose") {

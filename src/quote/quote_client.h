@@ -223,7 +223,8 @@ public:
     // displayName, currentPrice, regularMarketPrice, previousClose, recommendationKey,
     // recommendationMean, fiftyDayAverage, twoHundredDayAverage, earningsTimestamp,
     // earningsTimestampStart, earningsTimestampEnd, sector, industry, longBusinessSummary, ...).
-    // Numbers are plain numbers (the service's {"raw": ..} wrappers are unwrapped).
+    // Numbers are plain numbers (the service's {"raw": ..} wrappers are unwrapped); the day's
+    // changes (regularMarketChangePercent, pre-/postMarketChangePercent) are in percent units.
     virtual Result<Json> company_info(const std::string& symbol) = 0;
 
     // Listed option expirations. A symbol without options gives an empty list.

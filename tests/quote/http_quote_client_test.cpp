@@ -438,6 +438,7 @@ TEST(HttpQuoteClient, CompanyInfoMergesSummaryAndQuoteFields)
     auto partial = client.company_info("AAPL");
     ASSERT_TRUE(partial.ok());
     EXPECT_EQ((*partial)["longName"], "Apple Inc.");
+    EXPECT_DOUBLE_EQ((*partial)["regularMarketChangePercent"].get<double>(), 1.5);  // the fraction in percent
     server.set_route("/v10/finance/quoteSummary/AAPL", Response::text("", 404));
     EXPECT_FALSE(client.company_info("AAPL").ok());
 }

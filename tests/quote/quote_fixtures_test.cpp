@@ -292,7 +292,10 @@ TEST(QuoteFixtures, QuoteSummaryBodiesGiveCompanyInfoAndCalendar)
                 }
                 SCOPED_TRACE(it.key());
                 ASSERT_TRUE(info->contains(it.key()));
-                if (v.is_object() && v.contains("raw")) {
+                if (it.key().ends_with("MarketChangePercent") && quote::parse::number(v)) {
+                    // The summary's fractions are given in percent.
+                    EXPECT_NEAR((*info)[it.key()].get<double>(), *quote::parse::number(v) * 100.0, 1e-9);
+                } else if (v.is_object() && v.contains("raw")) {
                     EXPECT_EQ((*info)[it.key()], v["raw"]);
                 } else if (!v.is_structured()) {
                     EXPECT_EQ((*info)[it.key()], v);
