@@ -123,7 +123,7 @@ FakeQuoteServer::Response FakeQuoteServer::Response::hang()
 
 // ---- server life ----------------------------------------------------------------------------
 
-FakeQuoteServer::FakeQuoteServer()
+FakeQuoteServer::FakeQuoteServer(int port)
 {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listen_fd_ < 0) {
@@ -134,7 +134,7 @@ FakeQuoteServer::FakeQuoteServer()
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(listen_fd_, 64) != 0) {
         ::close(listen_fd_);
         throw std::runtime_error("FakeQuoteServer: cannot listen on 127.0.0.1");

@@ -60,7 +60,8 @@ public:
 
     using Handler = std::function<std::optional<Response>(const Request&)>;
 
-    FakeQuoteServer();  // listens on 127.0.0.1, on a free port
+    // Listens on 127.0.0.1, on `port` or (0) on a free one; throws when it cannot.
+    explicit FakeQuoteServer(int port = 0);
     ~FakeQuoteServer();
     FakeQuoteServer(const FakeQuoteServer&) = delete;
     FakeQuoteServer& operator=(const FakeQuoteServer&) = delete;
