@@ -17,7 +17,7 @@ struct HttpRequest {
     // Abort when no byte arrives for this long (0: off). A wait for data, not the whole transfer.
     long stall_timeout_ms = 0;
     bool follow_redirects = true;
-    // Set to true from any thread to abort the transfer; checked several times a second.
+    // Set to true from any thread to abort the transfer; checked at least once a second.
     const std::atomic<bool>* cancel = nullptr;
     std::string ca_bundle;  // empty: the system's trust store
 };

@@ -199,10 +199,12 @@ Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool n
             resp = send(base + sep + "crumb=" + percent_encode(renewed->crumb), renewed->cookie);
         }
     } else {
+        // The cookie is sent along when a session exists, but an endpoint without crumb never
+        // waits for a handshake that another thread has under way.
         std::string cookie;
         {
-            std::lock_guard<std::mutex> lock(session_mutex_);
-            if (session_.valid) {
+            std::unique_lock<std::mutex> lock(session_mutex_, std::try_to_lock);
+            if (lock.owns_lock() && session_.valid) {
                 cookie = session_.cookie;
             }
         }

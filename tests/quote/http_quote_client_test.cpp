@@ -537,3 +537,21 @@ TEST(HttpGet, TestRunsReachLoopbackOnly)
         EXPECT_EQ(resp.body, "pong");
     }
 }
+
+TEST(HttpQuoteClient, HistoryDoesNotWaitForASlowSessionHandshake)
+{
+    FakeQuoteServer server;
+    server.serve_history("AAPL", test_support::make_daily_history("AAPL", QDate(2024, 3, 15), {1, 2}));
+    server.set_route("/v7/finance/quote", Response::json(quote_body("AAPL", 2.0)));
+    Response slow_crumb = Response::text(server.crumb());
+    slow_crumb.delay_ms = 1500;
+    server.script("/v1/test/getcrumb", {slow_crumb});
+    quote::HttpQuoteClient client(options_for(server));
+
+    std::thread quoting([&] { EXPECT_TRUE(client.fast_quote("AAPL").ok()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the handshake is under way
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(client.history("AAPL", quote::HistoryRequest::by_period("1y")).ok());
+    EXPECT_LT(elapsed_ms(start), 1000);
+    quoting.join();
+}
