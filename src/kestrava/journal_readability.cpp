@@ -2,6 +2,7 @@
 
 #include "common/json_io.h"
 #include "common/values.h"
+#include "kestrava/trade_models.h"
 
 namespace kestrava {
 
@@ -18,8 +19,23 @@ std::optional<QString> journal_read_problem(const QString& path)
         return QStringLiteral("the file does not hold a journal object");
     }
     const auto it = file.value.find("trades");
-    if (it != file.value.end() && !it->is_array() && !common::is_empty_value(*it)) {
-        return QStringLiteral("its \"trades\" member is not a list");
+    if (it == file.value.end() || !it->is_array()) {
+        if (it != file.value.end() && !common::is_empty_value(*it)) {
+            return QStringLiteral("its \"trades\" member is not a list");
+        }
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < it->size(); ++i) {
+        const Json& item = (*it)[i];
+        if (!item.is_object()) {
+            continue;  // not a trade; readers pass over it
+        }
+        try {
+            QStringList skipped_entries;
+            TradeRecord::from_dict(item, &skipped_entries);
+        } catch (const std::exception& e) {
+            return QStringLiteral("trade number %1 in it is damaged: %2").arg(i + 1).arg(QString::fromUtf8(e.what()));
+        }
     }
     return std::nullopt;
 }

@@ -8,7 +8,9 @@
 
 namespace kestrava {
 
-// None when the file is missing or reads as a journal object; otherwise why it cannot be read.
+// None when the file is missing or reads as a journal object whose trade objects can all be
+// built; otherwise why it cannot be read. A trade that cannot be built is left out of what the
+// readers get, so a rewrite from their list would drop it.
 std::optional<QString> journal_read_problem(const QString& path);
 
 }  // namespace kestrava

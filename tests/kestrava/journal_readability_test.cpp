@@ -23,6 +23,8 @@ TEST(JournalReadProblem, OnlyFilesThatExistAndCannotBeReadAsAJournal)
         {"{\"trades\": 5}", true},
         {"{\"trades\": {\"a\": 1}}", true},
         {"", true},
+        {"{\"trades\": [{\"trade_id\": \"a\"}, 7, {\"trade_id\": \"b\", \"thesis_tags\": 5}]}", true},
+        {"{\"trades\": [{\"trade_id\": \"a\", \"option_legs\": []}, 7]}", false},
     };
     for (const Case& c : cases) {
         write_text_file(path, c.content);

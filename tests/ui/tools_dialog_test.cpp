@@ -366,6 +366,27 @@ TEST_F(ToolsDialogTest, MergeAndCleanupRefuseAnUnreadableJournal)
     EXPECT_FALSE(dialog->changed());
 }
 
+TEST_F(ToolsDialogTest, MergeRefusesAJournalWithADamagedTrade)
+{
+    // The readers skip the damaged trade; a merge written from their list would drop it.
+    Json doc = journal_of({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    doc["trades"].push_back({{"trade_id", "damaged"}, {"thesis_tags", 5}});
+    write_text_file(journal, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    const QByteArray before = read_text_file(journal);
+    const QString source = tmp.filePath("import.json");
+    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
+                                journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
+    auto dialog = open_dialog();
+
+    prompts.open_answers = {source};
+    dialog->merge_import();
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].title, "Import Failed");
+    EXPECT_TRUE(prompts.boxes[0].text.contains("trade number 2")) << prompts.boxes[0].text.toStdString();
+    EXPECT_EQ(read_text_file(journal), before);
+    EXPECT_FALSE(dialog->changed());
+}
+
 TEST_F(ToolsDialogTest, CleanupNormalizesAfterYesAndBackup)
 {
     write_journal({needs_cleanup(trade("a", "AAPL", "2024-01-01T00:00:00Z")), trade("b", "MSFT", "2024-02-01T00:00:00Z")});
