@@ -23,6 +23,11 @@ const std::shared_ptr<spdlog::logger>& store_logger()
 
 enum class FileState { Missing, Readable, Unreadable };
 
+// Journal entries of one stored trade that could not be read, each with its place among the
+// trade's entry objects. Keyed by the stored trade id.
+using KeptEntries = std::vector<std::pair<size_t, Json>>;
+using KeptEntriesById = std::unordered_map<std::string, KeptEntries>;
+
 // What one read of the journal file found.
 struct JournalRead {
     FileState state = FileState::Missing;
@@ -30,6 +35,7 @@ struct JournalRead {
     bool log_failure = true;              // a top level that is no object is not logged
     std::vector<TradeRecord> trades;      // in file order
     std::vector<Json> unbuildable;        // trade objects that could not be built, kept as they are
+    KeptEntriesById kept_entries;         // entries left out of trades that were built
     Json items = Json::array();           // the raw "trades" list (only when not built)
 };
 
@@ -53,6 +59,45 @@ TradeRecord build_trade(const Json& item, const QString& path, size_t index)
                               path.toStdString(), index, what.toStdString());
     }
     return trade;
+}
+
+// The entries of a stored trade object that its reader leaves out. Only an entry whose payload
+// is no mapping can fail, so the others are not read twice.
+KeptEntries unreadable_entries(const Json& item)
+{
+    KeptEntries kept;
+    const auto entries = item.find("journal_entries");
+    if (entries == item.end() || !entries->is_array()) {
+        return kept;
+    }
+    size_t place = 0;
+    for (const Json& entry : *entries) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        const auto payload = entry.find("payload");
+        if (payload != entry.end() && !payload->is_object()) {
+            try {
+                JournalEntryRecord::from_dict(entry);
+            } catch (const RecordFormatError&) {
+                kept.emplace_back(place, entry);
+            }
+        }
+        ++place;
+    }
+    return kept;
+}
+
+void collect_unreadable_entries(const Json& item, KeptEntriesById& out)
+{
+    const auto id = item.find("trade_id");
+    if (id == item.end() || common::is_empty_value(*id)) {
+        return;  // a trade without an id gets a new one at every read; nothing to match
+    }
+    KeptEntries kept = unreadable_entries(item);
+    if (!kept.empty()) {
+        out.emplace(common::json_to_text(*id).toStdString(), std::move(kept));
+    }
 }
 
 // Reads the file; `build` false only checks that it can be read as a journal.
@@ -86,6 +131,7 @@ JournalRead read_journal(const QString& path, bool build)
                 }
                 try {
                     r.trades.push_back(build_trade(item, path, i));
+                    collect_unreadable_entries(item, r.kept_entries);
                 } catch (const std::exception& e) {
                     store_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
                                           path.toStdString(), i, e.what());
@@ -93,6 +139,11 @@ JournalRead read_journal(const QString& path, bool build)
                 }
             }
         } else {
+            for (const Json& item : trades) {
+                if (item.is_object()) {
+                    collect_unreadable_entries(item, r.kept_entries);
+                }
+            }
             r.items = std::move(trades);
         }
         return r;
@@ -124,14 +175,24 @@ QString unreadable_message(const QString& path, const QString& error)
 }
 
 // Writes the whole journal atomically. `kept_raw` are trade objects the store could not build;
-// they go back into the file unchanged after the trades.
+// they go back into the file unchanged after the trades. `kept_entries` are journal entries the
+// store could not read; each goes back into its trade at its place.
 void write_journal(const QString& path, const QDateTime& now, const std::vector<TradeRecord>& trades,
-                   const std::vector<Json>& kept_raw = {})
+                   const std::vector<Json>& kept_raw = {}, const KeptEntriesById& kept_entries = {})
 {
     const QString written_at = iso_timestamp(now.toUTC());
     Json list = Json::array();
+    std::unordered_set<std::string> given_back;
     for (const TradeRecord& t : trades) {
-        list.push_back(t.to_dict());
+        Json dict = t.to_dict();
+        const auto kept = kept_entries.find(t.trade_id.toStdString());
+        if (kept != kept_entries.end() && given_back.insert(kept->first).second) {
+            Json& entries = dict["journal_entries"];
+            for (const auto& [place, entry] : kept->second) {
+                entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(place, entries.size())), entry);
+            }
+        }
+        list.push_back(std::move(dict));
     }
     for (const Json& raw : kept_raw) {
         list.push_back(raw);
@@ -196,7 +257,7 @@ std::vector<TradeRecord> TradeStore::load_trades()
         const bool changed = finalize_expired_option_trades(r.trades, moment);
         sort_newest_first(r.trades);
         if (changed) {
-            write_journal(path_, moment, r.trades, r.unbuildable);
+            write_journal(path_, moment, r.trades, r.unbuildable, r.kept_entries);
         }
         return std::move(r.trades);
     } catch (const std::exception& e) {
@@ -227,12 +288,13 @@ void TradeStore::save_trades(const std::vector<TradeRecord>& trades)
             continue;
         }
         try {
-            TradeRecord::from_dict(item);
+            QStringList skipped_entries;  // built as load_trades builds it
+            TradeRecord::from_dict(item, &skipped_entries);
         } catch (const std::exception&) {
             kept.push_back(item);
         }
     }
-    write_journal(path_, now(), trades, kept);
+    write_journal(path_, now(), trades, kept, r.kept_entries);
 }
 
 void TradeStore::upsert_trade(TradeRecord& trade)
@@ -246,7 +308,7 @@ void TradeStore::upsert_trade(TradeRecord& trade)
     }
     if (finalize_expired_option_trades(r.trades, moment)) {
         sort_newest_first(r.trades);
-        write_journal(path_, moment, r.trades, r.unbuildable);
+        write_journal(path_, moment, r.trades, r.unbuildable, r.kept_entries);
     }
     sort_newest_first(r.trades);
 
@@ -264,7 +326,7 @@ void TradeStore::upsert_trade(TradeRecord& trade)
         r.trades.push_back(trade);
     }
     sort_newest_first(r.trades);
-    write_journal(path_, moment, r.trades, r.unbuildable);
+    write_journal(path_, moment, r.trades, r.unbuildable, r.kept_entries);
 }
 
 std::optional<TradeRecord> TradeStore::get_trade(const QString& trade_id)

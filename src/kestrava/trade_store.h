@@ -5,8 +5,8 @@
 //
 // A journal that exists but cannot be read is never replaced: load_trades() gives its windows an
 // empty list, while save_trades() and upsert_trade() refuse to write and throw TradeStoreError.
-// One trade that cannot be built is skipped and logged, and kept in the file by every later
-// write; every write goes through a temporary file and a rename.
+// One trade or journal entry that cannot be built is skipped and logged, and kept in the file by
+// every later write; every write goes through a temporary file and a rename.
 #include "kestrava/trade_models.h"
 
 #include <QDateTime>

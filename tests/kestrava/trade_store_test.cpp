@@ -171,6 +171,48 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
     EXPECT_EQ(saved["trades"][1], bad);
 }
 
+TEST_F(TradeStoreTest, UnreadableJournalEntryIsKeptByEveryWrite)
+{
+    TradeStore s = store();
+    s.save_trades({stock("host", "2024-02-01T00:00:00Z"), stock("other", "2024-01-01T00:00:00Z")});
+    Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    const Json bad_entry = {{"entry_id", "e-bad"}, {"kind", "note"}, {"payload", "not a mapping"}};
+    const Json good_entry = {{"entry_id", "e-good"}, {"created_at", "2024-02-02T00:00:00Z"}, {"kind", "note"},
+                             {"title", ""}, {"note", "kept"}, {"payload", Json::object()}};
+    doc["trades"][0]["journal_entries"] = Json::array({bad_entry, good_entry});
+    write_bytes(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+
+    auto stored_entries = [&] {
+        const Json now_doc = common::parse_json_text(read_bytes(path).toStdString());
+        for (const Json& t : now_doc["trades"]) {
+            if (t["trade_id"] == "host") {
+                return t["journal_entries"];
+            }
+        }
+        return Json();
+    };
+
+    // Shown without the entry it cannot read...
+    const auto loaded = s.load_trades();
+    ASSERT_EQ(loaded[0].journal_entries.size(), 1u);
+
+    // ...but no write loses it: storing another trade, the trade itself, or the whole list.
+    TradeRecord other = loaded[1];
+    other.notes = "touched";
+    s.upsert_trade(other);
+    EXPECT_EQ(stored_entries(), Json::array({bad_entry, good_entry}));
+
+    TradeRecord host = s.get_trade("host").value();
+    host.journal_entries[0].note = "edited";
+    s.upsert_trade(host);
+    Json edited = good_entry;
+    edited["note"] = "edited";
+    EXPECT_EQ(stored_entries(), Json::array({bad_entry, edited}));
+
+    s.save_trades(s.load_trades());
+    EXPECT_EQ(stored_entries(), Json::array({bad_entry, edited}));
+}
+
 TEST_F(TradeStoreTest, UpsertReplacesInPlaceOrAppends)
 {
     TradeStore s = store();
