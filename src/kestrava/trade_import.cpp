@@ -155,13 +155,12 @@ MergeResult merge_trades(const std::vector<TradeRecord>& existing, const std::ve
     std::vector<TradeRecord> merged;
     QHash<QString, std::size_t> index;
     for (const TradeRecord& trade : existing) {
-        const auto found = index.constFind(trade.trade_id);
-        if (found != index.constEnd()) {
-            merged[*found] = trade;
-        } else {
+        // Stored trades sharing an id (an edited or restored file) are all kept; the first of
+        // them is the one an import replaces.
+        if (!index.contains(trade.trade_id)) {
             index.insert(trade.trade_id, merged.size());
-            merged.push_back(trade);
         }
+        merged.push_back(trade);
     }
     for (const TradeRecord& trade : incoming) {
         if (trade.trade_id.isEmpty()) {

@@ -120,6 +120,28 @@ TEST(MergeTrades, ImportingTheJournalItselfOnlyUpdates)
     EXPECT_EQ(none.total, 2);
 }
 
+TEST(MergeTrades, StoredTradesSharingAnIdAreAllKept)
+{
+    // A hand-edited or restored journal can hold one id twice; a merge must not drop either.
+    const std::vector<TradeRecord> existing{dated("dup", "2024-01-05T00:00:00Z", "first"),
+                                            dated("dup", "2024-01-03T00:00:00Z", "second"),
+                                            dated("s3", "2024-01-01T00:00:00Z")};
+    const kestrava::MergeResult none = kestrava::merge_trades(existing, {});
+    EXPECT_EQ(none.total, 3);
+    EXPECT_EQ(ids(none.trades), (std::vector<std::string>{"dup", "dup", "s3"}));
+    EXPECT_EQ(none.trades[0].notes, "first");
+    EXPECT_EQ(none.trades[1].notes, "second");
+
+    // An imported trade with that id replaces the first of them; the other stays as stored.
+    const kestrava::MergeResult one =
+        kestrava::merge_trades(existing, {dated("dup", "2024-01-05T00:00:00Z", "imported")});
+    EXPECT_EQ(one.updated, 1);
+    EXPECT_EQ(one.added, 0);
+    EXPECT_EQ(one.total, 3);
+    EXPECT_EQ(one.trades[0].notes, "imported");
+    EXPECT_EQ(one.trades[1].notes, "second");
+}
+
 TEST(CleanupNormalize, NormalisesAndStampsOnlyChangedTrades)
 {
     TradeRecord messy = dated("m1", "2024-01-01T00:00:00Z");
