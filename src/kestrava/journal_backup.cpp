@@ -87,6 +87,37 @@ bool same_file(const QString& a, const QString& b)
     return !error && same;
 }
 
+// True when the text is a journal the store can read: an object whose "trades" list holds at
+// least one trade that builds. Records the store cannot read may be there too (it keeps them).
+bool holds_journal_trades(const QByteArray& bytes)
+{
+    Json document;
+    try {
+        document = common::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!document.is_object()) {
+        return false;
+    }
+    const auto trades = document.find("trades");
+    if (trades == document.end() || !trades->is_array()) {
+        return false;
+    }
+    for (const Json& item : *trades) {
+        if (!item.is_object()) {
+            continue;
+        }
+        try {
+            QStringList skipped_entries;
+            TradeRecord::from_dict(item, &skipped_entries);
+            return true;
+        } catch (const std::exception&) {
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path)
@@ -196,9 +227,16 @@ void restore_store_backup(const QString& source_path, const QString& store_path)
     if (QFileInfo::exists(store_path) && same_file(source_path, store_path)) {
         throw FileOperationError(QStringLiteral("The chosen file is the journal itself: ") + native(source_path));
     }
-    // Look into the file before anything is replaced: it must read as trades.
+    // Look into the file before anything is replaced: it must read as a journal with trades.
     const QByteArray bytes = read_whole_file(source_path);
-    if (trades_from_json_bytes(bytes, source_path).empty()) {
+    try {
+        (void)trades_from_json_bytes(bytes, source_path);  // names a file that is no JSON at all
+    } catch (const FileOperationError&) {
+        throw;
+    } catch (const std::exception&) {
+        // One record an import cannot read: the store keeps such records, so judge it below.
+    }
+    if (!holds_journal_trades(bytes)) {
         throw FileOperationError(QStringLiteral("No trade records found in %1; the journal was not replaced.")
                                      .arg(native(source_path)));
     }

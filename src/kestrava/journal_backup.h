@@ -32,8 +32,9 @@ QString private_temp_dir();
 QString create_store_backup(const QString& store_path, const std::optional<QString>& backup_dir = std::nullopt,
                             const std::optional<QDateTime>& now = std::nullopt);
 
-// Replaces the journal with `source_path` after checking that the source holds trade records and
-// is not the journal itself; the replacement is atomic (temporary file and rename).
+// Replaces the journal with `source_path` after checking that the source is a journal (an object
+// whose "trades" hold trade records) and not the journal itself; the replacement is atomic
+// (temporary file and rename).
 void restore_store_backup(const QString& source_path, const QString& store_path);
 
 }  // namespace kestrava

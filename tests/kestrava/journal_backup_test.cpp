@@ -166,6 +166,45 @@ TEST(StoreRestore, ReplacesTheJournalWithACheckedBackup)
     EXPECT_EQ(QDir(QFileInfo(journal).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+TEST(StoreRestore, RestoresAStoreBackupHoldingARecordTheStoreCannotRead)
+{
+    // The store keeps a trade or an entry it cannot read in the journal file, so its backups
+    // hold them too; such a backup must still restore.
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("trade_journal.json");
+    const QByteArray kept = R"({
+  "version": 1,
+  "updated_at": "2024-01-01T00:00:00Z",
+  "trades": [
+    {
+      "trade_id": "good",
+      "symbol": "AAA",
+      "journal_entries": [
+        {
+          "entry_id": "e1",
+          "payload": "not a mapping"
+        }
+      ]
+    },
+    {
+      "trade_id": "bad",
+      "option_legs": 5
+    }
+  ]
+})";
+    write_text(journal, kept);
+    const QString backup = kestrava::create_store_backup(journal, dir.filePath("backups"));
+    write_text(journal, JOURNAL);
+    EXPECT_EQ(error_text([&] { kestrava::restore_store_backup(backup, journal); }), QString());
+    EXPECT_EQ(read_file(journal), kept);
+
+    // Only records nobody can read: nothing to restore.
+    const QString unreadable = dir.filePath("unreadable.json");
+    write_text(unreadable, R"({"version": 1, "trades": [{"trade_id": "bad", "option_legs": 5}]})");
+    EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(unreadable, journal); }).isEmpty());
+    EXPECT_EQ(read_file(journal), kept);
+}
+
 TEST(StoreRestore, RefusesMissingForeignAndSelfSources)
 {
     QTemporaryDir dir;
@@ -180,6 +219,8 @@ TEST(StoreRestore, RefusesMissingForeignAndSelfSources)
         {"array.json", "[1, 2, 3]"},
         {"settings.json", R"({"ui": {"theme": "dark_slate"}})"},
         {"no_trades.json", R"({"version": 1, "trades": []})"},
+        // Trades an import can read, but no journal: the store would read it as unreadable.
+        {"bare_array.json", R"([{"trade_id": "x1", "symbol": "AAA"}])"},
         {"broken.json", "{not json"},
         {"notes.txt", "plain words"},
     };
