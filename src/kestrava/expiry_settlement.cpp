@@ -18,8 +18,6 @@ namespace kestrava {
 namespace {
 
 constexpr const char* SOURCE_EXPIRATION_CLOSE = "expiration close";
-constexpr const char* SOURCE_PREVIOUS_CLOSE = "stored previous close";
-constexpr const char* SOURCE_LIVE_SPOT = "stored live spot";
 constexpr const char* SOURCE_CURRENT_SPOT = "current spot fallback";
 constexpr const char* SOURCE_UNAVAILABLE = "unavailable";
 
@@ -44,35 +42,6 @@ std::optional<double> usable_price(std::optional<double> v)
         return v;
     }
     return std::nullopt;
-}
-
-// A price stored in the live snapshot, usable only when the snapshot's own date ("as_of", the
-// day of the daily bar its closes come from) is the expiration day.
-std::optional<double> stored_snapshot_price(const TradeRecord& trade, const char* key, const QDate& exp_day)
-{
-    const Json& snap = trade.live_snapshot;
-    if (!snap.is_object()) {
-        return std::nullopt;
-    }
-    const auto as_of = snap.find("as_of");
-    if (as_of == snap.end() || expiration_day(common::json_to_text(*as_of).trimmed()) != exp_day) {
-        return std::nullopt;
-    }
-    const auto it = snap.find(key);
-    if (it == snap.end() || it->is_null()) {
-        return std::nullopt;
-    }
-    std::optional<double> v;
-    if (it->is_number()) {
-        v = it->get<double>();
-    } else if (it->is_string()) {
-        const std::string text = it->get<std::string>();
-        if (text.empty()) {
-            return std::nullopt;
-        }
-        v = common::parse_float_text(text);
-    }
-    return usable_price(v);
 }
 
 QStringList prepared_keys(const Json& keys)
@@ -177,14 +146,9 @@ SettlementQuote settlement_price_for_expired_leg(const TradeRecord& trade, const
 {
     std::optional<double> price = usable_price(trade::get_underlying_close_on_date(trade.symbol, exp_day));
     QString source = QLatin1String(SOURCE_EXPIRATION_CLOSE);
-    if (!price) {
-        price = stored_snapshot_price(trade, "previous_close", exp_day);
-        source = QLatin1String(SOURCE_PREVIOUS_CLOSE);
-    }
-    if (!price) {
-        price = stored_snapshot_price(trade, "spot_price", exp_day);
-        source = QLatin1String(SOURCE_LIVE_SPOT);
-    }
+    // The stored live snapshot's "previous_close" and "spot_price" are not tried: the snapshot
+    // only dates its last daily bar, and a refresh during the expiration day's session dates an
+    // intraday price to that day just like the close. Nothing in it proves a close.
     if (!price) {
         // The latest price counts only when its own time shows it is the expiration day's.
         if (const auto last = trade::get_underlying_last_with_time(trade.symbol)) {

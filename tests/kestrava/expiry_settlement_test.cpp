@@ -219,31 +219,49 @@ TEST_F(SettlementTest, TradesThatAreNotSettled)
     EXPECT_EQ(watch.journal_entries[0].payload["leg_keys"], Json::array({"0|buy|call|150.000000|2025-01-17"}));
 }
 
-TEST_F(SettlementTest, FallbackPricesOnlyWithTheirOwnDate)
+TEST_F(SettlementTest, StoredSnapshotPricesNeverSettleALeg)
 {
-    // No bar for the day at all: the stored values decide, by the snapshot's own date.
+    // No bar for the day at all: stored values, whatever their date or form, settle nothing.
     fake->set_history("MSFT", test_support::make_daily_history("MSFT", QDate(2025, 1, 10), {300}));
-    TradeRecord t = option_trade({leg("buy", "call", 100, "2025-01-17")}, "MSFT");
+    struct Case {
+        const char* name;
+        Json snapshot;
+    };
+    const Case cases[] = {
+        {"another day", {{"as_of", "2025-01-16"}, {"previous_close", 110}, {"spot_price", 111}}},
+        {"the day, spot only", {{"as_of", "2025-01-17"}, {"previous_close", ""}, {"spot_price", 111}}},
+        {"the day, previous close as text", {{"as_of", "2025-01-17"}, {"previous_close", "104.5"}}},
+        {"zero and negative", {{"as_of", "2025-01-17"}, {"previous_close", 0}, {"spot_price", -5}}},
+        {"not finite", {{"as_of", "2025-01-17"}, {"previous_close", "nan"}, {"spot_price", "inf"}}},
+    };
+    for (const Case& c : cases) {
+        TradeRecord t = option_trade({leg("buy", "call", 100, "2025-01-17")}, "MSFT");
+        t.live_snapshot = c.snapshot;
+        EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 21, 12, 0))) << c.name;
+        EXPECT_TRUE(t.option_legs[0].is_open()) << c.name;
+        EXPECT_TRUE(t.journal_entries.empty()) << c.name;
+    }
+}
 
-    t.live_snapshot = {{"as_of", "2025-01-16"}, {"previous_close", 110}, {"spot_price", 111}};
-    EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 21, 12, 0)));
+TEST_F(SettlementTest, StoredSnapshotOfTheExpirationDayIsNoProofOfItsClose)
+{
+    // Refreshed at 11:00 New York time on the expiration day: the snapshot's last bar is that
+    // day's partial bar, so "as_of" is the expiration day while both prices are intraday. With
+    // the close unreachable the leg must wait, not settle at 104.50 for good.
+    fake->set_failure(FakeQuoteClient::Op::History, "MSFT", "offline");
+    fake->set_failure(FakeQuoteClient::Op::FastQuote, "MSFT", "offline");
+    TradeRecord t = option_trade({leg("buy", "call", 100, "2025-01-17")}, "MSFT");
+    t.live_snapshot = {{"as_of", "2025-01-17"}, {"last_close", 104.5}, {"previous_close", 104.5}, {"spot_price", 104.6}};
+    EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 18, 15, 0)));
     EXPECT_TRUE(t.option_legs[0].is_open());
     EXPECT_TRUE(t.journal_entries.empty());
 
-    t.live_snapshot = {{"as_of", "2025-01-17"}, {"previous_close", ""}, {"spot_price", 111}};
-    ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 21, 12, 0)));
-    EXPECT_EQ(t.option_legs[0].exit_price, 11.0);
-    EXPECT_TRUE(t.journal_entries[0].note.startsWith("Leg 1: Buy 1 Call 100 exp 2025-01-17 -> expired ITM; exercise noted only @ 11.00 using stored live spot"));
-
-    // Zero, negative and non-finite prices count as none.
-    TradeRecord z = option_trade({leg("buy", "call", 100, "2025-01-17")}, "MSFT");
-    z.live_snapshot = {{"as_of", "2025-01-17"}, {"previous_close", 0}, {"spot_price", -5}};
-    EXPECT_FALSE(finalize_expired_option_trade(z, utc(2025, 1, 21, 12, 0)));
-    z.live_snapshot = {{"as_of", "2025-01-17"}, {"previous_close", "nan"}, {"spot_price", "inf"}};
-    EXPECT_FALSE(finalize_expired_option_trade(z, utc(2025, 1, 21, 12, 0)));
-    z.live_snapshot = {{"as_of", "2025-01-17"}, {"previous_close", "104.5"}};
-    ASSERT_TRUE(finalize_expired_option_trade(z, utc(2025, 1, 21, 12, 0)));
-    EXPECT_TRUE(z.journal_entries[0].note.endsWith("@ 4.50 using stored previous close\nTrade settled with profit. Realized P/L +350.00."));
+    // Back online: the day's real close settles it.
+    fake->clear_failures();
+    fake->set_history("MSFT", test_support::make_daily_history("MSFT", QDate(2025, 1, 17), {106.25}));
+    ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 18, 15, 0)));
+    EXPECT_EQ(t.option_legs[0].exit_price, 6.25);
+    EXPECT_TRUE(t.journal_entries[0].note.contains("@ 6.25 using expiration close"));
 }
 
 TEST_F(SettlementTest, CurrentSpotOnlyWhenItsTimeIsTheExpirationDay)
