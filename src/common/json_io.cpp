@@ -229,6 +229,36 @@ std::string dump_with(const Json& value, const DumpStyle& style)
     return out;
 }
 
+// For a valid number text out of the range of a double: whether it is too large (not too
+// small). Its size is the place of its first significant digit plus its exponent.
+bool out_of_range_is_huge(std::string_view text)
+{
+    const size_t e = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, e);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return false;  // zero
+    }
+    // Decimal exponent of the first significant digit, from the mantissa alone.
+    const long long lead = first < point ? static_cast<long long>(point - first) - 1
+                                         : -static_cast<long long>(first - point);
+    if (e == std::string_view::npos) {
+        return lead > 0;
+    }
+    std::string_view exponent = text.substr(e + 1);
+    const bool negative = !exponent.empty() && exponent.front() == '-';
+    if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) {
+        exponent.remove_prefix(1);
+    }
+    long long value = 0;
+    const auto r = std::from_chars(exponent.data(), exponent.data() + exponent.size(), value);
+    if (r.ec != std::errc() || value > (1LL << 50)) {
+        return !negative;  // an exponent this large outweighs any mantissa
+    }
+    return (negative ? lead - value : lead + value) > 0;
+}
+
 // Recursive-descent reader for JSON plus NaN, Infinity and -Infinity.
 class Reader
 {
@@ -560,9 +590,7 @@ private:
         if (r.ec == std::errc::result_out_of_range) {
             // Too large in magnitude reads as infinity, too small as zero.
             const bool negative = text.front() == '-';
-            const size_t e = text.find_first_of("eE");
-            const bool tiny = e != std::string_view::npos && text[e + 1] == '-';
-            d = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+            d = out_of_range_is_huge(text) ? std::numeric_limits<double>::infinity() : 0.0;
             if (negative) {
                 d = -d;
             }

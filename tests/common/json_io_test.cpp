@@ -122,6 +122,29 @@ TEST(JsonIo, ReaderAcceptsAnyLayoutAndNonFiniteWords)
     EXPECT_EQ(parse_json_text("1e400").get<double>(), std::numeric_limits<double>::infinity());
 }
 
+TEST(JsonIo, NumbersBeyondTheRangeOfARealReadAsZeroOrInfinityByTheirSize)
+{
+    const std::string tiny_plain = "0." + std::string(400, '0') + "1";
+    const std::string huge_mantissa = "1" + std::string(400, '0') + "e-10";
+    const std::pair<std::string, double> cases[] = {
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {tiny_plain, 0.0},
+        {"-" + tiny_plain, -0.0},
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"-1e+400", -std::numeric_limits<double>::infinity()},
+        {huge_mantissa, std::numeric_limits<double>::infinity()},
+        {"1" + std::string(400, '0') + ".5", std::numeric_limits<double>::infinity()},
+        {"0.001e-999999999999999999999", 0.0},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.substr(0, 24));
+        const double got = parse_json_text(text).get<double>();
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(std::signbit(got), std::signbit(expected));
+    }
+}
+
 TEST(JsonIo, RepeatedKeyKeepsFirstPlaceAndLastValue)
 {
     const Json v = parse_json_text(R"({"a": 1, "b": 2, "a": 3})");
