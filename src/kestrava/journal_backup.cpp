@@ -76,7 +76,12 @@ QByteArray read_whole_file(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         throw FileOperationError(QStringLiteral("Cannot read %1: %2").arg(native(path), file.errorString()));
     }
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        // A copy of what could be read would pass for a backup.
+        throw FileOperationError(QStringLiteral("Cannot read %1: %2").arg(native(path), file.errorString()));
+    }
+    return bytes;
 }
 
 bool same_file(const QString& a, const QString& b)

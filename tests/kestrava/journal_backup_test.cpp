@@ -129,6 +129,17 @@ TEST(StoreBackup, NeverReplacesABackupTakenInTheSameSecond)
     EXPECT_EQ(QFileInfo(third).permissions(), QFileInfo(journal).permissions());
 }
 
+#ifdef Q_OS_LINUX
+TEST(StoreBackup, AReadErrorFailsTheBackupInsteadOfCopyingWhatWasRead)
+{
+    // Reading this file fails with an input/output error, as a failing disk would.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backups");
+    EXPECT_FALSE(error_text([&] { kestrava::create_store_backup("/proc/self/mem", folder); }).isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+#endif
+
 TEST(StoreBackup, DefaultsToTheBackupsFolderOfTheDataFolder)
 {
     QTemporaryDir dir;
