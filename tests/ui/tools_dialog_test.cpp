@@ -478,6 +478,33 @@ TEST_F(ToolsDialogTest, AuditKeepsUserSortOrderAcrossRefreshes)
     EXPECT_FALSE(table->isSortingEnabled());
 }
 
+TEST_F(ToolsDialogTest, JsonBackupRefusesAJournalItCannotReadWhole)
+{
+    // Written from what the store could read, the backup would be empty (or leave a trade out)
+    // and could replace a good backup of the same name.
+    const QString json = tmp.filePath("out/kestrava_backup.json");
+    const QByteArray good_backup = "{\"version\": 1, \"trades\": [{\"trade_id\": \"precious\"}]}";
+    Json damaged = journal_of({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    damaged["trades"].push_back({{"trade_id", "damaged"}, {"thesis_tags", 5}});
+    const QByteArray journals[] = {
+        "{\"version\": 1, \"trades\": [{\"trade_id\": \"precious\"",
+        QByteArray::fromStdString(common::dump_json_file_text(damaged)),
+    };
+    for (const QByteArray& content : journals) {
+        write_text_file(journal, content);
+        write_text_file(json, good_backup);
+        auto dialog = open_dialog();
+        prompts.boxes.clear();
+        prompts.save_answers = {json};
+        dialog->export_json();
+        ASSERT_FALSE(prompts.boxes.empty());
+        EXPECT_EQ(prompts.boxes.back().kind, "warning");
+        EXPECT_EQ(prompts.boxes.back().title, "Export Failed");
+        EXPECT_EQ(read_text_file(json), good_backup);
+        EXPECT_EQ(read_text_file(journal), content);
+    }
+}
+
 TEST_F(ToolsDialogTest, ExportsCancelSucceedOrFail)
 {
     write_journal({trade("a", "AAPL", "2024-01-01T00:00:00Z")});

@@ -2,6 +2,7 @@
 
 #include "kestrava/csv_export.h"
 #include "kestrava/journal_backup.h"
+#include "kestrava/journal_readability.h"
 #include "kestrava/report_summary_csv.h"
 #include "kestrava/trade_audit.h"
 #include "kestrava/ui/slot_guard.h"
@@ -322,6 +323,15 @@ void ToolsDialog::export_audit()
 
 void ToolsDialog::export_json()
 {
+    // Written from what the store could read, the backup would leave trades out (all of them when
+    // the file is unreadable) and could replace a good backup of the same name.
+    if (const std::optional<QString> problem = journal_read_problem(store_.path())) {
+        prompts_.warning(this, QStringLiteral("Export Failed"),
+                         QStringLiteral("The journal file %1 cannot be read (%2).\n\nNo JSON backup was written. "
+                                        "Create Backup copies the file as it is.")
+                             .arg(QDir::toNativeSeparators(store_.path()), *problem));
+        return;
+    }
     try {
         const std::optional<QString> path = save_path(QStringLiteral("kestrava_backup.json"), JSON_FILTER);
         if (!path) {
