@@ -242,7 +242,8 @@ void restore_store_backup(const QString& source_path, const QString& store_path)
         // One record an import cannot read: the store keeps such records, so judge it below.
     }
     if (!holds_journal_trades(bytes)) {
-        throw FileOperationError(QStringLiteral("No trade records found in %1; the journal was not replaced.")
+        throw FileOperationError(QStringLiteral("%1 is not a Kestrava journal or backup with trade records; the "
+                                                "journal was not replaced.")
                                      .arg(native(source_path)));
     }
     const QString folder = QFileInfo(store_path).absolutePath();
