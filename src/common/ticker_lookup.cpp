@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/web_ssl.h"
 #include "quote/http_client.h"
 
 // The host of the public search endpoint; a build may set another one.
@@ -73,6 +74,10 @@ std::string fetch_search_body(const QString& url, const std::atomic<bool>* cance
         request.total_timeout_ms = 0;
         request.follow_redirects = false;
         request.cancel = cancel;
+        // The program's shared TLS set-up, asked for on every request.
+        if (const auto tls = build_web_ssl_context()) {
+            request.ca_bundle = tls->ca_bundle_path.toStdString();
+        }
         const quote::HttpResponse response = quote::http_get(request);
         if (!response.transport_ok()) {
             throw std::runtime_error(response.failure_text());
