@@ -71,6 +71,11 @@ protected:
             if (q == "nameless") {
                 return Response::json(Json::parse(R"({"quotes":[{"symbol":"zzz"}]})"));
             }
+            if (q == "busy-later") {
+                Response r = Response::json(Json{{"error", "Too Many Requests"}}, 429);
+                r.delay_ms = 200;
+                return r;
+            }
             if (q == "busy") {
                 return Response::json(Json{{"error", "Too Many Requests"}}, 429);
             }
@@ -240,6 +245,17 @@ TEST_F(DialogTest, AnAbortedSearchNeverOverwritesTheNextOne)
     ASSERT_EQ(dialog->results_list->count(), 2);
     EXPECT_EQ(dialog->results_list->item(0)->data(Qt::UserRole).toString(), "AAPL");
     EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(DialogTest, CancelDuringASearchShowsNothingLater)
+{
+    search(QStringLiteral("busy-later"));
+    dialog->cancel_btn->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(dialog->search_btn->isEnabled());
+    pump_until([] { return false; }, 500);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(dialog->selected_symbols().isEmpty());
 }
 
 TEST_F(DialogTest, DestroyingTheDialogDuringASearchIsSafe)

@@ -136,6 +136,26 @@ void TickerLookupDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void TickerLookupDialog::done(int result)
+{
+    abandon_search();
+    QDialog::done(result);
+}
+
+void TickerLookupDialog::abandon_search()
+{
+    if (!thread_) {
+        return;
+    }
+    ++search_serial_;
+    if (cancel_) {
+        cancel_->store(true);
+    }
+    thread_ = nullptr;
+    cancel_.reset();
+    set_busy(false, QString());
+}
+
 void TickerLookupDialog::start_search()
 {
     const QString query = query_edit->text().trimmed();

@@ -51,6 +51,10 @@ public:
     QPushButton* add_btn = nullptr;
     QPushButton* cancel_btn = nullptr;
 
+    // Accepting or rejecting leaves a running search to end by itself: its request is aborted
+    // and nobody shows its outcome.
+    void done(int result) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -63,6 +67,7 @@ private:
     void accept_selected();
     void set_busy(bool busy, const QString& message = QString());
     void cleanup_thread();
+    void abandon_search();
 
     UiSettings ui_settings_;
     QList<TickerLookupResult> results_;
