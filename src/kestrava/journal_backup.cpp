@@ -249,6 +249,9 @@ void restore_store_backup(const QString& source_path, const QString& store_path)
     const QString folder = QFileInfo(store_path).absolutePath();
     ensure_folder(folder);
     const QString temp_path = stage_copy(bytes, source, folder);
+    // The journal takes the backup's permissions, but must stay writable for its owner: a
+    // read-only backup would otherwise turn every later save into an error.
+    QFile::setPermissions(temp_path, QFile::permissions(temp_path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(temp_path).toStdString(),
                             QFile::encodeName(store_path).toStdString(), error);

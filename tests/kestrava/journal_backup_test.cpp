@@ -177,6 +177,25 @@ TEST(StoreRestore, ReplacesTheJournalWithACheckedBackup)
     EXPECT_EQ(QDir(QFileInfo(journal).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+TEST(StoreRestore, AReadOnlyBackupLeavesAWritableJournal)
+{
+    // Backups are often kept read-only; the restored journal must still take the next save.
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("data/trade_journal.json");
+    write_text(journal, JOURNAL);
+    const QString backup = dir.filePath("backup.json");
+    kestrava::export_json_backup({report_fixtures::trade({{"trade_id", "r1"}})}, backup);
+    QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+
+    kestrava::restore_store_backup(backup, journal);
+
+    const auto permissions = QFile::permissions(journal);
+    EXPECT_TRUE(permissions & QFileDevice::ReadOwner);
+    EXPECT_TRUE(permissions & QFileDevice::WriteOwner);
+    EXPECT_FALSE(permissions & QFileDevice::WriteOther);
+    EXPECT_EQ(read_file(journal), read_file(backup));
+}
+
 TEST(StoreRestore, RestoresAStoreBackupHoldingARecordTheStoreCannotRead)
 {
     // The store keeps a trade or an entry it cannot read in the journal file, so its backups
