@@ -2,6 +2,7 @@
 
 #include "common/widgets/app_style_apply.h"
 #include "kestrava/app_style.h"
+#include "kestrava/theme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,6 +31,13 @@ TEST(ApplyAppStyle, InstallsTheWholeSheetAndStylesWidgets)
     eyebrow.ensurePolished();
     EXPECT_EQ(eyebrow.palette().color(QPalette::WindowText).name(), "#2563eb");
     EXPECT_EQ(eyebrow.font().pointSize(), 11);
+
+    // Links in rich-text labels take the theme's accent, readable on dark themes too.
+    kestrava::apply_app_style(qApp, kestrava::UiSettings{"dark_graphite", 1.0});
+    const QString dark_accent = kestrava::theme_palette("dark_graphite").value("accent");
+    EXPECT_EQ(qApp->palette().color(QPalette::Link).name(), dark_accent);
+    EXPECT_EQ(qApp->palette().color(QPalette::LinkVisited).name(), dark_accent);
+    kestrava::apply_app_style(qApp, settings);
 
     // Applying again replaces the sheet whole; nothing accumulates.
     kestrava::apply_app_style(qApp, settings);
