@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/text_format.h"
 #include "quote/quote_client.h"
 
 namespace common {
@@ -144,9 +145,7 @@ std::optional<QDateTime> from_text(const QString& raw)
 
 bool key_mentions_earnings(const std::string& key)
 {
-    std::string lower = key;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("earning") != std::string::npos;
+    return to_lower_ascii(key).find("earning") != std::string::npos;
 }
 
 // Collects distinct instants in the order found; equal instants are kept once (the first).

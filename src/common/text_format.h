@@ -43,4 +43,9 @@ inline std::string html_escape(const char* text, bool quote = true)
     return html_escape(std::string_view(text), quote);
 }
 
+// Byte-wise helpers for protocol text (header names, cookies, keys): white space as std::isspace
+// sees it is cut from both ends; letters are lowered with std::tolower.
+std::string trim_space(std::string_view text);
+std::string to_lower_ascii(std::string_view text);
+
 }  // namespace common

@@ -11,30 +11,11 @@
 #include <memory>
 #include <mutex>
 
+#include "common/text_format.h"
+
 namespace quote {
 
 namespace {
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string trim(std::string_view s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) {
-        ++b;
-    }
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) {
-        --e;
-    }
-    return std::string(s.substr(b, e - b));
-}
 
 struct Transfer {
     HttpResponse* response = nullptr;
@@ -56,8 +37,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
         // A new answer starts (redirect or 100-continue): keep only the final answer's headers.
         t->response->headers.clear();
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        std::string name = lower(trim(line.substr(0, colon)));
-        std::string value = trim(line.substr(colon + 1));
+        std::string name = common::to_lower_ascii(common::trim_space(line.substr(0, colon)));
+        std::string value = common::trim_space(line.substr(colon + 1));
         if (name == "set-cookie") {
             t->response->set_cookies.push_back(value);
         }
@@ -139,7 +120,7 @@ void ensure_curl_initialized()
 
 std::vector<std::string> HttpResponse::header_values(std::string_view name) const
 {
-    const std::string wanted = lower(name);
+    const std::string wanted = common::to_lower_ascii(name);
     std::vector<std::string> out;
     for (const auto& [k, v] : headers) {
         if (k == wanted) {
@@ -270,7 +251,7 @@ std::string percent_encode(std::string_view text, std::string_view keep)
 std::string quote_service_origin(std::string_view service_origin)
 {
     const QByteArray env = qgetenv("KESTRAVA_QUOTE_BASE_URL");
-    std::string base = trim(env.toStdString());
+    std::string base = common::trim_space(env.toStdString());
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
     }

@@ -5,6 +5,8 @@
 
 #include <cctype>
 
+#include "common/text_format.h"
+
 namespace quote {
 
 namespace {
@@ -21,19 +23,6 @@ constexpr const char* kFractionPercentKeys[] = {"regularMarketChangePercent", "p
 constexpr const char* kCompanyModules =
     "assetProfile,summaryProfile,summaryDetail,financialData,defaultKeyStatistics,price,quoteType";
 
-std::string trim(const std::string& s)
-{
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) {
-        ++b;
-    }
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) {
-        --e;
-    }
-    return s.substr(b, e - b);
-}
-
 std::string symbol_path(const std::string& symbol)
 {
     return percent_encode(symbol);
@@ -44,7 +33,7 @@ std::string cookie_header(const std::vector<std::string>& set_cookies)
 {
     std::string out;
     for (const auto& sc : set_cookies) {
-        const std::string pair = trim(sc.substr(0, sc.find(';')));
+        const std::string pair = common::trim_space(sc.substr(0, sc.find(';')));
         if (pair.empty() || pair.find('=') == std::string::npos) {
             continue;
         }
@@ -150,7 +139,7 @@ Result<HttpQuoteClient::Session> HttpQuoteClient::fetch_session_locked()
     if (!crumb.ok()) {
         return Result<Session>::failure("Could not get a quote-service crumb: " + crumb.failure_text());
     }
-    const std::string value = trim(crumb.body);
+    const std::string value = common::trim_space(crumb.body);
     if (value.empty() || value.find('<') != std::string::npos || value.find('{') != std::string::npos
         || value.size() > 64) {
         return Result<Session>::failure("Could not get a quote-service crumb: unexpected answer.");
@@ -229,7 +218,7 @@ Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool n
 Result<PriceHistory> HttpQuoteClient::history(const std::string& symbol, const HistoryRequest& request)
 {
     try {
-        if (trim(symbol).empty()) {
+        if (common::trim_space(symbol).empty()) {
             return Result<PriceHistory>::failure("No symbol given.");
         }
         auto body = get_json(history_path(symbol, request), false);
@@ -247,7 +236,7 @@ Result<PriceHistory> HttpQuoteClient::history(const std::string& symbol, const H
 Result<FastQuote> HttpQuoteClient::fast_quote(const std::string& symbol)
 {
     try {
-        if (trim(symbol).empty()) {
+        if (common::trim_space(symbol).empty()) {
             return Result<FastQuote>::failure("No symbol given.");
         }
         auto body = get_json("/v7/finance/quote?symbols=" + percent_encode(symbol), true);
@@ -265,7 +254,7 @@ Result<FastQuote> HttpQuoteClient::fast_quote(const std::string& symbol)
 Result<Json> HttpQuoteClient::company_info(const std::string& symbol)
 {
     try {
-        if (trim(symbol).empty()) {
+        if (common::trim_space(symbol).empty()) {
             return Result<Json>::failure("No symbol given.");
         }
         auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol)
@@ -307,7 +296,7 @@ Result<Json> HttpQuoteClient::company_info(const std::string& symbol)
 Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string& symbol)
 {
     try {
-        if (trim(symbol).empty()) {
+        if (common::trim_space(symbol).empty()) {
             return Result<OptionExpirations>::failure("No symbol given.");
         }
         auto body = get_json("/v7/finance/options/" + symbol_path(symbol) + "?formatted=false", true);
@@ -325,7 +314,7 @@ Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string&
 Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, const std::string& expiration)
 {
     try {
-        if (trim(symbol).empty()) {
+        if (common::trim_space(symbol).empty()) {
             return Result<OptionChain>::failure("No symbol given.");
         }
         const QDate day = QDate::fromString(QString::fromStdString(expiration), "yyyy-MM-dd");
@@ -368,7 +357,7 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
 Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string& symbol, int limit)
 {
     try {
-        if (trim(symbol).empty()) {
+        if (common::trim_space(symbol).empty()) {
             return Result<EarningsDates>::failure("No symbol given.");
         }
         auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol) + "?formatted=false&modules=calendarEvents",
@@ -387,7 +376,7 @@ Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string& symbol,
 Result<Json> HttpQuoteClient::earnings_calendar(const std::string& symbol)
 {
     try {
-        if (trim(symbol).empty()) {
+        if (common::trim_space(symbol).empty()) {
             return Result<Json>::failure("No symbol given.");
         }
         auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol) + "?formatted=false&modules=calendarEvents",

@@ -78,3 +78,12 @@ TEST(TextFormat, HtmlEscapeIncludesApostrophe)
     EXPECT_EQ(html_escape("a<b"), "a&lt;b");
     EXPECT_EQ(title_case("put"), "Put");
 }
+
+TEST(TextFormat, ProtocolTextTrimAndLower)
+{
+    EXPECT_EQ(common::trim_space(" \t Set-Cookie \r\n"), "Set-Cookie");
+    EXPECT_EQ(common::trim_space(" \n\t "), "");
+    EXPECT_EQ(common::trim_space("a b"), "a b");
+    EXPECT_EQ(common::to_lower_ascii("Content-TYPE: X1"), "content-type: x1");
+    EXPECT_EQ(common::to_lower_ascii("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // bytes above ASCII kept
+}

@@ -20,15 +20,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/text_format.h"
+
 namespace test_support {
 
 namespace {
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string decode(const std::string& s)
 {
@@ -82,7 +78,7 @@ std::string cookie_value(const std::string& header, const std::string& name)
 
 std::string FakeQuoteServer::Request::header(const std::string& name) const
 {
-    const std::string wanted = lower(name);
+    const std::string wanted = common::to_lower_ascii(name);
     for (const auto& [k, v] : headers) {
         if (k == wanted) {
             return v;
@@ -245,7 +241,7 @@ void FakeQuoteServer::serve_connection(int fd)
         if (colon != std::string::npos) {
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(' '));
-            req.headers.emplace_back(lower(line.substr(0, colon)), value);
+            req.headers.emplace_back(common::to_lower_ascii(line.substr(0, colon)), value);
         }
         pos = end + 2;
     }
