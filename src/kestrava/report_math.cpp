@@ -5,24 +5,28 @@
 
 namespace kestrava {
 
+void NeumaierAccumulator::add(double x)
+{
+    const double t = sum + x;
+    if (std::fabs(sum) >= std::fabs(x)) {
+        correction += (sum - t) + x;
+    } else {
+        correction += (x - t) + sum;
+    }
+    sum = t;
+}
+
 double neumaier_sum(const std::vector<double>& values)
 {
-    double sum = 0.0;
-    double correction = 0.0;
+    NeumaierAccumulator acc;
     for (double x : values) {
-        const double t = sum + x;
-        if (std::fabs(sum) >= std::fabs(x)) {
-            correction += (sum - t) + x;
-        } else {
-            correction += (x - t) + sum;
-        }
-        sum = t;
+        acc.add(x);
     }
     // An infinite or NaN correction comes from infinite inputs; the plain sum already says it.
-    if (correction != 0.0 && std::isfinite(correction)) {
-        sum += correction;
+    if (acc.correction != 0.0 && std::isfinite(acc.correction)) {
+        return acc.sum + acc.correction;
     }
-    return sum;
+    return acc.sum;
 }
 
 Json report_sum(const std::vector<double>& values)

@@ -10,6 +10,15 @@
 
 namespace kestrava {
 
+// Running Neumaier compensated sum: the plain sum and the low-order part it lost, kept apart so
+// that each caller decides how to combine them.
+struct NeumaierAccumulator {
+    double sum = 0.0;
+    double correction = 0.0;
+
+    void add(double x);
+};
+
 // Neumaier compensated sum in list order; 0.0 for an empty list. Ten values of 0.1 give 1.0.
 double neumaier_sum(const std::vector<double>& values);
 

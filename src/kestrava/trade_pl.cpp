@@ -3,6 +3,7 @@
 #include "common/text_format.h"
 #include "common/values.h"
 #include "kestrava/option_mark_estimate.h"
+#include "kestrava/report_math.h"
 
 #include <fmt/format.h>
 
@@ -129,8 +130,7 @@ std::optional<double> avg_values(const std::vector<Json>& values)
     if (values.empty()) {
         return std::nullopt;
     }
-    double sum = 0.0;
-    double correction = 0.0;
+    NeumaierAccumulator acc;
     for (const Json& v : values) {
         double x = 0.0;
         if (v.is_number()) {
@@ -141,15 +141,10 @@ std::optional<double> avg_values(const std::vector<Json>& values)
             const auto parsed = common::parse_float_text(value_text(v).toStdString());
             x = parsed ? *parsed : std::nan("");
         }
-        const double t = sum + x;
-        if (std::fabs(sum) >= std::fabs(x)) {
-            correction += (sum - t) + x;
-        } else {
-            correction += (x - t) + sum;
-        }
-        sum = t;
+        acc.add(x);
     }
-    return (sum + correction) / static_cast<double>(values.size());
+    // Unlike neumaier_sum, a non-finite correction (from infinite or overflowing values) is added too.
+    return (acc.sum + acc.correction) / static_cast<double>(values.size());
 }
 
 std::optional<double> stock_realized_pl(const TradeRecord& trade)

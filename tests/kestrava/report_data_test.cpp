@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "kestrava/report_data.h"
 #include "kestrava/report_groups.h"
 #include "kestrava/report_math.h"
+#include "kestrava/trade_pl.h"
 #include "report_test_fixtures.h"
 
 using kestrava::TradeRecord;
@@ -25,6 +29,19 @@ TEST(ReportMath, NeumaierSumOfTenTenthsIsExactlyOne)
     EXPECT_EQ(kestrava::neumaier_sum({1e100, 1.0, -1e100}), 1.0);
     EXPECT_TRUE(kestrava::report_sum({}).is_number_integer());
     EXPECT_TRUE(kestrava::report_mean({}).is_null());
+}
+
+TEST(ReportMath, InfiniteValuesKeepEachSumsOwnEdge)
+{
+    // Both share one accumulator; the report sum drops a non-finite correction, the trade mean
+    // adds it.
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(kestrava::neumaier_sum({inf, 1.0}), inf);
+    EXPECT_EQ(kestrava::neumaier_sum({1e308, 1e308}), inf);
+    EXPECT_TRUE(std::isnan(*kestrava::avg_values({inf, 1.0})));
+    EXPECT_TRUE(std::isnan(*kestrava::avg_values({1e308, 1e308})));
+    EXPECT_EQ(*kestrava::avg_values({0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}),
+              kestrava::neumaier_sum(std::vector<double>(10, 0.1)) / 10.0);
 }
 
 TEST(ReportData, EmptyJournalGivesIntegerZeroSumsAndNoneMeans)
