@@ -392,32 +392,4 @@ Result<Json> HttpQuoteClient::earnings_calendar(const std::string& symbol)
     }
 }
 
-Result<std::vector<SearchHit>> HttpQuoteClient::search(const std::string& query, int count,
-                                                       const std::atomic<bool>* cancel)
-{
-    try {
-        HttpRequest req;
-        req.url = origin_for(kDataHost) + "/v1/finance/search?q=" + percent_encode(query, "/")
-            + "&quotesCount=" + std::to_string(std::max(1, count)) + "&newsCount=0&listsCount=0&enableFuzzyQuery=true";
-        req.connect_timeout_ms = options_.connect_timeout_ms;
-        req.total_timeout_ms = options_.total_timeout_ms;
-        req.cancel = cancel;
-        req.headers.emplace_back("User-Agent", options_.user_agent);
-        req.headers.emplace_back("Accept", "application/json,text/plain,*/*");
-        HttpResponse resp = http_get(req);
-        if (!resp.ok()) {
-            return Result<std::vector<SearchHit>>::failure(resp.failure_text());
-        }
-        Json body = Json::parse(resp.body, nullptr, false);
-        if (body.is_discarded()) {
-            return Result<std::vector<SearchHit>>::failure("Malformed search answer: not JSON.");
-        }
-        return parse::search(body);
-    } catch (const std::exception& e) {
-        return Result<std::vector<SearchHit>>::failure(e.what());
-    } catch (...) {
-        return Result<std::vector<SearchHit>>::failure(kUnexpected);
-    }
-}
-
 }  // namespace quote

@@ -36,11 +36,6 @@ public:
     Result<EarningsDates> earnings_dates(const std::string& symbol, int limit = 12) override;
     Result<Json> earnings_calendar(const std::string& symbol) override;
 
-    // Symbol search over /v1/finance/search (no crumb): the service's hits in its order, with
-    // hits that carry no symbol left out. `cancel` aborts the request from another thread.
-    Result<std::vector<SearchHit>> search(const std::string& query, int count = 20,
-                                          const std::atomic<bool>* cancel = nullptr);
-
     // How many times the session (cookie + crumb) has been fetched; for tests and diagnostics.
     int session_fetch_count() const;
 

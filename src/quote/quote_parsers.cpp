@@ -513,37 +513,4 @@ Result<Json> quote_summary(const Json& body)
     return out;
 }
 
-Result<std::vector<SearchHit>> search(const Json& body)
-{
-    if (!body.is_object()) {
-        return Result<std::vector<SearchHit>>::failure("Malformed search answer: not a JSON object.");
-    }
-    std::vector<SearchHit> out;
-    const Json* quotes = member(body, "quotes");
-    if (!quotes || quotes->is_null()) {
-        return out;
-    }
-    if (!quotes->is_array()) {
-        return Result<std::vector<SearchHit>>::failure("Malformed search answer: \"quotes\" is not a list.");
-    }
-    for (const auto& q : *quotes) {
-        if (!q.is_object()) {
-            continue;
-        }
-        SearchHit hit;
-        hit.symbol = text(q, "symbol");
-        if (hit.symbol.empty()) {
-            continue;
-        }
-        hit.shortname = text(q, "shortname");
-        hit.longname = text(q, "longname");
-        hit.exchange = text(q, "exchange");
-        hit.exch_disp = text(q, "exchDisp");
-        hit.quote_type = text(q, "quoteType");
-        hit.type_disp = text(q, "typeDisp");
-        out.push_back(std::move(hit));
-    }
-    return out;
-}
-
 }  // namespace quote::parse

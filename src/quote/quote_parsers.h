@@ -9,17 +9,6 @@
 
 namespace quote {
 
-// One hit of the symbol search, fields as the service names them (empty when absent).
-struct SearchHit {
-    std::string symbol;     // symbol
-    std::string shortname;  // shortname
-    std::string longname;   // longname
-    std::string exchange;   // exchange (code)
-    std::string exch_disp;  // exchDisp (display name)
-    std::string quote_type; // quoteType
-    std::string type_disp;  // typeDisp
-};
-
 namespace parse {
 
 // /v8/finance/chart: bars of chart.result[0]. Daily and longer bars are stamped 00:00 of their
@@ -40,8 +29,6 @@ Result<EarningsDates> earnings_dates(const Json& body, int limit);
 // /v10/finance/quoteSummary: every module flattened into one mapping; {"raw": x, ...} becomes x,
 // "maxAge" and empty objects are dropped.
 Result<Json> quote_summary(const Json& body);
-// /v1/finance/search: the hits that have a symbol.
-Result<std::vector<SearchHit>> search(const Json& body);
 
 // The service's error description in an answer ({"chart": {"error": {...}}} and the like), or "".
 std::string service_error(const Json& body);

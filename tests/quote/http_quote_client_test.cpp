@@ -203,7 +203,6 @@ TEST(HttpQuoteClient, EveryOperationFailsCleanlyOnBadAnswers)
     EXPECT_FALSE(client.option_chain("AAPL", "2024-03-15").ok());
     EXPECT_FALSE(client.earnings_dates("AAPL").ok());
     EXPECT_FALSE(client.earnings_calendar("AAPL").ok());
-    EXPECT_FALSE(client.search("AAPL").ok());
 
     const auto before = server.requests().size();
     EXPECT_FALSE(client.history("  ", quote::HistoryRequest::by_period("1d")).ok());

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/ticker_lookup.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
 
@@ -356,23 +357,40 @@ TEST(QuoteFixtures, SearchBodiesGiveHitsWithSymbolNameExchangeAndType)
         SCOPED_TRACE(r.name);
         test_support::FakeQuoteServer server;
         ASSERT_TRUE(server.add_fixture(r.file));
-        auto client = client_for(server);
-        auto hits = client->search("apple & co/x", 6);
-        ASSERT_TRUE(hits.ok()) << hits.error();
+        qputenv("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url()));
+        common::YahooLookupWorker worker(QStringLiteral("apple & co/x"), 6);
+        QList<common::TickerLookupResult> hits;
+        QString error = QStringLiteral("no answer");
+        QObject::connect(&worker, &common::YahooLookupWorker::results_ready,
+                         [&](const QList<common::TickerLookupResult>& got) {
+                             hits = got;
+                             error.clear();
+                         });
+        QObject::connect(&worker, &common::YahooLookupWorker::error, [&](const QString& e) { error = e; });
+        worker.run();
+        qunsetenv("KESTRAVA_QUOTE_BASE_URL");
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+        // Stocks, funds and untyped hits that have a symbol, in the service's order.
         std::vector<Json> want;
         for (const auto& q : r.doc["body"].value("quotes", Json::array())) {
-            if (q.is_object() && q.value("symbol", std::string()) != "") {
+            const std::string type = q.value("quoteType", std::string());
+            if (q.value("symbol", std::string()) != "" && (type.empty() || type == "EQUITY" || type == "ETF")) {
                 want.push_back(q);
             }
         }
-        ASSERT_EQ(hits->size(), want.size());
+        ASSERT_EQ(static_cast<std::size_t>(hits.size()), want.size());
         for (std::size_t i = 0; i < want.size(); ++i) {
-            EXPECT_EQ((*hits)[i].symbol, want[i]["symbol"].get<std::string>());
-            EXPECT_EQ((*hits)[i].shortname, want[i].value("shortname", std::string()));
-            EXPECT_EQ((*hits)[i].longname, want[i].value("longname", std::string()));
-            EXPECT_EQ((*hits)[i].exch_disp, want[i].value("exchDisp", std::string()));
-            EXPECT_EQ((*hits)[i].exchange, want[i].value("exchange", std::string()));
-            EXPECT_EQ((*hits)[i].quote_type, want[i].value("quoteType", std::string()));
+            const auto& hit = hits[static_cast<qsizetype>(i)];
+            const Json& q = want[i];
+            const std::string name = q.value("longname", std::string()) != "" ? q.value("longname", std::string())
+                                                                                : q.value("shortname", std::string());
+            const std::string exchange = q.value("exchDisp", std::string()) != "" ? q.value("exchDisp", std::string())
+                                                                                    : q.value("exchange", std::string());
+            EXPECT_EQ(hit.symbol.toStdString(), q["symbol"].get<std::string>());
+            EXPECT_EQ(hit.name.toStdString(), name);
+            EXPECT_EQ(hit.exchange.toStdString(), exchange);
+            EXPECT_EQ(hit.quote_type.toStdString(), q.value("quoteType", std::string()));
         }
         const auto reqs = server.requests();
         ASSERT_FALSE(reqs.empty());
