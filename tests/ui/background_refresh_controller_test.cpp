@@ -17,10 +17,13 @@
 #include "kestrava/ui/background_refresh_controller.h"
 #include "kestrava/ui/refresh_status_banner.h"
 #include "support/fake_quote_client.h"
+#include "support/event_pump.h"
 
 using kestrava::BackgroundRefreshController;
 using kestrava::RefreshStatusBanner;
 using kestrava::ShouldContinueFn;
+
+using test_support::pump_until;
 
 namespace {
 
@@ -28,21 +31,6 @@ struct Row {
     QString symbol;
     double mark = 0.0;
 };
-
-template <typename Pred>
-bool pump_until(Pred pred, int timeout_ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeout_ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 QString row_label(const Row& row)
 {

@@ -10,30 +10,14 @@
 
 #include "common/theme.h"
 #include "kestrava/ui/refresh_status_banner.h"
+#include "support/event_pump.h"
 
 using kestrava::RefreshStatusBanner;
 
+using test_support::pump_until;
+using test_support::pump_for;
+
 namespace {
-
-template <typename Pred>
-bool pump_until(Pred pred, int timeout_ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeout_ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void pump_for(int ms)
-{
-    pump_until([] { return false; }, ms);
-}
 
 class BannerTest : public ::testing::Test {
 protected:

@@ -13,27 +13,15 @@
 
 #include "common/widgets/ticker_lookup_dialog.h"
 #include "support/fake_quote_server.h"
+#include "support/event_pump.h"
 
 using common::TickerLookupDialog;
 using common::UiSettings;
 using Response = test_support::FakeQuoteServer::Response;
 
-namespace {
+using test_support::pump_until;
 
-template <typename Pred>
-bool pump_until(Pred pred, int timeout_ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeout_ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+namespace {
 
 std::string recorded_body(const char* file)
 {
