@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scripted_quote_client.h"
+#include "support/fake_quote_client.h"
 
 using common::to_utc_datetime;
 
@@ -82,15 +82,15 @@ TEST(Earnings, CalendarEarningsValues)
 
 TEST(Earnings, ExtractMergesSourcesDropsRepeatsAndSorts)
 {
-    ScriptedQuoteClient client;
+    test_support::FakeQuoteClient client;
     quote::EarningsDates table;
     const QTimeZone ny("America/New_York");
     table.rows.push_back({QDateTime(QDate(2025, 5, 1), QTime(16, 0), ny), std::nullopt, std::nullopt, std::nullopt});
     table.rows.push_back({QDateTime(QDate(2025, 1, 30), QTime(16, 0), ny), 2.35, 2.40, 2.1});
-    client.earnings["AAPL"] = table;
-    client.calendars["AAPL"] = {{"Earnings Date", Json::array({"2025-01-30"})}, {"Earnings Average", 1.52}};
+    client.set_earnings_dates("AAPL", table);
+    client.set_earnings_calendar("AAPL", {{"Earnings Date", Json::array({"2025-01-30"})}, {"Earnings Average", 1.52}});
     // The same instant as the table's January row, as seconds: listed once.
-    client.infos["AAPL"] = {{"earningsTimestamp", 1738270800}, {"earningsTimestampStart", "2025-05-01T20:00:00Z"}};
+    client.set_company_info("AAPL", {{"earningsTimestamp", 1738270800}, {"earningsTimestampStart", "2025-05-01T20:00:00Z"}});
 
     const auto out = common::extract_earnings_datetimes(client, "AAPL");
     std::vector<std::string> got;
@@ -100,15 +100,15 @@ TEST(Earnings, ExtractMergesSourcesDropsRepeatsAndSorts)
     const std::vector<std::string> expected = {"1970-01-01T00:00:01.520Z", "2025-01-30T00:00:00.000Z",
                                            "2025-01-30T21:00:00.000Z", "2025-05-01T20:00:00.000Z"};
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(client.calls().front(), "earnings_dates AAPL 12");
+    EXPECT_EQ(test_support::call_texts(client).front(), "earnings_dates AAPL 12");
 }
 
 TEST(Earnings, FailingTableStillYieldsCalendarAndInformation)
 {
-    ScriptedQuoteClient client;
-    client.fail_earnings_dates = true;
-    client.calendars["X"] = {{"Earnings Date", Json::array({"2025-03-03"})}};
-    client.infos["X"] = {{"earningsTimestampEnd", Json::array({1741035600})}};
+    test_support::FakeQuoteClient client;
+    client.set_failure(test_support::FakeQuoteClient::Op::EarningsDates, "*", "not scripted");
+    client.set_earnings_calendar("X", {{"Earnings Date", Json::array({"2025-03-03"})}});
+    client.set_company_info("X", {{"earningsTimestampEnd", Json::array({1741035600})}});
     const auto out = common::extract_earnings_datetimes(client, "X");
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], utc(2025, 3, 3));
@@ -128,14 +128,14 @@ TEST(Earnings, NextDateFromCandidates)
 
 TEST(Earnings, FetchNextEarningsDate)
 {
-    ScriptedQuoteClient client;
+    test_support::FakeQuoteClient client;
     EXPECT_FALSE(common::fetch_next_earnings_date(QString(), &client).has_value());
     EXPECT_FALSE(common::fetch_next_earnings_date("   ", &client).has_value());
-    EXPECT_TRUE(client.calls().empty());
+    EXPECT_TRUE(test_support::call_texts(client).empty());
 
-    client.calendars["AAPL"] = {{"Earnings Date", Json::array({"2999-07-30", "1999-07-30"})}};
+    client.set_earnings_calendar("AAPL", {{"Earnings Date", Json::array({"2999-07-30", "1999-07-30"})}});
     EXPECT_EQ(common::fetch_next_earnings_date(" aapl ", &client), QDate(2999, 7, 30));
-    for (const auto& call : client.calls()) {
+    for (const auto& call : test_support::call_texts(client)) {
         EXPECT_NE(call.find(" AAPL"), std::string::npos) << call;
     }
     EXPECT_FALSE(common::fetch_next_earnings_date("AAPL", nullptr).has_value());

@@ -8,7 +8,10 @@
 
 #include <cmath>
 
-#include "scripted_quote_client.h"
+#include "support/fake_quote_client.h"
+
+using test_support::call_texts;
+using test_support::FakeQuoteClient;
 
 namespace {
 
@@ -24,12 +27,12 @@ std::vector<double> synthetic_closes(double base, int n = 260)
     return v;
 }
 
-std::shared_ptr<ScriptedQuoteClient> client_with(const std::vector<std::string>& symbols)
+std::shared_ptr<FakeQuoteClient> client_with(const std::vector<std::string>& symbols)
 {
-    auto client = std::make_shared<ScriptedQuoteClient>();
+    auto client = std::make_shared<FakeQuoteClient>();
     double base = 50.0;
     for (const auto& s : symbols) {
-        client->histories[s] = ScriptedQuoteClient::daily_history(s, synthetic_closes(base));
+        client->set_history(s, test_support::make_daily_history(s, QDate(2025, 1, 31), synthetic_closes(base)));
         base += 25.0;
     }
     return client;
@@ -85,7 +88,7 @@ TEST(MarketFlag, SynchronousLoadBuildsTheFlag)
     const Json flag = common::load_market_flag_payload(client);
 
     std::vector<std::string> requested;
-    for (const auto& call : client->calls()) {
+    for (const auto& call : call_texts(*client)) {
         requested.push_back(call.substr(std::string("history ").size(), call.find(" 1y") - 8));
         EXPECT_NE(call.find(" 1y 1d"), std::string::npos);
     }
@@ -116,10 +119,10 @@ TEST(MarketFlag, SynchronousLoadBuildsTheFlag)
 
 TEST(MarketFlag, NothingFetchedIsUnavailable)
 {
-    auto client = std::make_shared<ScriptedQuoteClient>();
+    auto client = std::make_shared<FakeQuoteClient>();
     EXPECT_EQ(common::load_market_flag_payload(client).dump(),
               R"({"available":false,"error_text":"Market flag snapshots unavailable."})");
-    EXPECT_EQ(client->calls().size(), 16u);
+    EXPECT_EQ(call_texts(*client).size(), 16u);
 }
 
 TEST(MarketFlag, MissingCoreSymbolOrVixIsUnavailable)
@@ -171,10 +174,10 @@ TEST(MarketFlag, TaskReportsOnlyNonEmptySnapshots)
         keys.push_back(it.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"SPY", "QQQ", "IWM", "^VIX", "XLF"}));
-    EXPECT_EQ(partial->calls().size(), 16u);
+    EXPECT_EQ(call_texts(*partial).size(), 16u);
 
     // Nothing reachable: the mapping is empty rather than 16 empty snapshots.
-    const TaskReport none = run_task(std::make_shared<ScriptedQuoteClient>());
+    const TaskReport none = run_task(std::make_shared<FakeQuoteClient>());
     ASSERT_TRUE(none.finished);
     EXPECT_TRUE(none.snapshots.empty());
 }

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "scripted_quote_client.h"
+#include "support/fake_quote_client.h"
 
 using common::build_market_snapshot;
 using common::MarketSnapshotInput;
+using test_support::call_texts;
 
 namespace {
 
@@ -217,17 +218,17 @@ TEST(MarketSnapshot, MovingAverageIsUndefinedUntilWindowFull)
 
 TEST(MarketSnapshotLoad, BlankSymbolMakesNoRequest)
 {
-    ScriptedQuoteClient client;
+    test_support::FakeQuoteClient client;
     EXPECT_TRUE(common::load_market_context_snapshot("   ", false, &client).empty());
-    EXPECT_TRUE(client.calls().empty());
+    EXPECT_TRUE(call_texts(client).empty());
 }
 
 TEST(MarketSnapshotLoad, OneYearOfDailyBars)
 {
-    ScriptedQuoteClient client;
-    client.histories["SPY"] = ScriptedQuoteClient::daily_history("SPY", ramp(150, 400.0, 0.5));
+    test_support::FakeQuoteClient client;
+    client.set_history("SPY", test_support::make_daily_history("SPY", QDate(2025, 1, 31), ramp(150, 400.0, 0.5)));
     const Json s = common::load_market_context_snapshot(" spy ", false, &client);
-    ASSERT_EQ(client.calls(), std::vector<std::string>{"history SPY 1y 1d"});
+    ASSERT_EQ(call_texts(client), std::vector<std::string>{"history SPY 1y 1d"});
     EXPECT_EQ(s["symbol"], "SPY");
     EXPECT_EQ(s["as_of"], "2025-01-31");
     // Fewer than 200 bars: the 200-bar figures have no value, the regime still comes from MA20/MA50.
@@ -244,9 +245,9 @@ TEST(MarketSnapshotLoad, OneYearOfDailyBars)
 
 TEST(MarketSnapshotLoad, EarningsAddedOnRequest)
 {
-    ScriptedQuoteClient client;
-    client.histories["AAPL"] = ScriptedQuoteClient::daily_history("AAPL", ramp(30));
-    client.calendars["AAPL"] = Json{{"Earnings Date", Json::array({"2999-04-30"})}};
+    test_support::FakeQuoteClient client;
+    client.set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 1, 31), ramp(30)));
+    client.set_earnings_calendar("AAPL", Json{{"Earnings Date", Json::array({"2999-04-30"})}});
     const Json s = common::load_market_context_snapshot("aapl", true, &client);
     EXPECT_EQ(s["earnings_date"], "2999-04-30");
     EXPECT_EQ(s["earnings_text"], "Earnings: 2999-04-30");
@@ -254,20 +255,20 @@ TEST(MarketSnapshotLoad, EarningsAddedOnRequest)
 
 TEST(MarketSnapshotEarnings, AddEarningsKeepsEarlierTextWhenNothingFound)
 {
-    ScriptedQuoteClient client;
+    test_support::FakeQuoteClient client;
     const Json base = {{"symbol", " msft "}, {"earnings_text", "Earnings: 2020-01-01"}};
     const Json out = common::add_earnings_to_market_snapshot(base, QString(), client);
     EXPECT_EQ(out["earnings_text"], "Earnings: 2020-01-01");
     EXPECT_EQ(out["earnings_date"], "");
     EXPECT_EQ(base.size(), 2u);  // the input is never changed
     // The snapshot's own symbol was used, trimmed and upper-cased.
-    EXPECT_EQ(client.calls().front(), "earnings_dates MSFT 12");
+    EXPECT_EQ(call_texts(client).front(), "earnings_dates MSFT 12");
 
     const Json none = common::add_earnings_to_market_snapshot(Json::object(), QString(), client);
     EXPECT_TRUE(none.empty());
 
-    ScriptedQuoteClient found;
-    found.infos["MSFT"] = Json{{"earningsTimestamp", 32503680000LL}};  // 3000-01-01
+    test_support::FakeQuoteClient found;
+    found.set_company_info("MSFT", Json{{"earningsTimestamp", 32503680000LL}});  // 3000-01-01
     const Json replaced = common::add_earnings_to_market_snapshot(base, "msft", found);
     EXPECT_EQ(replaced["earnings_date"], "3000-01-01");
     EXPECT_EQ(replaced["earnings_text"], "Earnings: 3000-01-01");

@@ -287,6 +287,26 @@ ScopedDefaultQuoteClient::~ScopedDefaultQuoteClient()
     quote::set_default_client(previous_);
 }
 
+std::vector<std::string> call_texts(const FakeQuoteClient& client)
+{
+    using Op = FakeQuoteClient::Op;
+    std::vector<std::string> out;
+    for (const auto& call : client.calls()) {
+        switch (call.op) {
+        case Op::History:
+            out.push_back("history " + call.symbol + " " + call.request.period + " " + call.request.interval);
+            break;
+        case Op::FastQuote: out.push_back("fast_quote " + call.symbol); break;
+        case Op::CompanyInfo: out.push_back("company_info " + call.symbol); break;
+        case Op::Expirations: out.push_back("option_expirations " + call.symbol); break;
+        case Op::OptionChain: out.push_back("option_chain " + call.symbol + " " + call.expiration); break;
+        case Op::EarningsDates: out.push_back("earnings_dates " + call.symbol + " " + std::to_string(call.limit)); break;
+        case Op::EarningsCalendar: out.push_back("earnings_calendar " + call.symbol); break;
+        }
+    }
+    return out;
+}
+
 quote::PriceHistory make_daily_history(const std::string& symbol, QDate last_day, const std::vector<double>& closes,
                                        const QByteArray& zone_id)
 {

@@ -101,6 +101,11 @@ private:
     std::shared_ptr<quote::QuoteClient> previous_;
 };
 
+// The client's calls as short texts in call order: "history SPY 1y 1d", "fast_quote SPY",
+// "company_info SPY", "option_expirations SPY", "option_chain SPY 2024-03-15",
+// "earnings_dates SPY 12", "earnings_calendar SPY".
+std::vector<std::string> call_texts(const FakeQuoteClient& client);
+
 // Daily bars ending on `last_day`, one per weekday (Saturdays and Sundays skipped) going back,
 // at 00:00 in `zone_id`; open/high/low derived from the close, volume 1,000,000.
 quote::PriceHistory make_daily_history(const std::string& symbol, QDate last_day, const std::vector<double>& closes,
