@@ -86,6 +86,15 @@ QColor ChartWidget::close_line_color() const
     return QColor(is_dark_ ? QStringLiteral("#7db7ff") : QStringLiteral("#2563eb"));
 }
 
+QPen ChartWidget::close_line_pen() const
+{
+    QPen pen(close_line_color());
+    pen.setWidthF(points_to_pixels(2.2));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
 QColor ChartWidget::fill_color() const
 {
     return QColor(is_dark_ ? QStringLiteral("#60a5fa") : QStringLiteral("#93c5fd"));
@@ -236,10 +245,7 @@ void ChartWidget::plot_price_series(const std::vector<QDateTime>& xs, const std:
     start_plot();
     const auto keys = to_qvector(keys_of(xs));
 
-    QPen line_pen(close_line_color());
-    line_pen.setWidthF(points_to_pixels(2.2));
-    line_pen.setCapStyle(Qt::RoundCap);
-    line_pen.setJoinStyle(Qt::RoundJoin);
+    const QPen line_pen = close_line_pen();
 
     // Soft fill down to the lowest close, below the grid lines. A first close that is not a number
     // leaves the fill out.
@@ -285,10 +291,7 @@ void ChartWidget::plot_price_with_mas(const std::vector<QDateTime>& xs, const st
     start_plot();
     const auto keys = to_qvector(keys_of(xs));
 
-    QPen line_pen(close_line_color());
-    line_pen.setWidthF(points_to_pixels(2.2));
-    line_pen.setCapStyle(Qt::RoundCap);
-    line_pen.setJoinStyle(Qt::RoundJoin);
+    const QPen line_pen = close_line_pen();
     QCPGraph* line = plot_->addGraph();
     line->setPen(line_pen);
     line->setName(QStringLiteral("Close"));

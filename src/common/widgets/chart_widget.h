@@ -3,6 +3,7 @@
 // line with moving-average lines and a legend. Colours come from the theme and are fixed when the
 // widget is built. GUI thread only.
 #include <QDateTime>
+#include <QPen>
 #include <QString>
 #include <QWidget>
 
@@ -53,6 +54,7 @@ private:
     void style_axes(const QString& title);
     void finalize_layout(const std::vector<QDateTime>& xs);
     double points_to_pixels(double points) const;
+    QPen close_line_pen() const;  // the close line: 2.2 pt, round caps and joins
 
     ThemePalette palette_;
     bool is_dark_ = false;
