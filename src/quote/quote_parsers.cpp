@@ -30,6 +30,13 @@ std::string text(const Json& obj, const char* key)
     return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
+// The member `key` read by number(); none when absent.
+std::optional<double> number_at(const Json& obj, const char* key)
+{
+    const Json* v = member(obj, key);
+    return v ? number(*v) : std::nullopt;
+}
+
 std::optional<std::int64_t> integer(const Json& value)
 {
     const auto n = number(value);
@@ -136,10 +143,7 @@ std::optional<QDateTime> utc_time(const Json* v)
 
 OptionRow option_row(const Json& j)
 {
-    auto num = [&j](const char* key) -> std::optional<double> {
-        const Json* v = member(j, key);
-        return v ? number(*v) : std::nullopt;
-    };
+    auto num = [&j](const char* key) { return number_at(j, key); };
     OptionRow r;
     r.contract_symbol = text(j, "contractSymbol");
     r.strike = num("strike");
@@ -340,10 +344,7 @@ Result<FastQuote> quote(const Json& body, const std::string& symbol)
         if (!entry.is_object() || upper(text(entry, "symbol")) != wanted) {
             continue;
         }
-        auto num = [&entry](const char* key) -> std::optional<double> {
-            const Json* v = member(entry, key);
-            return v ? number(*v) : std::nullopt;
-        };
+        auto num = [&entry](const char* key) { return number_at(entry, key); };
         FastQuote fq;
         fq.symbol = text(entry, "symbol");
         fq.last_price = num("regularMarketPrice");
