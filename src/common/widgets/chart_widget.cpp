@@ -245,8 +245,6 @@ void ChartWidget::plot_price_series(const std::vector<QDateTime>& xs, const std:
     start_plot();
     const auto keys = to_qvector(keys_of(xs));
 
-    const QPen line_pen = close_line_pen();
-
     // Soft fill down to the lowest close, below the grid lines. A first close that is not a number
     // leaves the fill out.
     if (!std::isnan(close.front())) {
@@ -271,7 +269,7 @@ void ChartWidget::plot_price_series(const std::vector<QDateTime>& xs, const std:
     }
 
     QCPGraph* line = plot_->addGraph();
-    line->setPen(line_pen);
+    line->setPen(close_line_pen());
     line->setData(keys, to_qvector(close), true);
     line->removeFromLegend();
 
@@ -291,9 +289,8 @@ void ChartWidget::plot_price_with_mas(const std::vector<QDateTime>& xs, const st
     start_plot();
     const auto keys = to_qvector(keys_of(xs));
 
-    const QPen line_pen = close_line_pen();
     QCPGraph* line = plot_->addGraph();
-    line->setPen(line_pen);
+    line->setPen(close_line_pen());
     line->setName(QStringLiteral("Close"));
     line->setData(keys, to_qvector(close), true);
 
