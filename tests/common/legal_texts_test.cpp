@@ -1,4 +1,5 @@
 #include "common/legal_texts.h"
+#include "support/temp_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,17 +8,6 @@
 #include <gtest/gtest.h>
 
 using common::LegalDocumentContent;
-
-namespace {
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-}  // namespace
 
 TEST(LegalTexts, LaunchNoticeLabel)
 {
@@ -75,13 +65,13 @@ TEST(LegalTexts, LoadDocumentKinds)
 {
     QTemporaryDir dir;
     const QString html = dir.filePath("Doc.HTML");
-    write_bytes(html, "<p>Caf\xC3\xA9</p>");
+    write_file_checked(html, "<p>Caf\xC3\xA9</p>");
     const QString htm = dir.filePath("doc.htm");
-    write_bytes(htm, "{\\rtf1 Hello\\par World}");
+    write_file_checked(htm, "{\\rtf1 Hello\\par World}");
     const QString rtf = dir.filePath("doc.rtf");
-    write_bytes(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}Caf\xE9 \\'93ok\\'94\r\nline\rend}");
+    write_file_checked(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}Caf\xE9 \\'93ok\\'94\r\nline\rend}");
     const QString bad_html = dir.filePath("bad.html");
-    write_bytes(bad_html, "<p>\xE9</p>");
+    write_file_checked(bad_html, "<p>\xE9</p>");
 
     auto doc = common::load_legal_document(html);
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Html);
@@ -108,7 +98,7 @@ TEST(LegalTexts, LoadDocumentKinds)
     doc = common::load_legal_document(dir.path());  // a folder at the path
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
 
-    write_bytes(rtf, "\\u9999999?");
+    write_file_checked(rtf, "\\u9999999?");
     doc = common::load_legal_document(rtf);
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
 }

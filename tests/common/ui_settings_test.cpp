@@ -1,6 +1,7 @@
 #include "common/ui_settings.h"
 
 #include "common/json_io.h"
+#include "support/temp_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,22 +20,6 @@ namespace {
 
 const common::UiSettingsFileOptions APP{true, true};
 const common::UiSettingsFileOptions SHARED{false, false};
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Lowers the process's file size limit for the scope, turning larger writes into errors.
 class FileSizeLimit {
@@ -76,8 +61,8 @@ TEST_F(UiSettingsFileTest, FirstLoadWritesTheSixLineDefault)
     const UiSettings s = app().load_ui_settings();
     EXPECT_EQ(s.theme, "dark_graphite");
     EXPECT_EQ(s.scale, 1.0);
-    EXPECT_EQ(read_bytes(path()), DEFAULT_FILE);
-    EXPECT_EQ(read_bytes(path()).count('\n'), 5);  // six lines, no final line break
+    EXPECT_EQ(read_text_file(path()), DEFAULT_FILE);
+    EXPECT_EQ(read_text_file(path()).count('\n'), 5);  // six lines, no final line break
 }
 
 TEST_F(UiSettingsFileTest, SharedLoaderWritesNothing)
@@ -91,18 +76,18 @@ TEST_F(UiSettingsFileTest, EnsureExistsOnlyWhenMissing)
 {
     EXPECT_TRUE(app().ensure_exists());
     EXPECT_FALSE(app().ensure_exists());
-    write_bytes(path(), "not json");
+    write_file_checked(path(), "not json");
     EXPECT_FALSE(app().ensure_exists());
-    EXPECT_EQ(read_bytes(path()), "not json");
-    write_bytes(path(), "");
+    EXPECT_EQ(read_text_file(path()), "not json");
+    write_file_checked(path(), "");
     EXPECT_FALSE(app().ensure_exists());
-    EXPECT_EQ(read_bytes(path()), "");
+    EXPECT_EQ(read_text_file(path()), "");
 }
 
 TEST_F(UiSettingsFileTest, EnsureExistsFailsWhenFolderCannotBeMade)
 {
     const QString blocker = dir.filePath("blocker");
-    write_bytes(blocker, "x");
+    write_file_checked(blocker, "x");
     const UiSettingsFile file(blocker + "/sub/ui_settings.json", APP);
     EXPECT_FALSE(file.ensure_exists());
     EXPECT_EQ(file.load_ui_settings(), UiSettings{});
@@ -118,15 +103,15 @@ TEST_F(UiSettingsFileTest, BomOrBrokenJsonReadsAsDefaultsAndIsKeptUntilSave)
     };
     for (const QByteArray& bytes : cases) {
         SCOPED_TRACE(bytes.toStdString());
-        write_bytes(path(), bytes);
+        write_file_checked(path(), bytes);
         EXPECT_EQ(app().load_ui_settings(), UiSettings{});
         EXPECT_EQ(shared().load_ui_settings(), UiSettings{});
-        EXPECT_EQ(read_bytes(path()), bytes);  // never rewritten by a load
+        EXPECT_EQ(read_text_file(path()), bytes);  // never rewritten by a load
     }
     // The user's save replaces the unreadable content with a valid file holding only "ui".
-    write_bytes(path(), "{broken");
+    write_file_checked(path(), "{broken");
     ASSERT_TRUE(app().save_ui_settings(UiSettings{"light_day", 1.1}));
-    EXPECT_EQ(read_bytes(path()),
+    EXPECT_EQ(read_text_file(path()),
               "{\n  \"ui\": {\n    \"theme\": \"light_day\",\n    \"scale\": 1.1\n  }\n}");
 }
 
@@ -146,7 +131,7 @@ TEST_F(UiSettingsFileTest, ScaleGuardTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        write_bytes(path(), QByteArray("{\"ui\": {\"theme\": \"light_sand\", \"scale\": ") + c.stored + "}}");
+        write_file_checked(path(), QByteArray("{\"ui\": {\"theme\": \"light_sand\", \"scale\": ") + c.stored + "}}");
         const UiSettings a = app().load_ui_settings();
         EXPECT_EQ(a.scale, c.expected);
         EXPECT_EQ(a.theme, "light_sand");
@@ -171,7 +156,7 @@ TEST_F(UiSettingsFileTest, ThemeGuardTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        write_bytes(path(), QByteArray("{\"ui\": {\"theme\": ") + c.stored + ", \"scale\": 1.0}}");
+        write_file_checked(path(), QByteArray("{\"ui\": {\"theme\": ") + c.stored + ", \"scale\": 1.0}}");
         EXPECT_EQ(app().load_ui_settings().theme, QString::fromLatin1(c.expected));
         EXPECT_EQ(shared().load_ui_settings().theme, QString::fromLatin1(c.expected));
     }
@@ -179,20 +164,20 @@ TEST_F(UiSettingsFileTest, ThemeGuardTable)
 
 TEST_F(UiSettingsFileTest, SaveKeepsOtherSectionsInPlace)
 {
-    write_bytes(path(),
+    write_file_checked(path(),
                 "{\"onboarding\": {\"tutorial_seen_once\": true, \"experience_level\": \"brand_new\"},"
                 " \"window\": {\"w\": 3}}");
     ASSERT_TRUE(app().save_ui_settings(UiSettings{"dark_forest", 1.25}));
-    EXPECT_EQ(read_bytes(path()),
+    EXPECT_EQ(read_text_file(path()),
               "{\n  \"onboarding\": {\n    \"tutorial_seen_once\": true,\n"
               "    \"experience_level\": \"brand_new\"\n  },\n"
               "  \"window\": {\n    \"w\": 3\n  },\n"
               "  \"ui\": {\n    \"theme\": \"dark_forest\",\n    \"scale\": 1.25\n  }\n}");
 
     // An existing "ui" keeps its place and loses members other than theme and scale.
-    write_bytes(path(), "{\"ui\": {\"theme\": \"light_day\", \"extra\": 1, \"scale\": 1.0}, \"z\": \"\\u00e9\"}");
+    write_file_checked(path(), "{\"ui\": {\"theme\": \"light_day\", \"extra\": 1, \"scale\": 1.0}, \"z\": \"\\u00e9\"}");
     ASSERT_TRUE(app().save_ui_settings(UiSettings{"light_warm", 3.0}));
-    EXPECT_EQ(read_bytes(path()),
+    EXPECT_EQ(read_text_file(path()),
               "{\n  \"ui\": {\n    \"theme\": \"light_warm\",\n    \"scale\": 3.0\n  },\n"
               "  \"z\": \"\\u00e9\"\n}");
     // Saved unvalidated; guarded only when read.
@@ -202,13 +187,13 @@ TEST_F(UiSettingsFileTest, SaveKeepsOtherSectionsInPlace)
 TEST_F(UiSettingsFileTest, FailedSaveLeavesTheOldFile)
 {
     ASSERT_TRUE(app().save_ui_settings(UiSettings{"light_day", 1.0}));
-    const QByteArray before = read_bytes(path());
+    const QByteArray before = read_text_file(path());
     {
         // Writes beyond 16 bytes fail as on a full disk, whatever the user's permissions.
         FileSizeLimit limit(16);
         EXPECT_FALSE(app().save_ui_settings(UiSettings{"dark_slate", 1.2}));
     }
-    EXPECT_EQ(read_bytes(path()), before);
+    EXPECT_EQ(read_text_file(path()), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ui_settings.json"});
     EXPECT_EQ(app().load_ui_settings().theme, "light_day");
 }
@@ -234,18 +219,18 @@ TEST_F(UiSettingsFileTest, SharedSaveNeedsAnExistingFolder)
 TEST_F(UiSettingsFileTest, OnboardingState)
 {
     EXPECT_EQ(shared().load_onboarding_state(), common::OnboardingState{});
-    write_bytes(path(), "{\"onboarding\": {\"tutorial_seen_once\": \"no\", \"experience_level\": \"  Brand_New \"}}");
+    write_file_checked(path(), "{\"onboarding\": {\"tutorial_seen_once\": \"no\", \"experience_level\": \"  Brand_New \"}}");
     auto s = shared().load_onboarding_state();
     EXPECT_TRUE(s.tutorial_seen_once);
     EXPECT_EQ(s.experience_level, "brand_new");
-    write_bytes(path(), "{\"onboarding\": {\"tutorial_seen_once\": 0, \"experience_level\": \"guru\"}}");
+    write_file_checked(path(), "{\"onboarding\": {\"tutorial_seen_once\": 0, \"experience_level\": \"guru\"}}");
     s = shared().load_onboarding_state();
     EXPECT_FALSE(s.tutorial_seen_once);
     EXPECT_EQ(s.experience_level, "somewhat_familiar");
 
-    write_bytes(path(), "{\"ui\": {\"theme\": \"light_day\", \"scale\": 1.0}}");
+    write_file_checked(path(), "{\"ui\": {\"theme\": \"light_day\", \"scale\": 1.0}}");
     ASSERT_TRUE(shared().save_onboarding_state({true, "HIGHLY_EXPERIENCED"}));
-    EXPECT_EQ(read_bytes(path()),
+    EXPECT_EQ(read_text_file(path()),
               "{\n  \"ui\": {\n    \"theme\": \"light_day\",\n    \"scale\": 1.0\n  },\n"
               "  \"onboarding\": {\n    \"tutorial_seen_once\": true,\n"
               "    \"experience_level\": \"highly_experienced\"\n  }\n}");

@@ -13,24 +13,11 @@
 #include "kestrava/journal_backup.h"
 #include "kestrava/trade_import.h"
 #include "report_test_fixtures.h"
+#include "support/temp_tree.h"
 
 using kestrava::TradeRecord;
 
 namespace {
-
-void write_text(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QByteArray JOURNAL = R"({
   "version": 1,
@@ -74,16 +61,16 @@ TEST(JsonBackup, WritesTheJournalLayoutAndReadsBack)
     QTemporaryDir dir;
     const QString path = dir.filePath("not/yet/kestrava_backup.json");
     EXPECT_EQ(kestrava::export_json_backup({}, path), 0);
-    const Json empty = common::parse_json_text(read_file(path).toStdString());
+    const Json empty = common::parse_json_text(read_text_file(path).toStdString());
     EXPECT_EQ(empty["version"], 1);
     EXPECT_TRUE(empty["trades"].is_array() && empty["trades"].empty());
-    EXPECT_TRUE(read_file(path).contains("\"trades\": []"));
-    EXPECT_FALSE(read_file(path).endsWith('\n'));
+    EXPECT_TRUE(read_text_file(path).contains("\"trades\": []"));
+    EXPECT_FALSE(read_text_file(path).endsWith('\n'));
 
     TradeRecord trade = report_fixtures::trade({{"trade_id", "u1"}, {"company_name", "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale"},
                                                 {"notes", "na\u00efve \u2603"}, {"stock_quantity", 100.0}});
     EXPECT_EQ(kestrava::export_json_backup({trade}, path), 1);
-    const QByteArray bytes = read_file(path);
+    const QByteArray bytes = read_text_file(path);
     EXPECT_TRUE(bytes.contains("Soci\\u00e9t\\u00e9"));
     EXPECT_TRUE(bytes.contains("\"stock_quantity\": 100.0"));
     for (char ch : bytes) {
@@ -99,7 +86,7 @@ TEST(StoreBackup, NeverReplacesABackupTakenInTheSameSecond)
 {
     QTemporaryDir dir;
     const QString journal = dir.filePath("trade_journal.json");
-    write_text(journal, JOURNAL);
+    write_file_checked(journal, JOURNAL);
     const QDateTime modified(QDate(2023, 6, 1), QTime(8, 0, 0));
     {
         QFile file(journal);
@@ -110,11 +97,11 @@ TEST(StoreBackup, NeverReplacesABackupTakenInTheSameSecond)
     const QString folder = dir.filePath("fresh/backups");
     const QString first = kestrava::create_store_backup(journal, folder, stamp);
     EXPECT_EQ(QFileInfo(first).fileName(), "trade_journal_backup_20240315_142907.json");
-    write_text(journal, JOURNAL + " ");
+    write_file_checked(journal, JOURNAL + " ");
     const QString second = kestrava::create_store_backup(journal, folder, stamp);
     EXPECT_EQ(QFileInfo(second).fileName(), "trade_journal_backup_20240315_142907_1.json");
-    EXPECT_EQ(read_file(first), JOURNAL);
-    EXPECT_EQ(read_file(second), JOURNAL + " ");
+    EXPECT_EQ(read_text_file(first), JOURNAL);
+    EXPECT_EQ(read_text_file(second), JOURNAL + " ");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // Times and permission bits travel with the copy.
@@ -145,11 +132,11 @@ TEST(StoreBackup, DefaultsToTheBackupsFolderOfTheDataFolder)
     QTemporaryDir dir;
     const DataDirOverride data(dir.filePath("data"));
     const QString journal = dir.filePath("data/trade_journal.json");
-    write_text(journal, JOURNAL);
+    write_file_checked(journal, JOURNAL);
     const QString copy = kestrava::create_store_backup(journal);
     EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(dir.filePath("data/backups")).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(copy).fileName().startsWith("trade_journal_backup_"));
-    EXPECT_EQ(read_file(copy), JOURNAL);
+    EXPECT_EQ(read_text_file(copy), JOURNAL);
 }
 
 TEST(StoreBackup, MissingJournalFailsWithoutCreatingTheFolder)
@@ -167,13 +154,13 @@ TEST(StoreRestore, ReplacesTheJournalWithACheckedBackup)
 {
     QTemporaryDir dir;
     const QString journal = dir.filePath("data/trade_journal.json");
-    write_text(journal, JOURNAL);
+    write_file_checked(journal, JOURNAL);
     const QString backup = dir.filePath("backup.json");
     std::vector<TradeRecord> trades{report_fixtures::trade({{"trade_id", "r1"}}),
                                     report_fixtures::trade({{"trade_id", "r2"}})};
     kestrava::export_json_backup(trades, backup);
     kestrava::restore_store_backup(backup, journal);
-    EXPECT_EQ(read_file(journal), read_file(backup));
+    EXPECT_EQ(read_text_file(journal), read_text_file(backup));
     EXPECT_EQ(QDir(QFileInfo(journal).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
@@ -182,7 +169,7 @@ TEST(StoreRestore, AReadOnlyBackupLeavesAWritableJournal)
     // Backups are often kept read-only; the restored journal must still take the next save.
     QTemporaryDir dir;
     const QString journal = dir.filePath("data/trade_journal.json");
-    write_text(journal, JOURNAL);
+    write_file_checked(journal, JOURNAL);
     const QString backup = dir.filePath("backup.json");
     kestrava::export_json_backup({report_fixtures::trade({{"trade_id", "r1"}})}, backup);
     QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
@@ -193,7 +180,7 @@ TEST(StoreRestore, AReadOnlyBackupLeavesAWritableJournal)
     EXPECT_TRUE(permissions & QFileDevice::ReadOwner);
     EXPECT_TRUE(permissions & QFileDevice::WriteOwner);
     EXPECT_FALSE(permissions & QFileDevice::WriteOther);
-    EXPECT_EQ(read_file(journal), read_file(backup));
+    EXPECT_EQ(read_text_file(journal), read_text_file(backup));
 }
 
 TEST(StoreRestore, RestoresAStoreBackupHoldingARecordTheStoreCannotRead)
@@ -222,24 +209,24 @@ TEST(StoreRestore, RestoresAStoreBackupHoldingARecordTheStoreCannotRead)
     }
   ]
 })";
-    write_text(journal, kept);
+    write_file_checked(journal, kept);
     const QString backup = kestrava::create_store_backup(journal, dir.filePath("backups"));
-    write_text(journal, JOURNAL);
+    write_file_checked(journal, JOURNAL);
     EXPECT_EQ(error_text([&] { kestrava::restore_store_backup(backup, journal); }), QString());
-    EXPECT_EQ(read_file(journal), kept);
+    EXPECT_EQ(read_text_file(journal), kept);
 
     // Only records nobody can read: nothing to restore.
     const QString unreadable = dir.filePath("unreadable.json");
-    write_text(unreadable, R"({"version": 1, "trades": [{"trade_id": "bad", "option_legs": 5}]})");
+    write_file_checked(unreadable, R"({"version": 1, "trades": [{"trade_id": "bad", "option_legs": 5}]})");
     EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(unreadable, journal); }).isEmpty());
-    EXPECT_EQ(read_file(journal), kept);
+    EXPECT_EQ(read_text_file(journal), kept);
 }
 
 TEST(StoreRestore, RefusesMissingForeignAndSelfSources)
 {
     QTemporaryDir dir;
     const QString journal = dir.filePath("trade_journal.json");
-    write_text(journal, JOURNAL);
+    write_file_checked(journal, JOURNAL);
     const QString missing = dir.filePath("gone.json");
     EXPECT_EQ(error_text([&] { kestrava::restore_store_backup(missing, journal); }),
               QStringLiteral("Backup file not found: ") + QDir::toNativeSeparators(missing));
@@ -257,13 +244,13 @@ TEST(StoreRestore, RefusesMissingForeignAndSelfSources)
     for (const auto& [name, content] : foreign) {
         SCOPED_TRACE(name);
         const QString source = dir.filePath(QString::fromUtf8(name));
-        write_text(source, content);
+        write_file_checked(source, content);
         EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(source, journal); }).isEmpty());
-        EXPECT_EQ(read_file(journal), JOURNAL);
+        EXPECT_EQ(read_text_file(journal), JOURNAL);
     }
     EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(journal, journal); }).isEmpty());
     EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(dir.filePath("./trade_journal.json"), journal); }).isEmpty());
-    EXPECT_EQ(read_file(journal), JOURNAL);
+    EXPECT_EQ(read_text_file(journal), JOURNAL);
 }
 
 TEST(DefaultFolders, CreatedInTheDataFolderOrFallBackToAPrivateTemporaryFolder)
@@ -276,7 +263,7 @@ TEST(DefaultFolders, CreatedInTheDataFolderOrFallBackToAPrivateTemporaryFolder)
     QDir(dir.filePath("exports")).removeRecursively();
     EXPECT_TRUE(QFileInfo(kestrava::default_export_dir()).isDir());  // made again
 
-    write_text(dir.filePath("backups"), "a file where the folder should be");
+    write_file_checked(dir.filePath("backups"), "a file where the folder should be");
     const QString fallback = kestrava::default_backup_dir();
     EXPECT_EQ(QFileInfo(fallback).fileName(), "backups");
     EXPECT_TRUE(QFileInfo(fallback).isDir());

@@ -2,6 +2,7 @@
 
 #include "common/json_io.h"
 #include "support/fake_quote_client.h"
+#include "support/temp_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +18,6 @@ QByteArray read_bytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 TradeRecord stock(const char* id, const char* opened, const char* symbol = "AAPL")
@@ -120,7 +113,7 @@ TEST_F(TradeStoreTest, UnreadableJournalIsNeverReplaced)
         QByteArray("{\"trades\": [{\"trade_id\": \"x\"}], \"junk\": \xff}"),  // invalid UTF-8
     };
     for (const QByteArray& bytes : cases) {
-        write_bytes(path, bytes);
+        write_file_checked(path, bytes);
         TradeStore s = store();
         EXPECT_TRUE(s.load_trades().empty()) << bytes.toStdString();
         TradeRecord t = stock("new", "2024-01-01T00:00:00Z");
@@ -146,7 +139,7 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
     doc["trades"].insert(doc["trades"].begin() + 1, bad);
     doc["trades"].push_back("not a trade");
     doc["trades"][0]["journal_entries"] = Json::array({{{"kind", "note"}, {"payload", 7}}, {{"kind", "note"}, {"note", "kept"}}});
-    write_bytes(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
 
     const auto loaded = s.load_trades();
     ASSERT_EQ(loaded.size(), 2u);
@@ -180,7 +173,7 @@ TEST_F(TradeStoreTest, UnreadableJournalEntryIsKeptByEveryWrite)
     const Json good_entry = {{"entry_id", "e-good"}, {"created_at", "2024-02-02T00:00:00Z"}, {"kind", "note"},
                              {"title", ""}, {"note", "kept"}, {"payload", Json::object()}};
     doc["trades"][0]["journal_entries"] = Json::array({bad_entry, good_entry});
-    write_bytes(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
 
     auto stored_entries = [&] {
         const Json now_doc = common::parse_json_text(read_bytes(path).toStdString());
@@ -312,7 +305,7 @@ TEST_F(TradeStoreTest, NewestFirstByOpenedThenCreatedAsText)
 TEST_F(TradeStoreTest, FailedCreationIsLoggedNotThrown)
 {
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    write_bytes(blocker, "a file, not a folder");
+    write_file_checked(blocker, "a file, not a folder");
     TradeStore s(blocker + QStringLiteral("/trade_journal.json"), [this] { return now; });
     EXPECT_FALSE(QFileInfo::exists(s.path()));
     EXPECT_FALSE(s.ensure_store_exists());

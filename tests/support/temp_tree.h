@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 inline void write_text_file(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -12,6 +14,16 @@ inline void write_text_file(const QString& path, const QByteArray& content)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(content);
     }
+}
+
+// Like write_text_file, but a file that cannot be opened for writing fails the test (as a fatal
+// failure inside this helper).
+inline void write_file_checked(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(content);
 }
 
 inline QByteArray read_text_file(const QString& path)
