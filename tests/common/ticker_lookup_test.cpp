@@ -19,11 +19,10 @@ namespace {
 // The body of a recorded search answer, as the service sent it.
 std::string recorded_body(const char* file)
 {
-    QFile f(QString::fromStdString(test_support::quote_fixtures_dir()) + QLatin1Char('/') + QString::fromLatin1(file));
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(std::string("missing fixture ") + file);
+    if (auto body = test_support::recorded_fixture_body(file)) {
+        return *body;
     }
-    return Json::parse(f.readAll().toStdString()).at("body").dump();
+    throw std::runtime_error(std::string("missing fixture ") + file);
 }
 
 QString query_of(const QString& url)

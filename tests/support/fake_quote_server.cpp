@@ -604,4 +604,13 @@ std::string quote_fixtures_dir()
     return QDir::cleanPath(info.absoluteFilePath()).toStdString();
 }
 
+std::optional<std::string> recorded_fixture_body(const std::string& file_name)
+{
+    QFile f(QString::fromStdString(quote_fixtures_dir()) + QLatin1Char('/') + QString::fromStdString(file_name));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return Json::parse(f.readAll().toStdString()).at("body").dump();
+}
+
 }  // namespace test_support

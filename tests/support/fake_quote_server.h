@@ -140,4 +140,8 @@ Json make_chart_body(const quote::PriceHistory& history);
 // not exist (tests then skip with a message naming the variable).
 std::string quote_fixtures_dir();
 
+// The "body" of the recorded response `file_name` in that folder, as JSON text; none when the file
+// cannot be read.
+std::optional<std::string> recorded_fixture_body(const std::string& file_name);
+
 }  // namespace test_support

@@ -23,13 +23,10 @@ using test_support::pump_until;
 
 namespace {
 
+// Empty when missing: it is read on the server's thread, where an exception would end the run.
 std::string recorded_body(const char* file)
 {
-    QFile f(QString::fromStdString(test_support::quote_fixtures_dir()) + QLatin1Char('/') + QString::fromLatin1(file));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return Json::parse(f.readAll().toStdString()).at("body").dump();
+    return test_support::recorded_fixture_body(file).value_or(std::string());
 }
 
 struct Box {
