@@ -1,6 +1,6 @@
 #include "kestrava/option_mark_estimate.h"
 
-#include "common/values.h"
+#include "kestrava/trade_pl.h"
 #include "trade/trade_market_data.h"
 
 #include <algorithm>
@@ -9,30 +9,14 @@
 namespace kestrava {
 namespace {
 
-// None, empty text, text that is no number and NaN all count as "no number".
-std::optional<double> usable_number(const Json& v)
-{
-    std::optional<double> out;
-    if (v.is_boolean()) {
-        out = v.get<bool>() ? 1.0 : 0.0;
-    } else if (v.is_number()) {
-        out = v.get<double>();
-    } else if (v.is_string()) {
-        out = common::parse_float_text(v.get<std::string>());
-    }
-    if (out && std::isnan(*out)) {
-        return std::nullopt;
-    }
-    return out;
-}
-
 std::optional<double> member_number(const Json& map, const char* key)
 {
     if (!map.is_object()) {
         return std::nullopt;
     }
     const auto it = map.find(key);
-    return it == map.end() ? std::nullopt : usable_number(*it);
+    // None, empty text, text that is no number and NaN all count as "no number".
+    return it == map.end() ? std::nullopt : pl_as_float(*it);
 }
 
 std::optional<double> first_number(const Json& map, std::initializer_list<const char*> keys)

@@ -89,14 +89,7 @@ bool is_closed_status(const TradeRecord& trade)
 
 std::optional<double> pl_as_float(const Json& value)
 {
-    std::optional<double> out;
-    if (value.is_boolean()) {
-        out = value.get<bool>() ? 1.0 : 0.0;
-    } else if (value.is_number()) {
-        out = value.get<double>();
-    } else if (value.is_string()) {
-        out = common::parse_float_text(value.get<std::string>());
-    }
+    const std::optional<double> out = common::json_to_float(value);
     if (out && std::isnan(*out)) {
         return std::nullopt;
     }

@@ -157,6 +157,19 @@ TEST(TradePl, HoldDays)
     EXPECT_FALSE(hold_days(t).has_value());
 }
 
+TEST(TradePl, NumberReadingCoversEveryJsonKind)
+{
+    EXPECT_EQ(pl_as_float(true), 1.0);
+    EXPECT_EQ(pl_as_float(false), 0.0);
+    EXPECT_EQ(pl_as_float(Json(std::uint64_t{18446744073709551615ULL})), 18446744073709551615.0);
+    EXPECT_EQ(pl_as_float(Json(std::int64_t{-7})), -7.0);
+    EXPECT_EQ(pl_as_float(-0.5), -0.5);
+    EXPECT_FALSE(pl_as_float(std::nan("")).has_value());
+    EXPECT_EQ(pl_as_float(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(pl_as_float(Json::array({1})).has_value());
+    EXPECT_FALSE(pl_as_float(Json::object()).has_value());
+}
+
 TEST(TradePl, SmallHelpers)
 {
     EXPECT_EQ(fmt_month("2024-03-05T10:00:00Z"), QStringLiteral("2024-03"));
