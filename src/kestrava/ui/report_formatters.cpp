@@ -4,23 +4,14 @@
 
 #include "common/text_format.h"
 #include "common/values.h"
+#include "kestrava/trade_pl.h"
 
 namespace kestrava {
 
 std::optional<double> report_as_float(const Json& value)
 {
-    std::optional<double> number;
-    if (value.is_number()) {
-        number = value.get<double>();
-    } else if (value.is_boolean()) {
-        number = value.get<bool>() ? 1.0 : 0.0;
-    } else if (value.is_string()) {
-        number = common::parse_float_text(value.get<std::string>());
-    }
-    if (number && std::isnan(*number)) {
-        return std::nullopt;
-    }
-    return number;
+    // Report cells read numbers by the same tolerant rule as the P/L figures they show.
+    return pl_as_float(value);
 }
 
 QString fmt_report_money(const Json& value)
