@@ -245,16 +245,11 @@ std::pair<std::optional<OptionQuote>, std::optional<QString>> get_option_quote_w
         return Reply{std::nullopt, QStringLiteral("%1 chain empty (%2)").arg(right_norm, *exp)};
     }
 
-    double target = 0.0;
-    if (strike.is_number()) {
-        target = strike.get<double>();
-    } else if (strike.is_string() && common::parse_float_text(strike.get<std::string>())) {
-        target = *common::parse_float_text(strike.get<std::string>());
-    } else if (strike.is_boolean()) {
-        target = strike.get<bool>() ? 1.0 : 0.0;
-    } else {
+    const std::optional<double> strike_value = common::json_to_float(strike);
+    if (!strike_value) {
         return Reply{std::nullopt, QStringLiteral("invalid strike (%1)").arg(strike_text(strike))};
     }
+    const double target = *strike_value;
 
     const quote::OptionRow* found = nullptr;
     for (const quote::OptionRow& row : table) {
