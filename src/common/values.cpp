@@ -188,6 +188,16 @@ std::optional<std::int64_t> parse_int_text(std::string_view text)
     return parse_int_text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+const Json& json_member(const Json& object, const char* key)
+{
+    static const Json null_value;
+    if (!object.is_object()) {
+        return null_value;
+    }
+    const auto found = object.find(key);
+    return found == object.end() ? null_value : *found;
+}
+
 bool is_empty_value(const Json& value)
 {
     switch (value.type()) {

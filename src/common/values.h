@@ -30,6 +30,9 @@ inline std::optional<std::int64_t> parse_int_text(const char* text) { return par
 // empty.
 bool is_empty_value(const Json& value);
 
+// The member `key` of an object; a null value when `object` is no object or has no such member.
+const Json& json_member(const Json& object, const char* key);
+
 // A JSON value as a real: numbers as they are, true/false as 1/0, texts through
 // parse_float_text; everything else (null, arrays, objects, unreadable text) gives nothing.
 std::optional<double> json_to_float(const Json& value);

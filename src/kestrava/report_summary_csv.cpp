@@ -1,26 +1,16 @@
 #include "kestrava/report_summary_csv.h"
 
+#include "common/values.h"
 #include "kestrava/report_data.h"
 
 namespace kestrava {
-namespace {
 
-const Json& member_or_null(const Json& object, const char* key)
-{
-    static const Json null_value;
-    if (!object.is_object()) {
-        return null_value;
-    }
-    const auto found = object.find(key);
-    return found == object.end() ? null_value : *found;
-}
-
-}  // namespace
+using common::json_member;
 
 std::vector<ExportRow> report_summary_rows(const Json& report)
 {
     std::vector<ExportRow> rows;
-    const Json& summary = member_or_null(report, "summary");
+    const Json& summary = json_member(report, "summary");
     if (summary.is_object()) {
         for (auto it = summary.begin(); it != summary.end(); ++it) {
             ExportRow row = Json::object();
@@ -30,14 +20,14 @@ std::vector<ExportRow> report_summary_rows(const Json& report)
             rows.push_back(std::move(row));
         }
     }
-    const Json& monthly = member_or_null(report, "monthly_rows");
+    const Json& monthly = json_member(report, "monthly_rows");
     if (monthly.is_array()) {
         for (const Json& month : monthly) {
             ExportRow row = Json::object();
             row["section"] = "monthly";
-            row["name"] = member_or_null(month, "month");
+            row["name"] = json_member(month, "month");
             for (const char* key : {"trades", "wins", "losses", "realized_pl"}) {
-                row[key] = member_or_null(month, key);
+                row[key] = json_member(month, key);
             }
             rows.push_back(std::move(row));
         }
@@ -45,7 +35,7 @@ std::vector<ExportRow> report_summary_rows(const Json& report)
     for (const auto& [section, key] : {std::pair{"strategy", "strategy_rows"},
                                        std::pair{"symbol", "symbol_rows"},
                                        std::pair{"tag", "tag_rows"}}) {
-        const Json& group_rows = member_or_null(report, key);
+        const Json& group_rows = json_member(report, key);
         if (!group_rows.is_array()) {
             continue;
         }

@@ -11,19 +11,14 @@
 
 namespace kestrava {
 
+using common::json_member;
+
 namespace {
 
 UtcClock& clock_override()
 {
     static UtcClock clock;
     return clock;
-}
-
-const Json& field(const Json& dict, const char* key)
-{
-    static const Json none;
-    const auto it = dict.find(key);
-    return it == dict.end() ? none : *it;
 }
 
 QString text_of(const Json& value)
@@ -272,13 +267,13 @@ OptionLegRecord OptionLegRecord::from_dict(const Json& payload)
     Json storage;
     const Json& d = dict_view(payload, storage, "option leg");
     OptionLegRecord leg;
-    leg.side = choice(field(d, "side"), QStringLiteral("buy"));
-    leg.contracts = contract_count(field(d, "contracts"));
-    leg.right = choice(field(d, "right"), QStringLiteral("call"));
-    leg.strike = number_with_zero(field(d, "strike"));
-    leg.expiration = trimmed_text(field(d, "expiration"));
-    leg.entry_price = as_float(field(d, "entry_price"));
-    leg.exit_price = as_float(field(d, "exit_price"));
+    leg.side = choice(json_member(d, "side"), QStringLiteral("buy"));
+    leg.contracts = contract_count(json_member(d, "contracts"));
+    leg.right = choice(json_member(d, "right"), QStringLiteral("call"));
+    leg.strike = number_with_zero(json_member(d, "strike"));
+    leg.expiration = trimmed_text(json_member(d, "expiration"));
+    leg.entry_price = as_float(json_member(d, "entry_price"));
+    leg.exit_price = as_float(json_member(d, "exit_price"));
     return leg;
 }
 
@@ -300,12 +295,12 @@ JournalEntryRecord JournalEntryRecord::from_dict(const Json& payload)
     Json storage;
     const Json& d = dict_view(payload, storage, "journal entry");
     JournalEntryRecord entry;
-    entry.entry_id = kept_text(field(d, "entry_id"), new_record_id);
-    entry.created_at = kept_text(field(d, "created_at"), utc_now_iso);
-    entry.kind = choice(field(d, "kind"), QStringLiteral("note"));
-    entry.title = trimmed_text(field(d, "title"));
-    entry.note = trimmed_text(field(d, "note"));
-    entry.payload = dict_form(field(d, "payload"), "journal entry payload");
+    entry.entry_id = kept_text(json_member(d, "entry_id"), new_record_id);
+    entry.created_at = kept_text(json_member(d, "created_at"), utc_now_iso);
+    entry.kind = choice(json_member(d, "kind"), QStringLiteral("note"));
+    entry.title = trimmed_text(json_member(d, "title"));
+    entry.note = trimmed_text(json_member(d, "note"));
+    entry.payload = dict_form(json_member(d, "payload"), "journal entry payload");
     return entry;
 }
 
@@ -328,13 +323,13 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
     TradeRecord t;
     t.option_legs.clear();
     Json legs_storage;
-    for (const Json& item : list_view(field(d, "option_legs"), legs_storage, "option_legs")) {
+    for (const Json& item : list_view(json_member(d, "option_legs"), legs_storage, "option_legs")) {
         if (item.is_object()) {
             t.option_legs.push_back(OptionLegRecord::from_dict(item));
         }
     }
     Json entries_storage;
-    const Json& entries = list_view(field(d, "journal_entries"), entries_storage, "journal_entries");
+    const Json& entries = list_view(json_member(d, "journal_entries"), entries_storage, "journal_entries");
     for (size_t i = 0; i < entries.size(); ++i) {
         const Json& item = entries[i];
         if (!item.is_object()) {
@@ -350,35 +345,35 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
             skipped_entries->append(QStringLiteral("journal entry %1: %2").arg(i).arg(QString::fromUtf8(ex.what())));
         }
     }
-    t.trade_id = kept_text(field(d, "trade_id"), new_record_id);
-    t.created_at = kept_text(field(d, "created_at"), utc_now_iso);
-    t.updated_at = kept_text(field(d, "updated_at"), utc_now_iso);
-    t.asset_type = choice(field(d, "asset_type"), QStringLiteral("stock"));
-    t.symbol = trimmed_text(field(d, "symbol")).toUpper();
-    t.company_name = trimmed_text(field(d, "company_name"));
-    t.status = normalize_status(field(d, "status"));
-    t.opened_at = kept_text(field(d, "opened_at"), utc_now_iso);
-    t.closed_at = trimmed_text(field(d, "closed_at"));
-    t.strategy_template = trimmed_text(field(d, "strategy_template"));
+    t.trade_id = kept_text(json_member(d, "trade_id"), new_record_id);
+    t.created_at = kept_text(json_member(d, "created_at"), utc_now_iso);
+    t.updated_at = kept_text(json_member(d, "updated_at"), utc_now_iso);
+    t.asset_type = choice(json_member(d, "asset_type"), QStringLiteral("stock"));
+    t.symbol = trimmed_text(json_member(d, "symbol")).toUpper();
+    t.company_name = trimmed_text(json_member(d, "company_name"));
+    t.status = normalize_status(json_member(d, "status"));
+    t.opened_at = kept_text(json_member(d, "opened_at"), utc_now_iso);
+    t.closed_at = trimmed_text(json_member(d, "closed_at"));
+    t.strategy_template = trimmed_text(json_member(d, "strategy_template"));
     t.thesis_tags.clear();
     Json tags_storage;
-    for (const Json& item : list_view(field(d, "thesis_tags"), tags_storage, "thesis_tags")) {
+    for (const Json& item : list_view(json_member(d, "thesis_tags"), tags_storage, "thesis_tags")) {
         const QString tag = text_of(item).trimmed();
         if (!tag.isEmpty()) {
             t.thesis_tags.append(tag);
         }
     }
-    t.thesis_summary = trimmed_text(field(d, "thesis_summary"));
-    t.thesis_payload = dict_form(field(d, "thesis_payload"), "thesis_payload");
-    t.thesis_notes = trimmed_text(field(d, "thesis_notes"));
-    t.notes = trimmed_text(field(d, "notes"));
-    t.entry_snapshot = dict_form(field(d, "entry_snapshot"), "entry_snapshot");
-    t.live_snapshot = dict_form(field(d, "live_snapshot"), "live_snapshot");
-    t.stock_position_side = choice(field(d, "stock_position_side"), QStringLiteral("long"));
-    t.stock_quantity = as_float(field(d, "stock_quantity"));
-    t.stock_entry_price = as_float(field(d, "stock_entry_price"));
-    t.stock_exit_price = as_float(field(d, "stock_exit_price"));
-    t.fees = number_with_zero(field(d, "fees"));
+    t.thesis_summary = trimmed_text(json_member(d, "thesis_summary"));
+    t.thesis_payload = dict_form(json_member(d, "thesis_payload"), "thesis_payload");
+    t.thesis_notes = trimmed_text(json_member(d, "thesis_notes"));
+    t.notes = trimmed_text(json_member(d, "notes"));
+    t.entry_snapshot = dict_form(json_member(d, "entry_snapshot"), "entry_snapshot");
+    t.live_snapshot = dict_form(json_member(d, "live_snapshot"), "live_snapshot");
+    t.stock_position_side = choice(json_member(d, "stock_position_side"), QStringLiteral("long"));
+    t.stock_quantity = as_float(json_member(d, "stock_quantity"));
+    t.stock_entry_price = as_float(json_member(d, "stock_entry_price"));
+    t.stock_exit_price = as_float(json_member(d, "stock_exit_price"));
+    t.fees = number_with_zero(json_member(d, "fees"));
     return t;
 }
 

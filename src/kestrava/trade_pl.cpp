@@ -54,12 +54,7 @@ double fees_of(const TradeRecord& trade)
 
 const Json& snapshot_member(const TradeRecord& trade, const char* key)
 {
-    static const Json null_value;
-    if (!trade.live_snapshot.is_object()) {
-        return null_value;
-    }
-    const auto it = trade.live_snapshot.find(key);
-    return it == trade.live_snapshot.end() ? null_value : *it;
+    return common::json_member(trade.live_snapshot, key);
 }
 
 std::optional<double> estimated_mark(const TradeRecord& trade, const OptionLegRecord& leg)

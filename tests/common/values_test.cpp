@@ -87,3 +87,14 @@ TEST(Values, JsonToText)
     EXPECT_EQ(json_to_text(Json(true)), "True");
     EXPECT_EQ(json_to_text(Json(false)), "False");
 }
+
+TEST(Values, JsonMemberIsNullWhenMissingOrNotAnObject)
+{
+    const Json object = {{"a", 1}, {"b", nullptr}};
+    EXPECT_EQ(common::json_member(object, "a"), Json(1));
+    EXPECT_TRUE(common::json_member(object, "b").is_null());
+    EXPECT_TRUE(common::json_member(object, "c").is_null());
+    EXPECT_TRUE(common::json_member(Json::array({1, 2}), "a").is_null());
+    EXPECT_TRUE(common::json_member(Json("a"), "a").is_null());
+    EXPECT_EQ(&common::json_member(object, "a"), &object.at("a"));  // the member itself, not a copy
+}

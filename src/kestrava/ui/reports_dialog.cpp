@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/values.h"
 #include "common/widgets/external_links.h"
 #include "kestrava/app_identity.h"
 #include "kestrava/app_logging.h"
@@ -31,6 +32,9 @@
 #include "kestrava/ui/report_formatters.h"
 
 namespace kestrava {
+
+using common::json_member;
+
 namespace {
 
 constexpr int SORT_KEY_ROLE = Qt::UserRole + 1;
@@ -58,20 +62,10 @@ bool is_numeric_kind(const QString& kind)
            kind == QStringLiteral("days") || kind == QStringLiteral("int");
 }
 
-const Json& member(const Json& object, const char* key)
-{
-    static const Json null_value;
-    if (!object.is_object()) {
-        return null_value;
-    }
-    const auto found = object.find(key);
-    return found == object.end() ? null_value : *found;
-}
-
 // A copy of an object member; an empty object when it is missing, null or empty.
 Json object_member(const Json& object, const char* key)
 {
-    const Json& value = member(object, key);
+    const Json& value = json_member(object, key);
     return value.is_object() ? value : Json::object();
 }
 
@@ -386,7 +380,7 @@ void ReportsDialog::reload()
 void ReportsDialog::populate()
 {
     const Json summary = object_member(report_, "summary");
-    const Json& total = member(summary, "total_trades");
+    const Json& total = json_member(summary, "total_trades");
     long long count = 0;
     if (total.is_number() && std::isfinite(total.get<double>())) {
         count = static_cast<long long>(total.get<double>());
@@ -423,7 +417,7 @@ void ReportsDialog::populate_summary_cards(const Json& summary)
     };
     int n = 0;
     for (const Card& card : cards) {
-        const Json& value = member(summary, card.key);
+        const Json& value = json_member(summary, card.key);
         QString tone;
         switch (card.tone) {
         case Card::ByValue: tone = report_tone(value); break;
@@ -441,16 +435,16 @@ void ReportsDialog::populate_summary_cards(const Json& summary)
 void ReportsDialog::populate_quality_cards(const Json& quality)
 {
     clear_layout(quality_grid);
-    quality_grid->addWidget(metric_card(QStringLiteral("Thesis Coverage"), fmt_report_pct(member(quality, "thesis_coverage_pct")),
-                                        fmt_report_int(member(quality, "with_thesis")) + QStringLiteral(" with thesis"), {}),
+    quality_grid->addWidget(metric_card(QStringLiteral("Thesis Coverage"), fmt_report_pct(json_member(quality, "thesis_coverage_pct")),
+                                        fmt_report_int(json_member(quality, "with_thesis")) + QStringLiteral(" with thesis"), {}),
                             0, 0);
-    quality_grid->addWidget(metric_card(QStringLiteral("Journal Coverage"), fmt_report_pct(member(quality, "journal_coverage_pct")),
-                                        fmt_report_int(member(quality, "with_journal")) + QStringLiteral(" with entries"), {}),
+    quality_grid->addWidget(metric_card(QStringLiteral("Journal Coverage"), fmt_report_pct(json_member(quality, "journal_coverage_pct")),
+                                        fmt_report_int(json_member(quality, "with_journal")) + QStringLiteral(" with entries"), {}),
                             0, 1);
-    quality_grid->addWidget(metric_card(QStringLiteral("Review Coverage"), fmt_report_pct(member(quality, "review_coverage_pct")),
-                                        fmt_report_int(member(quality, "with_review")) + QStringLiteral(" reviewed"), {}),
+    quality_grid->addWidget(metric_card(QStringLiteral("Review Coverage"), fmt_report_pct(json_member(quality, "review_coverage_pct")),
+                                        fmt_report_int(json_member(quality, "with_review")) + QStringLiteral(" reviewed"), {}),
                             0, 2);
-    quality_grid->addWidget(metric_card(QStringLiteral("Missing Review"), fmt_report_int(member(quality, "missing_review")),
+    quality_grid->addWidget(metric_card(QStringLiteral("Missing Review"), fmt_report_int(json_member(quality, "missing_review")),
                                         QStringLiteral("Trades needing review notes"), QStringLiteral("bad")),
                             0, 3);
 }
@@ -514,7 +508,7 @@ void ReportsDialog::populate_tables()
         {options_table, {"option_rows", &option_columns()}},
     };
     for (const auto& [widget, source] : tables) {
-        const Json& rows = member(report_, source.first);
+        const Json& rows = json_member(report_, source.first);
         fill_table(widget, *source.second, rows.is_array() ? rows : Json::array());
     }
 }
@@ -538,7 +532,7 @@ void ReportsDialog::fill_table(QTableWidget* table, const std::vector<ColumnSpec
             const Json& row = rows[static_cast<std::size_t>(r)];
             for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
                 const ColumnSpec& column = columns[static_cast<std::size_t>(c)];
-                const Json& raw = member(row, column.key.c_str());
+                const Json& raw = json_member(row, column.key.c_str());
                 auto* item = new ReportItem(format_report_value(raw, column.kind));
                 if (is_numeric_kind(column.kind)) {
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
