@@ -3,6 +3,7 @@
 #include "common/iso_datetime.h"
 #include "common/text_format.h"
 #include "common/values.h"
+#include "kestrava/option_mark_estimate.h"
 #include "kestrava/trade_pl.h"
 #include "trade/paper_expiration.h"
 #include "trade/trade_market_data.h"
@@ -125,14 +126,8 @@ QString expiration_close_timestamp(const QDate& day)
 
 double settlement_intrinsic(double spot, double strike, const QString& right)
 {
-    const QString r = right.trimmed().toUpper();
-    if (r == QLatin1String("CALL")) {
-        return std::max(spot - strike, 0.0);
-    }
-    if (r == QLatin1String("PUT")) {
-        return std::max(strike - spot, 0.0);
-    }
-    return 0.0;
+    // Stored legs may carry blanks around the right.
+    return option_intrinsic_value(spot, strike, right.trimmed());
 }
 
 QString settlement_leg_key(int index, const OptionLegRecord& leg, const QDate& day)

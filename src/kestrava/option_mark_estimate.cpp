@@ -1,5 +1,6 @@
 #include "kestrava/option_mark_estimate.h"
 
+#include "common/values.h"
 #include "kestrava/trade_pl.h"
 #include "trade/trade_market_data.h"
 
@@ -9,14 +10,10 @@
 namespace kestrava {
 namespace {
 
+// None, empty text, text that is no number and NaN all count as "no number".
 std::optional<double> member_number(const Json& map, const char* key)
 {
-    if (!map.is_object()) {
-        return std::nullopt;
-    }
-    const auto it = map.find(key);
-    // None, empty text, text that is no number and NaN all count as "no number".
-    return it == map.end() ? std::nullopt : pl_as_float(*it);
+    return pl_as_float(common::json_member(map, key));
 }
 
 std::optional<double> first_number(const Json& map, std::initializer_list<const char*> keys)
