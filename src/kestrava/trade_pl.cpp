@@ -165,21 +165,36 @@ QString option_leg_key(const OptionLegRecord& leg)
     return QString::fromStdString(text);
 }
 
+namespace {
+
+// The live snapshot's stored leg marks that have a key and a usable mark, in stored order.
+std::vector<std::pair<QString, double>> snapshot_leg_marks(const TradeRecord& trade)
+{
+    std::vector<std::pair<QString, double>> out;
+    const Json& rows = snapshot_member(trade, "option_leg_marks");
+    if (!rows.is_array()) {
+        return out;
+    }
+    for (const Json& row : rows) {
+        if (!row.is_object()) {
+            continue;
+        }
+        const QString key = row.contains("key") ? value_text(row["key"]) : QString();
+        const auto mark = row.contains("mark") ? pl_as_float(row["mark"]) : std::nullopt;
+        if (!key.isEmpty() && mark) {
+            out.emplace_back(key, *mark);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::optional<double>> option_marks(const TradeRecord& trade)
 {
     std::map<QString, std::deque<double>> keyed;
-    const Json& rows = snapshot_member(trade, "option_leg_marks");
-    if (rows.is_array()) {
-        for (const Json& row : rows) {
-            if (!row.is_object()) {
-                continue;
-            }
-            const QString key = row.contains("key") ? value_text(row["key"]) : QString();
-            const auto mark = row.contains("mark") ? pl_as_float(row["mark"]) : std::nullopt;
-            if (!key.isEmpty() && mark) {
-                keyed[key].push_back(*mark);
-            }
-        }
+    for (const auto& [key, mark] : snapshot_leg_marks(trade)) {
+        keyed[key].push_back(mark);
     }
     std::vector<std::optional<double>> out;
     out.reserve(trade.option_legs.size());
@@ -209,20 +224,11 @@ std::optional<double> option_leg_mark(const TradeRecord& trade, const OptionLegR
     if (leg.exit_price) {
         return std::nullopt;
     }
+    // The leg's key always holds separators, so it never matches a row without one.
     const QString key = option_leg_key(leg);
-    const Json& rows = snapshot_member(trade, "option_leg_marks");
-    if (rows.is_array()) {
-        for (const Json& row : rows) {
-            if (!row.is_object()) {
-                continue;
-            }
-            const QString row_key = row.contains("key") ? value_text(row["key"]) : QString();
-            if (row_key != key) {
-                continue;
-            }
-            if (auto mark = row.contains("mark") ? pl_as_float(row["mark"]) : std::nullopt) {
-                return mark;
-            }
+    for (const auto& [row_key, mark] : snapshot_leg_marks(trade)) {
+        if (row_key == key) {
+            return mark;
         }
     }
     if (auto mark = positional_mark(trade, index)) {
