@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -81,6 +82,15 @@ protected:
     RefreshStatusBanner* banner = nullptr;
     BackgroundRefreshController* controller = nullptr;
 };
+
+// A fetch that blocks on `gate` (one release per item) and then gives no update.
+std::function<std::optional<Row>(Row&, const ShouldContinueFn&)> held_until_released(std::shared_ptr<QSemaphore> gate)
+{
+    return [gate](Row&, const ShouldContinueFn&) -> std::optional<Row> {
+        gate->acquire();
+        return std::nullopt;
+    };
+}
 
 std::vector<Row> rows_of(std::initializer_list<const char*> symbols)
 {
@@ -194,10 +204,7 @@ TEST_F(ControllerTest, LabelFallbacks)
     Applied applied;
     ASSERT_TRUE(controller->start<Row>(
         rows_of({"A"}),
-        [gate](Row&, const ShouldContinueFn&) -> std::optional<Row> {
-            gate->acquire();
-            return std::nullopt;
-        },
+        held_until_released(gate),
         recorder(applied), QStringLiteral("   ")));
     EXPECT_EQ(banner->title_label->text(), "Refreshing  items");
     EXPECT_EQ(banner->detail_label->text(), "0 of 1 complete");
@@ -293,10 +300,7 @@ TEST_F(ControllerTest, NewRunShowsZeroProgressAtOnce)
     Applied applied;
     ASSERT_TRUE(controller->start<Row>(
         rows_of({"W", "X", "Y", "Z"}),
-        [gate](Row&, const ShouldContinueFn&) -> std::optional<Row> {
-            gate->acquire();
-            return std::nullopt;
-        },
+        held_until_released(gate),
         recorder(applied), QStringLiteral("4 trade rows")));
     EXPECT_EQ(banner->detail_label->text(), "0 of 4 complete");
     gate->release(4);
@@ -309,10 +313,7 @@ TEST_F(ControllerTest, EmptyStartHidesBannerAndLeavesTheRunGoing)
     Applied applied;
     ASSERT_TRUE(controller->start<Row>(
         rows_of({"A"}),
-        [gate](Row&, const ShouldContinueFn&) -> std::optional<Row> {
-            gate->acquire();
-            return std::nullopt;
-        },
+        held_until_released(gate),
         recorder(applied), QStringLiteral("selected trade"), QStringLiteral("trade")));
     Applied unused;
     EXPECT_FALSE(controller->start<Row>({}, nullptr, recorder(unused), QStringLiteral("nothing")));
@@ -331,10 +332,7 @@ TEST_F(ControllerTest, ShutdownDropsTheRunAndRefusesLaterOnes)
     Applied applied;
     ASSERT_TRUE(controller->start<Row>(
         rows_of({"A", "B"}),
-        [gate](Row&, const ShouldContinueFn&) -> std::optional<Row> {
-            gate->acquire();
-            return std::nullopt;
-        },
+        held_until_released(gate),
         recorder(applied), QStringLiteral("2 trade rows")));
     controller->shutdown();
     EXPECT_FALSE(banner->isVisibleTo(window.get()));
@@ -362,10 +360,7 @@ TEST_F(ControllerTest, CancelActiveDropsTheRun)
     Applied applied;
     ASSERT_TRUE(controller->start<Row>(
         rows_of({"A"}),
-        [gate](Row&, const ShouldContinueFn&) -> std::optional<Row> {
-            gate->acquire();
-            return std::nullopt;
-        },
+        held_until_released(gate),
         recorder(applied), QStringLiteral("1 trade row")));
     controller->cancel_active();
     EXPECT_FALSE(controller->is_running());
