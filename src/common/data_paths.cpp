@@ -183,14 +183,17 @@ QString project_root(const DataPathSet& set, const QString& module_file)
     if (QFileInfo(start).isFile()) {
         start = QFileInfo(start).path();
     }
-    QDir dir(start);
+    // Climbs by name, not by QDir::cdUp, which stops at the first folder that does not exist.
+    QString folder = start;
     while (true) {
-        if (is_project_root(set, dir.path())) {
-            return dir.path();
+        if (is_project_root(set, folder)) {
+            return folder;
         }
-        if (dir.isRoot() || !dir.cdUp()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) {
             break;
         }
+        folder = parent;
     }
     if (set.root_fallback_names.contains(QFileInfo(start).fileName())) {
         return QFileInfo(start).path();

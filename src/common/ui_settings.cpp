@@ -187,8 +187,9 @@ bool UiSettingsFile::save_onboarding_state(const OnboardingState& state) const
 
 QString ui_settings_path()
 {
-    static const QString path = resolve_settings_path(QStringLiteral("ui_settings.json"), {},
-                                                      {QStringLiteral("ui_settings.json")});
+    static const QString path =
+        resolve_settings_path(QStringLiteral("ui_settings.json"), QStringLiteral(__FILE__),
+                              {QStringLiteral("ui_settings.json")});
     return path;
 }
 

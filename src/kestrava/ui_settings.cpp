@@ -20,7 +20,7 @@ QString ui_settings_path()
 {
     std::optional<QString>& path = cached_path();
     if (!path) {
-        path = resolve_settings_path(QStringLiteral("ui_settings.json"), {},
+        path = resolve_settings_path(QStringLiteral("ui_settings.json"), QStringLiteral(__FILE__),
                                      {QStringLiteral("ui_settings.json")});
     }
     return *path;

@@ -191,6 +191,13 @@ TEST_F(DataPathsTest, ProjectRootSearchAndSharedFallback)
     EXPECT_EQ(common::legacy_data_dir(shared_module), QFileInfo(tmp.filePath("lib")).canonicalFilePath() + "/data");
 }
 
+TEST_F(DataPathsTest, ProjectRootSearchClimbsPastFoldersThatDoNotExist)
+{
+    // Every ancestor is visited, also above a module folder that is missing on this machine.
+    const QString found = kestrava::project_root(root + "/kestrava/gone/deeper/module.cpp");
+    EXPECT_EQ(QFileInfo(found).canonicalFilePath(), QFileInfo(root).canonicalFilePath());
+}
+
 TEST_F(DataPathsTest, TempDataPathCreatesItsParent)
 {
     const QString path = kestrava::temp_data_path("logs/x.log");

@@ -1,5 +1,6 @@
 #include "kestrava/ui_settings.h"
 
+#include "common/release_features.h"
 #include "support/scoped_env.h"
 
 #include <QDir>
@@ -68,6 +69,24 @@ TEST_F(AppUiSettingsTest, LegacyFileInTheWorkingFolderIsCopiedForward)
     EXPECT_EQ(s.theme, "light_sand");
     EXPECT_EQ(s.scale, 1.2);
     EXPECT_TRUE(QFileInfo::exists(data + "/ui_settings.json"));
+}
+
+TEST_F(AppUiSettingsTest, DevelopmentRunSearchesTheProjectRootFromTheSettingsModule)
+{
+    // Started below an unrelated tree that looks like a program folder: its settings file is not
+    // ours and is not copied forward.
+    const QString other = tmp.filePath("other_tree");
+    QDir().mkpath(other + "/kestrava");
+    QDir().mkpath(other + "/work");
+    QFile foreign(other + "/ui_settings.json");
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("{\"ui\": {\"theme\": \"light_sand\", \"scale\": 1.2}}");
+    foreign.close();
+    QDir::setCurrent(other + "/work");
+    common::set_frozen_build_override(false);
+    const kestrava::UiSettings s = kestrava::load_ui_settings();
+    common::set_frozen_build_override(std::nullopt);
+    EXPECT_EQ(s, kestrava::UiSettings{});
 }
 
 TEST_F(AppUiSettingsTest, SaveRoundTrip)
