@@ -188,3 +188,102 @@ TEST(HomeScreen, SiblingButtonsOpenPagesOrWarn)
 }
 
 }  // namespace
+
+namespace {
+
+// "objectName:text" of every label inside `frame`, in creation order.
+QStringList label_texts(const QWidget* frame)
+{
+    QStringList out;
+    for (QLabel* label : frame->findChildren<QLabel*>()) {
+        out << label->objectName() + ":" + label->text();
+    }
+    return out;
+}
+
+TEST(HomeScreen, HeroSiblingCardAndTileTexts)
+{
+    HomeScreen screen(nullptr, kestrava::UiSettings{});
+    QFrame* hero = frames_named(&screen, "heroPanel").value(0);
+    ASSERT_NE(hero, nullptr);
+    const QStringList hero_labels = label_texts(hero);
+    ASSERT_EQ(hero_labels.size(), 4);
+    EXPECT_EQ(hero_labels.mid(1),
+              QStringList({"eyebrowLabel:TRADE JOURNAL WORKSPACE", "titleLabel:Kestrava",
+                           "subtitleLabel:Journal. Review. Improve. Capture the setup, track the decision, review the "
+                           "result."}));
+    QStringList hero_buttons;
+    for (QPushButton* b : hero->findChildren<QPushButton*>()) {
+        hero_buttons << b->text() + "|" + b->property("kind").toString();
+    }
+    EXPECT_EQ(hero_buttons, QStringList({"New Trade|", "Open Journal|secondary"}));
+
+    QWidget* card = screen.vantrelisk_app_btn->parentWidget();
+    EXPECT_EQ(card->objectName(), "detailCard");
+    EXPECT_EQ(label_texts(card),
+              QStringList({"eyebrowLabel:BUILT INSIDE THE VANTRELISK ECOSYSTEM",
+                           "sectionLabel:" + QString::fromUtf8(kestrava::VANTRELISK_HOOK_TITLE),
+                           "subtitleLabel:" + QString::fromUtf8(kestrava::VANTRELISK_HOOK_BODY)}));
+    EXPECT_EQ(screen.vantrelisk_app_btn->property("kind"), QVariant());
+    EXPECT_EQ(screen.vantrelisk_site_btn->text(), "Visit Website");
+    EXPECT_EQ(screen.vantrelisk_site_btn->property("kind").toString(), "secondary");
+
+    bool workspace_heading = false;
+    for (QLabel* label : screen.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        workspace_heading |= label->objectName() == "sectionLabel" && label->text() == "Workspace";
+    }
+    EXPECT_TRUE(workspace_heading);
+
+    const QStringList tiles[] = {
+        {"eyebrowLabel:01", "sectionLabel:New Trade",
+         "subtitleLabel:Capture a stock or option setup with thesis, notes, and market snapshot."},
+        {"eyebrowLabel:02", "sectionLabel:Trade Journal",
+         "subtitleLabel:Review every entry, refresh current marks, and compare plan versus outcome."},
+        {"eyebrowLabel:03", "sectionLabel:Active Trades",
+         "subtitleLabel:Focus on active trades that still need monitoring or management."},
+        {"eyebrowLabel:04", "sectionLabel:Closed Trades",
+         "subtitleLabel:Audit exits, realized P/L, mistakes, and repeatable patterns."},
+        {"eyebrowLabel:05", "sectionLabel:\"What IF?\"",
+         "subtitleLabel:See what happens with the same money in a stock trade and an options trade side-by-side."},
+        {"eyebrowLabel:06", "sectionLabel:Reports & Stats",
+         "subtitleLabel:Strategy tendencies, tags, review coverage, and performance summaries."},
+        {"eyebrowLabel:07", "sectionLabel:Imports & Tools",
+         "subtitleLabel:Broker import, reconciliation, cleanup, and journal maintenance workflows."},
+    };
+    const QList<QFrame*> nav = frames_named(&screen, "navTile");
+    ASSERT_EQ(nav.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(label_texts(nav[i]), tiles[i]) << i;
+        QPushButton* open = nav[i]->findChild<QPushButton*>();
+        EXPECT_EQ(open->text(), "Open");
+        EXPECT_EQ(open->property("kind").toString(), "ghost");
+    }
+}
+
+TEST(HomeScreen, MetricCardAndRowSizesFollowTheScale)
+{
+    struct Case { double scale; QMargins card; int card_spacing; int row_spacing; };
+    const Case cases[] = {{0.8, {9, 8, 9, 8}, 1, 8}, {1.15, {13, 11, 13, 11}, 2, 11}, {1.0, {12, 10, 12, 10}, 2, 10}};
+    for (const Case& c : cases) {
+        HomeScreen screen(nullptr, kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        const QList<QFrame*> cards = frames_named(&screen, "metricCard");
+        ASSERT_EQ(cards.size(), 4);
+        for (QFrame* card : cards) {
+            EXPECT_EQ(card->layout()->contentsMargins(), c.card) << c.scale;
+            EXPECT_EQ(card->layout()->spacing(), c.card_spacing) << c.scale;
+            const auto labels = card->findChildren<QLabel*>();
+            EXPECT_EQ(labels[0]->objectName(), "metricValueLabel");
+            EXPECT_EQ(labels[1]->objectName(), "metricLabel");
+            EXPECT_EQ(labels[2]->objectName(), "subtitleLabel");
+            EXPECT_FALSE(labels[0]->wordWrap());
+            EXPECT_TRUE(labels[2]->wordWrap());
+        }
+        // The row is the second item of the page, right below the hero panel.
+        QLayout* row = screen.layout()->itemAt(1)->layout();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->spacing(), c.row_spacing) << c.scale;
+        EXPECT_EQ(row->count(), 4);
+    }
+}
+
+}  // namespace

@@ -328,3 +328,59 @@ TEST(AboutDialog, ScaledSizeAndContent)
 }
 
 }  // namespace
+
+#include "kestrava/ui/reports_dialog.h"
+
+namespace {
+
+TEST(MainWindow, MenuEntriesOpenTheirWindowsAndExitCloses)
+{
+    MainWindow win(DEFAULTS);
+    for (QAction* top : win.menuBar()->actions()) {
+        for (QAction* a : top->menu()->actions()) {
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+            EXPECT_TRUE(a->icon().isNull()) << a->text().toStdString();
+            EXPECT_FALSE(a->isCheckable()) << a->text().toStdString();
+        }
+    }
+
+    // "Reports & Stats…" runs the reports window over the window's journal; the home screen stays.
+    QPointer<kestrava::HomeScreen> home = win.home_screen();
+    QString subtitle;
+    QTimer::singleShot(0, [&subtitle] {
+        if (auto* dialog = qobject_cast<kestrava::ReportsDialog*>(QApplication::activeModalWidget())) {
+            subtitle = dialog->subtitle_lbl->text();
+            dialog->reject();
+        }
+    });
+    find_action(win, "Reports & Stats" + QString(QChar(0x2026)))->trigger();
+    EXPECT_EQ(subtitle, "0 trades loaded from trade_journal.json");
+    EXPECT_EQ(win.home_screen(), home.data());
+
+    // "About…" opens the about box; the tile of the reports reaches the same handler as the menu.
+    QString about_title;
+    QTimer::singleShot(0, [&about_title] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            about_title = dialog->windowTitle();
+            qobject_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    find_action(win, "About" + QString(QChar(0x2026)))->trigger();
+    EXPECT_EQ(about_title, "About Kestrava");
+    subtitle.clear();
+    QTimer::singleShot(0, [&subtitle] {
+        if (auto* dialog = qobject_cast<kestrava::ReportsDialog*>(QApplication::activeModalWidget())) {
+            subtitle = dialog->subtitle_lbl->text();
+            dialog->reject();
+        }
+    });
+    emit win.home_screen()->reports_requested();
+    EXPECT_FALSE(subtitle.isEmpty());
+
+    win.show();
+    find_action(win, "Exit")->trigger();
+    EXPECT_TRUE(win.is_closing());
+    EXPECT_FALSE(win.isVisible());
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 
 #include "common/json_io.h"
 #include "common/widgets/external_links.h"
+#include "kestrava/theme.h"
 #include "kestrava/trade_store.h"
 #include "kestrava/ui/report_formatters.h"
 #include "kestrava/ui/reports_dialog.h"
@@ -282,4 +284,269 @@ TEST(ReportFormatters, ValueFormatsAndTones)
     EXPECT_EQ(kestrava::report_tone(Json(0.004)), "good");
     EXPECT_EQ(kestrava::report_tone(Json(-0.004)), "bad");
     EXPECT_EQ(kestrava::report_tone(Json(0.0000005)), "");
+}
+
+namespace {
+
+// Texts of one card: caption, value, detail, and the value's own style sheet.
+QStringList card_texts(QGridLayout* grid, int index)
+{
+    QWidget* card = grid->itemAt(index)->widget();
+    QStringList texts;
+    for (int i = 0; i < card->layout()->count(); ++i) {
+        texts << qobject_cast<QLabel*>(card->layout()->itemAt(i)->widget())->text();
+    }
+    texts << qobject_cast<QLabel*>(card->layout()->itemAt(1)->widget())->styleSheet();
+    return texts;
+}
+
+QString section_title_of(QTableWidget* table)
+{
+    QWidget* frame = table->parentWidget();
+    auto* label = qobject_cast<QLabel*>(frame->layout()->itemAt(0)->widget());
+    return frame->objectName() + ":" + (label ? label->text() : QString());
+}
+
+}  // namespace
+
+TEST_F(ReportsDialogTest, EmptyJournalCardsShowDashesZerosAndFixedTones)
+{
+    kestrava::TradeStore store(dir.filePath("empty/trade_journal.json"));
+    // "dark_night" counts as a light theme: gains and losses take the light colours.
+    ReportsDialog dialog(store, kestrava::UiSettings{QStringLiteral("dark_night"), 1.0});
+    const QString good = "color: #0a7d12;";
+    const QString bad = "color: #b00020;";
+    const QStringList summary[] = {
+        {"Rows", "0", "All saved trades", ""},
+        {"Active", "0", "Currently open", ""},
+        {"Watchlist", "0", "Tracked ideas", ""},
+        {"Closed", "0", "Completed trades", ""},
+        {"Realized P/L", "$0.00", "Closed trades", ""},
+        {"Open P/L", "$0.00", "Live/last known marks", ""},
+        {"Known Total", "$0.00", "Realized plus open", ""},
+        {"Win Rate", "-", "Closed trades with P/L", ""},
+        {"Avg Win", "-", "Winning trades", good},
+        {"Avg Loss", "-", "Losing trades", bad},
+        {"Expectancy", "-", "Average closed P/L", ""},
+        {"Avg Hold", "-", "Closed trade hold", ""},
+    };
+    ASSERT_EQ(dialog.metric_grid->count(), 12);
+    for (int n = 0; n < 12; ++n) {
+        EXPECT_EQ(card_texts(dialog.metric_grid, n), summary[n]) << n;
+        int row = -1, column = -1, row_span = 0, column_span = 0;
+        dialog.metric_grid->getItemPosition(n, &row, &column, &row_span, &column_span);
+        EXPECT_EQ(row, n / 4);
+        EXPECT_EQ(column, n % 4);
+    }
+    const QStringList quality[] = {
+        {"Thesis Coverage", "-", "0 with thesis", ""},
+        {"Journal Coverage", "-", "0 with entries", ""},
+        {"Review Coverage", "-", "0 reviewed", ""},
+        {"Missing Review", "0", "Trades needing review notes", bad},
+    };
+    ASSERT_EQ(dialog.quality_grid->count(), 4);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(card_texts(dialog.quality_grid, n), quality[n]) << n;
+    }
+    EXPECT_EQ(dialog.monthly_table->item(0, 0)->foreground().color().name(),
+              kestrava::theme_palette(QStringLiteral("dark_night")).value(QStringLiteral("muted")));
+
+    // The next reload with rows turns sorting on and drops the no-rows line and its span.
+    ASSERT_TRUE(common::write_json_file_atomic(store.path(), fixture_journal()));
+    dialog.reload_btn->click();
+    EXPECT_TRUE(dialog.monthly_table->isSortingEnabled());
+    EXPECT_EQ(dialog.monthly_table->columnSpan(0, 0), 1);
+    EXPECT_EQ(card_texts(dialog.metric_grid, 4), QStringList({"Realized P/L", "$114.00", "Closed trades", good}));
+}
+
+TEST_F(ReportsDialogTest, FrameTabsSectionsButtonsAndSiblingCard)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    QStringList tabs;
+    for (int i = 0; i < dialog.tabs->count(); ++i) {
+        tabs << dialog.tabs->tabText(i);
+    }
+    EXPECT_EQ(tabs, QStringList({"Dashboard", "Performance", "Journal Quality", "Options"}));
+    const std::pair<QTableWidget*, const char*> sections[] = {
+        {dialog.monthly_table, "Monthly Realized Performance"}, {dialog.winners_table, "Top Winners"},
+        {dialog.losers_table, "Top Losers"}, {dialog.strategy_table, "Strategy Performance"},
+        {dialog.symbol_table, "Symbol Performance"}, {dialog.tag_table, "Thesis Tags"},
+        {dialog.audit_table, "Audit / Cleanup Leads"}, {dialog.options_table, "Option Trades"}};
+    for (const auto& [table, title] : sections) {
+        EXPECT_EQ(section_title_of(table), QStringLiteral("detailCard:") + title);
+    }
+    EXPECT_EQ(dialog.title_lbl->text(), "Reports & Stats");
+    EXPECT_EQ(dialog.title_lbl->objectName(), "titleLabel");
+    EXPECT_EQ(dialog.subtitle_lbl->objectName(), "subtitleLabel");
+
+    // Winners left of losers in one row; the other sections span the page.
+    dialog.show();
+    QApplication::processEvents();
+    const QWidget* winners = dialog.winners_table->parentWidget();
+    const QWidget* losers = dialog.losers_table->parentWidget();
+    EXPECT_EQ(winners->y(), losers->y());
+    EXPECT_LT(winners->x(), losers->x());
+    EXPECT_GT(dialog.monthly_table->parentWidget()->width(), winners->width() + losers->width());
+
+    // Header buttons in order, the Options page's two buttons at the right of their row.
+    const QStringList expected_buttons{"Reload", "Export Report CSV", "Export Trades CSV"};
+    QStringList header_buttons;
+    for (QPushButton* b : {dialog.reload_btn, dialog.export_summary_btn, dialog.export_trades_btn}) {
+        header_buttons << b->text();
+    }
+    EXPECT_EQ(header_buttons, expected_buttons);
+    EXPECT_LT(dialog.reload_btn->x(), dialog.export_summary_btn->x());
+    EXPECT_LT(dialog.export_summary_btn->x(), dialog.export_trades_btn->x());
+    EXPECT_EQ(dialog.export_journal_btn->text(), "Export Journal CSV");
+    EXPECT_EQ(dialog.export_options_btn->text(), "Export Option Legs CSV");
+    EXPECT_EQ(dialog.export_journal_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(dialog.export_options_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(dialog.export_trades_btn->property("kind").toString(), "secondary");
+
+    QWidget* card = dialog.explore_btn->parentWidget();
+    EXPECT_EQ(card->objectName(), "detailCard");
+    QStringList card_labels;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        card_labels << label->objectName() + ":" + label->text();
+    }
+    EXPECT_EQ(card_labels,
+              QStringList({"sectionLabel:Seeing a pattern worth pushing further into Vantrelisk?",
+                           "subtitleLabel:Kestrava shows what happened. The full Vantrelisk app adds pre-trade "
+                           "analysis, paper trading, and broader workflow depth."}));
+    EXPECT_EQ(dialog.explore_btn->property("kind"), QVariant());
+    EXPECT_EQ(dialog.website_btn->text(), "Visit Website");
+    EXPECT_EQ(dialog.website_btn->property("kind").toString(), "secondary");
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->standardButtons(), QDialogButtonBox::Close);
+    dialog.hide();
+}
+
+TEST_F(ReportsDialogTest, CellsAlignNumbersRightAndColourOnlyMoney)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    QTableWidget* table = dialog.options_table;
+    QStringList headers;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        headers << table->horizontalHeaderItem(c)->text();
+    }
+    EXPECT_EQ(headers, QStringList({"Trade ID", "Symbol", "Status", "Strategy", "Legs", "Open", "Closed", "Contracts",
+                                    "Calls", "Puts", "Known P/L"}));
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        QTableWidgetItem* item = table->item(0, c);
+        EXPECT_EQ(item->textAlignment() == right, c >= 4) << c;
+        EXPECT_EQ(item->data(Qt::ForegroundRole).isValid(), c == 10) << c;
+    }
+    // A loss in the losers table takes the dark theme's loss colour; its text cells stay uncoloured.
+    const int last = dialog.losers_table->rowCount() - 1;
+    ASSERT_EQ(dialog.losers_table->item(0, 0)->text(), "LOSS");
+    EXPECT_EQ(dialog.losers_table->item(0, 3)->text(), "$-5.00");
+    EXPECT_EQ(dialog.losers_table->item(0, 3)->foreground().color().name(), "#ff6b7a");
+    EXPECT_FALSE(dialog.losers_table->item(last, 0)->data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(dialog.monthly_table->horizontalHeader()->sectionResizeMode(4), QHeaderView::Stretch);
+    EXPECT_EQ(dialog.monthly_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    EXPECT_EQ(dialog.monthly_table->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(dialog.monthly_table->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(dialog.monthly_table->showGrid());
+    EXPECT_TRUE(dialog.monthly_table->alternatingRowColors());
+    EXPECT_FALSE(dialog.monthly_table->verticalHeader()->isVisible());
+}
+
+TEST_F(ReportsDialogTest, WindowSizesMarginsAndRowHeightAtEachScale)
+{
+    struct Case {
+        double scale;
+        QSize minimum;
+        QSize size;
+        int margin;
+        int spacing;
+        int row_height;
+    };
+    const Case cases[] = {{1.4, {1540, 1064}, {1792, 1204}, 16, 14, 39},
+                          {0.8, {880, 608}, {1024, 688}, 9, 8, 22},
+                          {0.0, {1100, 760}, {1280, 860}, 12, 10, 28}};
+    kestrava::TradeStore store(journal_path);
+    for (const Case& c : cases) {
+        ReportsDialog dialog(store, kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        EXPECT_EQ(dialog.minimumSize(), c.minimum) << c.scale;
+        EXPECT_EQ(dialog.size(), c.size) << c.scale;
+        EXPECT_EQ(dialog.layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin)) << c.scale;
+        EXPECT_EQ(dialog.layout()->spacing(), c.spacing) << c.scale;
+        EXPECT_EQ(dialog.options_table->verticalHeader()->defaultSectionSize(), c.row_height) << c.scale;
+    }
+}
+
+TEST(ReportFormatters, EdgeValuesOfEveryKind)
+{
+    struct Case {
+        Json value;
+        const char* kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Json(0), "money", "$0.00"},
+        {Json(0.0000005), "money", "$0.00"},
+        {Json(-1234567.891), "money", "$-1,234,567.89"},
+        {Json(-123.0), "money", "$-123.00"},
+        {Json(""), "money", "-"},
+        {Json("abc"), "pct", "-"},
+        {Json("nan"), "pct", "-"},
+        {Json(0), "pct", "0.0%"},
+        {Json(" 62.5 "), "pct", "62.5%"},
+        {Json(""), "int", "0"},
+        {Json(-2.5), "int", "-2"},
+        {Json(1234567.0), "int", "1,234,567"},
+        {Json(3), "days", "3.0d"},
+        {Json(nullptr), "days", "-"},
+        {Json(-1234.5), "number", "-1,234.50"},
+        {Json(nullptr), "number", "-"},
+        {Json(nullptr), "text", "-"},
+        {Json("   "), "text", "-"},
+        {Json(0.0), "text", "-"},
+        {Json(false), "text", "-"},
+        {Json(2.5), "text", "2.5"},
+        {Json(1.0), "text", "1.0"},
+        {Json("AAPL"), "Money", "AAPL"},
+        {Json(12), "pct ", "12"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kestrava::format_report_value(c.value, QString::fromLatin1(c.kind)), QString::fromUtf8(c.text))
+            << c.value.dump() << " as " << c.kind;
+    }
+    EXPECT_EQ(kestrava::report_tone(Json(nullptr)), "");
+    EXPECT_EQ(kestrava::report_tone(Json("5")), "good");
+    EXPECT_EQ(kestrava::report_tone(Json(-0.000001)), "bad");
+    EXPECT_EQ(kestrava::report_tone(Json(0.0)), "");
+}
+
+TEST_F(ReportsDialogTest, ExportReadsTheJournalAfreshAndLeavesTheWindowAsItWas)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    attach_hooks(dialog);
+    Json journal = fixture_journal();
+    journal["trades"].erase(0);
+    journal["trades"].erase(0);
+    ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));
+
+    next_path = dir.filePath("elsewhere/trades");  // no suffix is added
+    dialog.export_trades_btn->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Exported 4 trades rows to:\n" + QDir::toNativeSeparators(next_path));
+    EXPECT_TRUE(QFile::exists(next_path));
+    EXPECT_EQ(dialog.subtitle_lbl->text(), "6 trades loaded from trade_journal.json");
+    EXPECT_EQ(card_value(dialog.metric_grid, 0), "6");
+
+    // The next export starts in the exports folder again with its own name.
+    next_path.clear();
+    dialog.export_summary_btn->click();
+    ASSERT_EQ(chooser_calls.size(), 2u);
+    EXPECT_EQ(chooser_calls[1][1], QDir(dir.filePath("data/exports")).filePath("kestrava_report_summary.csv"));
+    EXPECT_EQ(messages.size(), 1u);
+
+    dialog.reload_btn->click();
+    EXPECT_EQ(dialog.subtitle_lbl->text(), "4 trades loaded from trade_journal.json");
 }

@@ -6,6 +6,9 @@
 #include "support/temp_tree.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabWidget>
@@ -537,3 +540,193 @@ TEST_F(ToolsDialogTest, ExportsCancelSucceedOrFail)
 }
 
 }  // namespace
+
+namespace {
+
+// "title|body|button|kind" of every action card in a tab page, top to bottom.
+QStringList action_cards(QWidget* page)
+{
+    QStringList out;
+    for (QFrame* frame : page->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (frame->objectName() != QLatin1String("detailCard")) {
+            continue;
+        }
+        QStringList parts;
+        for (QLabel* label : frame->findChildren<QLabel*>()) {
+            parts << label->objectName() + ":" + label->text();
+        }
+        if (auto* button = frame->findChild<QPushButton*>()) {
+            parts << button->text() << button->property("kind").toString();
+        }
+        out << parts.join('|');
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ToolsDialogTest, TabCardsButtonsAndLayoutSizes)
+{
+    auto dialog = open_dialog();
+    EXPECT_EQ(action_cards(dialog->tabs->widget(0)),
+              QStringList({
+                  "sectionLabel:Export current Kestrava data|subtitleLabel:Use CSV for spreadsheet analysis and JSON "
+                  "for a full portable backup of the journal.",
+                  "sectionLabel:Report Summary CSV|subtitleLabel:Summary stats, monthly rows, strategy rows, symbol "
+                  "rows, and tag rows.|Run|",
+                  "sectionLabel:Trades CSV|subtitleLabel:One row per trade with status, setup fields, thesis count, "
+                  "and known P/L.|Run|",
+                  "sectionLabel:Journal CSV|subtitleLabel:One row per journal note so reviews can be filtered or "
+                  "archived.|Run|",
+                  "sectionLabel:Option Legs CSV|subtitleLabel:One row per option leg with current marks when "
+                  "available.|Run|",
+                  "sectionLabel:Audit CSV|subtitleLabel:Current data quality issues and cleanup leads.|Run|",
+                  "sectionLabel:Full JSON Backup|subtitleLabel:A complete Kestrava backup suitable for restore or "
+                  "merge import.|Run|",
+              }));
+    EXPECT_EQ(action_cards(dialog->tabs->widget(1)),
+              QStringList({
+                  "sectionLabel:Create backup|subtitleLabel:Copies the current trade_journal.json into the Kestrava "
+                  "backups folder.|Create Backup|secondary",
+                  "sectionLabel:Restore backup|subtitleLabel:Replaces the active journal with a selected JSON backup. "
+                  "A safety backup is created first.|Restore...|secondary",
+                  "sectionLabel:Import or merge JSON|subtitleLabel:Loads a Kestrava JSON export and merges records by "
+                  "trade ID. Existing matching IDs are updated.|Import/Merge...|secondary",
+              }));
+    EXPECT_EQ(dialog->run_audit_btn->text(), "Run Audit");
+    EXPECT_EQ(dialog->cleanup_btn->text(), "Normalize / Cleanup Records");
+    EXPECT_EQ(dialog->run_audit_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(dialog->cleanup_btn->property("kind").toString(), "secondary");
+    QStringList headers;
+    for (int c = 0; c < dialog->audit_table->columnCount(); ++c) {
+        headers << dialog->audit_table->horizontalHeaderItem(c)->text();
+    }
+    EXPECT_EQ(headers, QStringList({"Severity", "Category", "Trade ID", "Symbol", "Message"}));
+    EXPECT_FALSE(dialog->audit_table->verticalHeader()->isVisible());
+    EXPECT_EQ(dialog->audit_table->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    struct Case { double scale; int margin; int spacing; };
+    for (const Case& c : {Case{0.8, 9, 8}, Case{1.0, 12, 10}, Case{1.25, 15, 12}}) {
+        auto scaled = open_dialog(kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        EXPECT_EQ(scaled->layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin)) << c.scale;
+        EXPECT_EQ(scaled->layout()->spacing(), c.spacing) << c.scale;
+        for (int t = 0; t < 3; ++t) {
+            EXPECT_EQ(scaled->tabs->widget(t)->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+            EXPECT_EQ(scaled->tabs->widget(t)->layout()->spacing(), 10);
+        }
+    }
+}
+
+TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
+{
+    write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z")});
+    const QString source = tmp.filePath("old_backup.json");
+    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
+                                journal_of({trade("t2", "BBB", "2024-02-01T00:00:00Z")}))));
+    std::vector<QStringList> choosers;
+    auto dialog = open_dialog();
+    kestrava::UiPrompts recorded = prompts.make();
+    recorded.open_file = [&](QWidget*, const QString& title, const QString& start, const QString& filter) {
+        choosers.push_back({title, start, filter});
+        return choosers.size() == 1 ? source : QString();
+    };
+    recorded.save_file = [&](QWidget*, const QString& title, const QString& start, const QString& filter) {
+        choosers.push_back({title, start, filter});
+        return QString();
+    };
+    dialog = std::make_unique<ToolsDialog>(*store, kestrava::UiSettings{}, nullptr, recorded);
+    dialog->set_backup_function([this](const QString& path) { return kestrava::create_store_backup(path, backups); });
+
+    dialog->restore_backup();
+    dialog->merge_import();
+    dialog->export_audit();
+    dialog->export_json();
+    const QString json_filter = "JSON files (*.json);;All files (*)";
+    ASSERT_EQ(choosers.size(), 4u);
+    EXPECT_EQ(choosers[0], QStringList({"Select Kestrava Backup", kestrava::default_backup_dir(), json_filter}));
+    EXPECT_EQ(choosers[1], QStringList({"Import Kestrava JSON", kestrava::default_export_dir(), json_filter}));
+    EXPECT_EQ(choosers[2], QStringList({"Save Kestrava File",
+                                        QDir(kestrava::default_export_dir()).filePath("kestrava_audit.csv"),
+                                        "CSV files (*.csv);;All files (*)"}));
+    EXPECT_EQ(choosers[3], QStringList({"Save Kestrava File",
+                                        QDir(kestrava::default_export_dir()).filePath("kestrava_backup.json"),
+                                        json_filter}));
+    ASSERT_EQ(prompts.boxes.size(), 2u);
+    EXPECT_EQ(prompts.boxes[0].kind, "question");
+    EXPECT_EQ(prompts.boxes[0].title, "Restore Backup");
+    EXPECT_EQ(prompts.boxes[0].text,
+              "Restore will replace the current Kestrava journal. A safety backup will be created first. Continue?");
+    EXPECT_EQ(prompts.boxes[1].kind, "information");
+    EXPECT_EQ(prompts.boxes[1].title, "Restore Complete");
+    EXPECT_EQ(prompts.boxes[1].text, "Kestrava journal restored.");
+    EXPECT_EQ(journal_ids(), QStringList({"t2"}));
+    EXPECT_TRUE(dialog->changed());
+    EXPECT_EQ(dialog->subtitle->text(), "1 saved trades. Current journal: " + QDir::toNativeSeparators(journal));
+}
+
+TEST_F(ToolsDialogTest, MissingJournalTakesNoSafetyBackupAndStillRestoresOrMerges)
+{
+    const QString source = tmp.filePath("import.json");
+    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
+                                journal_of({trade("m1", "MSFT", "2024-02-01T00:00:00Z")}))));
+    auto dialog = open_dialog();
+    QFile::remove(journal);  // the store made an empty one; it went away since
+
+    dialog->cleanup_records();
+    ASSERT_EQ(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.boxes[0].title, "Cleanup");
+    EXPECT_EQ(prompts.boxes[0].text, "No records needed normalization.");
+
+    QFile::remove(journal);
+    prompts.open_answers = {source};
+    dialog->merge_import();
+    EXPECT_TRUE(journal_at_backup.empty());
+    EXPECT_EQ(prompts.boxes.back().title, "Import Complete");
+    EXPECT_EQ(prompts.boxes.back().text, "Journal now contains 1 trades.");
+    EXPECT_EQ(journal_ids(), QStringList({"m1"}));
+
+    QFile::remove(journal);
+    prompts.open_answers = {source};
+    dialog->restore_backup();
+    EXPECT_TRUE(journal_at_backup.empty());
+    EXPECT_EQ(prompts.boxes.back().title, "Restore Complete");
+    EXPECT_EQ(journal_ids(), QStringList({"m1"}));
+    EXPECT_EQ(backup_files(), 0);
+}
+
+TEST_F(ToolsDialogTest, ImportFilesWithoutTradesAndTradesWithoutIds)
+{
+    write_journal({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    const QByteArray before = read_text_file(journal);
+    const std::pair<const char*, const char*> no_trades[] = {
+        {"no_list.json", "{\"version\": 1}"},
+        {"scalar.json", "42"},
+        {"strings.json", "[\"a\", 1, null]"},
+        {"null_trades.json", "{\"trades\": null}"},
+    };
+    auto dialog = open_dialog();
+    for (const auto& [name, text] : no_trades) {
+        prompts.boxes.clear();
+        prompts.open_answers = {tmp.filePath(name)};
+        write_text_file(tmp.filePath(name), text);
+        dialog->merge_import();
+        ASSERT_EQ(prompts.boxes.size(), 1u) << name;
+        EXPECT_EQ(prompts.boxes[0].title, "Import") << name;
+        EXPECT_EQ(prompts.boxes[0].text, "No trade records were found in that file.") << name;
+    }
+    EXPECT_EQ(read_text_file(journal), before);
+    EXPECT_FALSE(dialog->changed());
+
+    // A bare list of trades without IDs: each import adds them anew, none is skipped.
+    const QString bare = tmp.filePath("bare.json");
+    write_text_file(bare, "[{\"symbol\": \"zz\", \"status\": \"active\"}, {\"symbol\": \"yy\"}]");
+    for (int round = 1; round <= 2; ++round) {
+        prompts.boxes.clear();
+        prompts.open_answers = {bare};
+        dialog->merge_import();
+        ASSERT_EQ(prompts.boxes.size(), 2u);
+        EXPECT_EQ(prompts.boxes[0].text, "Merge 2 incoming trades?\n\nAdded: 2\nUpdated: 0\nSkipped: 0");
+        EXPECT_EQ(prompts.boxes[1].text, QStringLiteral("Journal now contains %1 trades.").arg(1 + 2 * round));
+    }
+    EXPECT_EQ(journal_ids().size(), 5);
+}
