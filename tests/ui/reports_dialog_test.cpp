@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -549,4 +551,31 @@ TEST_F(ReportsDialogTest, ExportReadsTheJournalAfreshAndLeavesTheWindowAsItWas)
 
     dialog.reload_btn->click();
     EXPECT_EQ(dialog.subtitle_lbl->text(), "4 trades loaded from trade_journal.json");
+}
+
+TEST_F(ReportsDialogTest, MessageBoxesShowTheirTextAsPlainText)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    dialog.set_save_path_chooser([this](QWidget*, const QString&, const QString&, const QString&) { return next_path; });
+    // A file in the way of a folder whose name reads like markup: the error names it as it is.
+    const QString blocker = dir.filePath("<b>in the way");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    next_path = blocker + "/trades.csv";
+    QString title, text;
+    int format = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            format = box->textFormat();
+            box->close();
+        }
+    });
+    dialog.export_trades_btn->click();
+    EXPECT_EQ(title, "Export Failed");
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(blocker))) << text.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
 }

@@ -645,11 +645,11 @@ void ReportsDialog::show_message(MessageKind kind, const QString& title, const Q
         message_presenter_(this, kind, title, text);
         return;
     }
-    if (kind == MessageKind::Information) {
-        QMessageBox::information(this, title, text);
-    } else {
-        QMessageBox::warning(this, title, text);
-    }
+    // Paths and error texts are shown as they are, never read as markup.
+    QMessageBox box(kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::Warning, title, text,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace kestrava
