@@ -54,12 +54,26 @@ struct Answers {
     }
 };
 
-// Menu titles and their entries as shown ("-" for a separator).
+// An entry's text as the menu draws it: "&&" shows one ampersand, a single "&" only marks the
+// mnemonic letter after it.
+QString shown_text(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Menu entries as shown ("-" for a separator).
 QStringList menu_texts(QMenu* menu)
 {
     QStringList out;
     for (QAction* a : menu->actions()) {
-        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        out << (a->isSeparator() ? QStringLiteral("-") : shown_text(a->text()));
     }
     return out;
 }
@@ -68,7 +82,7 @@ QAction* find_action(const MainWindow& win, const QString& text)
 {
     for (QAction* top : win.menuBar()->actions()) {
         for (QAction* a : top->menu()->actions()) {
-            if (a->text() == text) {
+            if (shown_text(a->text()) == text) {
                 return a;
             }
         }

@@ -82,9 +82,10 @@ void MainWindow::build_menu_bar()
     add(positions, QStringLiteral("Active Trades") + ellipsis, &MainWindow::on_open_open_positions, false);
     add(positions, QStringLiteral("Closed Trades") + ellipsis, &MainWindow::on_open_closed_trades, false);
 
+    // "&&" shows the ampersand itself; a single one would only mark the space as the mnemonic.
     QMenu* reports = bar->addMenu(QStringLiteral("&Reports"));
-    add(reports, QStringLiteral("Reports & Stats") + ellipsis, &MainWindow::on_open_reports);
-    add(reports, QStringLiteral("Imports & Tools") + ellipsis, &MainWindow::on_open_imports);
+    add(reports, QStringLiteral("Reports && Stats") + ellipsis, &MainWindow::on_open_reports);
+    add(reports, QStringLiteral("Imports && Tools") + ellipsis, &MainWindow::on_open_imports);
 
     QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
     add(settings, QStringLiteral("Appearance") + ellipsis, &MainWindow::on_open_appearance_settings);
