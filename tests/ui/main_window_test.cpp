@@ -398,3 +398,32 @@ TEST(MainWindow, MenuEntriesOpenTheirWindowsAndExitCloses)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AboutDialog, LinksGoToTheSystemBrowserAndTheBoxStaysOpen)
+{
+    kestrava::AboutDialog about(kestrava::UiSettings{});
+    about.show();
+    std::vector<QUrl> opened;
+    auto previous = common::set_external_url_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return false;  // even a browser that cannot start gives no message here
+    });
+    const QUrl site(QString::fromUtf8(kestrava::VANTRELISK_SITE_URL));
+    emit about.browser->anchorClicked(site);
+    common::set_external_url_opener(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], site);
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(about.browser->toHtml().contains(QString::fromUtf8(kestrava::VANTRELISK_FEATURES_URL)));
+    auto* box = about.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->standardButtons(), QDialogButtonBox::Close);
+    box->button(QDialogButtonBox::Close)->click();
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Rejected);
+}
+
+}  // namespace
