@@ -16,11 +16,6 @@
 namespace kestrava {
 namespace {
 
-const QString& sort_key(const TradeRecord& trade)
-{
-    return trade.opened_at.isEmpty() ? trade.created_at : trade.opened_at;
-}
-
 // Dictionary equality as the journal's own reader sees it: members in any order, 1 equal to 1.0,
 // and a NaN equal to itself, so that an untouched record never counts as changed.
 bool same_value(const Json& a, const Json& b)
@@ -85,13 +80,6 @@ std::optional<QString> snapshot_company(const Json& snapshot)
 }
 
 }  // namespace
-
-void sort_newest_first(std::vector<TradeRecord>& trades)
-{
-    std::stable_sort(trades.begin(), trades.end(), [](const TradeRecord& a, const TradeRecord& b) {
-        return sort_key(a) > sort_key(b);
-    });
-}
 
 std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const QString& origin)
 {

@@ -42,7 +42,4 @@ MergeResult merge_trades(const std::vector<TradeRecord>& existing,
 // name); a copy that differs from its trade is stamped and counted as changed.
 CleanupResult cleanup_normalize_trades(const std::vector<TradeRecord>& trades);
 
-// Stable newest-first order by the text of opened_at, else created_at.
-void sort_newest_first(std::vector<TradeRecord>& trades);
-
 }  // namespace kestrava

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -461,6 +462,15 @@ QString TradeRecord::strategy_label() const
         return QStringLiteral("%1-Leg Options").arg(option_legs.size());
     }
     return QStringLiteral("Trade");
+}
+
+void sort_newest_first(std::vector<TradeRecord>& trades)
+{
+    const auto sort_key = [](const TradeRecord& t) -> const QString& {
+        return t.opened_at.isEmpty() ? t.created_at : t.opened_at;
+    };
+    std::stable_sort(trades.begin(), trades.end(),
+                     [&sort_key](const TradeRecord& a, const TradeRecord& b) { return sort_key(a) > sort_key(b); });
 }
 
 }  // namespace kestrava

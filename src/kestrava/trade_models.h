@@ -119,4 +119,7 @@ struct TradeRecord
     bool operator==(const TradeRecord&) const = default;
 };
 
+// Stable newest-first order by the text of opened_at, else created_at.
+void sort_newest_first(std::vector<TradeRecord>& trades);
+
 }  // namespace kestrava

@@ -156,17 +156,6 @@ JournalRead read_journal(const QString& path, bool build)
     return unreadable(QStringLiteral("its \"trades\" member is not a list"), !trades.is_object() && !trades.is_string());
 }
 
-QString sort_key(const TradeRecord& t)
-{
-    return t.opened_at.isEmpty() ? t.created_at : t.opened_at;
-}
-
-void sort_newest_first(std::vector<TradeRecord>& trades)
-{
-    std::stable_sort(trades.begin(), trades.end(),
-                     [](const TradeRecord& a, const TradeRecord& b) { return sort_key(a) > sort_key(b); });
-}
-
 QString unreadable_message(const QString& path, const QString& error)
 {
     return QStringLiteral("The journal file %1 cannot be read (%2). Nothing was saved and the file was left "
