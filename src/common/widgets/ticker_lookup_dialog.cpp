@@ -11,16 +11,12 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "common/app_style.h"
 #include "common/ui_settings.h"
 
 namespace common {
 
 namespace {
-
-int scaled(int size, double scale)
-{
-    return static_cast<int>(size * scale);
-}
 
 QString row_text(const TickerLookupResult& hit)
 {
@@ -48,16 +44,16 @@ TickerLookupDialog::TickerLookupDialog(QWidget* parent, std::optional<UiSettings
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    const int margin = scaled(12, s);
+    const int margin = scaled_px(12, s);
     layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(scaled(10, s));
+    layout->setSpacing(scaled_px(10, s));
 
     auto* intro = new QLabel(QStringLiteral("Search by company name (or ticker). Select a result to add."), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     auto* row = new QHBoxLayout();
-    row->setSpacing(scaled(8, s));
+    row->setSpacing(scaled_px(8, s));
     query_edit = new QLineEdit(this);
     query_edit->setPlaceholderText(QStringLiteral("e.g., Apple, Tesla, Microsoft…"));
     search_btn = new QPushButton(QStringLiteral("Search"), this);
@@ -90,7 +86,7 @@ TickerLookupDialog::TickerLookupDialog(QWidget* parent, std::optional<UiSettings
     connect(add_btn, &QPushButton::clicked, this, &TickerLookupDialog::accept_selected);
     connect(cancel_btn, &QPushButton::clicked, this, &QDialog::reject);
 
-    resize(scaled(680, s), scaled(420, s));
+    resize(scaled_px(680, s), scaled_px(420, s));
 }
 
 TickerLookupDialog::~TickerLookupDialog()

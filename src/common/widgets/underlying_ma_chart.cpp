@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 
+#include "common/app_style.h"
 #include "common/market_snapshot.h"
 #include "common/text_format.h"
 #include "common/widgets/chart_widget.h"
@@ -24,11 +25,6 @@ const QString kDash = QStringLiteral("\u2014");
 double effective_scale(const UiSettings& ui)
 {
     return (ui.scale == 0.0 || std::isnan(ui.scale)) ? 1.0 : ui.scale;
-}
-
-int scaled(int design, double s)
-{
-    return static_cast<int>(design * s);
 }
 
 QString fixed2(double v)
@@ -77,14 +73,14 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
     const double s = effective_scale(ui_);
 
     auto* outer = new QVBoxLayout(this);
-    const int m = scaled(8, s);
+    const int m = scaled_px(8, s);
     outer->setContentsMargins(m, m, m, m);
-    outer->setSpacing(scaled(4, s));
+    outer->setSpacing(scaled_px(4, s));
 
     title_ = new QLabel(QStringLiteral("Underlying \u2013 Moving Averages"), this);
     QFont title_font = title_->font();
     title_font.setBold(true);
-    title_font.setPointSize(scaled(10, s));
+    title_font.setPointSize(scaled_px(10, s));
     title_->setFont(title_font);
     outer->addWidget(title_);
 
@@ -93,12 +89,12 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
     move_bar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* bar_layout = new QHBoxLayout(move_bar_);
     bar_layout->setContentsMargins(0, 0, 0, 0);
-    bar_layout->setSpacing(scaled(12, s));
+    bar_layout->setSpacing(scaled_px(12, s));
 
     auto make_move_lbl = [&]() {
         auto* lbl = new QLabel(kDash, move_bar_);
         QFont f = lbl->font();
-        f.setPointSize(scaled(9, s));
+        f.setPointSize(scaled_px(9, s));
         lbl->setFont(f);
         lbl->setMinimumWidth(0);
         lbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -116,7 +112,7 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
 
     move_lbl_90d_summary_ = new QLabel(QString(), this);
     QFont summary_font = move_lbl_90d_summary_->font();
-    summary_font.setPointSize(scaled(9, s));
+    summary_font.setPointSize(scaled_px(9, s));
     move_lbl_90d_summary_->setFont(summary_font);
     move_lbl_90d_summary_->setMinimumWidth(0);
     move_lbl_90d_summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
