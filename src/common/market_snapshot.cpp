@@ -11,6 +11,7 @@
 #include "common/app_logging.h"
 #include "common/earnings.h"
 #include "quote/quote_client.h"
+#include "common/values.h"
 
 namespace common {
 
@@ -92,11 +93,6 @@ std::optional<double> ma_slope_pct(const std::vector<double>& ma_values, int loo
 namespace {
 
 using namespace snapshot_math;
-
-Json value_or_null(std::optional<double> v)
-{
-    return v ? Json(*v) : Json(nullptr);
-}
 
 QString normalized_symbol(const QString& symbol)
 {
@@ -183,28 +179,28 @@ Json build_market_snapshot(const MarketSnapshotInput& in)
     const auto c90 = nth_ago_close(in.close, 90);
 
     const auto move_today = pct_change(last, prev);
-    out["move_today_pct"] = value_or_null(move_today);
-    out["move_1d_pct"] = value_or_null(move_today);
-    out["move_5d_pct"] = value_or_null(pct_change(last, c5));
-    out["move_prev_pct"] = value_or_null(pct_change(prev, prev2));
-    out["move_7d_pct"] = value_or_null(pct_change(last, c7));
-    out["move_15d_pct"] = value_or_null(pct_change(last, c15));
-    out["move_30d_pct"] = value_or_null(pct_change(last, c30));
-    out["move_60d_pct"] = value_or_null(pct_change(last, c60));
-    out["move_90d_pct"] = value_or_null(pct_change(last, c90));
+    out["move_today_pct"] = json_or_null(move_today);
+    out["move_1d_pct"] = json_or_null(move_today);
+    out["move_5d_pct"] = json_or_null(pct_change(last, c5));
+    out["move_prev_pct"] = json_or_null(pct_change(prev, prev2));
+    out["move_7d_pct"] = json_or_null(pct_change(last, c7));
+    out["move_15d_pct"] = json_or_null(pct_change(last, c15));
+    out["move_30d_pct"] = json_or_null(pct_change(last, c30));
+    out["move_60d_pct"] = json_or_null(pct_change(last, c60));
+    out["move_90d_pct"] = json_or_null(pct_change(last, c90));
 
     const auto m20 = last_non_nan(in.ma20);
     const auto m50 = last_non_nan(in.ma50);
     const auto m200 = last_non_nan(in.ma200);
-    out["ma20"] = value_or_null(m20);
-    out["ma50"] = value_or_null(m50);
-    out["ma200"] = value_or_null(m200);
-    out["dist_ma20_pct"] = value_or_null(dist_pct(last, m20));
-    out["dist_ma50_pct"] = value_or_null(dist_pct(last, m50));
-    out["dist_ma200_pct"] = value_or_null(dist_pct(last, m200));
-    out["ma50_slope_20d_pct"] = value_or_null(ma_slope_pct(in.ma50, 20));
-    out["ma200_slope_20d_pct"] = value_or_null(ma_slope_pct(in.ma200, 20));
-    out["last_close_percentile_1y"] = value_or_null(percentile_rank(in.close, last));
+    out["ma20"] = json_or_null(m20);
+    out["ma50"] = json_or_null(m50);
+    out["ma200"] = json_or_null(m200);
+    out["dist_ma20_pct"] = json_or_null(dist_pct(last, m20));
+    out["dist_ma50_pct"] = json_or_null(dist_pct(last, m50));
+    out["dist_ma200_pct"] = json_or_null(dist_pct(last, m200));
+    out["ma50_slope_20d_pct"] = json_or_null(ma_slope_pct(in.ma50, 20));
+    out["ma200_slope_20d_pct"] = json_or_null(ma_slope_pct(in.ma200, 20));
+    out["last_close_percentile_1y"] = json_or_null(percentile_rank(in.close, last));
 
     // Equal values pass both tests; the bullish test comes first. NaN fails both.
     std::string regime = "mixed";

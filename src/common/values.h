@@ -30,6 +30,12 @@ inline std::optional<std::int64_t> parse_int_text(const char* text) { return par
 // empty.
 bool is_empty_value(const Json& value);
 
+// A number as a JSON value, null when there is none.
+inline Json json_or_null(const std::optional<double>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
 // The member `key` of an object; a null value when `object` is no object or has no such member.
 const Json& json_member(const Json& object, const char* key);
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "common/json.h"
+#include "common/values.h"
 
 namespace kestrava {
 
@@ -40,7 +41,7 @@ inline Json json_text(const QString& text)
 // An optional number as a report value: null when missing.
 inline Json json_optional(const std::optional<double>& value)
 {
-    return value ? Json(*value) : Json(nullptr);
+    return common::json_or_null(value);
 }
 
 }  // namespace kestrava

@@ -13,6 +13,7 @@
 namespace kestrava {
 
 using common::json_member;
+using common::json_or_null;
 
 namespace {
 
@@ -180,11 +181,6 @@ int contract_count(const Json& value)
     return *v > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(*v);
 }
 
-Json optional_number(const std::optional<double>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }  // namespace
 
 void set_utc_clock(UtcClock clock)
@@ -286,8 +282,8 @@ Json OptionLegRecord::to_dict() const
     d["right"] = utf8(right);
     d["strike"] = strike;
     d["expiration"] = utf8(expiration);
-    d["entry_price"] = optional_number(entry_price);
-    d["exit_price"] = optional_number(exit_price);
+    d["entry_price"] = json_or_null(entry_price);
+    d["exit_price"] = json_or_null(exit_price);
     return d;
 }
 
@@ -403,9 +399,9 @@ Json TradeRecord::to_dict() const
     d["entry_snapshot"] = entry_snapshot;
     d["live_snapshot"] = live_snapshot;
     d["stock_position_side"] = utf8(stock_position_side);
-    d["stock_quantity"] = optional_number(stock_quantity);
-    d["stock_entry_price"] = optional_number(stock_entry_price);
-    d["stock_exit_price"] = optional_number(stock_exit_price);
+    d["stock_quantity"] = json_or_null(stock_quantity);
+    d["stock_entry_price"] = json_or_null(stock_entry_price);
+    d["stock_exit_price"] = json_or_null(stock_exit_price);
     d["fees"] = fees;
     Json legs = Json::array();
     for (const OptionLegRecord& leg : option_legs) {

@@ -2,9 +2,12 @@
 
 #include <mutex>
 
+#include "common/values.h"
 #include "quote/http_quote_client.h"
 
 namespace quote {
+
+using common::json_or_null;
 
 namespace {
 
@@ -18,11 +21,6 @@ std::shared_ptr<QuoteClient>& client_slot()
 {
     static std::shared_ptr<QuoteClient> client;
     return client;
-}
-
-Json optional_number(const std::optional<double>& v)
-{
-    return v ? Json(*v) : Json(nullptr);
 }
 
 }  // namespace
@@ -76,19 +74,19 @@ Json FastQuote::get(std::string_view key) const
         }
     }
     if (k == "last_price") {
-        return optional_number(last_price);
+        return json_or_null(last_price);
     }
     if (k == "previous_close") {
-        return optional_number(previous_close);
+        return json_or_null(previous_close);
     }
     if (k == "open") {
-        return optional_number(open);
+        return json_or_null(open);
     }
     if (k == "day_high") {
-        return optional_number(day_high);
+        return json_or_null(day_high);
     }
     if (k == "day_low") {
-        return optional_number(day_low);
+        return json_or_null(day_low);
     }
     if (k == "currency") {
         return currency.empty() ? Json(nullptr) : Json(currency);
@@ -100,15 +98,15 @@ Json OptionRow::to_json() const
 {
     Json j = Json::object();
     j["contractSymbol"] = contract_symbol;
-    j["strike"] = optional_number(strike);
-    j["lastPrice"] = optional_number(last_price);
-    j["bid"] = optional_number(bid);
-    j["ask"] = optional_number(ask);
-    j["change"] = optional_number(change);
-    j["percentChange"] = optional_number(percent_change);
-    j["volume"] = optional_number(volume);
-    j["openInterest"] = optional_number(open_interest);
-    j["impliedVolatility"] = optional_number(implied_volatility);
+    j["strike"] = json_or_null(strike);
+    j["lastPrice"] = json_or_null(last_price);
+    j["bid"] = json_or_null(bid);
+    j["ask"] = json_or_null(ask);
+    j["change"] = json_or_null(change);
+    j["percentChange"] = json_or_null(percent_change);
+    j["volume"] = json_or_null(volume);
+    j["openInterest"] = json_or_null(open_interest);
+    j["impliedVolatility"] = json_or_null(implied_volatility);
     j["inTheMoney"] = in_the_money ? Json(*in_the_money) : Json(nullptr);
     j["lastTradeDate"] = last_trade_date
         ? Json(last_trade_date->toUTC().toString(Qt::ISODate).toStdString())
