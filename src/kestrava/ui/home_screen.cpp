@@ -2,6 +2,7 @@
 
 #include "kestrava/app_identity.h"
 #include "kestrava/home_metrics.h"
+#include "kestrava/ui/plain_label.h"
 #include "kestrava/ui/ui_scale.h"
 
 #include <QCoreApplication>
@@ -18,16 +19,6 @@ namespace kestrava {
 namespace {
 
 constexpr char LOGO_FILE_NAME[] = "brelmo_logo_smaller.png";
-
-// Every label of the page is plain text: some show journal text (symbols), none needs markup.
-QLabel* plain_label(const QString& text, const char* object_name, QWidget* parent, bool wrap = false)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setObjectName(QString::fromLatin1(object_name));
-    label->setWordWrap(wrap);
-    return label;
-}
 
 struct NavTileSpec {
     const char* code;

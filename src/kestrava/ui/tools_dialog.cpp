@@ -5,6 +5,7 @@
 #include "kestrava/journal_readability.h"
 #include "kestrava/report_summary_csv.h"
 #include "kestrava/trade_audit.h"
+#include "kestrava/ui/plain_label.h"
 #include "kestrava/ui/slot_guard.h"
 #include "kestrava/ui/ui_scale.h"
 
@@ -26,15 +27,6 @@ namespace {
 
 const QString CSV_FILTER = QStringLiteral("CSV files (*.csv);;All files (*)");
 const QString JSON_FILTER = QStringLiteral("JSON files (*.json);;All files (*)");
-
-QLabel* plain_label(const QString& text, const char* object_name, QWidget* parent, bool wrap)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);  // paths and journal texts are never markup
-    label->setObjectName(QString::fromLatin1(object_name));
-    label->setWordWrap(wrap);
-    return label;
-}
 
 QString field_text(const Json& row, const char* key)
 {
