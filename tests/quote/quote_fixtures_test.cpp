@@ -15,6 +15,7 @@
 #include "common/ticker_lookup.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -357,7 +358,8 @@ TEST(QuoteFixtures, SearchBodiesGiveHitsWithSymbolNameExchangeAndType)
         SCOPED_TRACE(r.name);
         test_support::FakeQuoteServer server;
         ASSERT_TRUE(server.add_fixture(r.file));
-        qputenv("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url()));
+        ScopedEnv env;
+        env.set("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url()));
         common::YahooLookupWorker worker(QStringLiteral("apple & co/x"), 6);
         QList<common::TickerLookupResult> hits;
         QString error = QStringLiteral("no answer");
@@ -368,7 +370,6 @@ TEST(QuoteFixtures, SearchBodiesGiveHitsWithSymbolNameExchangeAndType)
                          });
         QObject::connect(&worker, &common::YahooLookupWorker::error, [&](const QString& e) { error = e; });
         worker.run();
-        qunsetenv("KESTRAVA_QUOTE_BASE_URL");
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
         // Stocks, funds and untyped hits that have a symbol, in the service's order.
