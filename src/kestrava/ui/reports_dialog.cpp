@@ -30,6 +30,7 @@
 #include "kestrava/report_summary_csv.h"
 #include "kestrava/trade_store.h"
 #include "kestrava/ui/report_formatters.h"
+#include "kestrava/ui/slot_guard.h"
 
 namespace kestrava {
 
@@ -223,9 +224,9 @@ void ReportsDialog::build_ui()
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
 
-    connect(reload_btn, &QPushButton::clicked, this, [this] { reload(); });
-    connect(export_summary_btn, &QPushButton::clicked, this, [this] { export_summary(); });
-    connect(export_trades_btn, &QPushButton::clicked, this, [this] { export_trades(); });
+    connect(reload_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { reload(); }); });
+    connect(export_summary_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_summary(); }); });
+    connect(export_trades_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_trades(); }); });
 }
 
 std::pair<QWidget*, QVBoxLayout*> ReportsDialog::scroll_tab()
@@ -327,8 +328,8 @@ void ReportsDialog::build_options_tab()
     layout->addWidget(section(QStringLiteral("Option Trades"), options_table));
     layout->addStretch(1);
     tabs->addTab(page, QStringLiteral("Options"));
-    connect(export_journal_btn, &QPushButton::clicked, this, [this] { export_journal(); });
-    connect(export_options_btn, &QPushButton::clicked, this, [this] { export_options(); });
+    connect(export_journal_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_journal(); }); });
+    connect(export_options_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_options(); }); });
 }
 
 QFrame* ReportsDialog::build_vantrelisk_hook()
@@ -362,10 +363,14 @@ QFrame* ReportsDialog::build_vantrelisk_hook()
     layout->addLayout(button_column, 0);
 
     connect(explore_btn, &QPushButton::clicked, this, [this, name] {
-        open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL), name + QStringLiteral(" page"));
+        run_slot_guarded([&] {
+            open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL), name + QStringLiteral(" page"));
+        });
     });
     connect(website_btn, &QPushButton::clicked, this, [this, name] {
-        open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL), name + QStringLiteral(" website"));
+        run_slot_guarded([&] {
+            open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL), name + QStringLiteral(" website"));
+        });
     });
     return frame;
 }
