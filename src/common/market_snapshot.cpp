@@ -260,9 +260,10 @@ void market_snapshot_log_debug(const std::string& message)
 }
 
 // Symbol for the earnings lookup: the argument, else the snapshot's own, trimmed and upper-cased.
+// A given argument wins even when it is only blanks (and then nothing is looked up).
 QString earnings_symbol(const Json& out, const QString& symbol)
 {
-    if (!symbol.trimmed().isEmpty()) {
+    if (!symbol.isEmpty()) {
         return normalized_symbol(symbol);
     }
     auto it = out.find("symbol");

@@ -273,3 +273,14 @@ TEST(MarketSnapshotEarnings, AddEarningsKeepsEarlierTextWhenNothingFound)
     EXPECT_EQ(replaced["earnings_date"], "3000-01-01");
     EXPECT_EQ(replaced["earnings_text"], "Earnings: 3000-01-01");
 }
+
+TEST(MarketSnapshotEarnings, BlankSymbolArgumentAddsNothing)
+{
+    // A symbol argument of blanks is still the symbol asked for: it is blank after trimming, so no
+    // lookup is made and the snapshot's own symbol is not used instead.
+    test_support::FakeQuoteClient client;
+    const Json base = {{"symbol", "MSFT"}};
+    const Json out = common::add_earnings_to_market_snapshot(base, QStringLiteral("   "), client);
+    EXPECT_EQ(out, base);
+    EXPECT_TRUE(client.calls().empty());
+}
