@@ -3,6 +3,8 @@
 // a UI scale factor. Loading and saving live in common/ui_settings.h and kestrava/ui_settings.h.
 #include <QString>
 
+#include <cmath>
+
 namespace common {
 
 struct UiSettings {
@@ -11,5 +13,13 @@ struct UiSettings {
 
     bool operator==(const UiSettings& other) const = default;
 };
+
+// The scale to lay a window out with: the settings' factor, 1.0 for zero or a value that is not a
+// number.
+inline double ui_scale_of(const UiSettings& settings)
+{
+    const double s = settings.scale;
+    return (s == 0.0 || std::isnan(s)) ? 1.0 : s;
+}
 
 }  // namespace common

@@ -57,7 +57,7 @@ QString MarketConditionsGaugeCard::color(const char* role, const char* fallback)
 
 double MarketConditionsGaugeCard::scale() const
 {
-    return (ui_.scale == 0.0 || std::isnan(ui_.scale)) ? 1.0 : ui_.scale;
+    return ui_scale_of(ui_);
 }
 
 void MarketConditionsGaugeCard::build_ui()

@@ -22,11 +22,6 @@ namespace {
 
 const QString kDash = QStringLiteral("\u2014");
 
-double effective_scale(const UiSettings& ui)
-{
-    return (ui.scale == 0.0 || std::isnan(ui.scale)) ? 1.0 : ui.scale;
-}
-
 QString fixed2(double v)
 {
     return QString::fromStdString(fmt::format("{:.2f}", v));
@@ -70,7 +65,7 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
 {
     p_ = theme_palette(ui_.theme);
     is_dark_ = is_dark_theme(ui_.theme);
-    const double s = effective_scale(ui_);
+    const double s = ui_scale_of(ui_);
 
     auto* outer = new QVBoxLayout(this);
     const int m = scaled_px(8, s);

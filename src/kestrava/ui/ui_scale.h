@@ -7,11 +7,7 @@
 
 namespace kestrava {
 
-inline double ui_scale_of(const UiSettings& settings)
-{
-    const double s = settings.scale;
-    return (s == 0.0 || std::isnan(s)) ? 1.0 : s;
-}
+using common::ui_scale_of;
 
 inline int scaled_px(double base, double scale)
 {
