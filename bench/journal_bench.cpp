@@ -3,8 +3,8 @@
 // due for settlement, so the numbers are reading, building, serialising and writing.
 //
 // Run: make bench   (or build/bin/journal_bench after a build)
-#include "kestrava/trade_pl.h"
-#include "kestrava/trade_store.h"
+#include "trade/trade_pl.h"
+#include "kestrava/journal/trade_store.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev ca-certificates
   libqcustomplot-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  tzdata fonts-dejavu-core xvfb xauth
+  python3 tzdata fonts-dejavu-core xvfb xauth
   xdotool x11-apps
 )
 

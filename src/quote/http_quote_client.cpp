@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "common/text_format.h"
+#include "base/text_format.h"
 
 namespace quote {
 

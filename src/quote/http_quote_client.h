@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "quote/http_client.h"
+#include "net/http_client.h"
 #include "quote/quote_client.h"
 #include "quote/quote_parsers.h"
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "common/values.h"
+#include "base/values.h"
 #include "quote/http_quote_client.h"
 
 namespace quote {

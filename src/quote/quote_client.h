@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/json.h"
+#include "base/json.h"
 
 namespace quote {
 

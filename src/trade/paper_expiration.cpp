@@ -1,6 +1,6 @@
 #include "trade/paper_expiration.h"
 
-#include "common/values.h"
+#include "base/values.h"
 
 #include <cmath>
 #include <stdexcept>

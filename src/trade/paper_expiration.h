@@ -8,7 +8,7 @@
 // std::invalid_argument. The argument records are meant to be filled by name:
 //   paper_expiration_outcome({.position_side = "SELL", .right = "PUT", .strike = 100.0,
 //                             .underlying_close = 95.0});
-#include "common/json.h"
+#include "base/json.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "trade/trade_market_data.h"
 
-#include "common/iso_datetime.h"
-#include "common/text_format.h"
-#include "common/values.h"
+#include "base/iso_datetime.h"
+#include "base/text_format.h"
+#include "base/values.h"
 #include "quote/quote_client.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // close on a day, one option series' quote with a reason text when there is none, its mark,
 // and side-aware fill estimates. Every call asks the quote client afresh, blocks the calling
 // thread, caches nothing and logs nothing; any thread may call it.
-#include "common/json.h"
+#include "base/json.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <thread>
 
-#include "quote/http_client.h"
+#include "net/http_client.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <set>
 
-#include "common/ticker_lookup.h"
+#include "market/ticker_lookup.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
 #include "support/scoped_env.h"

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "common/text_format.h"
+#include "base/text_format.h"
 
 namespace test_support {
 

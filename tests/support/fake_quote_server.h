@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/json.h"
+#include "base/json.h"
 #include "quote/quote_client.h"
 
 namespace test_support {

@@ -1,0 +1,724 @@
+#include "base/json_io.h"
+
+#include "base/text_format.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace common {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+struct DumpStyle
+{
+    int indent = -1;  // negative: one line
+    std::string_view item_separator;
+    std::string_view key_separator;
+    bool sort_keys = false;
+};
+
+void append_u_escape(std::string& out, unsigned unit)
+{
+    out += "\\u";
+    out += kHex[(unit >> 12) & 0xf];
+    out += kHex[(unit >> 8) & 0xf];
+    out += kHex[(unit >> 4) & 0xf];
+    out += kHex[unit & 0xf];
+}
+
+// Decodes one UTF-8 sequence at `pos`; returns the code point and advances `pos`, or returns
+// nothing (and advances by one byte) for an invalid sequence.
+std::optional<char32_t> decode_utf8(std::string_view s, size_t& pos)
+{
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((b0 & 0xe0) == 0xc0) {
+        extra = 1; cp = b0 & 0x1f; min = 0x80;
+    } else if ((b0 & 0xf0) == 0xe0) {
+        extra = 2; cp = b0 & 0x0f; min = 0x800;
+    } else if ((b0 & 0xf8) == 0xf0) {
+        extra = 3; cp = b0 & 0x07; min = 0x10000;
+    } else {
+        ++pos;
+        return std::nullopt;
+    }
+    if (pos + static_cast<size_t>(extra) >= s.size()) {
+        ++pos;
+        return std::nullopt;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        const auto b = static_cast<unsigned char>(s[pos + static_cast<size_t>(i)]);
+        if ((b & 0xc0) != 0x80) {
+            ++pos;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (b & 0x3f);
+    }
+    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+        ++pos;
+        return std::nullopt;
+    }
+    pos += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xc0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xe0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+}
+
+// ASCII-only string literal. Bytes that are not valid UTF-8 are written as U+FFFD so that the
+// file always stays readable.
+void dump_string(std::string& out, std::string_view s)
+{
+    out += '"';
+    size_t pos = 0;
+    while (pos < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[pos]);
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+            ++pos;
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; ++pos; continue;
+        case '\\': out += "\\\\"; ++pos; continue;
+        case '\n': out += "\\n"; ++pos; continue;
+        case '\r': out += "\\r"; ++pos; continue;
+        case '\t': out += "\\t"; ++pos; continue;
+        case '\b': out += "\\b"; ++pos; continue;
+        case '\f': out += "\\f"; ++pos; continue;
+        default: break;
+        }
+        const char32_t cp = decode_utf8(s, pos).value_or(0xfffd);
+        if (cp >= 0x10000) {
+            const char32_t v = cp - 0x10000;
+            append_u_escape(out, 0xd800 + (v >> 10));
+            append_u_escape(out, 0xdc00 + (v & 0x3ff));
+        } else {
+            append_u_escape(out, cp);
+        }
+    }
+    out += '"';
+}
+
+void dump_float(std::string& out, double v)
+{
+    if (std::isnan(v)) {
+        out += "NaN";
+    } else if (std::isinf(v)) {
+        out += v > 0 ? "Infinity" : "-Infinity";
+    } else {
+        out += float_repr(v);
+    }
+}
+
+void newline_indent(std::string& out, const DumpStyle& style, int depth)
+{
+    out += '\n';
+    out.append(static_cast<size_t>(style.indent) * static_cast<size_t>(depth), ' ');
+}
+
+void dump_value(std::string& out, const Json& value, const DumpStyle& style, int depth)
+{
+    switch (value.type()) {
+    case Json::value_t::null: out += "null"; return;
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
+    case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+    case Json::value_t::number_float: dump_float(out, value.get<double>()); return;
+    case Json::value_t::string: dump_string(out, value.get_ref<const std::string&>()); return;
+    case Json::value_t::array: {
+        if (value.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        bool first = true;
+        for (const auto& item : value) {
+            if (!first) {
+                out += style.item_separator;
+            }
+            first = false;
+            if (style.indent >= 0) {
+                newline_indent(out, style, depth + 1);
+            }
+            dump_value(out, item, style, depth + 1);
+        }
+        if (style.indent >= 0) {
+            newline_indent(out, style, depth);
+        }
+        out += ']';
+        return;
+    }
+    case Json::value_t::object: {
+        if (value.empty()) {
+            out += "{}";
+            return;
+        }
+        std::vector<std::pair<const std::string*, const Json*>> members;
+        members.reserve(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            members.emplace_back(&it.key(), &it.value());
+        }
+        if (style.sort_keys) {
+            std::stable_sort(members.begin(), members.end(),
+                             [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        }
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : members) {
+            if (!first) {
+                out += style.item_separator;
+            }
+            first = false;
+            if (style.indent >= 0) {
+                newline_indent(out, style, depth + 1);
+            }
+            dump_string(out, *key);
+            out += style.key_separator;
+            dump_value(out, *item, style, depth + 1);
+        }
+        if (style.indent >= 0) {
+            newline_indent(out, style, depth);
+        }
+        out += '}';
+        return;
+    }
+    case Json::value_t::binary:
+    case Json::value_t::discarded: break;
+    }
+    throw JsonWriteError("value cannot be written as JSON");
+}
+
+std::string dump_with(const Json& value, const DumpStyle& style)
+{
+    std::string out;
+    dump_value(out, value, style, 0);
+    return out;
+}
+
+// For a valid number text out of the range of a double: whether it is too large (not too
+// small). Its size is the place of its first significant digit plus its exponent.
+bool out_of_range_is_huge(std::string_view text)
+{
+    const size_t e = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, e);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return false;  // zero
+    }
+    // Decimal exponent of the first significant digit, from the mantissa alone.
+    const long long lead = first < point ? static_cast<long long>(point - first) - 1
+                                         : -static_cast<long long>(first - point);
+    if (e == std::string_view::npos) {
+        return lead > 0;
+    }
+    std::string_view exponent = text.substr(e + 1);
+    const bool negative = !exponent.empty() && exponent.front() == '-';
+    if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) {
+        exponent.remove_prefix(1);
+    }
+    long long value = 0;
+    const auto r = std::from_chars(exponent.data(), exponent.data() + exponent.size(), value);
+    if (r.ec != std::errc() || value > (1LL << 50)) {
+        return !negative;  // an exponent this large outweighs any mantissa
+    }
+    return (negative ? lead - value : lead + value) > 0;
+}
+
+// Recursive-descent reader for JSON plus NaN, Infinity and -Infinity.
+class Reader
+{
+public:
+    explicit Reader(std::string_view text) : s_(text) {}
+
+    Json parse_document()
+    {
+        if (s_.size() >= 3 && s_.substr(0, 3) == "\xEF\xBB\xBF") {
+            fail("Unexpected UTF-8 BOM");
+        }
+        validate_utf8();
+        skip_ws();
+        Json value = parse_value(0);
+        skip_ws();
+        if (pos_ != s_.size()) {
+            fail("Extra data");
+        }
+        return value;
+    }
+
+private:
+    static constexpr int kMaxDepth = 1000;
+    static constexpr size_t kIndexFrom = 16;  // objects this large get a key index
+
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        size_t line = 1;
+        size_t column = 1;
+        for (size_t i = 0; i < pos_ && i < s_.size(); ++i) {
+            if (s_[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        throw JsonParseError(what + ": line " + std::to_string(line) + " column "
+                                 + std::to_string(column) + " (char " + std::to_string(pos_) + ")",
+                             pos_);
+    }
+
+    void validate_utf8()
+    {
+        size_t p = 0;
+        while (p < s_.size()) {
+            const size_t at = p;
+            if (!decode_utf8(s_, p)) {
+                pos_ = at;
+                fail("Invalid UTF-8");
+            }
+        }
+    }
+
+    void skip_ws()
+    {
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++pos_;
+            } else {
+                break;
+            }
+        }
+    }
+
+    bool consume(std::string_view word)
+    {
+        if (s_.substr(pos_, word.size()) == word) {
+            pos_ += word.size();
+            return true;
+        }
+        return false;
+    }
+
+    Json parse_value(int depth)
+    {
+        if (depth > kMaxDepth) {
+            fail("Nesting too deep");
+        }
+        if (pos_ >= s_.size()) {
+            fail("Expecting value");
+        }
+        const char c = s_[pos_];
+        switch (c) {
+        case '{': return parse_object(depth);
+        case '[': return parse_array(depth);
+        case '"': return Json(parse_string());
+        default: break;
+        }
+        if (consume("null")) return Json(nullptr);
+        if (consume("true")) return Json(true);
+        if (consume("false")) return Json(false);
+        if (consume("NaN")) return Json(std::numeric_limits<double>::quiet_NaN());
+        if (consume("Infinity")) return Json(std::numeric_limits<double>::infinity());
+        if (consume("-Infinity")) return Json(-std::numeric_limits<double>::infinity());
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            return parse_number();
+        }
+        fail("Expecting value");
+    }
+
+    Json parse_object(int depth)
+    {
+        ++pos_;  // '{'
+        Json obj = Json::object();
+        auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
+        std::unordered_map<std::string, size_t> index;
+        skip_ws();
+        if (pos_ < s_.size() && s_[pos_] == '}') {
+            ++pos_;
+            return obj;
+        }
+        while (true) {
+            skip_ws();
+            if (pos_ >= s_.size() || s_[pos_] != '"') {
+                fail("Expecting property name enclosed in double quotes");
+            }
+            std::string key = parse_string();
+            skip_ws();
+            if (pos_ >= s_.size() || s_[pos_] != ':') {
+                fail("Expecting ':' delimiter");
+            }
+            ++pos_;
+            skip_ws();
+            // A repeated key keeps its first place and takes the last value. Members are
+            // appended directly (the object's own lookup is linear) with an index for
+            // repeated keys.
+            Json value = parse_value(depth + 1);
+            size_t at = members.size();
+            if (members.size() < kIndexFrom) {
+                for (size_t i = 0; i < members.size(); ++i) {
+                    if (members[i].first == key) {
+                        at = i;
+                        break;
+                    }
+                }
+            } else {
+                if (index.empty()) {
+                    for (size_t i = 0; i < members.size(); ++i) {
+                        index.emplace(members[i].first, i);
+                    }
+                }
+                const auto found = index.find(key);
+                if (found != index.end()) {
+                    at = found->second;
+                } else {
+                    index.emplace(key, members.size());
+                }
+            }
+            if (at < members.size()) {
+                members[at].second = std::move(value);
+            } else {
+                members.emplace_back(std::move(key), std::move(value));
+            }
+            skip_ws();
+            if (pos_ < s_.size() && s_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (pos_ < s_.size() && s_[pos_] == '}') {
+                ++pos_;
+                return obj;
+            }
+            fail("Expecting ',' delimiter");
+        }
+    }
+
+    Json parse_array(int depth)
+    {
+        ++pos_;  // '['
+        Json arr = Json::array();
+        skip_ws();
+        if (pos_ < s_.size() && s_[pos_] == ']') {
+            ++pos_;
+            return arr;
+        }
+        while (true) {
+            skip_ws();
+            arr.push_back(parse_value(depth + 1));
+            skip_ws();
+            if (pos_ < s_.size() && s_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (pos_ < s_.size() && s_[pos_] == ']') {
+                ++pos_;
+                return arr;
+            }
+            fail("Expecting ',' delimiter");
+        }
+    }
+
+    unsigned parse_hex4()
+    {
+        if (pos_ + 4 > s_.size()) {
+            fail("Invalid \\uXXXX escape");
+        }
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = s_[pos_ + static_cast<size_t>(i)];
+            value <<= 4;
+            if (c >= '0' && c <= '9') {
+                value |= static_cast<unsigned>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                value |= static_cast<unsigned>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                value |= static_cast<unsigned>(c - 'A' + 10);
+            } else {
+                fail("Invalid \\uXXXX escape");
+            }
+        }
+        pos_ += 4;
+        return value;
+    }
+
+    std::string parse_string()
+    {
+        ++pos_;  // opening quote
+        std::string out;
+        while (true) {
+            if (pos_ >= s_.size()) {
+                fail("Unterminated string starting at");
+            }
+            const char c = s_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return out;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                fail("Invalid control character at");
+            }
+            if (c != '\\') {
+                out += c;
+                ++pos_;
+                continue;
+            }
+            ++pos_;
+            if (pos_ >= s_.size()) {
+                fail("Unterminated string starting at");
+            }
+            const char e = s_[pos_++];
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                char32_t cp = parse_hex4();
+                if (cp >= 0xd800 && cp <= 0xdbff && s_.substr(pos_, 2) == "\\u") {
+                    const size_t save = pos_;
+                    pos_ += 2;
+                    const unsigned low = parse_hex4();
+                    if (low >= 0xdc00 && low <= 0xdfff) {
+                        cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+                    } else {
+                        pos_ = save;
+                    }
+                }
+                if (cp >= 0xd800 && cp <= 0xdfff) {
+                    cp = 0xfffd;  // a lone surrogate has no UTF-8 form
+                }
+                append_utf8(out, cp);
+                break;
+            }
+            default:
+                --pos_;
+                fail("Invalid \\escape");
+            }
+        }
+    }
+
+    Json parse_number()
+    {
+        const size_t start = pos_;
+        if (s_[pos_] == '-') {
+            ++pos_;
+        }
+        auto digits = [&] {
+            const size_t from = pos_;
+            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') {
+                ++pos_;
+            }
+            return pos_ - from;
+        };
+        if (pos_ < s_.size() && s_[pos_] == '0') {
+            ++pos_;
+        } else if (digits() == 0) {
+            pos_ = start;
+            fail("Expecting value");
+        }
+        bool is_real = false;
+        if (pos_ + 1 < s_.size() && s_[pos_] == '.' && s_[pos_ + 1] >= '0' && s_[pos_ + 1] <= '9') {
+            ++pos_;
+            digits();
+            is_real = true;
+        }
+        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+            const size_t save = pos_;
+            ++pos_;
+            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) {
+                ++pos_;
+            }
+            if (digits() == 0) {
+                pos_ = save;
+            } else {
+                is_real = true;
+            }
+        }
+        const std::string_view text = s_.substr(start, pos_ - start);
+        if (!is_real) {
+            std::int64_t i = 0;
+            auto r = std::from_chars(text.data(), text.data() + text.size(), i);
+            if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
+                return Json(i);
+            }
+            std::uint64_t u = 0;
+            r = std::from_chars(text.data(), text.data() + text.size(), u);
+            if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
+                return Json(u);
+            }
+        }
+        double d = 0.0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too large in magnitude reads as infinity, too small as zero.
+            const bool negative = text.front() == '-';
+            d = out_of_range_is_huge(text) ? std::numeric_limits<double>::infinity() : 0.0;
+            if (negative) {
+                d = -d;
+            }
+        } else if (r.ec != std::errc()) {
+            pos_ = start;
+            fail("Expecting value");
+        }
+        return Json(d);
+    }
+
+    std::string_view s_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+JsonParseError::JsonParseError(const std::string& message, size_t offset)
+    : std::runtime_error(message), offset_(offset)
+{
+}
+
+std::string dump_json_file_text(const Json& value)
+{
+    return dump_with(value, DumpStyle{2, ",", ": ", false});
+}
+
+std::string dump_json_sorted_compact(const Json& value)
+{
+    return dump_with(value, DumpStyle{-1, ", ", ": ", true});
+}
+
+std::string dump_json_canonical(const Json& value)
+{
+    return dump_with(value, DumpStyle{-1, ",", ":", true});
+}
+
+Json parse_json_text(std::string_view text)
+{
+    return Reader(text).parse_document();
+}
+
+bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* error)
+{
+    auto report = [&](const QString& message) {
+        if (error) {
+            *error = message;
+        }
+        return false;
+    };
+    if (path.isEmpty()) {
+        return report(QStringLiteral("No file path given"));
+    }
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        return report(QStringLiteral("Cannot create folder %1").arg(info.absolutePath()));
+    }
+    QSaveFile file(path);
+    // Unbuffered, so a short write (disk full, size limit) shows in write()'s count: a buffered
+    // QSaveFile in Qt 6.4 loses it in the final flush and commits a truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return report(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString message = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return report(message);
+    }
+    if (!file.commit()) {
+        return report(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    }
+    return true;
+}
+
+bool write_json_file_atomic(const QString& path, const Json& value, QString* error)
+{
+    std::string text;
+    try {
+        text = dump_json_file_text(value);
+    } catch (const std::exception& ex) {
+        if (error) {
+            *error = QString::fromUtf8(ex.what());
+        }
+        return false;
+    }
+    return write_file_atomic(path, QByteArray::fromStdString(text), error);
+}
+
+JsonFileRead load_json_file(const QString& path)
+{
+    JsonFileRead result;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        result.status = JsonFileStatus::Missing;
+        return result;
+    }
+    result.status = JsonFileStatus::Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    try {
+        result.value = parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const std::exception& ex) {
+        result.error = QStringLiteral("Invalid JSON in %1: %2").arg(path, QString::fromUtf8(ex.what()));
+        return result;
+    }
+    result.status = JsonFileStatus::Ok;
+    return result;
+}
+
+std::optional<Json> read_json_file(const QString& path, QString* error)
+{
+    JsonFileRead read = load_json_file(path);
+    if (read.status == JsonFileStatus::Ok) {
+        return std::move(read.value);
+    }
+    if (error) {
+        *error = read.status == JsonFileStatus::Missing
+            ? QStringLiteral("File not found: %1").arg(path)
+            : read.error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace common

@@ -1,0 +1,75 @@
+#pragma once
+// The one reader and writer of our JSON files (journal, settings, scenarios, backups, pending
+// updates) and of the compact JSON texts used in exports and signatures.
+//
+// File layout: two-blank indentation, members in insertion order, everything outside printable
+// ASCII as lower-case \uXXXX escapes (surrogate pairs above U+FFFF), reals in their shortest
+// round-trip form with ".0" on whole values, NaN/Infinity/-Infinity as bare words, no final
+// line break. The reader accepts any JSON text plus those three words; a byte-order mark, invalid
+// UTF-8 or trailing data make the text unreadable.
+#include "base/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+class JsonParseError : public std::runtime_error
+{
+public:
+    JsonParseError(const std::string& message, size_t offset);
+    size_t offset() const { return offset_; }
+
+private:
+    size_t offset_;
+};
+
+// Thrown by the writers for values JSON cannot hold (binary, discarded).
+class JsonWriteError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file layout (indent 2, insertion order, ", "-free item separators at line ends).
+std::string dump_json_file_text(const Json& value);
+
+// One line, keys sorted at every depth, ", " between items and ": " after keys.
+std::string dump_json_sorted_compact(const Json& value);
+
+// One line, keys sorted at every depth, no white space at all ("," and ":").
+std::string dump_json_canonical(const Json& value);
+
+// Parses a JSON text (see the reader rules above). Throws JsonParseError.
+Json parse_json_text(std::string_view text);
+
+// Writes `value` in the file layout atomically: the previous file stays intact until the new
+// text is completely on disk. Missing parent folders are created. On failure returns false and
+// sets `error`.
+bool write_json_file_atomic(const QString& path, const Json& value, QString* error = nullptr);
+
+// Writes raw bytes atomically, creating missing parent folders.
+bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Reads and parses a JSON file. Nothing (with `error` set) when the file is missing, cannot be
+// read or does not parse.
+std::optional<Json> read_json_file(const QString& path, QString* error = nullptr);
+
+enum class JsonFileStatus { Ok, Missing, Unreadable };
+
+struct JsonFileRead
+{
+    JsonFileStatus status = JsonFileStatus::Missing;
+    Json value;     // the parsed document when status is Ok
+    QString error;  // why the file could not be read, when status is Unreadable
+};
+
+// Like read_json_file, but tells a missing file from one that exists and cannot be read.
+JsonFileRead load_json_file(const QString& path);
+
+}  // namespace common

@@ -1,0 +1,101 @@
+#pragma once
+// Background work on the global thread pool with its result handed back to a living receiver.
+// The one pattern for work that must not block the GUI thread: the work runs on a pool thread
+// with copies of its inputs, the result is delivered on the receiver's thread, and a receiver
+// that was destroyed meanwhile simply gets nothing.
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+
+namespace common {
+
+namespace detail {
+
+inline QString pool_error_text(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace detail
+
+// Runs work() on QThreadPool::globalInstance(). Afterwards, on the receiver's thread and only
+// while the receiver lives, calls done(result) (done() when work returns void), or
+// failed(error text) when work threw. Nothing escapes the pool thread.
+template <typename Work, typename Done>
+void run_in_pool(QObject* receiver, Work work, Done done,
+                 std::function<void(const QString&)> failed = {})
+{
+    QPointer<QObject> guard(receiver);
+    QThreadPool::globalInstance()->start(
+        [guard, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
+            using Result = std::invoke_result_t<Work&>;
+            std::exception_ptr error;
+            if constexpr (std::is_void_v<Result>) {
+                try {
+                    work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                if (!guard) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    guard.data(),
+                    [guard, error, done = std::move(done), failed = std::move(failed)]() mutable {
+                        if (!guard) {
+                            return;
+                        }
+                        if (error) {
+                            if (failed) {
+                                failed(detail::pool_error_text(error));
+                            }
+                            return;
+                        }
+                        done();
+                    },
+                    Qt::QueuedConnection);
+            } else {
+                std::optional<Result> result;
+                try {
+                    result.emplace(work());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                if (!guard) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    guard.data(),
+                    [guard, error, result = std::move(result), done = std::move(done),
+                     failed = std::move(failed)]() mutable {
+                        if (!guard) {
+                            return;
+                        }
+                        if (error || !result) {
+                            if (failed) {
+                                failed(detail::pool_error_text(error));
+                            }
+                            return;
+                        }
+                        done(std::move(*result));
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+}
+
+}  // namespace common

@@ -1,0 +1,129 @@
+#include "base/security.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <stdexcept>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#else
+#include <QSaveFile>
+#endif
+
+namespace common {
+namespace {
+
+constexpr auto kUnicodeCi =
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+
+// Secret-key prefixes of the payment provider: live and test API keys, webhook signing secrets.
+const QRegularExpression& bearer_rule()
+{
+    static const QRegularExpression re(QStringLiteral("\\bBearer\\s+[A-Za-z0-9._~+/=-]+"), kUnicodeCi);
+    return re;
+}
+
+const QRegularExpression& provider_secret_rule()
+{
+    static const QRegularExpression re(QStringLiteral("\\b(?:sk_live_|sk_test_|whsec_)[A-Za-z0-9]+"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// Header-like keys whose value is one credential as a whole: "Basic <creds>", "Digest ...",
+// a cookie string with several pairs. The whole quoted value, or the rest of the line, goes.
+const QRegularExpression& whole_value_rule()
+{
+    static const QRegularExpression re(
+        QStringLiteral("([\"']?(?:authorization|cookie)[\"']?\\s*[:=]\\s*)"
+                       "(\"[^\"]*\"|'[^']*'|[^\\r\\n]*[^\\s])"),
+        kUnicodeCi);
+    return re;
+}
+
+const QRegularExpression& key_value_rule()
+{
+    static const QRegularExpression re(
+        QStringLiteral("([\"']?(?:password|passwd|access_token|refresh_token|token|purchase_token|"
+                       "api_key|authorization|cookie|selected_account_label|account_number)"
+                       "[\"']?\\s*[:=]\\s*)"
+                       "(\"[^\"]*\"|'[^']*'|[^\\s&,;}]+)"),
+        kUnicodeCi);
+    return re;
+}
+
+}  // namespace
+
+QString redact_secrets(const QString& text)
+{
+    QString out = text;
+    out.replace(bearer_rule(), QStringLiteral("Bearer [REDACTED]"));
+    out.replace(provider_secret_rule(), QStringLiteral("[REDACTED]"));
+    out.replace(whole_value_rule(), QStringLiteral("\\1\"[REDACTED]\""));
+    out.replace(key_value_rule(), QStringLiteral("\\1\"[REDACTED]\""));
+    return out;
+}
+
+std::string redact_secrets_utf8(std::string_view text)
+{
+    const QString in = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return redact_secrets(in).toStdString();
+}
+
+void private_write(const QString& path, const QString& content)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        throw std::runtime_error("Cannot create folder: " + info.absolutePath().toStdString());
+    }
+    const QByteArray bytes = content.toUtf8();
+#if defined(Q_OS_UNIX)
+    QByteArray templ = QFile::encodeName(QDir(info.absolutePath()).filePath(QStringLiteral(".private-XXXXXX")));
+    const int fd = mkstemp(templ.data());  // exclusive, mode 0600
+    if (fd < 0) {
+        throw std::runtime_error(std::string("Cannot create temporary file: ") + std::strerror(errno));
+    }
+    std::string error;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0 && error.empty()) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno != EINTR) {
+                error = std::string("Write failed: ") + std::strerror(errno);
+            }
+            continue;
+        }
+        data += n;
+        left -= n;
+    }
+    if (error.empty() && ::fsync(fd) != 0) {
+        error = std::string("Flush failed: ") + std::strerror(errno);
+    }
+    if (::close(fd) != 0 && error.empty()) {
+        error = std::string("Close failed: ") + std::strerror(errno);
+    }
+    if (error.empty() && std::rename(templ.constData(), QFile::encodeName(path).constData()) != 0) {
+        error = std::string("Rename failed: ") + std::strerror(errno);
+    }
+    if (!error.empty()) {
+        ::unlink(templ.constData());
+        throw std::runtime_error(error);
+    }
+#else
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size()
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
+        throw std::runtime_error("Cannot write file: " + file.errorString().toStdString());
+    }
+#endif
+}
+
+}  // namespace common

@@ -1,0 +1,43 @@
+#include "kestrava/journal/journal_readability.h"
+
+#include "base/json_io.h"
+#include "base/values.h"
+#include "trade/trade_models.h"
+
+namespace kestrava {
+
+std::optional<QString> journal_read_problem(const QString& path)
+{
+    const common::JsonFileRead file = common::load_json_file(path);
+    if (file.status == common::JsonFileStatus::Missing) {
+        return std::nullopt;
+    }
+    if (file.status != common::JsonFileStatus::Ok) {
+        return file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error;
+    }
+    if (!file.value.is_object()) {
+        return QStringLiteral("the file does not hold a journal object");
+    }
+    const auto it = file.value.find("trades");
+    if (it == file.value.end() || !it->is_array()) {
+        if (it != file.value.end() && !common::is_empty_value(*it)) {
+            return QStringLiteral("its \"trades\" member is not a list");
+        }
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < it->size(); ++i) {
+        const Json& item = (*it)[i];
+        if (!item.is_object()) {
+            continue;  // not a trade; readers pass over it
+        }
+        try {
+            QStringList skipped_entries;
+            TradeRecord::from_dict(item, &skipped_entries);
+        } catch (const std::exception& e) {
+            return QStringLiteral("trade number %1 in it is damaged: %2").arg(i + 1).arg(QString::fromUtf8(e.what()));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,129 @@
+#include "kestrava/reports/csv_export.h"
+
+#include "base/json_io.h"
+#include "base/report_math.h"
+#include "kestrava/reports/trade_audit.h"
+#include "trade/trade_pl.h"
+
+namespace kestrava {
+namespace {
+
+QString joined_tags(const TradeRecord& trade)
+{
+    QStringList tags;
+    for (const QString& tag : trade.thesis_tags) {
+        tags.append(tag);
+    }
+    return tags.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+std::vector<ExportRow> trade_export_rows(const std::vector<TradeRecord>& trades)
+{
+    std::vector<ExportRow> rows;
+    for (const TradeRecord& trade : trades) {
+        ExportRow row = Json::object();
+        row["trade_id"] = json_text(trade.trade_id);
+        row["created_at"] = json_text(trade.created_at);
+        row["updated_at"] = json_text(trade.updated_at);
+        row["opened_at"] = json_text(trade.opened_at);
+        row["closed_at"] = json_text(trade.closed_at);
+        row["status"] = json_text(normalize_status(trade.status));
+        row["asset_type"] = json_text(trade.asset_type);
+        row["symbol"] = json_text(trade.symbol);
+        row["company_name"] = json_text(trade.company_name);
+        row["strategy"] = json_text(trade.strategy_label());
+        row["thesis_tags"] = json_text(joined_tags(trade));
+        row["stock_side"] = json_text(trade.stock_position_side);
+        row["stock_quantity"] = json_optional(trade.stock_quantity);
+        row["stock_entry_price"] = json_optional(trade.stock_entry_price);
+        row["stock_exit_price"] = json_optional(trade.stock_exit_price);
+        row["option_legs"] = static_cast<std::int64_t>(trade.option_legs.size());
+        row["fees"] = trade.fees;
+        row["realized_pl"] = json_optional(realized_pl(trade));
+        row["open_pl"] = json_optional(open_pl(trade));
+        row["known_pl"] = json_optional(known_pl(trade));
+        row["journal_entries"] = static_cast<std::int64_t>(trade.journal_entries.size());
+        row["notes"] = json_text(trade.notes);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trades)
+{
+    std::vector<ExportRow> rows;
+    for (const TradeRecord& trade : trades) {
+        for (const JournalEntryRecord& entry : trade.journal_entries) {
+            ExportRow row = Json::object();
+            row["trade_id"] = json_text(trade.trade_id);
+            row["symbol"] = json_text(trade.symbol);
+            row["status"] = json_text(normalize_status(trade.status));
+            row["asset_type"] = json_text(trade.asset_type);
+            row["strategy"] = json_text(trade.strategy_label());
+            row["entry_id"] = json_text(entry.entry_id);
+            row["created_at"] = json_text(entry.created_at);
+            row["kind"] = json_text(entry.kind);
+            row["title"] = json_text(entry.title);
+            row["note"] = json_text(entry.note);
+            const Json payload = entry.payload.is_object() ? entry.payload : Json::object();
+            row["payload_json"] = common::dump_json_sorted_compact(payload);
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::vector<ExportRow> option_leg_export_rows(const std::vector<TradeRecord>& trades)
+{
+    std::vector<ExportRow> rows;
+    for (const TradeRecord& trade : trades) {
+        if (!trade.is_option()) {
+            continue;
+        }
+        const std::vector<std::optional<double>> marks = option_marks(trade);
+        for (std::size_t i = 0; i < trade.option_legs.size(); ++i) {
+            const OptionLegRecord& leg = trade.option_legs[i];
+            ExportRow row = Json::object();
+            row["trade_id"] = json_text(trade.trade_id);
+            row["symbol"] = json_text(trade.symbol);
+            row["status"] = json_text(normalize_status(trade.status));
+            row["strategy"] = json_text(trade.strategy_label());
+            row["leg_index"] = static_cast<std::int64_t>(i + 1);
+            row["side"] = json_text(leg.side);
+            row["contracts"] = static_cast<std::int64_t>(leg.contracts);
+            row["right"] = json_text(leg.right);
+            row["strike"] = leg.strike;
+            row["expiration"] = json_text(leg.expiration);
+            row["entry_price"] = json_optional(leg.entry_price);
+            row["exit_price"] = json_optional(leg.exit_price);
+            row["current_mark"] = i < marks.size() ? json_optional(marks[i]) : Json(nullptr);
+            row["leg_key"] = json_text(option_leg_key(leg));
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+int export_trades_csv(const std::vector<TradeRecord>& trades, const QString& path)
+{
+    return write_csv(path, trade_export_rows(trades));
+}
+
+int export_journal_csv(const std::vector<TradeRecord>& trades, const QString& path)
+{
+    return write_csv(path, journal_export_rows(trades));
+}
+
+int export_option_legs_csv(const std::vector<TradeRecord>& trades, const QString& path)
+{
+    return write_csv(path, option_leg_export_rows(trades));
+}
+
+int export_audit_csv(const std::vector<TradeRecord>& trades, const QString& path)
+{
+    return write_csv(path, audit_trades(trades));
+}
+
+}  // namespace kestrava

@@ -1,0 +1,265 @@
+#include "kestrava/reports/journal_backup.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "base/json_io.h"
+#include "kestrava/app/app_paths.h"
+#include "kestrava/reports/export_file.h"
+#include "kestrava/reports/trade_import.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kestrava {
+namespace {
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool try_make_folder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        return true;
+    }
+    return !info.exists() && QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
+// Carries the source's modification and access times over to a freshly written copy.
+void copy_file_times(const QFileInfo& source, const QString& target)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        return;
+    }
+    file.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+    file.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
+}
+
+// Writes `bytes` into a new hidden temporary file inside `folder` with the source's permissions
+// and times; returns its path. The caller renames it into place.
+QString stage_copy(const QByteArray& bytes, const QFileInfo& source, const QString& folder)
+{
+    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".kestrava_copy_XXXXXX.tmp")));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        throw FileOperationError(QStringLiteral("Cannot write in %1: %2").arg(native(folder), temp.errorString()));
+    }
+    const QString temp_path = temp.fileName();
+    const bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    const QString error = temp.errorString();
+    temp.close();
+    if (!written) {
+        QFile::remove(temp_path);
+        throw FileOperationError(QStringLiteral("Cannot write in %1: %2").arg(native(folder), error));
+    }
+    QFile::setPermissions(temp_path, source.permissions());
+    copy_file_times(source, temp_path);
+    return temp_path;
+}
+
+QByteArray read_whole_file(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileOperationError(QStringLiteral("Cannot read %1: %2").arg(native(path), file.errorString()));
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        // A copy of what could be read would pass for a backup.
+        throw FileOperationError(QStringLiteral("Cannot read %1: %2").arg(native(path), file.errorString()));
+    }
+    return bytes;
+}
+
+bool same_file(const QString& a, const QString& b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                                  QFile::encodeName(b).toStdString(), error);
+    return !error && same;
+}
+
+// True when the text is a journal the store can read: an object whose "trades" list holds at
+// least one trade that builds. Records the store cannot read may be there too (it keeps them).
+bool holds_journal_trades(const QByteArray& bytes)
+{
+    Json document;
+    try {
+        document = common::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!document.is_object()) {
+        return false;
+    }
+    const auto trades = document.find("trades");
+    if (trades == document.end() || !trades->is_array()) {
+        return false;
+    }
+    for (const Json& item : *trades) {
+        if (!item.is_object()) {
+            continue;
+        }
+        try {
+            QStringList skipped_entries;
+            TradeRecord::from_dict(item, &skipped_entries);
+            return true;
+        } catch (const std::exception&) {
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path)
+{
+    Json document = Json::object();
+    document["version"] = 1;
+    document["updated_at"] = utc_now_iso().toStdString();
+    Json list = Json::array();
+    for (const TradeRecord& trade : trades) {
+        list.push_back(trade.to_dict());
+    }
+    document["trades"] = std::move(list);
+    write_file_or_throw(path, QByteArray::fromStdString(common::dump_json_file_text(document)));
+    return static_cast<int>(trades.size());
+}
+
+QString private_temp_dir()
+{
+#ifdef Q_OS_UNIX
+    // The temporary folder is shared between users: the fallback is ours alone, owner-only, and
+    // never a link someone else planted.
+    const QString base = QDir(QDir::tempPath()).filePath(QStringLiteral("Kestrava-%1").arg(::getuid()));
+    const QByteArray encoded = QFile::encodeName(base);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        throw FileOperationError(QStringLiteral("Cannot create folder %1: %2")
+                                     .arg(native(base), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat info {};
+    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        throw FileOperationError(QStringLiteral("Unsafe temporary folder: %1").arg(native(base)));
+    }
+    if ((info.st_mode & 0077) != 0 && ::chmod(encoded.constData(), 0700) != 0) {
+        throw FileOperationError(QStringLiteral("Cannot restrict folder: %1").arg(native(base)));
+    }
+    return base;
+#else
+    const QString base = QDir(QDir::tempPath()).filePath(QStringLiteral("Kestrava"));
+    ensure_folder(base);
+    return base;
+#endif
+}
+
+QString writable_data_subdir(const QString& name)
+{
+    const QString preferred = QDir(data_dir()).filePath(name);
+    if (try_make_folder(preferred)) {
+        return preferred;
+    }
+    const QString fallback = QDir(private_temp_dir()).filePath(name);
+    ensure_folder(fallback);
+    return fallback;
+}
+
+QString default_export_dir()
+{
+    return writable_data_subdir(QStringLiteral("exports"));
+}
+
+QString default_backup_dir()
+{
+    return writable_data_subdir(QStringLiteral("backups"));
+}
+
+QString create_store_backup(const QString& store_path, const std::optional<QString>& backup_dir,
+                            const std::optional<QDateTime>& now)
+{
+    const QFileInfo source(store_path);
+    if (!source.exists()) {
+        throw FileNotFoundError(QStringLiteral("Journal file not found: ") + native(store_path));
+    }
+    if (source.isDir()) {
+        throw FileOperationError(QStringLiteral("The journal path is a folder: ") + native(store_path));
+    }
+    const QString folder = backup_dir ? *backup_dir : default_backup_dir();
+    ensure_folder(folder);
+    const QByteArray bytes = read_whole_file(store_path);
+
+    const QString stamp = now.value_or(QDateTime::currentDateTime()).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString base = QStringLiteral("trade_journal_backup_") + stamp;
+    const QString temp_path = stage_copy(bytes, source, folder);
+    // Two backups within one second must not share a file: a taken name gets a counter. The
+    // rename refuses to replace an existing file, so a race cannot overwrite one either.
+    for (int counter = 0; counter < 10000; ++counter) {
+        const QString name = counter == 0 ? base + QStringLiteral(".json")
+                                          : QStringLiteral("%1_%2.json").arg(base).arg(counter);
+        const QString target = QDir(folder).filePath(name);
+        if (QFileInfo::exists(target)) {
+            continue;
+        }
+        if (QFile::rename(temp_path, target)) {
+            return target;
+        }
+        if (!QFileInfo::exists(target)) {
+            break;
+        }
+    }
+    QFile::remove(temp_path);
+    throw FileOperationError(QStringLiteral("Cannot create a backup file in %1").arg(native(folder)));
+}
+
+void restore_store_backup(const QString& source_path, const QString& store_path)
+{
+    const QFileInfo source(source_path);
+    if (!source.exists()) {
+        throw FileNotFoundError(QStringLiteral("Backup file not found: ") + native(source_path));
+    }
+    if (QFileInfo::exists(store_path) && same_file(source_path, store_path)) {
+        throw FileOperationError(QStringLiteral("The chosen file is the journal itself: ") + native(source_path));
+    }
+    // Look into the file before anything is replaced: it must read as a journal with trades.
+    const QByteArray bytes = read_whole_file(source_path);
+    try {
+        (void)trades_from_json_bytes(bytes, source_path);  // names a file that is no JSON at all
+    } catch (const FileOperationError&) {
+        throw;
+    } catch (const std::exception&) {
+        // One record an import cannot read: the store keeps such records, so judge it below.
+    }
+    if (!holds_journal_trades(bytes)) {
+        throw FileOperationError(QStringLiteral("%1 is not a Kestrava journal or backup with trade records; the "
+                                                "journal was not replaced.")
+                                     .arg(native(source_path)));
+    }
+    const QString folder = QFileInfo(store_path).absolutePath();
+    ensure_folder(folder);
+    const QString temp_path = stage_copy(bytes, source, folder);
+    // The journal takes the backup's permissions, but must stay writable for its owner: a
+    // read-only backup would otherwise turn every later save into an error.
+    QFile::setPermissions(temp_path, QFile::permissions(temp_path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temp_path).toStdString(),
+                            QFile::encodeName(store_path).toStdString(), error);
+    if (error) {
+        QFile::remove(temp_path);
+        throw FileOperationError(QStringLiteral("Cannot replace %1: %2")
+                                     .arg(native(store_path), QString::fromStdString(error.message())));
+    }
+}
+
+}  // namespace kestrava

@@ -1,0 +1,115 @@
+#include "kestrava/reports/journal_quality.h"
+
+#include <algorithm>
+
+#include "base/report_math.h"
+#include "trade/trade_pl.h"
+
+namespace kestrava {
+namespace {
+
+bool is_review_entry(const JournalEntryRecord& entry)
+{
+    const QString needle = QStringLiteral("review");
+    return entry.kind.toLower().contains(needle) || entry.title.toLower().contains(needle);
+}
+
+bool has_review(const TradeRecord& trade)
+{
+    return std::any_of(trade.journal_entries.begin(), trade.journal_entries.end(), is_review_entry);
+}
+
+Json coverage(std::int64_t count, std::int64_t total)
+{
+    if (total == 0) {
+        return Json(nullptr);
+    }
+    return Json(static_cast<double>(count) / static_cast<double>(total) * 100.0);
+}
+
+}  // namespace
+
+bool has_thesis(const TradeRecord& trade)
+{
+    return !trade.thesis_summary.isEmpty() || !trade.thesis_notes.isEmpty() || !trade.thesis_tags.empty();
+}
+
+Json journal_quality(const std::vector<TradeRecord>& trades)
+{
+    const auto total = static_cast<std::int64_t>(trades.size());
+    std::int64_t with_thesis = 0;
+    std::int64_t with_journal = 0;
+    std::int64_t with_review = 0;
+    for (const TradeRecord& trade : trades) {
+        with_thesis += has_thesis(trade) ? 1 : 0;
+        with_journal += trade.journal_entries.empty() ? 0 : 1;
+        with_review += has_review(trade) ? 1 : 0;
+    }
+    Json quality = Json::object();
+    quality["total"] = total;
+    quality["with_thesis"] = with_thesis;
+    quality["with_journal"] = with_journal;
+    quality["with_review"] = with_review;
+    quality["missing_thesis"] = total - with_thesis;
+    quality["missing_journal"] = total - with_journal;
+    quality["missing_review"] = total - with_review;
+    quality["thesis_coverage_pct"] = coverage(with_thesis, total);
+    quality["journal_coverage_pct"] = coverage(with_journal, total);
+    quality["review_coverage_pct"] = coverage(with_review, total);
+    return quality;
+}
+
+std::vector<Json> option_report_rows(const std::vector<TradeRecord>& trades)
+{
+    struct Keyed {
+        QString symbol;
+        Json row;
+    };
+    std::vector<Keyed> keyed;
+    for (const TradeRecord& trade : trades) {
+        if (!trade.is_option()) {
+            continue;
+        }
+        std::int64_t open_legs = 0;
+        std::int64_t closed_legs = 0;
+        std::int64_t open_contracts = 0;
+        std::int64_t all_contracts = 0;
+        std::int64_t calls = 0;
+        std::int64_t puts = 0;
+        for (const OptionLegRecord& leg : trade.option_legs) {
+            const auto contracts = static_cast<std::int64_t>(leg.contracts);
+            all_contracts += contracts;
+            if (leg.exit_price.has_value()) {
+                ++closed_legs;
+            } else {
+                ++open_legs;
+                open_contracts += contracts;
+            }
+            calls += leg.right == QStringLiteral("call") ? 1 : 0;
+            puts += leg.right == QStringLiteral("put") ? 1 : 0;
+        }
+        Json row = Json::object();
+        row["trade_id"] = json_text(trade.trade_id);
+        row["symbol"] = json_text(trade.symbol);
+        row["status"] = json_text(normalize_status(trade.status));
+        row["strategy"] = json_text(trade.strategy_label());
+        row["legs"] = static_cast<std::int64_t>(trade.option_legs.size());
+        row["open_legs"] = open_legs;
+        row["closed_legs"] = closed_legs;
+        row["contracts"] = open_legs > 0 ? open_contracts : all_contracts;
+        row["calls"] = calls;
+        row["puts"] = puts;
+        row["known_pl"] = json_optional(known_pl(trade));
+        keyed.push_back(Keyed{trade.symbol, std::move(row)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.symbol < b.symbol; });
+    std::vector<Json> rows;
+    rows.reserve(keyed.size());
+    for (Keyed& item : keyed) {
+        rows.push_back(std::move(item.row));
+    }
+    return rows;
+}
+
+}  // namespace kestrava

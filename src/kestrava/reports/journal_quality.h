@@ -1,0 +1,22 @@
+#pragma once
+// How completely the journal is written (thesis, journal and review coverage) and one summary row
+// per option trade.
+#include <vector>
+
+#include "base/json.h"
+#include "trade/trade_models.h"
+
+namespace kestrava {
+
+// total, with_thesis, with_journal, with_review, missing_*, and the three coverage percentages
+// (null when there are no trades).
+Json journal_quality(const std::vector<TradeRecord>& trades);
+
+// One row per option trade (trade_id, symbol, status, strategy, legs, open_legs, closed_legs,
+// contracts, calls, puts, known_pl), ordered by symbol text; stable.
+std::vector<Json> option_report_rows(const std::vector<TradeRecord>& trades);
+
+// True when the trade carries a thesis summary, thesis notes or thesis tags.
+bool has_thesis(const TradeRecord& trade);
+
+}  // namespace kestrava

@@ -1,0 +1,89 @@
+#include "kestrava/reports/trade_audit.h"
+
+#include "kestrava/reports/journal_quality.h"
+#include "base/report_math.h"
+
+namespace kestrava {
+
+Json audit_issue(const QString& category, const QString& severity, const QString& trade_id,
+                 const QString& symbol, const QString& message)
+{
+    Json issue = Json::object();
+    issue["category"] = json_text(category);
+    issue["severity"] = json_text(severity);
+    issue["trade_id"] = json_text(trade_id);
+    issue["symbol"] = json_text(symbol);
+    issue["message"] = json_text(message);
+    return issue;
+}
+
+std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades)
+{
+    const QString high = QStringLiteral("High");
+    const QString position = QStringLiteral("Position");
+    const QString option_leg = QStringLiteral("Option Leg");
+    const QString journal_quality_category = QStringLiteral("Journal Quality");
+
+    std::vector<Json> issues;
+    for (const TradeRecord& trade : trades) {
+        const QString& id = trade.trade_id;
+        const QString& symbol = trade.symbol;
+        const QString status = normalize_status(trade.status);
+        const bool closed = status == CLOSED_STATUS;
+        auto add = [&](const QString& category, const QString& severity, const QString& message) {
+            issues.push_back(audit_issue(category, severity, id, symbol, message));
+        };
+
+        if (symbol.isEmpty()) {
+            add(QStringLiteral("Setup"), high, QStringLiteral("Trade is missing ticker symbol."));
+        }
+        if (status != ACTIVE_STATUS && status != WATCHLIST_STATUS && !closed) {
+            add(QStringLiteral("Status"), QStringLiteral("Medium"),
+                QStringLiteral("Unknown status: ") + trade.status);
+        }
+        if (!has_thesis(trade)) {
+            add(journal_quality_category, QStringLiteral("Low"), QStringLiteral("Trade has no saved thesis."));
+        }
+        if (trade.journal_entries.empty()) {
+            add(journal_quality_category, QStringLiteral("Low"), QStringLiteral("Trade has no journal entries."));
+        }
+
+        if (trade.is_stock()) {
+            // A quantity of zero counts as missing; a price of zero is a price.
+            if (!trade.stock_quantity || *trade.stock_quantity <= 0.0) {
+                add(position, high, QStringLiteral("Stock trade is missing share quantity."));
+            }
+            if (!trade.stock_entry_price) {
+                add(position, high, QStringLiteral("Stock trade is missing entry price."));
+            }
+            if (closed && !trade.stock_exit_price) {
+                add(position, high, QStringLiteral("Closed stock trade is missing exit price."));
+            }
+        } else if (trade.is_option()) {
+            if (trade.option_legs.empty()) {
+                add(position, high, QStringLiteral("Option trade has no option legs."));
+            }
+            int number = 0;
+            for (const OptionLegRecord& leg : trade.option_legs) {
+                const QString prefix = QStringLiteral("Leg %1").arg(++number);
+                if (leg.strike <= 0.0) {
+                    add(option_leg, high, prefix + QStringLiteral(" is missing strike."));
+                }
+                if (leg.expiration.isEmpty()) {
+                    add(option_leg, high, prefix + QStringLiteral(" is missing expiration."));
+                }
+                if (!leg.entry_price) {
+                    add(option_leg, high, prefix + QStringLiteral(" is missing entry premium."));
+                }
+                if (closed && !leg.exit_price) {
+                    add(option_leg, high, QStringLiteral("Closed trade has open ") + prefix + QStringLiteral("."));
+                }
+            }
+        } else {
+            add(QStringLiteral("Setup"), high, QStringLiteral("Unknown asset type: ") + trade.asset_type);
+        }
+    }
+    return issues;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,19 @@
+#pragma once
+// The trade audit: every record that is incomplete or inconsistent, one issue per finding.
+#include <vector>
+
+#include <QString>
+
+#include "base/json.h"
+#include "trade/trade_models.h"
+
+namespace kestrava {
+
+// One audit issue: category, severity, trade_id, symbol, message (all texts, in this order).
+Json audit_issue(const QString& category, const QString& severity, const QString& trade_id,
+                 const QString& symbol, const QString& message);
+
+// Issues trade by trade in the given order, each trade's checks in their fixed order.
+std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades);
+
+}  // namespace kestrava

@@ -1,0 +1,32 @@
+#include "kestrava/ui/settings/app_style_apply.h"
+
+#include "kestrava/app/app_style.h"
+#include "kestrava/app/theme.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+
+namespace kestrava {
+
+void apply_app_style(QApplication* app, const UiSettings& settings)
+{
+    if (app == nullptr) {
+        return;
+    }
+    // Built completely before it is set, so a failure keeps the previous sheet.
+    const QString sheet = app_style_sheet(settings);
+    app->setStyleSheet(sheet);
+
+    // Style sheets do not reach the link colour of rich-text labels; the toolkit's default dark
+    // blue is unreadable on the dark themes, so links take the theme's accent.
+    const QColor accent(theme_palette(settings.theme).value(QStringLiteral("accent")));
+    if (accent.isValid()) {
+        QPalette palette = app->palette();
+        palette.setColor(QPalette::Link, accent);
+        palette.setColor(QPalette::LinkVisited, accent);
+        app->setPalette(palette);
+    }
+}
+
+}  // namespace kestrava

@@ -1,0 +1,44 @@
+#pragma once
+// The small modal dialog in which the user picks a theme and the UI size. It edits a copy of the
+// settings it is given and saves the copy on OK; there is no live preview.
+#include "kestrava/app/ui_settings.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QDoubleSpinBox;
+
+namespace kestrava {
+
+class ChoiceButtonGroup;
+
+class AppearanceSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    AppearanceSettingsDialog(QWidget* parent, const UiSettings& settings);
+
+    // The dialog's own record: edited and saved on OK, untouched otherwise.
+    const UiSettings& settings() const { return settings_; }
+
+    // Saving and warning go through replaceable hooks (tests). The saver returns whether the file
+    // was written; the warner shows a title and a text.
+    using Saver = std::function<bool(const UiSettings&)>;
+    using Warner = std::function<void(QWidget*, const QString&, const QString&)>;
+    void set_saver(Saver saver) { saver_ = std::move(saver); }
+    void set_warner(Warner warner) { warner_ = std::move(warner); }
+
+    ChoiceButtonGroup* theme_buttons = nullptr;
+    QDoubleSpinBox* scale_spin = nullptr;
+
+private:
+    void build_ui();
+    void load_values();
+    void on_accept();
+
+    UiSettings settings_;
+    Saver saver_;
+    Warner warner_;
+};
+
+}  // namespace kestrava

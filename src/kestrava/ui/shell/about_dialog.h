@@ -1,0 +1,23 @@
+#pragma once
+// The Help menu's "About Kestrava" box: the product's description, tagline and version, and the
+// sibling product's pitch with links to its pages. Changes nothing.
+#include "kestrava/app/ui_settings.h"
+
+#include <QDialog>
+
+class QTextBrowser;
+
+namespace kestrava {
+
+class AboutDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutDialog(const UiSettings& ui_settings, QWidget* parent = nullptr);
+
+    QTextBrowser* browser = nullptr;
+
+private:
+    UiSettings ui_;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,256 @@
+#include "kestrava/ui/shell/home_screen.h"
+
+#include "kestrava/app/app_identity.h"
+#include "kestrava/home/home_metrics.h"
+#include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/kit/ui_scale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrava {
+namespace {
+
+constexpr char LOGO_FILE_NAME[] = "brelmo_logo_smaller.png";
+
+struct NavTileSpec {
+    const char* code;
+    const char* label;
+    const char* desc;
+    void (HomeScreen::*signal)();
+    HomeAction action;
+};
+
+}  // namespace
+
+HomeScreen::HomeScreen(QWidget* parent, std::optional<UiSettings> ui_settings,
+                       std::shared_ptr<TradeStore> trade_store)
+    : QWidget(parent), ui_(ui_settings ? *ui_settings : kestrava::load_ui_settings()), store_(std::move(trade_store))
+{
+    build_ui();
+}
+
+void HomeScreen::build_ui()
+{
+    scale_ = ui_scale_of(ui_);
+    const double s = scale_;
+    auto* root = new QVBoxLayout(this);
+    const int margin = scaled_px(16, s);
+    root->setContentsMargins(margin, margin, margin, margin);
+    root->setSpacing(scaled_px(10, s));
+
+    root->addWidget(create_hero());
+    root->addLayout(create_metric_row());
+    root->addWidget(create_vantrelisk_hook());
+    root->addWidget(plain_label(QStringLiteral("Workspace"), "sectionLabel", this));
+
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(scaled_px(10, s));
+    grid->setVerticalSpacing(scaled_px(10, s));
+    static const NavTileSpec tiles[] = {
+        {"01", "New Trade", "Capture a stock or option setup with thesis, notes, and market snapshot.",
+         &HomeScreen::new_trade_requested, HomeAction::NewTrade},
+        {"02", "Trade Journal", "Review every entry, refresh current marks, and compare plan versus outcome.",
+         &HomeScreen::journal_requested, HomeAction::Journal},
+        {"03", "Active Trades", "Focus on active trades that still need monitoring or management.",
+         &HomeScreen::open_positions_requested, HomeAction::OpenPositions},
+        {"04", "Closed Trades", "Audit exits, realized P/L, mistakes, and repeatable patterns.",
+         &HomeScreen::closed_trades_requested, HomeAction::ClosedTrades},
+        {"05", "\"What IF?\"", "See what happens with the same money in a stock trade and an options trade side-by-side.",
+         &HomeScreen::dual_path_requested, HomeAction::DualPath},
+        {"06", "Reports & Stats", "Strategy tendencies, tags, review coverage, and performance summaries.",
+         &HomeScreen::reports_requested, HomeAction::Reports},
+        {"07", "Imports & Tools", "Broker import, reconciliation, cleanup, and journal maintenance workflows.",
+         &HomeScreen::imports_requested, HomeAction::Imports},
+    };
+    int index = 0;
+    for (const NavTileSpec& tile : tiles) {
+        const auto signal = tile.signal;
+        QFrame* frame = create_nav_tile(QString::fromLatin1(tile.code), QString::fromLatin1(tile.label),
+                                        QString::fromLatin1(tile.desc), [this, signal] { (this->*signal)(); },
+                                        tile.action);
+        grid->addWidget(frame, index / 2, index % 2);
+        ++index;
+    }
+    root->addLayout(grid);
+    root->addStretch(1);
+}
+
+QFrame* HomeScreen::create_hero()
+{
+    const double s = scale_;
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("heroPanel"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(scaled_px(18, s), scaled_px(16, s), scaled_px(18, s), scaled_px(16, s));
+    row->setSpacing(scaled_px(14, s));
+
+    auto* logo = new QLabel(frame);
+    logo->setTextFormat(Qt::PlainText);
+    const QPixmap pixmap(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(LOGO_FILE_NAME)));
+    const int logo_height = scaled_px(46, s);
+    if (!pixmap.isNull()) {
+        logo->setPixmap(pixmap.scaledToHeight(logo_height, Qt::SmoothTransformation));
+        logo->setFixedHeight(logo_height);
+    } else {
+        logo->setText(QString::fromUtf8(APP_DISPLAY_NAME));
+        logo->setObjectName(QStringLiteral("titleLabel"));
+    }
+    logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(logo, 0, Qt::AlignTop);
+
+    auto* text_col = new QVBoxLayout();
+    text_col->setSpacing(scaled_px(3, s));
+    text_col->addWidget(plain_label(QStringLiteral("TRADE JOURNAL WORKSPACE"), "eyebrowLabel", frame));
+    text_col->addWidget(plain_label(QString::fromUtf8(APP_DISPLAY_NAME), "titleLabel", frame));
+    text_col->addWidget(plain_label(QString::fromUtf8(APP_TAGLINE) +
+                                        QStringLiteral(" Capture the setup, track the decision, review the result."),
+                                    "subtitleLabel", frame, true));
+    row->addLayout(text_col, 1);
+
+    auto* action_col = new QVBoxLayout();
+    action_col->setSpacing(scaled_px(8, s));
+    auto* new_trade = new QPushButton(QStringLiteral("New Trade"), frame);
+    new_trade->setMinimumHeight(scaled_px(34, s));
+    connect(new_trade, &QPushButton::clicked, this, &HomeScreen::new_trade_requested);
+    action_buttons_[HomeAction::NewTrade].append(new_trade);
+    auto* open_journal = new QPushButton(QStringLiteral("Open Journal"), frame);
+    open_journal->setProperty("kind", QStringLiteral("secondary"));
+    connect(open_journal, &QPushButton::clicked, this, &HomeScreen::journal_requested);
+    action_buttons_[HomeAction::Journal].append(open_journal);
+    action_col->addWidget(new_trade);
+    action_col->addWidget(open_journal);
+    row->addLayout(action_col, 0);
+    return frame;
+}
+
+void HomeScreen::set_action_unavailable(HomeAction action, const QString& reason)
+{
+    for (QPushButton* button : action_buttons(action)) {
+        button->setEnabled(false);
+        button->setToolTip(reason);
+    }
+}
+
+QList<QPushButton*> HomeScreen::action_buttons(HomeAction action) const
+{
+    const auto it = action_buttons_.find(action);
+    return it == action_buttons_.end() ? QList<QPushButton*>() : it->second;
+}
+
+std::vector<TradeRecord> HomeScreen::load_trades()
+{
+    if (!store_) {
+        return {};
+    }
+    return store_->load_trades();
+}
+
+QHBoxLayout* HomeScreen::create_metric_row()
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(scaled_px(10, scale_));
+    const HomeMetrics metrics = compute_home_metrics(load_trades());
+    for (const HomeMetricCard& card : metrics.cards()) {
+        row->addWidget(metric_card(card.value, card.label, card.detail));
+    }
+    return row;
+}
+
+QFrame* HomeScreen::metric_card(const QString& value, const QString& label, const QString& detail)
+{
+    const double s = scale_;
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("metricCard"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(scaled_px(12, s), scaled_px(10, s), scaled_px(12, s), scaled_px(10, s));
+    layout->setSpacing(scaled_px(2, s));
+    layout->addWidget(plain_label(value, "metricValueLabel", frame));
+    layout->addWidget(plain_label(label, "metricLabel", frame));
+    layout->addWidget(plain_label(detail, "subtitleLabel", frame, true));
+    return frame;
+}
+
+QFrame* HomeScreen::create_vantrelisk_hook()
+{
+    const double s = scale_;
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("detailCard"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(scaled_px(16, s), scaled_px(14, s), scaled_px(16, s), scaled_px(14, s));
+    row->setSpacing(scaled_px(14, s));
+
+    const QString name = QString::fromUtf8(VANTRELISK_NAME);
+    auto* text_col = new QVBoxLayout();
+    text_col->setSpacing(scaled_px(4, s));
+    text_col->addWidget(plain_label(QStringLiteral("BUILT INSIDE THE ") + name.toUpper() + QStringLiteral(" ECOSYSTEM"),
+                                    "eyebrowLabel", frame));
+    text_col->addWidget(plain_label(QString::fromUtf8(VANTRELISK_HOOK_TITLE), "sectionLabel", frame, true));
+    text_col->addWidget(plain_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", frame, true));
+    row->addLayout(text_col, 1);
+
+    auto* action_col = new QVBoxLayout();
+    action_col->setSpacing(scaled_px(8, s));
+    vantrelisk_app_btn = new QPushButton(QStringLiteral("Explore ") + name, frame);
+    connect(vantrelisk_app_btn, &QPushButton::clicked, this, &HomeScreen::open_vantrelisk_features);
+    vantrelisk_site_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
+    vantrelisk_site_btn->setProperty("kind", QStringLiteral("secondary"));
+    connect(vantrelisk_site_btn, &QPushButton::clicked, this, &HomeScreen::open_vantrelisk_site);
+    action_col->addWidget(vantrelisk_app_btn);
+    action_col->addWidget(vantrelisk_site_btn);
+    action_col->addStretch(1);
+    row->addLayout(action_col, 0);
+    return frame;
+}
+
+QFrame* HomeScreen::create_nav_tile(const QString& code, const QString& label, const QString& desc,
+                                    const std::function<void()>& callback, HomeAction action)
+{
+    const double s = scale_;
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("navTile"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(scaled_px(12, s), scaled_px(10, s), scaled_px(12, s), scaled_px(10, s));
+    row->setSpacing(scaled_px(10, s));
+
+    QLabel* code_label = plain_label(code, "eyebrowLabel", frame);
+    code_label->setFixedWidth(scaled_px(28, s));
+    row->addWidget(code_label, 0, Qt::AlignTop);
+
+    auto* text_col = new QVBoxLayout();
+    text_col->setSpacing(scaled_px(2, s));
+    text_col->addWidget(plain_label(label, "sectionLabel", frame));
+    text_col->addWidget(plain_label(desc, "subtitleLabel", frame, true));
+    row->addLayout(text_col, 1);
+
+    auto* open = new QPushButton(QStringLiteral("Open"), frame);
+    open->setProperty("kind", QStringLiteral("ghost"));
+    connect(open, &QPushButton::clicked, this, [callback] { callback(); });
+    action_buttons_[action].append(open);
+    row->addWidget(open, 0, Qt::AlignVCenter);
+    return frame;
+}
+
+void HomeScreen::open_vantrelisk_features()
+{
+    open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL), QString::fromUtf8(VANTRELISK_NAME) + " page");
+}
+
+void HomeScreen::open_vantrelisk_site()
+{
+    open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL), QString::fromUtf8(VANTRELISK_NAME) + " website");
+}
+
+void HomeScreen::open_external_url(const QString& url, const QString& label)
+{
+    open_link_or_warn(this, url, label, link_warner_);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,269 @@
+#include "kestrava/ui/shell/launch_agreement_dialog.h"
+
+#include "shared/legal_texts.h"
+#include "shared/widgets/external_links.h"
+#include "shared/widgets/legal_reader_dialogs.h"
+#include "kestrava/app/app_identity.h"
+#include "kestrava/ui/shell/startup_update_prompt.h"
+#include "upd/version_tokens.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestrava {
+
+namespace {
+
+const char* const LOGO_FILE_NAME = "brelmo_logo_smaller.png";
+
+std::optional<QString>& logo_path_override()
+{
+    static std::optional<QString> path;
+    return path;
+}
+
+QLabel* named_label(const QString& text, const char* object_name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(object_name));
+    return label;
+}
+
+}  // namespace
+
+QString launch_logo_path()
+{
+    if (const auto& custom = logo_path_override()) {
+        return *custom;
+    }
+    return common::program_folder() + QLatin1Char('/') + QLatin1String(LOGO_FILE_NAME);
+}
+
+namespace detail {
+
+void set_launch_logo_path_for_tests(std::optional<QString> path)
+{
+    logo_path_override() = std::move(path);
+}
+
+}  // namespace detail
+
+LaunchAgreementDialog::LaunchAgreementDialog(const UiSettings& ui_settings, QWidget* parent)
+    : QDialog(parent), ui_(ui_settings)
+{
+    setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME) + QStringLiteral(" Agreements"));
+    resize(px(840), px(620));
+    startup_update_checked_ = false;
+    build_ui();
+}
+
+double LaunchAgreementDialog::scale() const
+{
+    return ui_.scale == 0.0 ? 1.0 : ui_.scale;
+}
+
+int LaunchAgreementDialog::px(int design_value) const
+{
+    return static_cast<int>(std::trunc(static_cast<double>(design_value) * scale()));
+}
+
+void LaunchAgreementDialog::build_ui()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(px(16), px(16), px(16), px(16));
+    root->setSpacing(px(10));
+    root->addWidget(build_header(), 0);
+    root->addWidget(build_legal_card(), 1);
+    root->addWidget(build_vantrelisk_hook(), 0);
+
+    buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    close_btn = buttons->button(QDialogButtonBox::Close);
+    if (close_btn != nullptr) {
+        close_btn->setText(QStringLiteral("Close"));
+    }
+    agree_btn = buttons->addButton(QStringLiteral("Agree"), QDialogButtonBox::AcceptRole);
+    agree_btn->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(agree_btn, &QPushButton::clicked, this, &QDialog::accept);
+    root->addWidget(buttons);
+}
+
+QWidget* LaunchAgreementDialog::build_header()
+{
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("heroPanel"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(px(18), px(16), px(18), px(16));
+    row->setSpacing(px(14));
+
+    logo_label = new QLabel(frame);
+    logo_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const QPixmap logo(launch_logo_path());
+    if (!logo.isNull()) {
+        logo_label->setPixmap(
+            logo.scaledToHeight(px(48), Qt::SmoothTransformation));
+        logo_label->setFixedHeight(px(48));
+    } else {
+        logo_label->setText(QString::fromUtf8(APP_DISPLAY_NAME));
+        logo_label->setObjectName(QStringLiteral("titleLabel"));
+    }
+    row->addWidget(logo_label, 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(px(3));
+    column->addWidget(named_label(QStringLiteral("LAUNCH AGREEMENTS"), "eyebrowLabel", frame));
+    column->addWidget(named_label(QString::fromUtf8(APP_DISPLAY_NAME), "titleLabel", frame));
+    const QString version = QString::fromUtf8(APP_VERSION);
+    version_label = named_label(QStringLiteral("Desktop v") + version + QStringLiteral("  |  build ")
+                                    + upd::version_to_compact(version),
+                                "versionLabel", frame);
+    column->addWidget(version_label);
+    QLabel* subtitle = named_label(
+        QString::fromUtf8(APP_TAGLINE)
+            + QStringLiteral(
+                " Review the agreements below. Agree opens the home screen. Close exits the app."),
+        "subtitleLabel", frame);
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+    row->addLayout(column, 1);
+    return frame;
+}
+
+QWidget* LaunchAgreementDialog::build_legal_card()
+{
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("detailCard"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(px(12), px(10), px(12), px(10));
+    layout->setSpacing(px(8));
+
+    browser = new QTextBrowser(card);
+    browser->setReadOnly(true);
+    common::route_links_to_external_opener(browser);
+    browser->setMinimumHeight(px(340));
+    browser->setHtml(common::app_launch_legal_notice_html(QString::fromUtf8(APP_DISPLAY_NAME)));
+    layout->addWidget(browser, 1);
+
+    auto* doc_row = new QHBoxLayout();
+    doc_row->setContentsMargins(0, 0, 0, 0);
+    doc_row->addStretch(1);
+    eula_btn = new QPushButton(QStringLiteral("Open EULA"), card);
+    terms_btn = new QPushButton(QStringLiteral("Terms"), card);
+    risk_btn = new QPushButton(QStringLiteral("Trading Risk"), card);
+    for (QPushButton* b : {eula_btn, terms_btn, risk_btn}) {
+        b->setProperty("kind", QStringLiteral("secondary"));
+        doc_row->addWidget(b);
+    }
+    connect(eula_btn, &QPushButton::clicked, this, &LaunchAgreementDialog::open_eula_reader);
+    connect(terms_btn, &QPushButton::clicked, this, &LaunchAgreementDialog::open_terms_reader);
+    connect(risk_btn, &QPushButton::clicked, this,
+            &LaunchAgreementDialog::open_trading_risk_reader);
+    layout->addLayout(doc_row);
+    // The window's minimum height ignores how tall the word-wrapped labels become, which would
+    // let the document buttons slide over the notice; the card keeps room for both.
+    card->setMinimumHeight(layout->minimumSize().height());
+    return card;
+}
+
+QWidget* LaunchAgreementDialog::build_vantrelisk_hook()
+{
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("detailCard"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(px(14), px(12), px(14), px(12));
+    row->setSpacing(px(12));
+
+    auto* text = new QVBoxLayout();
+    text->setSpacing(px(3));
+    text->addWidget(named_label(QStringLiteral("BUILT INSIDE THE ")
+                                    + QString::fromUtf8(VANTRELISK_NAME).toUpper()
+                                    + QStringLiteral(" ECOSYSTEM"),
+                                "eyebrowLabel", frame));
+    QLabel* title = named_label(QString::fromUtf8(VANTRELISK_HOOK_TITLE), "sectionLabel", frame);
+    title->setWordWrap(true);
+    text->addWidget(title);
+    QLabel* body = named_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", frame);
+    body->setWordWrap(true);
+    text->addWidget(body);
+    row->addLayout(text, 1);
+
+    auto* actions = new QVBoxLayout();
+    actions->setSpacing(px(8));
+    explore_btn =
+        new QPushButton(QStringLiteral("Explore ") + QString::fromUtf8(VANTRELISK_NAME), frame);
+    connect(explore_btn, &QPushButton::clicked, this,
+            [this] { open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL)); });
+    website_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
+    website_btn->setProperty("kind", QStringLiteral("secondary"));
+    connect(website_btn, &QPushButton::clicked, this,
+            [this] { open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL)); });
+    actions->addWidget(explore_btn);
+    actions->addWidget(website_btn);
+    actions->addStretch(1);
+    row->addLayout(actions, 0);
+    return frame;
+}
+
+void LaunchAgreementDialog::open_external_url(const QString& url)
+{
+    common::open_external_url(QUrl(url));
+}
+
+void LaunchAgreementDialog::run_reader(QDialog* reader)
+{
+    if (reader_runner_) {
+        reader_runner_(reader);
+    } else {
+        reader->exec();
+    }
+    reader->deleteLater();
+}
+
+void LaunchAgreementDialog::open_eula_reader()
+{
+    run_reader(new common::EulaReaderDialog(this));
+}
+
+void LaunchAgreementDialog::open_terms_reader()
+{
+    run_reader(new common::ProductionTermsReaderDialog(this));
+}
+
+void LaunchAgreementDialog::open_trading_risk_reader()
+{
+    run_reader(new common::TradingRiskReaderDialog(this));
+}
+
+void LaunchAgreementDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (startup_update_checked_) {
+        return;
+    }
+    startup_update_checked_ = true;
+    QTimer::singleShot(0, this, &LaunchAgreementDialog::prompt_startup_update_if_needed);
+}
+
+void LaunchAgreementDialog::prompt_startup_update_if_needed()
+{
+    if (!isVisible()) {
+        return;
+    }
+    const bool may_continue =
+        update_prompt_ ? update_prompt_(this) : prompt_pending_update_startup(this);
+    if (!may_continue) {
+        reject();
+    }
+}
+
+}  // namespace kestrava

@@ -1,0 +1,81 @@
+#pragma once
+// The launch gate shown at every start: who the program is, the launch legal notice with its
+// document readers, and the sibling product's card. Only "Agree" accepts; nothing is remembered.
+// Once first shown it offers a staged update, and rejects itself when the installer was started.
+#include "kestrava/app/ui_settings.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QDialogButtonBox;
+class QLabel;
+class QPushButton;
+class QTextBrowser;
+class QVBoxLayout;
+
+namespace kestrava {
+
+class LaunchAgreementDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit LaunchAgreementDialog(const UiSettings& ui_settings, QWidget* parent = nullptr);
+
+    // Replaces the staged-update prompt (tests); it gets the dialog and returns whether start-up
+    // may continue.
+    using StartupUpdatePrompt = std::function<bool(QWidget*)>;
+    void set_startup_update_prompt(StartupUpdatePrompt prompt) { update_prompt_ = std::move(prompt); }
+
+    // Reader dialogs are opened through this hook so tests can look at them without blocking;
+    // by default each reader runs modally.
+    using ReaderRunner = std::function<void(QDialog*)>;
+    void set_reader_runner(ReaderRunner runner) { reader_runner_ = std::move(runner); }
+
+    QTextBrowser* browser = nullptr;
+    QPushButton* eula_btn = nullptr;
+    QPushButton* terms_btn = nullptr;
+    QPushButton* risk_btn = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+    QPushButton* close_btn = nullptr;
+    QPushButton* agree_btn = nullptr;
+    QPushButton* explore_btn = nullptr;
+    QPushButton* website_btn = nullptr;
+    QLabel* logo_label = nullptr;
+    QLabel* version_label = nullptr;
+
+    bool startup_update_checked() const { return startup_update_checked_; }
+    // The scale this dialog sizes itself with (a zero scale counts as 1.0).
+    double scale() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build_ui();
+    QWidget* build_header();
+    QWidget* build_legal_card();
+    QWidget* build_vantrelisk_hook();
+    int px(int design_value) const;
+    void open_external_url(const QString& url);
+    void run_reader(QDialog* reader);
+    void open_eula_reader();
+    void open_terms_reader();
+    void open_trading_risk_reader();
+    void prompt_startup_update_if_needed();
+
+    UiSettings ui_;
+    bool startup_update_checked_ = false;
+    StartupUpdatePrompt update_prompt_;
+    ReaderRunner reader_runner_;
+};
+
+// <program folder>/brelmo_logo_smaller.png, the picture at the start of the header.
+QString launch_logo_path();
+
+namespace detail {
+// Replaces the logo's location for dialogs built afterwards (tests); nothing restores the default.
+void set_launch_logo_path_for_tests(std::optional<QString> path);
+}  // namespace detail
+
+}  // namespace kestrava

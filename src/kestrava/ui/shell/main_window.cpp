@@ -1,0 +1,228 @@
+#include "kestrava/ui/shell/main_window.h"
+
+#include "shared/widgets/external_links.h"
+#include "kestrava/app/app_identity.h"
+#include "kestrava/app/app_logging.h"
+#include "kestrava/app/app_reset.h"
+#include "kestrava/ui/shell/about_dialog.h"
+#include "kestrava/ui/settings/app_style_apply.h"
+#include "kestrava/ui/settings/appearance_settings_ui.h"
+#include "kestrava/ui/shell/home_screen.h"
+#include "kestrava/ui/reports/reports_dialog.h"
+#include "kestrava/ui/kit/slot_guard.h"
+#include "kestrava/ui/tools/tools_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThreadPool>
+
+namespace kestrava {
+namespace {
+
+std::shared_ptr<spdlog::logger> main_window_log()
+{
+    static const auto log = get_logger("kestrava.main_window");
+    return log;
+}
+
+// Menu entries and home tiles of workspaces that arrive with later versions.
+constexpr HomeAction UNAVAILABLE_ACTIONS[] = {HomeAction::NewTrade, HomeAction::DualPath, HomeAction::Journal,
+                                              HomeAction::OpenPositions, HomeAction::ClosedTrades};
+
+}  // namespace
+
+QString MainWindow::unavailable_reason()
+{
+    return QStringLiteral("This feature is not available yet.");
+}
+
+MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
+    : QMainWindow(parent),
+      settings_(settings),
+      store_(std::make_shared<TradeStore>()),
+      dual_path_store_(std::make_shared<main_window_standin::DualPathStore>())
+{
+    main_window_log();  // the module's logger exists from the window's start
+    updates_ = new main_window_standin::UpdateCoordinator(this);
+    setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME) + QStringLiteral(" - ") + QString::fromUtf8(APP_TAGLINE));
+    resize(1280, 860);
+    setMinimumSize(1180, 820);
+    build_menu_bar();
+    build_home_page();
+    updates_->schedule_startup_checks();
+}
+
+void MainWindow::build_menu_bar()
+{
+    QMenuBar* bar = menuBar();
+    const QString ellipsis = QString(QChar(0x2026));
+    auto add = [this](QMenu* menu, const QString& text, void (MainWindow::*slot)(), bool available = true) {
+        QAction* action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, [this, slot] { run_slot_guarded([this, slot] { (this->*slot)(); }); });
+        if (!available) {
+            action->setEnabled(false);
+            action->setToolTip(unavailable_reason());
+            menu->setToolTipsVisible(true);
+        }
+        return action;
+    };
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("New Trade") + ellipsis, &MainWindow::on_open_new_trade, false);
+    add(file, QStringLiteral("What IF?") + ellipsis, &MainWindow::on_open_dual_path_trax, false);
+    file->addSeparator();
+    add(file, QStringLiteral("Trade Journal") + ellipsis, &MainWindow::on_open_journal, false);
+    QAction* exit_action = file->addAction(QStringLiteral("Exit"));
+    connect(exit_action, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* positions = bar->addMenu(QStringLiteral("&Positions"));
+    add(positions, QStringLiteral("Active Trades") + ellipsis, &MainWindow::on_open_open_positions, false);
+    add(positions, QStringLiteral("Closed Trades") + ellipsis, &MainWindow::on_open_closed_trades, false);
+
+    // "&&" shows the ampersand itself; a single one would only mark the space as the mnemonic.
+    QMenu* reports = bar->addMenu(QStringLiteral("&Reports"));
+    add(reports, QStringLiteral("Reports && Stats") + ellipsis, &MainWindow::on_open_reports);
+    add(reports, QStringLiteral("Imports && Tools") + ellipsis, &MainWindow::on_open_imports);
+
+    QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
+    add(settings, QStringLiteral("Appearance") + ellipsis, &MainWindow::on_open_appearance_settings);
+    settings->addSeparator();
+    add(settings, QStringLiteral("Reset App Data") + ellipsis, &MainWindow::on_reset_app_data);
+
+    const QString sibling = QString::fromUtf8(VANTRELISK_NAME);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    add(help, QStringLiteral("Check for Updates") + ellipsis, &MainWindow::on_check_for_updates, false);
+    help->addSeparator();
+    add(help, QStringLiteral("Explore ") + sibling + ellipsis, &MainWindow::on_open_vantrelisk_features);
+    add(help, sibling + QStringLiteral(" Website") + ellipsis, &MainWindow::on_open_vantrelisk_site);
+    help->addSeparator();
+    add(help, QStringLiteral("About") + ellipsis, &MainWindow::on_about);
+}
+
+void MainWindow::build_home_page()
+{
+    QWidget* previous = centralWidget();
+    auto* screen = new HomeScreen(this, settings_, store_);
+    connect(screen, &HomeScreen::new_trade_requested, this, &MainWindow::on_open_new_trade);
+    connect(screen, &HomeScreen::dual_path_requested, this, &MainWindow::on_open_dual_path_trax);
+    connect(screen, &HomeScreen::journal_requested, this, &MainWindow::on_open_journal);
+    connect(screen, &HomeScreen::open_positions_requested, this, &MainWindow::on_open_open_positions);
+    connect(screen, &HomeScreen::closed_trades_requested, this, &MainWindow::on_open_closed_trades);
+    connect(screen, &HomeScreen::reports_requested, this,
+            [this] { run_slot_guarded([this] { on_open_reports(); }); });
+    connect(screen, &HomeScreen::imports_requested, this,
+            [this] { run_slot_guarded([this] { on_open_imports(); }); });
+    for (HomeAction action : UNAVAILABLE_ACTIONS) {
+        screen->set_action_unavailable(action, unavailable_reason());
+    }
+    screen->set_link_warner(link_warner_);
+    // The old screen may be delivering the signal that led here: take it out of the window
+    // without destroying it, and let the event loop delete it afterwards.
+    if (previous != nullptr && previous != screen) {
+        takeCentralWidget();
+        previous->hide();
+        previous->deleteLater();
+    }
+    setCentralWidget(screen);
+    home_screen_ = screen;
+}
+
+// Workspaces of later versions: their entries are disabled; a call does nothing.
+void MainWindow::on_open_new_trade() {}
+void MainWindow::on_open_dual_path_trax() {}
+void MainWindow::on_open_journal() {}
+void MainWindow::on_open_open_positions() {}
+void MainWindow::on_open_closed_trades() {}
+
+void MainWindow::on_open_reports()
+{
+    ReportsDialog dialog(*store_, settings_, this);
+    dialog.exec();
+}
+
+void MainWindow::on_open_imports()
+{
+    ToolsDialog dialog(*store_, settings_, this, prompts_);
+    dialog.exec();
+    if (dialog.changed()) {
+        build_home_page();
+    }
+}
+
+void MainWindow::on_open_appearance_settings()
+{
+    AppearanceSettingsDialog dialog(this, settings_);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    settings_ = dialog.settings();
+    kestrava::save_ui_settings(settings_);
+    kestrava::apply_app_style(qApp, settings_);
+    build_home_page();
+}
+
+void MainWindow::on_reset_app_data()
+{
+    const QString text = QStringLiteral(
+        "Reset will delete Kestrava journal data, What IF? scenarios, backups, exports, logs, and saved settings.\n\n"
+        "This cannot be undone. Export a backup first if you want to keep anything.\n\n"
+        "Continue?");
+    if (!prompts_.warning_question(this, QStringLiteral("Reset Kestrava"), text)) {
+        return;
+    }
+    reset_app_data();
+}
+
+void MainWindow::reset_app_data()
+{
+    const AppResetReport report = kestrava::reset_app_data();
+    store_ = std::make_shared<TradeStore>();
+    dual_path_store_ = std::make_shared<main_window_standin::DualPathStore>();
+    settings_ = kestrava::load_ui_settings();
+    kestrava::apply_app_style(qApp, settings_);
+    build_home_page();
+    prompts_.information(this, QStringLiteral("Reset Complete"), report.summary());
+}
+
+void MainWindow::on_about()
+{
+    AboutDialog dialog(settings_, this);
+    dialog.exec();
+}
+
+void MainWindow::on_check_for_updates()
+{
+    updates_->check_now();
+}
+
+void MainWindow::on_open_vantrelisk_features()
+{
+    open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL), QString::fromUtf8(VANTRELISK_NAME) + " page");
+}
+
+void MainWindow::on_open_vantrelisk_site()
+{
+    open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL), QString::fromUtf8(VANTRELISK_NAME) + " website");
+}
+
+void MainWindow::open_external_url(const QString& url, const QString& label)
+{
+    open_link_or_warn(this, url, label, link_warner_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    closing_ = true;
+    updates_->shutdown(400);
+    try {
+        QThreadPool::globalInstance()->waitForDone(1000);
+    } catch (...) {
+        main_window_log()->debug("Failed waiting for thread pool during close");
+    }
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace kestrava

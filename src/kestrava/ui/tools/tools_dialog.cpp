@@ -1,0 +1,340 @@
+#include "kestrava/ui/tools/tools_dialog.h"
+
+#include "kestrava/reports/csv_export.h"
+#include "kestrava/reports/journal_backup.h"
+#include "kestrava/journal/journal_readability.h"
+#include "kestrava/reports/report_summary_csv.h"
+#include "kestrava/reports/trade_audit.h"
+#include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/kit/slot_guard.h"
+#include "kestrava/ui/kit/ui_scale.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrava {
+namespace {
+
+const QString CSV_FILTER = QStringLiteral("CSV files (*.csv);;All files (*)");
+const QString JSON_FILTER = QStringLiteral("JSON files (*.json);;All files (*)");
+
+QString field_text(const Json& row, const char* key)
+{
+    const auto it = row.find(key);
+    if (it == row.end() || it->is_null()) {
+        return QString();
+    }
+    if (it->is_string()) {
+        return QString::fromStdString(it->get<std::string>());
+    }
+    return QString::fromStdString(it->dump());
+}
+
+QString tools_error_text(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+const char* const AUDIT_FIELDS[] = {"severity", "category", "trade_id", "symbol", "message"};
+
+}  // namespace
+
+ToolsDialog::ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent, UiPrompts prompts)
+    : QDialog(parent),
+      store_(store),
+      ui_(ui_settings),
+      p_(theme_palette(ui_settings.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_settings.theme)),
+      prompts_(std::move(prompts)),
+      backup_([](const QString& store_path) { return create_store_backup(store_path); })
+{
+    const double s = ui_scale_of(ui_);
+    setWindowTitle(QStringLiteral("Imports & Tools"));
+    setMinimumSize(scaled_px(980, s), scaled_px(700, s));
+    resize(scaled_px(1120, s), scaled_px(780, s));
+    build_ui();
+    run_slot_guarded([this] { refresh(); });
+}
+
+void ToolsDialog::build_ui()
+{
+    const double s = ui_scale_of(ui_);
+    auto* root = new QVBoxLayout(this);
+    const int margin = scaled_px(12, s);
+    root->setContentsMargins(margin, margin, margin, margin);
+    root->setSpacing(scaled_px(10, s));
+    root->addWidget(plain_label(QStringLiteral("Imports & Tools"), "titleLabel", this, false));
+    subtitle = plain_label(QString(), "subtitleLabel", this, true);
+    root->addWidget(subtitle);
+    tabs = new QTabWidget(this);
+    root->addWidget(tabs, 1);
+    build_exports_tab();
+    build_backup_tab();
+    build_audit_tab();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    root->addWidget(buttons);
+}
+
+namespace {
+
+QWidget* new_tab_page(QWidget* parent, QVBoxLayout** layout_out)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(10);
+    layout->setContentsMargins(8, 8, 8, 8);
+    *layout_out = layout;
+    return page;
+}
+
+}  // namespace
+
+void ToolsDialog::build_exports_tab()
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* page = new_tab_page(tabs, &layout);
+    layout->addWidget(description_card(
+        QStringLiteral("Export current Kestrava data"),
+        QStringLiteral("Use CSV for spreadsheet analysis and JSON for a full portable backup of the journal.")));
+    struct Card {
+        const char* title;
+        const char* body;
+        void (ToolsDialog::*action)();
+    };
+    static const Card cards[] = {
+        {"Report Summary CSV", "Summary stats, monthly rows, strategy rows, symbol rows, and tag rows.",
+         &ToolsDialog::export_report},
+        {"Trades CSV", "One row per trade with status, setup fields, thesis count, and known P/L.",
+         &ToolsDialog::export_trades},
+        {"Journal CSV", "One row per journal note so reviews can be filtered or archived.",
+         &ToolsDialog::export_journal},
+        {"Option Legs CSV", "One row per option leg with current marks when available.",
+         &ToolsDialog::export_options},
+        {"Audit CSV", "Current data quality issues and cleanup leads.", &ToolsDialog::export_audit},
+        {"Full JSON Backup", "A complete Kestrava backup suitable for restore or merge import.",
+         &ToolsDialog::export_json},
+    };
+    for (const Card& card : cards) {
+        layout->addWidget(action_card(QString::fromLatin1(card.title), QString::fromLatin1(card.body),
+                                      QStringLiteral("Run"), card.action));
+    }
+    layout->addStretch(1);
+    tabs->addTab(page, QStringLiteral("Export"));
+}
+
+void ToolsDialog::build_backup_tab()
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* page = new_tab_page(tabs, &layout);
+    store_path_label = plain_label(QString(), "subtitleLabel", page, true);
+    layout->addWidget(store_path_label);
+    layout->addWidget(action_card(QStringLiteral("Create backup"),
+                                  QStringLiteral("Copies the current trade_journal.json into the Kestrava backups folder."),
+                                  QStringLiteral("Create Backup"), &ToolsDialog::create_backup));
+    layout->addWidget(action_card(
+        QStringLiteral("Restore backup"),
+        QStringLiteral("Replaces the active journal with a selected JSON backup. A safety backup is created first."),
+        QStringLiteral("Restore..."), &ToolsDialog::restore_backup));
+    layout->addWidget(action_card(QStringLiteral("Import or merge JSON"),
+                                  QStringLiteral("Loads a Kestrava JSON export and merges records by trade ID. "
+                                                 "Existing matching IDs are updated."),
+                                  QStringLiteral("Import/Merge..."), &ToolsDialog::merge_import));
+    layout->addStretch(1);
+    tabs->addTab(page, QStringLiteral("Backup / Import"));
+}
+
+void ToolsDialog::build_audit_tab()
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* page = new_tab_page(tabs, &layout);
+    auto* controls = new QHBoxLayout();
+    audit_summary = plain_label(QString(), "subtitleLabel", page, false);
+    controls->addWidget(audit_summary, 1);
+    run_audit_btn = new QPushButton(QStringLiteral("Run Audit"), page);
+    run_audit_btn->setProperty("kind", QStringLiteral("secondary"));
+    cleanup_btn = new QPushButton(QStringLiteral("Normalize / Cleanup Records"), page);
+    cleanup_btn->setProperty("kind", QStringLiteral("secondary"));
+    controls->addWidget(run_audit_btn);
+    controls->addWidget(cleanup_btn);
+    layout->addLayout(controls);
+
+    audit_table = new QTableWidget(0, 5, page);
+    audit_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Severity"), QStringLiteral("Category"), QStringLiteral("Trade ID"), QStringLiteral("Symbol"),
+         QStringLiteral("Message")});
+    audit_table->verticalHeader()->setVisible(false);
+    audit_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    audit_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    audit_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    audit_table->setAlternatingRowColors(true);
+    audit_table->setShowGrid(false);
+    layout->addWidget(audit_table, 1);
+    tabs->addTab(page, QStringLiteral("Audit / Cleanup"));
+
+    connect(run_audit_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { refresh(); }); });
+    connect(cleanup_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { cleanup_records(); }); });
+}
+
+QFrame* ToolsDialog::description_card(const QString& title, const QString& body)
+{
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("detailCard"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->addWidget(plain_label(title, "sectionLabel", frame, false));
+    layout->addWidget(plain_label(body, "subtitleLabel", frame, true));
+    return frame;
+}
+
+QFrame* ToolsDialog::action_card(const QString& title, const QString& body, const QString& button_text,
+                                 void (ToolsDialog::*callback)())
+{
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("detailCard"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto* text_col = new QVBoxLayout();
+    text_col->addWidget(plain_label(title, "sectionLabel", frame, false));
+    text_col->addWidget(plain_label(body, "subtitleLabel", frame, true));
+    row->addLayout(text_col, 1);
+    auto* button = new QPushButton(button_text, frame);
+    if (button_text != QLatin1String("Run")) {
+        button->setProperty("kind", QStringLiteral("secondary"));
+    }
+    connect(button, &QPushButton::clicked, this, [this, callback] { run_slot_guarded([this, callback] { (this->*callback)(); }); });
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    return frame;
+}
+
+void ToolsDialog::refresh()
+{
+    const std::vector<TradeRecord> trades = store_.load_trades();
+    const QString journal = QDir::toNativeSeparators(store_.path());
+    subtitle->setText(QStringLiteral("%1 saved trades. Current journal: %2").arg(trades.size()).arg(journal));
+    store_path_label->setText(QStringList{QStringLiteral("Current journal file:"), journal, QString(),
+                                          QStringLiteral("Default backup folder:"),
+                                          QDir::toNativeSeparators(default_backup_dir())}
+                                  .join(QLatin1Char('\n')));
+    fill_audit(audit_trades(trades));
+}
+
+void ToolsDialog::fill_audit(const std::vector<Json>& rows)
+{
+    const int count = static_cast<int>(rows.size());
+    audit_summary->setText(QStringLiteral("%1 audit issue(s) found.").arg(count));
+    audit_table->setSortingEnabled(false);
+    audit_table->clearContents();
+    audit_table->clearSpans();
+    audit_table->setRowCount(std::max(1, count));
+    if (count > 0) {
+        for (int r = 0; r < count; ++r) {
+            for (int c = 0; c < 5; ++c) {
+                audit_table->setItem(r, c, new QTableWidgetItem(field_text(rows[r], AUDIT_FIELDS[c])));
+            }
+        }
+    } else {
+        auto* item = new QTableWidgetItem(QStringLiteral("No audit issues found."));
+        item->setForeground(QColor(p_.value(QStringLiteral("muted"), QStringLiteral("#95a3b6"))));
+        audit_table->setItem(0, 0, item);
+        audit_table->setSpan(0, 0, 1, 5);
+    }
+    QHeaderView* header = audit_table->horizontalHeader();
+    header->setStretchLastSection(true);
+    for (int c = 0; c < 4; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    header->setSectionResizeMode(4, QHeaderView::Stretch);
+    audit_table->resizeRowsToContents();
+    if (count > 0) {
+        audit_table->setSortingEnabled(true);
+    }
+}
+
+std::optional<QString> ToolsDialog::save_path(const QString& default_name, const QString& file_filter)
+{
+    const QString start = QDir(default_export_dir()).filePath(default_name);
+    const QString chosen = prompts_.save_file(this, QStringLiteral("Save Kestrava File"), start, file_filter);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+void ToolsDialog::run_csv_export(const Exporter& exporter, const QString& default_name, const QString& label)
+{
+    try {
+        const std::optional<QString> path = save_path(default_name, CSV_FILTER);
+        if (!path) {
+            return;
+        }
+        const int count = exporter(store_.load_trades(), *path);
+        prompts_.information(this, QStringLiteral("Export Complete"),
+                             QStringLiteral("Exported %1 %2 rows to:\n%3").arg(count).arg(label, QDir::toNativeSeparators(*path)));
+    } catch (const std::exception& e) {
+        prompts_.warning(this, QStringLiteral("Export Failed"), tools_error_text(e));
+    }
+}
+
+void ToolsDialog::export_report()
+{
+    run_csv_export(export_report_summary_csv, QStringLiteral("kestrava_report_summary.csv"),
+                   QStringLiteral("report summary"));
+}
+
+void ToolsDialog::export_trades()
+{
+    run_csv_export(export_trades_csv, QStringLiteral("kestrava_trades.csv"), QStringLiteral("trades"));
+}
+
+void ToolsDialog::export_journal()
+{
+    run_csv_export(export_journal_csv, QStringLiteral("kestrava_journal_entries.csv"),
+                   QStringLiteral("journal entries"));
+}
+
+void ToolsDialog::export_options()
+{
+    run_csv_export(export_option_legs_csv, QStringLiteral("kestrava_option_legs.csv"), QStringLiteral("option legs"));
+}
+
+void ToolsDialog::export_audit()
+{
+    run_csv_export(export_audit_csv, QStringLiteral("kestrava_audit.csv"), QStringLiteral("audit"));
+}
+
+void ToolsDialog::export_json()
+{
+    // Written from what the store could read, the backup would leave trades out (all of them when
+    // the file is unreadable) and could replace a good backup of the same name.
+    if (const std::optional<QString> problem = journal_read_problem(store_.path())) {
+        prompts_.warning(this, QStringLiteral("Export Failed"),
+                         QStringLiteral("The journal file %1 cannot be read (%2).\n\nNo JSON backup was written. "
+                                        "Create Backup copies the file as it is.")
+                             .arg(QDir::toNativeSeparators(store_.path()), *problem));
+        return;
+    }
+    try {
+        const std::optional<QString> path = save_path(QStringLiteral("kestrava_backup.json"), JSON_FILTER);
+        if (!path) {
+            return;
+        }
+        const int count = export_json_backup(store_.load_trades(), *path);
+        prompts_.information(this, QStringLiteral("Export Complete"),
+                             QStringLiteral("Exported %1 trades to:\n%2").arg(count).arg(QDir::toNativeSeparators(*path)));
+    } catch (const std::exception& e) {
+        prompts_.warning(this, QStringLiteral("Export Failed"), tools_error_text(e));
+    }
+}
+
+}  // namespace kestrava

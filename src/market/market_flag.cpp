@@ -1,0 +1,256 @@
+#include "market/market_flag.h"
+
+#include <QMetaType>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "market/market_conditions_scoring.h"
+#include "market/market_snapshot.h"
+#include "quote/quote_client.h"
+
+namespace common {
+
+namespace {
+
+std::shared_ptr<quote::QuoteClient> resolve_client(const std::shared_ptr<quote::QuoteClient>& client)
+{
+    if (client) {
+        return client;
+    }
+    try {
+        return quote::default_client();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool has_snapshot(const Json& snapshots, const std::string& symbol)
+{
+    auto it = snapshots.find(symbol);
+    return it != snapshots.end() && it->is_object() && !it->empty();
+}
+
+Json mapping_entry_or_empty(const Json& snapshots, const std::string& symbol)
+{
+    auto it = snapshots.find(symbol);
+    if (it == snapshots.end() || !it->is_object()) {
+        return Json::object();
+    }
+    return *it;
+}
+
+}  // namespace
+
+std::vector<std::string> market_flag_universe()
+{
+    std::vector<std::string> all = CORE_TREND_SYMBOLS;
+    all.emplace_back(VOLATILITY_INDEX_SYMBOL);
+    all.insert(all.end(), BREADTH_PROXY_SYMBOLS.begin(), BREADTH_PROXY_SYMBOLS.end());
+    for (const auto& [symbol, label] : OPTIONAL_INDEX_SYMBOLS) {
+        all.push_back(symbol);
+    }
+    std::vector<std::string> out;
+    for (const auto& symbol : all) {
+        if (std::find(out.begin(), out.end(), symbol) == out.end()) {
+            out.push_back(symbol);
+        }
+    }
+    return out;
+}
+
+Json market_flag_failure(const std::string& error_text)
+{
+    Json out = Json::object();
+    out["available"] = false;
+    out["error_text"] = error_text;
+    return out;
+}
+
+std::vector<std::string> missing_required_gauge_symbols(const Json& snapshots)
+{
+    std::vector<std::string> required = CORE_TREND_SYMBOLS;
+    required.emplace_back(VOLATILITY_INDEX_SYMBOL);
+    std::vector<std::string> missing;
+    for (const auto& symbol : required) {
+        if (!snapshots.is_object() || !has_snapshot(snapshots, symbol)) {
+            missing.push_back(symbol);
+        }
+    }
+    return missing;
+}
+
+std::optional<std::string> gauge_unavailable_reason(const Json& snapshots)
+{
+    if (!snapshots.is_object() || snapshots.empty()) {
+        return std::string(MARKET_FLAG_SNAPSHOTS_UNAVAILABLE);
+    }
+    const auto missing = missing_required_gauge_symbols(snapshots);
+    if (missing.empty()) {
+        return std::nullopt;
+    }
+    std::string joined;
+    for (const auto& symbol : missing) {
+        if (!joined.empty()) {
+            joined += ", ";
+        }
+        joined += symbol;
+    }
+    return "Market data unavailable for " + joined + ".";
+}
+
+Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& client)
+{
+    const auto resolved = resolve_client(client);
+    Json snapshots = Json::object();
+    for (const auto& symbol : market_flag_universe()) {
+        try {
+            Json snap = load_market_context_snapshot(QString::fromStdString(symbol), false, resolved.get());
+            // An empty snapshot means nothing could be fetched; keeping it would let the gauge
+            // score made-up figures.
+            if (snap.is_object() && !snap.empty()) {
+                snapshots[symbol] = std::move(snap);
+            }
+        } catch (...) {
+        }
+    }
+    return snapshots;
+}
+
+Json load_market_flag_payload(const std::shared_ptr<quote::QuoteClient>& client)
+{
+    return market_flag_payload_from_snapshots(load_market_flag_snapshots(client));
+}
+
+Json market_flag_payload_from_snapshots(const Json& snapshots_in)
+{
+    const Json snapshots = snapshots_in.is_object() ? snapshots_in : Json::object();
+    // A reading built from no data, or without the trend symbols and the VIX, would be made up.
+    if (auto reason = gauge_unavailable_reason(snapshots)) {
+        return market_flag_failure(*reason);
+    }
+    MarketConditionsGaugeResult result;
+    try {
+        result = compute_market_conditions_gauge(snapshots);
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        return market_flag_failure(text.empty() ? MARKET_FLAG_COMPUTE_FAILED : text);
+    } catch (...) {
+        return market_flag_failure(MARKET_FLAG_COMPUTE_FAILED);
+    }
+
+    Json flag = Json::object();
+    flag["regime"] = result.regime;
+    flag["trend_score"] = result.trend_score;
+    flag["volatility_score"] = result.volatility_score;
+    flag["shock_score"] = result.shock_score;
+    flag["breadth_score"] = result.breadth_score;
+    flag["composite_score"] = result.composite_score;
+    flag["advisory"] = result.advisory;
+    flag["as_of"] = result.as_of;
+    flag["why_lines"] = result.why_lines;
+    flag["available"] = true;
+    Json changes = Json::array();
+    for (const auto& [label, points] : build_index_point_changes(snapshots)) {
+        Json row = Json::object();
+        row["label"] = label;
+        row["points"] = points;
+        changes.push_back(std::move(row));
+    }
+    flag["index_point_changes"] = std::move(changes);
+    std::vector<std::string> symbols;
+    for (auto it = snapshots.begin(); it != snapshots.end(); ++it) {
+        symbols.push_back(it.key());
+    }
+    std::sort(symbols.begin(), symbols.end());
+    flag["source_symbols"] = symbols;
+    flag["snapshots"] = snapshots;
+    return flag;
+}
+
+std::vector<std::pair<std::string, double>> build_index_point_changes(const Json& snapshots)
+{
+    std::vector<std::pair<std::string, double>> out;
+    if (!snapshots.is_object()) {
+        return out;
+    }
+    for (const auto& [symbol, label] : OPTIONAL_INDEX_SYMBOLS) {
+        if (auto points = point_change_from_snapshot(mapping_entry_or_empty(snapshots, symbol))) {
+            out.emplace_back(label, *points);
+        }
+    }
+    return out;
+}
+
+std::optional<double> point_change_from_snapshot(const Json& snapshot)
+{
+    if (!snapshot.is_object()) {
+        return std::nullopt;
+    }
+    auto figure = [&snapshot](const char* key) -> std::optional<double> {
+        auto it = snapshot.find(key);
+        return it == snapshot.end() ? std::nullopt : gauge_safe_float(*it);
+    };
+    const auto last = figure("last_close");
+    auto move = figure("move_1d_pct");
+    if (!move) {
+        move = figure("move_today_pct");
+    }
+    if (!last || !move) {
+        return std::nullopt;
+    }
+    const double denominator = 1.0 + *move / 100.0;
+    if (std::fabs(denominator) < 1e-9) {
+        return std::nullopt;
+    }
+    const double previous = *last / denominator;
+    return *last - previous;
+}
+
+GaugeSignals::GaugeSignals()
+{
+    static const int registered = qRegisterMetaType<Json>("Json");
+    Q_UNUSED(registered);
+}
+
+FetchGaugeTask::FetchGaugeTask(std::shared_ptr<quote::QuoteClient> client)
+    : client_(resolve_client(client)), signals_(new GaugeSignals)
+{
+}
+
+FetchGaugeTask::~FetchGaugeTask()
+{
+    release_signals();
+}
+
+void FetchGaugeTask::release_signals()
+{
+    if (signals_ != nullptr) {
+        // The carrier belongs to the constructing thread; deleteLater is safe from any thread
+        // and runs after the queued notifications already posted to receivers.
+        signals_->deleteLater();
+        signals_ = nullptr;
+    }
+}
+
+void FetchGaugeTask::run()
+{
+    try {
+        Json snapshots = load_market_flag_snapshots(client_);
+        emit signals_->finished(snapshots);
+    } catch (const std::exception& e) {
+        try {
+            emit signals_->failed(QString::fromUtf8(e.what()));
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            emit signals_->failed(QString());
+        } catch (...) {
+        }
+    }
+    release_signals();
+}
+
+}  // namespace common

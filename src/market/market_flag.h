@@ -1,0 +1,96 @@
+#pragma once
+// The market flag: the market-conditions gauge's payload that is stored with each new trade.
+// Loads the gauge's 16 symbols (synchronously, or as a task on the global thread pool), scores
+// them and builds the flag with its index point changes, source symbols and snapshots.
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
+
+namespace quote {
+class QuoteClient;
+}
+
+namespace common {
+
+// (symbol, label) of the indexes whose one-day point change the tile shows.
+inline const std::vector<std::pair<std::string, std::string>> OPTIONAL_INDEX_SYMBOLS = {
+    {"^DJI", "Dow"}, {"^IXIC", "Nasdaq"}, {"^GSPC", "S&P 500"}};
+
+inline constexpr const char* MARKET_FLAG_SNAPSHOTS_UNAVAILABLE = "Market flag snapshots unavailable.";
+inline constexpr const char* MARKET_FLAG_COMPUTE_FAILED = "Could not compute market flag.";
+
+// Core trend symbols, "^VIX", breadth proxies, index symbols; repeats dropped (16 symbols).
+std::vector<std::string> market_flag_universe();
+
+// The failure form of the flag: {"available": false, "error_text": text}.
+Json market_flag_failure(const std::string& error_text);
+
+// Symbols the reading cannot do without (the core trend symbols and "^VIX") that have no
+// snapshot in `snapshots`, in that order. Empty when all are there.
+std::vector<std::string> missing_required_gauge_symbols(const Json& snapshots);
+
+// Why a snapshot mapping cannot give a reading: "Market flag snapshots unavailable." when it is
+// empty or not a mapping, "Market data unavailable for SPY, ^VIX." when required symbols are
+// missing; no value when it can be scored.
+std::optional<std::string> gauge_unavailable_reason(const Json& snapshots);
+
+// Loads every universe symbol on the calling thread and keeps the non-empty snapshots.
+// `client` null: the process-wide quote client.
+Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& client = nullptr);
+
+// The flag of a synchronous load of the whole universe.
+Json load_market_flag_payload(const std::shared_ptr<quote::QuoteClient>& client = nullptr);
+
+// The flag built from a snapshot mapping: the failure form when the mapping is empty or not a
+// mapping, when a required symbol is missing, or when scoring fails.
+Json market_flag_payload_from_snapshots(const Json& snapshots);
+
+// One-day point changes of the Dow, Nasdaq and S&P 500, in that order, skipping those that
+// cannot be computed.
+std::vector<std::pair<std::string, double>> build_index_point_changes(const Json& snapshots);
+
+// last_close minus the close implied by the one-day percentage move; no value when a figure is
+// missing or the move is -100 %.
+std::optional<double> point_change_from_snapshot(const Json& snapshot);
+
+// The signal carrier of FetchGaugeTask. Lives on the thread that made the task; its signals reach
+// receivers there queued.
+class GaugeSignals : public QObject {
+    Q_OBJECT
+public:
+    GaugeSignals();
+
+signals:
+    void finished(const Json& snapshots);
+    void failed(const QString& error_text);
+};
+
+// Loads the universe on a worker of the global thread pool and reports once, through
+// carrier()->finished with the non-empty snapshots or carrier()->failed. Never throws out of run.
+// The carrier is released (deleteLater) when the task ends; connect to it before starting.
+class FetchGaugeTask : public QRunnable {
+public:
+    explicit FetchGaugeTask(std::shared_ptr<quote::QuoteClient> client = nullptr);
+    ~FetchGaugeTask() override;
+    FetchGaugeTask(const FetchGaugeTask&) = delete;
+    FetchGaugeTask& operator=(const FetchGaugeTask&) = delete;
+
+    GaugeSignals* carrier() const { return signals_; }
+    void run() override;
+
+private:
+    void release_signals();
+
+    std::shared_ptr<quote::QuoteClient> client_;
+    GaugeSignals* signals_ = nullptr;
+};
+
+}  // namespace common

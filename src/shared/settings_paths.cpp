@@ -1,0 +1,13 @@
+#include "shared/settings_paths.h"
+
+#include "shared/app_paths.h"
+
+namespace common {
+
+QString resolve_settings_path(const QString& filename, const QString& module_file,
+                              const QStringList& legacy_paths)
+{
+    return resolve_settings_path(shared_path_set(), filename, module_file, legacy_paths);
+}
+
+}  // namespace common

@@ -1,0 +1,77 @@
+#include "shared/widgets/legal_reader_dialogs.h"
+
+#include "shared/legal_texts.h"
+#include "shared/widgets/external_links.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace common {
+
+RtfDocumentReaderDialog::RtfDocumentReaderDialog(const QString& title, const QString& path,
+                                                 QWidget* parent)
+    : QDialog(parent), title_(title), path_(path)
+{
+    setWindowTitle(title_);
+    resize(820, 680);
+    build_ui();
+}
+
+void RtfDocumentReaderDialog::build_ui()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto* heading = new QLabel(title_, this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+
+    viewer_ = new QTextBrowser(this);
+    viewer_->setReadOnly(true);
+    route_links_to_external_opener(viewer_);
+    const LegalDocumentContent doc = load_legal_document(path_);
+    switch (doc.kind) {
+    case LegalDocumentContent::Kind::NotFound:
+    case LegalDocumentContent::Kind::Html:
+        viewer_->setHtml(doc.text);
+        break;
+    case LegalDocumentContent::Kind::PlainText:
+    case LegalDocumentContent::Kind::Failed:
+        viewer_->setPlainText(doc.text);
+        break;
+    }
+    layout->addWidget(viewer_, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+EulaReaderDialog::EulaReaderDialog(QWidget* parent)
+    : RtfDocumentReaderDialog(QStringLiteral("End User License Agreement (EULA)"),
+                              eula_document_path(), parent)
+{
+}
+
+BetaTesterAgreementReaderDialog::BetaTesterAgreementReaderDialog(QWidget* parent)
+    : RtfDocumentReaderDialog(QStringLiteral("Beta Tester Agreement"),
+                              beta_tester_agreement_document_path(), parent)
+{
+}
+
+ProductionTermsReaderDialog::ProductionTermsReaderDialog(QWidget* parent)
+    : RtfDocumentReaderDialog(QStringLiteral("Terms"), terms_document_path(), parent)
+{
+}
+
+TradingRiskReaderDialog::TradingRiskReaderDialog(QWidget* parent)
+    : RtfDocumentReaderDialog(QStringLiteral("Trading Risk"), trading_risk_document_path(), parent)
+{
+}
+
+}  // namespace common

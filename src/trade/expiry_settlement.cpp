@@ -1,0 +1,309 @@
+#include "trade/expiry_settlement.h"
+
+#include "base/iso_datetime.h"
+#include "base/text_format.h"
+#include "base/values.h"
+#include "trade/option_mark_estimate.h"
+#include "trade/trade_pl.h"
+#include "trade/paper_expiration.h"
+#include "trade/trade_market_data.h"
+
+#include <QTimeZone>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kestrava {
+namespace {
+
+constexpr const char* SOURCE_EXPIRATION_CLOSE = "expiration close";
+constexpr const char* SOURCE_CURRENT_SPOT = "current spot fallback";
+constexpr const char* SOURCE_UNAVAILABLE = "unavailable";
+
+QTimeZone new_york_zone()
+{
+    static const QTimeZone zone(QByteArrayLiteral("America/New_York"));
+    if (!zone.isValid()) {
+        throw std::runtime_error("time zone America/New_York is not available");
+    }
+    return zone;
+}
+
+QString day_text(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A usable settlement price is finite and above zero; anything else counts as none.
+std::optional<double> usable_price(std::optional<double> v)
+{
+    if (v && std::isfinite(*v) && *v > 0.0) {
+        return v;
+    }
+    return std::nullopt;
+}
+
+QStringList prepared_keys(const Json& keys)
+{
+    QStringList out;
+    if (keys.is_array()) {
+        for (const Json& k : keys) {
+            const QString t = common::json_to_text(k).trimmed();
+            if (!t.isEmpty()) {
+                out << t;
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString outcome_text(const QString& event_kind)
+{
+    if (event_kind == QLatin1String("EXPIRATION")) {
+        return QStringLiteral("expired worthless");
+    }
+    if (event_kind == QLatin1String("ASSIGNMENT")) {
+        return QStringLiteral("expired ITM; assignment noted only");
+    }
+    return QStringLiteral("expired ITM; exercise noted only");
+}
+
+QString note_line(int index, const OptionLegRecord& leg, const QDate& day, const QString& outcome,
+                  double settlement_price, const QString& source)
+{
+    return QString::fromStdString(fmt::format(
+        "Leg {}: {} {:g} {} {:g} exp {} -> {} @ {:.2f} using {}", index + 1,
+        common::title_case(leg.side).toStdString(), static_cast<double>(leg.contracts),
+        common::title_case(leg.right).toStdString(), leg.strike, day_text(day).toStdString(),
+        outcome.toStdString(), settlement_price, source.toStdString()));
+}
+
+QString closing_line(const std::optional<double>& realized)
+{
+    if (!realized || std::isnan(*realized)) {
+        return QStringLiteral("\nTrade settled. Realized P/L unknown.");
+    }
+    const char* word = *realized > 0.0 ? "profit" : (*realized < 0.0 ? "loss" : "flat result");
+    return QString::fromStdString(fmt::format("\nTrade settled with {}. Realized P/L {:+.2f}.", word, *realized));
+}
+
+}  // namespace
+
+std::optional<QDate> expiration_day(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    QString iso = trimmed;
+    iso.replace(QLatin1Char('Z'), QLatin1String("+00:00"));
+    if (const auto dt = common::parse_iso_datetime(iso)) {
+        return dt->date;
+    }
+    return common::parse_ymd_loose(QStringView(trimmed).first(std::min<qsizetype>(10, trimmed.size())));
+}
+
+QDate new_york_date(const QDateTime& now)
+{
+    const QDateTime utc = now.timeSpec() == Qt::LocalTime ? QDateTime(now.date(), now.time(), Qt::UTC) : now;
+    return utc.toTimeZone(new_york_zone()).date();
+}
+
+bool expiration_settlement_ready(const QDate& exp_day, const QDateTime& now)
+{
+    const QDateTime utc = now.timeSpec() == Qt::LocalTime ? QDateTime(now.date(), now.time(), Qt::UTC) : now;
+    const QDateTime close(exp_day, QTime(16, 30, 0), new_york_zone());
+    return utc >= close;
+}
+
+QString expiration_close_timestamp(const QDate& day)
+{
+    return iso_timestamp(QDateTime(day, QTime(16, 30, 0), new_york_zone()).toUTC());
+}
+
+double settlement_intrinsic(double spot, double strike, const QString& right)
+{
+    // Stored legs may carry blanks around the right.
+    return option_intrinsic_value(spot, strike, right.trimmed());
+}
+
+QString settlement_leg_key(int index, const OptionLegRecord& leg, const QDate& day)
+{
+    return QString::fromStdString(fmt::format("{}|{}|{}|{:.6f}|{}", index, leg.side.toStdString(),
+                                              leg.right.toStdString(), leg.strike, day_text(day).toStdString()));
+}
+
+SettlementQuote settlement_price_for_expired_leg(const TradeRecord& trade, const OptionLegRecord& leg,
+                                                 const QDate& exp_day)
+{
+    std::optional<double> price = usable_price(trade::get_underlying_close_on_date(trade.symbol, exp_day));
+    QString source = QLatin1String(SOURCE_EXPIRATION_CLOSE);
+    // The stored live snapshot's "previous_close" and "spot_price" are not tried: the snapshot
+    // only dates its last daily bar, and a refresh during the expiration day's session dates an
+    // intraday price to that day just like the close. Nothing in it proves a close.
+    if (!price) {
+        // The latest price counts only when its own time shows it is the expiration day's.
+        if (const auto last = trade::get_underlying_last_with_time(trade.symbol)) {
+            if (last->time.isValid() && new_york_date(last->time) == exp_day) {
+                price = usable_price(last->price);
+            }
+        }
+        source = QLatin1String(SOURCE_CURRENT_SPOT);
+    }
+    if (!price) {
+        return {std::nullopt, std::nullopt, QLatin1String(SOURCE_UNAVAILABLE)};
+    }
+    return {settlement_intrinsic(*price, leg.strike, leg.right), price, source};
+}
+
+SettlementQuote settlement_price_for_expired_leg_cached(const TradeRecord& trade, const OptionLegRecord& leg,
+                                                        const QDate& exp_day, SettlementCloseCache& close_cache)
+{
+    const auto key = std::make_pair(trade.symbol.trimmed().toUpper(), day_text(exp_day));
+    const auto it = close_cache.find(key);
+    if (it == close_cache.end()) {
+        SettlementQuote result = settlement_price_for_expired_leg(trade, leg, exp_day);
+        close_cache.emplace(key, std::make_pair(result.underlying_price, result.source));
+        return result;
+    }
+    const auto& [price, source] = it->second;
+    if (!price) {
+        return {std::nullopt, std::nullopt, source};
+    }
+    return {settlement_intrinsic(*price, leg.strike, leg.right), price, source};
+}
+
+bool journal_has_expiration_entry(const TradeRecord& trade, const QString& expiration, const QStringList& leg_keys)
+{
+    const QString wanted_day = expiration.trimmed();
+    QStringList wanted;
+    for (const QString& k : leg_keys) {
+        if (!k.trimmed().isEmpty()) {
+            wanted << k.trimmed();
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+    for (const JournalEntryRecord& entry : trade.journal_entries) {
+        if (entry.kind.trimmed().toLower() != QLatin1String(OPTION_EXPIRATION_KIND)) {
+            continue;
+        }
+        const Json& payload = entry.payload;
+        const Json exp = payload.is_object() && payload.contains("expiration") ? payload["expiration"] : Json();
+        if (common::json_to_text(exp).trimmed() != wanted_day) {
+            continue;
+        }
+        const Json keys = payload.is_object() && payload.contains("leg_keys") ? payload["leg_keys"] : Json::array();
+        if (prepared_keys(keys) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, SettlementCloseCache* close_cache)
+{
+    if (!trade.is_option() || trade.option_legs.empty() ||
+        trade.status.trimmed().toLower() == QLatin1String(CLOSED_STATUS)) {
+        return false;
+    }
+    SettlementCloseCache own_cache;
+    SettlementCloseCache& cache = close_cache ? *close_cache : own_cache;
+    const QDate today = new_york_date(now);
+    bool changed = false;
+    std::optional<QDate> latest_day;
+
+    // Legs taken per day, in leg order; days in ascending order.
+    std::map<QString, std::pair<QDate, std::vector<int>>> days;
+    for (int i = 0; i < static_cast<int>(trade.option_legs.size()); ++i) {
+        const OptionLegRecord& leg = trade.option_legs[static_cast<size_t>(i)];
+        if (leg.exit_price) {
+            continue;
+        }
+        const auto day = expiration_day(leg.expiration);
+        if (!day || *day > today) {
+            continue;
+        }
+        if (*day == today && !expiration_settlement_ready(*day, now)) {
+            continue;
+        }
+        auto& slot = days[day_text(*day)];
+        slot.first = *day;
+        slot.second.push_back(i);
+        if (!latest_day || *day > *latest_day) {
+            latest_day = day;
+        }
+    }
+
+    for (const auto& [text, slot] : days) {
+        const QDate& day = slot.first;
+        QStringList keys;
+        QStringList lines;
+        for (int i : slot.second) {
+            OptionLegRecord& leg = trade.option_legs[static_cast<size_t>(i)];
+            keys << settlement_leg_key(i, leg, day);
+            const SettlementQuote quote = settlement_price_for_expired_leg_cached(trade, leg, day, cache);
+            if (!quote.settlement_price) {
+                continue;
+            }
+            leg.exit_price = quote.settlement_price;
+            changed = true;
+            const auto outcome = trade::paper_expiration_outcome(leg.side.trimmed().toUpper(), leg.right.trimmed().toUpper(),
+                                                                 leg.strike, quote.underlying_price.value_or(0.0));
+            lines << note_line(i, leg, day, outcome_text(outcome.event_kind), *quote.settlement_price, quote.source);
+        }
+        if (!lines.isEmpty() && !journal_has_expiration_entry(trade, text, keys)) {
+            JournalEntryRecord entry;
+            entry.created_at = iso_timestamp(now.toUTC());
+            entry.kind = QLatin1String(OPTION_EXPIRATION_KIND);
+            entry.title = QStringLiteral("Expired Options Settled \u2022 ") + text;
+            entry.note = lines.join(QLatin1Char('\n'));
+            Json leg_keys = Json::array();
+            for (const QString& k : keys) {
+                leg_keys.push_back(k.toStdString());
+            }
+            entry.payload = Json::object();
+            entry.payload["expiration"] = text.toStdString();
+            entry.payload["leg_keys"] = std::move(leg_keys);
+            trade.journal_entries.push_back(std::move(entry));
+        }
+    }
+
+    const bool all_closed = std::all_of(trade.option_legs.begin(), trade.option_legs.end(),
+                                        [](const OptionLegRecord& leg) { return leg.exit_price.has_value(); });
+    if (changed && all_closed) {
+        trade.status = QLatin1String(CLOSED_STATUS);
+        trade.closed_at = expiration_close_timestamp(latest_day.value_or(today));
+        trade.updated_at = iso_timestamp(now.toUTC());
+        const std::optional<double> realized = option_realized_pl(trade);
+        if (!trade.journal_entries.empty()) {
+            JournalEntryRecord& last = trade.journal_entries.back();
+            if (last.kind.trimmed().toLower() == QLatin1String(OPTION_EXPIRATION_KIND)) {
+                last.note += closing_line(realized);
+                Json payload = last.payload.is_object() ? last.payload : Json::object();
+                payload["realized_pl"] = realized && !std::isnan(*realized) ? Json(*realized) : Json();
+                payload["trade_closed"] = true;
+                last.payload = std::move(payload);
+            }
+        }
+    }
+    return changed;
+}
+
+bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDateTime& now)
+{
+    SettlementCloseCache cache;
+    bool any = false;
+    for (TradeRecord& trade : trades) {
+        try {
+            any = finalize_expired_option_trade(trade, now, &cache) || any;
+        } catch (const std::exception&) {
+            // One trade's failure ends only its own settlement; the run goes on.
+        }
+    }
+    return any;
+}
+
+}  // namespace kestrava

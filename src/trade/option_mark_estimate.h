@@ -1,0 +1,27 @@
+#pragma once
+// Estimated premium of an open option leg when no quoted or stored mark is at hand: the
+// intrinsic value at the current underlying price plus the extrinsic value paid at entry.
+// No time decay and no volatility model; the estimate only follows the underlying.
+#include "base/json.h"
+
+#include <QString>
+#include <optional>
+
+namespace kestrava {
+
+// Intrinsic value per share. `right` is upper-cased but not trimmed: "CALL" and "PUT" only.
+double option_intrinsic_value(double spot, double strike, const QString& right);
+
+struct MarkEstimateContext {
+    Json live_snapshot;             // the trade's stored live snapshot (may be null)
+    Json entry_snapshot;            // market values stored at entry (may be null)
+    bool allow_live_lookup = false; // may ask the quote service for the latest price
+};
+
+// `leg` is an option leg in its dictionary form; only "strike", "entry_price" and "right" are
+// read. None when the leg cannot be priced (no strike, no or a negative entry premium, a right
+// that is neither call nor put).
+std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json& leg,
+                                               const MarkEstimateContext& context = {});
+
+}  // namespace kestrava

@@ -1,0 +1,472 @@
+#include "trade/trade_models.h"
+
+#include "base/text_format.h"
+#include "base/values.h"
+
+#include <QTimeZone>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrava {
+
+using common::json_member;
+using common::json_or_null;
+
+namespace {
+
+UtcClock& clock_override()
+{
+    static UtcClock clock;
+    return clock;
+}
+
+QString text_of(const Json& value)
+{
+    return common::json_to_text(value);
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Turns a payload into a dictionary: empty values give {}, a dictionary is copied, a list of
+// pairs (two-element lists or two-character texts) becomes one member per pair; anything else
+// is rejected.
+Json dict_form(const Json& value, const char* what)
+{
+    if (common::is_empty_value(value)) {
+        return Json::object();
+    }
+    if (value.is_object()) {
+        return value;
+    }
+    if (value.is_array()) {
+        Json out = Json::object();
+        for (const Json& item : value) {
+            if (item.is_array() && item.size() == 2) {
+                const Json& key = item[0];
+                out[key.is_string() ? key.get<std::string>() : utf8(text_of(key))] = item[1];
+                continue;
+            }
+            if (item.is_string()) {
+                const QString pair = QString::fromStdString(item.get<std::string>());
+                const QList<uint> chars = pair.toUcs4();
+                if (chars.size() == 2) {
+                    const char32_t k = chars[0];
+                    const char32_t v = chars[1];
+                    out[utf8(QString::fromUcs4(&k, 1))] = utf8(QString::fromUcs4(&v, 1));
+                    continue;
+                }
+            }
+            throw RecordFormatError(std::string(what) + ": list item is not a key/value pair");
+        }
+        return out;
+    }
+    throw RecordFormatError(std::string(what) + ": expected a dictionary, got " + value.type_name());
+}
+
+// Turns a value into a list: empty values give [], a list its items, a dictionary its keys, a
+// text its characters; numbers and true are rejected.
+Json list_form(const Json& value, const char* what)
+{
+    if (common::is_empty_value(value)) {
+        return Json::array();
+    }
+    if (value.is_array()) {
+        return value;
+    }
+    Json out = Json::array();
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out.push_back(it.key());
+        }
+        return out;
+    }
+    if (value.is_string()) {
+        const QList<uint> chars = QString::fromStdString(value.get<std::string>()).toUcs4();
+        for (uint c : chars) {
+            const char32_t cp = c;
+            out.push_back(utf8(QString::fromUcs4(&cp, 1)));
+        }
+        return out;
+    }
+    throw RecordFormatError(std::string(what) + ": expected a list, got " + value.type_name());
+}
+
+// The dictionary (or list) to read from without copying: `value` itself when it already has the
+// right kind, else its converted form kept in `storage`.
+const Json& dict_view(const Json& value, Json& storage, const char* what)
+{
+    if (value.is_object()) {
+        return value;
+    }
+    storage = dict_form(value, what);
+    return storage;
+}
+
+const Json& list_view(const Json& value, Json& storage, const char* what)
+{
+    if (value.is_array()) {
+        return value;
+    }
+    storage = list_form(value, what);
+    return storage;
+}
+
+QString trimmed_text(const Json& value)
+{
+    return common::is_empty_value(value) ? QString() : text_of(value).trimmed();
+}
+
+QString choice(const Json& value, const QString& fallback)
+{
+    const QString text = (common::is_empty_value(value) ? fallback : text_of(value)).trimmed().toLower();
+    return text.isEmpty() ? fallback : text;
+}
+
+template <typename Fallback>
+QString kept_text(const Json& value, Fallback fallback)
+{
+    return common::is_empty_value(value) ? fallback() : text_of(value);
+}
+
+std::optional<double> as_float(const Json& value)
+{
+    if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) {
+        return std::nullopt;
+    }
+    return common::json_to_float(value);
+}
+
+std::optional<std::int64_t> as_int(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer: return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(u);
+    }
+    case Json::value_t::number_float: {
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(d);
+    }
+    case Json::value_t::string: return common::parse_int_text(value.get_ref<const std::string&>());
+    default: return std::nullopt;
+    }
+}
+
+double number_with_zero(const Json& value)
+{
+    const auto v = as_float(value);
+    return (!v || *v == 0.0) ? 0.0 : *v;
+}
+
+int contract_count(const Json& value)
+{
+    const auto v = as_int(value);
+    if (!v || *v == 0 || *v < 1) {
+        return 1;
+    }
+    return *v > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(*v);
+}
+
+}  // namespace
+
+void set_utc_clock(UtcClock clock)
+{
+    clock_override() = std::move(clock);
+}
+
+QDateTime utc_now()
+{
+    const UtcClock& clock = clock_override();
+    return clock ? clock().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+QString iso_timestamp(const QDateTime& time)
+{
+    const QDateTime utc = time.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second());
+}
+
+QString utc_now_iso()
+{
+    // Records stamp several fields at once (and readers fill defaults for many records), so the
+    // text of the current second is kept and reused.
+    struct Cache
+    {
+        qint64 second = std::numeric_limits<qint64>::min();
+        QString text;
+    };
+    thread_local Cache cache;
+    const QDateTime now = utc_now();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != cache.second || cache.text.isEmpty()) {
+        cache.text = iso_timestamp(now);
+        cache.second = second;
+    }
+    return cache.text;
+}
+
+QString new_record_id()
+{
+    // A version-4 UUID from the process-wide generator (securely seeded; identifiers need to be
+    // unique, not secret).
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    QByteArray bytes(reinterpret_cast<const char*>(words), sizeof(words));
+    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+QString normalize_status(const Json& value)
+{
+    QString text = common::is_empty_value(value) ? QString::fromLatin1(ACTIVE_STATUS) : text_of(value);
+    text = text.trimmed().toLower();
+    text.replace(QLatin1Char(' '), QLatin1Char('_'));
+    static const QStringList active{"active", "open", "opened"};
+    static const QStringList watchlist{"watch", "watch_list", "watchlist"};
+    static const QStringList closed{"done", "completed", "closed", "complete"};
+    if (active.contains(text)) {
+        return QString::fromLatin1(ACTIVE_STATUS);
+    }
+    if (watchlist.contains(text)) {
+        return QString::fromLatin1(WATCHLIST_STATUS);
+    }
+    if (closed.contains(text)) {
+        return QString::fromLatin1(CLOSED_STATUS);
+    }
+    return text.isEmpty() ? QString::fromLatin1(ACTIVE_STATUS) : text;
+}
+
+QString normalize_status(const QString& value)
+{
+    return normalize_status(Json(value.toStdString()));
+}
+
+OptionLegRecord OptionLegRecord::from_dict(const Json& payload)
+{
+    Json storage;
+    const Json& d = dict_view(payload, storage, "option leg");
+    OptionLegRecord leg;
+    leg.side = choice(json_member(d, "side"), QStringLiteral("buy"));
+    leg.contracts = contract_count(json_member(d, "contracts"));
+    leg.right = choice(json_member(d, "right"), QStringLiteral("call"));
+    leg.strike = number_with_zero(json_member(d, "strike"));
+    leg.expiration = trimmed_text(json_member(d, "expiration"));
+    leg.entry_price = as_float(json_member(d, "entry_price"));
+    leg.exit_price = as_float(json_member(d, "exit_price"));
+    return leg;
+}
+
+Json OptionLegRecord::to_dict() const
+{
+    Json d = Json::object();
+    d["side"] = utf8(side);
+    d["contracts"] = contracts;
+    d["right"] = utf8(right);
+    d["strike"] = strike;
+    d["expiration"] = utf8(expiration);
+    d["entry_price"] = json_or_null(entry_price);
+    d["exit_price"] = json_or_null(exit_price);
+    return d;
+}
+
+JournalEntryRecord JournalEntryRecord::from_dict(const Json& payload)
+{
+    Json storage;
+    const Json& d = dict_view(payload, storage, "journal entry");
+    JournalEntryRecord entry;
+    entry.entry_id = kept_text(json_member(d, "entry_id"), new_record_id);
+    entry.created_at = kept_text(json_member(d, "created_at"), utc_now_iso);
+    entry.kind = choice(json_member(d, "kind"), QStringLiteral("note"));
+    entry.title = trimmed_text(json_member(d, "title"));
+    entry.note = trimmed_text(json_member(d, "note"));
+    entry.payload = dict_form(json_member(d, "payload"), "journal entry payload");
+    return entry;
+}
+
+Json JournalEntryRecord::to_dict() const
+{
+    Json d = Json::object();
+    d["entry_id"] = utf8(entry_id);
+    d["created_at"] = utf8(created_at);
+    d["kind"] = utf8(kind);
+    d["title"] = utf8(title);
+    d["note"] = utf8(note);
+    d["payload"] = payload;
+    return d;
+}
+
+TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_entries)
+{
+    Json storage;
+    const Json& d = dict_view(payload, storage, "trade");
+    TradeRecord t;
+    t.option_legs.clear();
+    Json legs_storage;
+    for (const Json& item : list_view(json_member(d, "option_legs"), legs_storage, "option_legs")) {
+        if (item.is_object()) {
+            t.option_legs.push_back(OptionLegRecord::from_dict(item));
+        }
+    }
+    Json entries_storage;
+    const Json& entries = list_view(json_member(d, "journal_entries"), entries_storage, "journal_entries");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Json& item = entries[i];
+        if (!item.is_object()) {
+            continue;
+        }
+        if (!skipped_entries) {
+            t.journal_entries.push_back(JournalEntryRecord::from_dict(item));
+            continue;
+        }
+        try {
+            t.journal_entries.push_back(JournalEntryRecord::from_dict(item));
+        } catch (const RecordFormatError& ex) {
+            skipped_entries->append(QStringLiteral("journal entry %1: %2").arg(i).arg(QString::fromUtf8(ex.what())));
+        }
+    }
+    t.trade_id = kept_text(json_member(d, "trade_id"), new_record_id);
+    t.created_at = kept_text(json_member(d, "created_at"), utc_now_iso);
+    t.updated_at = kept_text(json_member(d, "updated_at"), utc_now_iso);
+    t.asset_type = choice(json_member(d, "asset_type"), QStringLiteral("stock"));
+    t.symbol = trimmed_text(json_member(d, "symbol")).toUpper();
+    t.company_name = trimmed_text(json_member(d, "company_name"));
+    t.status = normalize_status(json_member(d, "status"));
+    t.opened_at = kept_text(json_member(d, "opened_at"), utc_now_iso);
+    t.closed_at = trimmed_text(json_member(d, "closed_at"));
+    t.strategy_template = trimmed_text(json_member(d, "strategy_template"));
+    t.thesis_tags.clear();
+    Json tags_storage;
+    for (const Json& item : list_view(json_member(d, "thesis_tags"), tags_storage, "thesis_tags")) {
+        const QString tag = text_of(item).trimmed();
+        if (!tag.isEmpty()) {
+            t.thesis_tags.append(tag);
+        }
+    }
+    t.thesis_summary = trimmed_text(json_member(d, "thesis_summary"));
+    t.thesis_payload = dict_form(json_member(d, "thesis_payload"), "thesis_payload");
+    t.thesis_notes = trimmed_text(json_member(d, "thesis_notes"));
+    t.notes = trimmed_text(json_member(d, "notes"));
+    t.entry_snapshot = dict_form(json_member(d, "entry_snapshot"), "entry_snapshot");
+    t.live_snapshot = dict_form(json_member(d, "live_snapshot"), "live_snapshot");
+    t.stock_position_side = choice(json_member(d, "stock_position_side"), QStringLiteral("long"));
+    t.stock_quantity = as_float(json_member(d, "stock_quantity"));
+    t.stock_entry_price = as_float(json_member(d, "stock_entry_price"));
+    t.stock_exit_price = as_float(json_member(d, "stock_exit_price"));
+    t.fees = number_with_zero(json_member(d, "fees"));
+    return t;
+}
+
+Json TradeRecord::to_dict() const
+{
+    Json d = Json::object();
+    d["trade_id"] = utf8(trade_id);
+    d["created_at"] = utf8(created_at);
+    d["updated_at"] = utf8(updated_at);
+    d["asset_type"] = utf8(asset_type);
+    d["symbol"] = utf8(symbol);
+    d["company_name"] = utf8(company_name);
+    d["status"] = utf8(status);
+    d["opened_at"] = utf8(opened_at);
+    d["closed_at"] = utf8(closed_at);
+    d["strategy_template"] = utf8(strategy_template);
+    Json tags = Json::array();
+    for (const QString& tag : thesis_tags) {
+        tags.push_back(utf8(tag));
+    }
+    d["thesis_tags"] = std::move(tags);
+    d["thesis_summary"] = utf8(thesis_summary);
+    d["thesis_payload"] = thesis_payload;
+    d["thesis_notes"] = utf8(thesis_notes);
+    d["notes"] = utf8(notes);
+    d["entry_snapshot"] = entry_snapshot;
+    d["live_snapshot"] = live_snapshot;
+    d["stock_position_side"] = utf8(stock_position_side);
+    d["stock_quantity"] = json_or_null(stock_quantity);
+    d["stock_entry_price"] = json_or_null(stock_entry_price);
+    d["stock_exit_price"] = json_or_null(stock_exit_price);
+    d["fees"] = fees;
+    Json legs = Json::array();
+    for (const OptionLegRecord& leg : option_legs) {
+        legs.push_back(leg.to_dict());
+    }
+    d["option_legs"] = std::move(legs);
+    Json entries = Json::array();
+    for (const JournalEntryRecord& entry : journal_entries) {
+        entries.push_back(entry.to_dict());
+    }
+    d["journal_entries"] = std::move(entries);
+    return d;
+}
+
+bool TradeRecord::is_stock() const
+{
+    return asset_type == QLatin1String("stock");
+}
+
+bool TradeRecord::is_option() const
+{
+    return asset_type == QLatin1String("option");
+}
+
+bool TradeRecord::is_closed() const
+{
+    return normalize_status(status) == QLatin1String(CLOSED_STATUS);
+}
+
+bool TradeRecord::is_active() const
+{
+    return normalize_status(status) == QLatin1String(ACTIVE_STATUS);
+}
+
+bool TradeRecord::is_watchlist() const
+{
+    return normalize_status(status) == QLatin1String(WATCHLIST_STATUS);
+}
+
+QString TradeRecord::strategy_label() const
+{
+    if (!strategy_template.isEmpty()) {
+        return strategy_template;
+    }
+    if (is_stock()) {
+        return stock_position_side == QLatin1String("long") ? QStringLiteral("Long Stock")
+                                                             : QStringLiteral("Short Stock");
+    }
+    if (option_legs.size() == 1) {
+        const OptionLegRecord& leg = option_legs.front();
+        return common::title_case(leg.side) + QLatin1Char(' ') + common::title_case(leg.right);
+    }
+    if (option_legs.size() >= 2) {
+        return QStringLiteral("%1-Leg Options").arg(option_legs.size());
+    }
+    return QStringLiteral("Trade");
+}
+
+void sort_newest_first(std::vector<TradeRecord>& trades)
+{
+    const auto sort_key = [](const TradeRecord& t) -> const QString& {
+        return t.opened_at.isEmpty() ? t.created_at : t.opened_at;
+    };
+    std::stable_sort(trades.begin(), trades.end(),
+                     [&sort_key](const TradeRecord& a, const TradeRecord& b) { return sort_key(a) > sort_key(b); });
+}
+
+}  // namespace kestrava

@@ -1,0 +1,125 @@
+#pragma once
+// The journal's persisted records: a trade with its option legs and journal entries, the status
+// values, and the time stamps and identifiers they carry. Readers are tolerant (missing or
+// unreadable plain fields take their defaults); writers emit keys in field order.
+#include "base/json.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace kestrava {
+
+inline constexpr char ACTIVE_STATUS[] = "active";
+inline constexpr char WATCHLIST_STATUS[] = "watchlist";
+inline constexpr char CLOSED_STATUS[] = "closed";
+
+// Raised by a reader when a list or dictionary field holds a value of the wrong kind.
+class RecordFormatError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The current UTC time. Tests may replace the clock; an empty function restores the system clock.
+using UtcClock = std::function<QDateTime()>;
+void set_utc_clock(UtcClock clock);
+QDateTime utc_now();
+
+// A UTC time as "YYYY-MM-DDTHH:MM:SSZ" (fraction of the second dropped).
+QString iso_timestamp(const QDateTime& time);
+// iso_timestamp of utc_now().
+QString utc_now_iso();
+
+// A new random identifier: a version-4 UUID as 32 lower-case hex digits without dashes.
+QString new_record_id();
+
+// Canonical status text: trimmed, lower-cased, blanks as "_", with the usual synonyms folded
+// into ACTIVE_STATUS, WATCHLIST_STATUS and CLOSED_STATUS; empty values give ACTIVE_STATUS.
+QString normalize_status(const Json& value);
+QString normalize_status(const QString& value);
+
+struct OptionLegRecord
+{
+    QString side = QStringLiteral("buy");
+    int contracts = 1;
+    QString right = QStringLiteral("call");
+    double strike = 0.0;
+    QString expiration;
+    std::optional<double> entry_price;
+    std::optional<double> exit_price;  // none while the leg is open
+
+    bool is_open() const { return !exit_price.has_value(); }
+
+    static OptionLegRecord from_dict(const Json& payload);
+    Json to_dict() const;
+    bool operator==(const OptionLegRecord&) const = default;
+};
+
+struct JournalEntryRecord
+{
+    QString entry_id = new_record_id();
+    QString created_at = utc_now_iso();
+    QString kind = QStringLiteral("note");
+    QString title;
+    QString note;
+    Json payload = Json::object();
+
+    static JournalEntryRecord from_dict(const Json& payload);
+    Json to_dict() const;
+    bool operator==(const JournalEntryRecord&) const = default;
+};
+
+struct TradeRecord
+{
+    QString trade_id = new_record_id();
+    QString created_at = utc_now_iso();
+    QString updated_at = utc_now_iso();
+    QString asset_type = QStringLiteral("stock");
+    QString symbol;
+    QString company_name;
+    QString status = QString::fromLatin1(ACTIVE_STATUS);
+    QString opened_at = utc_now_iso();
+    QString closed_at;
+    QString strategy_template;
+    QStringList thesis_tags;
+    QString thesis_summary;
+    Json thesis_payload = Json::object();
+    QString thesis_notes;
+    QString notes;
+    Json entry_snapshot = Json::object();
+    Json live_snapshot = Json::object();
+    QString stock_position_side = QStringLiteral("long");
+    std::optional<double> stock_quantity;
+    std::optional<double> stock_entry_price;
+    std::optional<double> stock_exit_price;
+    double fees = 0.0;
+    std::vector<OptionLegRecord> option_legs;
+    std::vector<JournalEntryRecord> journal_entries;
+
+    // Reads a trade object of the journal. Throws RecordFormatError when the payload or one of
+    // its list/dictionary fields has the wrong kind. A journal entry that cannot be read fails
+    // the whole trade, unless `skipped_entries` is given: then that entry is left out and a
+    // description of it is appended there.
+    static TradeRecord from_dict(const Json& payload, QStringList* skipped_entries = nullptr);
+    Json to_dict() const;
+
+    bool is_stock() const;
+    bool is_option() const;
+    bool is_closed() const;
+    bool is_active() const;
+    bool is_watchlist() const;
+    QString strategy_label() const;
+
+    bool operator==(const TradeRecord&) const = default;
+};
+
+// Stable newest-first order by the text of opened_at, else created_at.
+void sort_newest_first(std::vector<TradeRecord>& trades);
+
+}  // namespace kestrava

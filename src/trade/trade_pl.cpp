@@ -1,0 +1,331 @@
+#include "trade/trade_pl.h"
+
+#include "base/text_format.h"
+#include "base/values.h"
+#include "trade/option_mark_estimate.h"
+#include "base/report_math.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <deque>
+#include <map>
+
+namespace kestrava {
+namespace {
+
+// Text form of a stored value as the P/L rules read it.
+QString value_text(const Json& v)
+{
+    if (v.is_string()) {
+        return QString::fromStdString(v.get<std::string>());
+    }
+    if (v.is_null()) {
+        return {};
+    }
+    if (v.is_boolean()) {
+        return v.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    if (v.is_number_integer()) {
+        return QString::fromStdString(v.dump());
+    }
+    if (v.is_number_float()) {
+        return QString::fromStdString(common::float_repr(v.get<double>()));
+    }
+    return QString::fromStdString(v.dump());
+}
+
+double stock_direction(const TradeRecord& trade)
+{
+    const QString side = trade.stock_position_side.toLower();
+    return (side.isEmpty() || side == QLatin1String("long")) ? 1.0 : -1.0;
+}
+
+double leg_direction(const OptionLegRecord& leg)
+{
+    return leg.side == QLatin1String("buy") ? 1.0 : -1.0;
+}
+
+// Fees count once per trade; the reader already turns a missing value into 0.0.
+double fees_of(const TradeRecord& trade)
+{
+    return trade.fees;
+}
+
+const Json& snapshot_member(const TradeRecord& trade, const char* key)
+{
+    return common::json_member(trade.live_snapshot, key);
+}
+
+std::optional<double> estimated_mark(const TradeRecord& trade, const OptionLegRecord& leg)
+{
+    MarkEstimateContext ctx;
+    ctx.live_snapshot = trade.live_snapshot;
+    ctx.entry_snapshot = trade.entry_snapshot;
+    ctx.allow_live_lookup = false;
+    return estimate_option_leg_mark(trade.symbol, leg.to_dict(), ctx);
+}
+
+std::optional<double> positional_mark(const TradeRecord& trade, int index)
+{
+    const Json& marks = snapshot_member(trade, "option_marks");
+    if (!marks.is_array() || index < 0 || static_cast<size_t>(index) >= marks.size()) {
+        return std::nullopt;
+    }
+    return pl_as_float(marks[static_cast<size_t>(index)]);
+}
+
+bool is_closed_status(const TradeRecord& trade)
+{
+    return normalize_status(trade.status) == QLatin1String(CLOSED_STATUS);
+}
+
+}  // namespace
+
+std::optional<double> pl_as_float(const Json& value)
+{
+    const std::optional<double> out = common::json_to_float(value);
+    if (out && std::isnan(*out)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<common::IsoDateTime> parse_dt(const Json& value)
+{
+    if (common::is_empty_value(value)) {
+        return std::nullopt;
+    }
+    QString text = value_text(value).trimmed();
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    text.replace(QLatin1Char('Z'), QLatin1String("+00:00"));
+    return common::parse_iso_datetime(text);
+}
+
+QString fmt_month(const Json& value)
+{
+    const auto dt = parse_dt(value);
+    if (!dt) {
+        return QStringLiteral("Unknown");
+    }
+    return QString::fromStdString(fmt::format("{:04d}-{:02d}", dt->date.year(), dt->date.month()));
+}
+
+std::optional<double> avg_values(const std::vector<Json>& values)
+{
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    NeumaierAccumulator acc;
+    for (const Json& v : values) {
+        double x = 0.0;
+        if (v.is_number()) {
+            x = v.get<double>();
+        } else if (v.is_boolean()) {
+            x = v.get<bool>() ? 1.0 : 0.0;
+        } else {
+            const auto parsed = common::parse_float_text(value_text(v).toStdString());
+            x = parsed ? *parsed : std::nan("");
+        }
+        acc.add(x);
+    }
+    // Unlike neumaier_sum, a non-finite correction (from infinite or overflowing values) is added too.
+    return (acc.sum + acc.correction) / static_cast<double>(values.size());
+}
+
+std::optional<double> stock_realized_pl(const TradeRecord& trade)
+{
+    if (!trade.stock_exit_price || !trade.stock_entry_price || !trade.stock_quantity) {
+        return std::nullopt;
+    }
+    return ((*trade.stock_exit_price - *trade.stock_entry_price) * *trade.stock_quantity) *
+               stock_direction(trade) -
+           fees_of(trade);
+}
+
+std::optional<double> stock_open_pl(const TradeRecord& trade)
+{
+    const auto spot = pl_as_float(snapshot_member(trade, "spot_price"));
+    if (!spot || !trade.stock_entry_price || !trade.stock_quantity) {
+        return std::nullopt;
+    }
+    return ((*spot - *trade.stock_entry_price) * *trade.stock_quantity) * stock_direction(trade) -
+           fees_of(trade);
+}
+
+QString option_leg_key(const OptionLegRecord& leg)
+{
+    const std::string entry = leg.entry_price ? fmt::format("{:.6f}", *leg.entry_price) : std::string();
+    const std::string text = fmt::format("{}|{}|{}|{:.6f}|{}|{}", leg.side.trimmed().toLower().toStdString(),
+                                         static_cast<long long>(leg.contracts),
+                                         leg.right.trimmed().toLower().toStdString(), leg.strike,
+                                         leg.expiration.trimmed().toStdString(), entry);
+    return QString::fromStdString(text);
+}
+
+namespace {
+
+// The live snapshot's stored leg marks that have a key and a usable mark, in stored order.
+std::vector<std::pair<QString, double>> snapshot_leg_marks(const TradeRecord& trade)
+{
+    std::vector<std::pair<QString, double>> out;
+    const Json& rows = snapshot_member(trade, "option_leg_marks");
+    if (!rows.is_array()) {
+        return out;
+    }
+    for (const Json& row : rows) {
+        if (!row.is_object()) {
+            continue;
+        }
+        const QString key = row.contains("key") ? value_text(row["key"]) : QString();
+        const auto mark = row.contains("mark") ? pl_as_float(row["mark"]) : std::nullopt;
+        if (!key.isEmpty() && mark) {
+            out.emplace_back(key, *mark);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::optional<double>> option_marks(const TradeRecord& trade)
+{
+    std::map<QString, std::deque<double>> keyed;
+    for (const auto& [key, mark] : snapshot_leg_marks(trade)) {
+        keyed[key].push_back(mark);
+    }
+    std::vector<std::optional<double>> out;
+    out.reserve(trade.option_legs.size());
+    for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+        const OptionLegRecord& leg = trade.option_legs[i];
+        if (leg.exit_price) {
+            out.emplace_back(std::nullopt);
+            continue;
+        }
+        auto it = keyed.find(option_leg_key(leg));
+        if (it != keyed.end() && !it->second.empty()) {
+            out.emplace_back(it->second.front());
+            it->second.pop_front();
+            continue;
+        }
+        auto mark = positional_mark(trade, static_cast<int>(i));
+        if (!mark) {
+            mark = estimated_mark(trade, leg);
+        }
+        out.push_back(mark);
+    }
+    return out;
+}
+
+std::optional<double> option_leg_mark(const TradeRecord& trade, const OptionLegRecord& leg, int index)
+{
+    if (leg.exit_price) {
+        return std::nullopt;
+    }
+    // The leg's key always holds separators, so it never matches a row without one.
+    const QString key = option_leg_key(leg);
+    for (const auto& [row_key, mark] : snapshot_leg_marks(trade)) {
+        if (row_key == key) {
+            return mark;
+        }
+    }
+    if (auto mark = positional_mark(trade, index)) {
+        return mark;
+    }
+    return estimated_mark(trade, leg);
+}
+
+std::optional<double> option_realized_pl(const TradeRecord& trade)
+{
+    if (trade.option_legs.empty()) {
+        return std::nullopt;
+    }
+    double total = 0.0;
+    for (const OptionLegRecord& leg : trade.option_legs) {
+        if (!leg.entry_price || !leg.exit_price) {
+            return std::nullopt;
+        }
+        const double dir = leg_direction(leg);
+        const double contracts = static_cast<double>(leg.contracts);
+        const double entry_cash = ((-dir * *leg.entry_price) * contracts) * CONTRACT_MULTIPLIER;
+        const double exit_cash = ((*leg.exit_price * dir) * contracts) * CONTRACT_MULTIPLIER;
+        total = total + (entry_cash + exit_cash);
+    }
+    return total - fees_of(trade);
+}
+
+std::optional<double> option_open_pl(const TradeRecord& trade)
+{
+    if (trade.option_legs.empty()) {
+        return std::nullopt;
+    }
+    const auto marks = option_marks(trade);
+    double total = 0.0;
+    for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+        const OptionLegRecord& leg = trade.option_legs[i];
+        const std::optional<double> exit_or_mark = leg.exit_price ? leg.exit_price : marks[i];
+        if (!leg.entry_price || !exit_or_mark) {
+            return std::nullopt;
+        }
+        const double dir = leg_direction(leg);
+        const double contracts = static_cast<double>(leg.contracts);
+        const double entry_cash = ((-dir * *leg.entry_price) * contracts) * CONTRACT_MULTIPLIER;
+        const double current_cash = ((*exit_or_mark * dir) * contracts) * CONTRACT_MULTIPLIER;
+        total = total + (entry_cash + current_cash);
+    }
+    return total - fees_of(trade);
+}
+
+std::optional<double> realized_pl(const TradeRecord& trade)
+{
+    if (!is_closed_status(trade)) {
+        return std::nullopt;
+    }
+    return trade.is_stock() ? stock_realized_pl(trade) : option_realized_pl(trade);
+}
+
+std::optional<double> open_pl(const TradeRecord& trade)
+{
+    if (is_closed_status(trade)) {
+        return std::nullopt;
+    }
+    return trade.is_stock() ? stock_open_pl(trade) : option_open_pl(trade);
+}
+
+std::optional<double> known_pl(const TradeRecord& trade)
+{
+    return is_closed_status(trade) ? realized_pl(trade) : open_pl(trade);
+}
+
+std::optional<double> hold_days(const TradeRecord& trade, const std::optional<QDateTime>& now)
+{
+    const QString opened_text = trade.opened_at.isEmpty() ? trade.created_at : trade.opened_at;
+    const auto opened = parse_dt(Json(opened_text.toStdString()));
+    if (!opened) {
+        return std::nullopt;
+    }
+    const auto closed = parse_dt(Json(trade.closed_at.toStdString()));
+    QDateTime start = opened->to_qdatetime();
+    QDateTime end;
+    if (closed) {
+        if (closed->offset_seconds.has_value() != opened->offset_seconds.has_value()) {
+            return std::nullopt;
+        }
+        end = closed->to_qdatetime();
+    } else {
+        const QDateTime current = now ? *now : QDateTime::currentDateTimeUtc();
+        if (opened->offset_seconds) {
+            end = current;
+        } else {
+            // Naive opening time: compare wall clocks, as the stored text has no zone.
+            const QDateTime local = current.toLocalTime();
+            end = QDateTime(local.date(), local.time(), Qt::UTC);
+        }
+    }
+    const double days = static_cast<double>(start.msecsTo(end)) / 1000.0 / 86400.0;
+    return std::max(0.0, days);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,49 @@
+#pragma once
+// How much money a journal trade made or is making: realized P/L of closed trades, open P/L
+// against the stored live snapshot, current marks of option legs, the option leg key that ties
+// a stored mark to its leg, and holding time. Pure functions; any thread may call them.
+#include "base/iso_datetime.h"
+#include "base/json.h"
+#include "trade/trade_models.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace kestrava {
+
+inline constexpr double CONTRACT_MULTIPLIER = 100.0;
+
+// Tolerant number of the P/L rules: none and empty text give none, NaN gives none, infinities
+// pass, booleans are 1.0/0.0, text is parsed as a decimal literal.
+std::optional<double> pl_as_float(const Json& value);
+// ISO date or date-time of any stored value; "Z" means UTC. None when it does not parse.
+std::optional<common::IsoDateTime> parse_dt(const Json& value);
+// "YYYY-MM" of a time stamp, or "Unknown".
+QString fmt_month(const Json& value);
+// Mean with compensated summation; none for no values. Values are numbers or numeric text.
+std::optional<double> avg_values(const std::vector<Json>& values);
+
+std::optional<double> stock_realized_pl(const TradeRecord& trade);
+std::optional<double> stock_open_pl(const TradeRecord& trade);
+
+// "side|contracts|right|strike|expiration|entry", strike and entry with six decimals.
+QString option_leg_key(const OptionLegRecord& leg);
+// Mark of every leg in leg order: none for closed legs; stored keyed marks first, then the
+// positional list, then the estimate without live lookups.
+std::vector<std::optional<double>> option_marks(const TradeRecord& trade);
+std::optional<double> option_leg_mark(const TradeRecord& trade, const OptionLegRecord& leg, int index);
+
+std::optional<double> option_realized_pl(const TradeRecord& trade);
+std::optional<double> option_open_pl(const TradeRecord& trade);
+
+std::optional<double> realized_pl(const TradeRecord& trade);
+std::optional<double> open_pl(const TradeRecord& trade);
+std::optional<double> known_pl(const TradeRecord& trade);
+
+// Days held (fractional, at least 0). A trade that is not closed counts up to `now`
+// (the present when not given).
+std::optional<double> hold_days(const TradeRecord& trade, const std::optional<QDateTime>& now = std::nullopt);
+
+}  // namespace kestrava

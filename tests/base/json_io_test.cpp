@@ -1,0 +1,250 @@
+#include "base/json_io.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using common::dump_json_canonical;
+using common::dump_json_file_text;
+using common::dump_json_sorted_compact;
+using common::parse_json_text;
+
+namespace {
+
+// A small journal-like document with every tricky value of the file layout.
+Json small_journal()
+{
+    Json trade = Json::object();
+    trade["trade_id"] = "a1";
+    trade["symbol"] = "AAPL";
+    trade["notes"] = "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x80 \"quoted\" back\\slash\nline\ttab\x7f";
+    trade["fees"] = 1e-07;
+    trade["quantity"] = 100.0;
+    trade["big"] = 1e16;
+    trade["mark"] = std::numeric_limits<double>::quiet_NaN();
+    trade["up"] = std::numeric_limits<double>::infinity();
+    trade["down"] = -std::numeric_limits<double>::infinity();
+    trade["contracts"] = 2;
+    trade["price"] = 30.2921085161493;
+    trade["flag"] = true;
+    trade["none"] = nullptr;
+    trade["legs"] = Json::array();
+    trade["snapshot"] = Json::object();
+    trade["tags"] = Json::array({"x", 0.1});
+    Json doc = Json::object();
+    doc["version"] = 1;
+    doc["updated_at"] = "2025-01-02T03:04:05Z";
+    doc["trades"] = Json::array({trade});
+    return doc;
+}
+
+// What json.dump(doc, f, indent=2, ensure_ascii=True) writes for small_journal().
+const char* const kSmallJournalText = R"({
+  "version": 1,
+  "updated_at": "2025-01-02T03:04:05Z",
+  "trades": [
+    {
+      "trade_id": "a1",
+      "symbol": "AAPL",
+      "notes": "Caf\u00e9 \u20ac \ud83d\ude80 \"quoted\" back\\slash\nline\ttab\u007f",
+      "fees": 1e-07,
+      "quantity": 100.0,
+      "big": 1e+16,
+      "mark": NaN,
+      "up": Infinity,
+      "down": -Infinity,
+      "contracts": 2,
+      "price": 30.2921085161493,
+      "flag": true,
+      "none": null,
+      "legs": [],
+      "snapshot": {},
+      "tags": [
+        "x",
+        0.1
+      ]
+    }
+  ]
+})";
+
+}  // namespace
+
+TEST(JsonIo, FileLayoutMatchesGoldenText)
+{
+    EXPECT_EQ(dump_json_file_text(small_journal()), kSmallJournalText);
+}
+
+TEST(JsonIo, GoldenTextReadsAndWritesBackByteForByte)
+{
+    const Json parsed = parse_json_text(kSmallJournalText);
+    EXPECT_EQ(dump_json_file_text(parsed), kSmallJournalText);
+    const Json& trade = parsed["trades"][0];
+    EXPECT_TRUE(std::isnan(trade["mark"].get<double>()));
+    EXPECT_EQ(trade["down"].get<double>(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(trade["quantity"].is_number_float());
+    EXPECT_TRUE(trade["contracts"].is_number_integer());
+    EXPECT_EQ(trade["notes"].get<std::string>().substr(0, 5), "Caf\xC3\xA9");
+}
+
+TEST(JsonIo, CompactFormsSortKeysAtEveryDepth)
+{
+    const Json payload = {{"shares", 10}, {"action", "buy"}, {"price", 12.5},
+                          {"nested", {{"z", Json::array({1, 2})}, {"a", "\xC3\xA9"}}}};
+    EXPECT_EQ(dump_json_sorted_compact(payload),
+              R"({"action": "buy", "nested": {"a": "\u00e9", "z": [1, 2]}, "price": 12.5, "shares": 10})");
+    EXPECT_EQ(dump_json_canonical(payload),
+              R"({"action":"buy","nested":{"a":"\u00e9","z":[1,2]},"price":12.5,"shares":10})");
+    EXPECT_EQ(dump_json_canonical(Json{{"size", 7}, {"filename", "a.exe"}}),
+              R"({"filename":"a.exe","size":7})");
+    EXPECT_EQ(dump_json_sorted_compact(Json::object()), "{}");
+    EXPECT_EQ(dump_json_canonical(Json{{"a", 1e-05}, {"b", Json::array()}}), R"({"a":1e-05,"b":[]})");
+}
+
+TEST(JsonIo, ReaderAcceptsAnyLayoutAndNonFiniteWords)
+{
+    const Json v = parse_json_text(" \r\n{\"a\" :[ NaN ,Infinity,-Infinity, -0, 1E2, 2.50, \"\\u00E9\\/\"]}\r\n");
+    ASSERT_TRUE(v.is_object());
+    const Json& a = v["a"];
+    EXPECT_TRUE(std::isnan(a[0].get<double>()));
+    EXPECT_TRUE(std::isinf(a[1].get<double>()));
+    EXPECT_LT(a[2].get<double>(), 0);
+    EXPECT_TRUE(a[3].is_number_integer());
+    EXPECT_EQ(a[4].get<double>(), 100.0);
+    EXPECT_TRUE(a[4].is_number_float());
+    EXPECT_EQ(a[6].get<std::string>(), "\xC3\xA9/");
+    EXPECT_EQ(parse_json_text("\"\\ud83d\\ude80\"").get<std::string>(), "\xF0\x9F\x9A\x80");
+    EXPECT_EQ(parse_json_text("18446744073709551615").get<std::uint64_t>(), 18446744073709551615ULL);
+    EXPECT_EQ(parse_json_text("1e400").get<double>(), std::numeric_limits<double>::infinity());
+}
+
+TEST(JsonIo, NumbersBeyondTheRangeOfARealReadAsZeroOrInfinityByTheirSize)
+{
+    const std::string tiny_plain = "0." + std::string(400, '0') + "1";
+    const std::string huge_mantissa = "1" + std::string(400, '0') + "e-10";
+    const std::pair<std::string, double> cases[] = {
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {tiny_plain, 0.0},
+        {"-" + tiny_plain, -0.0},
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"-1e+400", -std::numeric_limits<double>::infinity()},
+        {huge_mantissa, std::numeric_limits<double>::infinity()},
+        {"1" + std::string(400, '0') + ".5", std::numeric_limits<double>::infinity()},
+        {"0.001e-999999999999999999999", 0.0},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.substr(0, 24));
+        const double got = parse_json_text(text).get<double>();
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(std::signbit(got), std::signbit(expected));
+    }
+}
+
+TEST(JsonIo, RepeatedKeyKeepsFirstPlaceAndLastValue)
+{
+    const Json v = parse_json_text(R"({"a": 1, "b": 2, "a": 3})");
+    EXPECT_EQ(dump_json_canonical(v), R"({"a":3,"b":2})");
+    EXPECT_EQ(v.begin().key(), "a");
+
+    // Same rule in a large object, where members are found through an index.
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) {
+        text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    }
+    text += "\"k3\": \"last\", \"k39\": true}";
+    const Json big = parse_json_text(text);
+    EXPECT_EQ(big.size(), 40u);
+    EXPECT_EQ(big["k3"], "last");
+    EXPECT_EQ(big["k39"], true);
+    EXPECT_EQ(std::next(big.begin(), 3).key(), "k3");
+}
+
+TEST(JsonIo, ReaderRejectsMalformedTexts)
+{
+    const char* const bad[] = {
+        "",
+        "\xEF\xBB\xBF{}",             // byte-order mark
+        "{\"a\": 1,}",                // trailing comma
+        "[1 2]",
+        "{} {}",                      // extra data
+        "\"tab\tinside\"",            // raw control character
+        "\"\\x\"",                    // bad escape
+        "\"open",
+        "nan",                        // only the exact words
+        "-NaN",
+        "01",
+        "1.",
+        "{'a': 1}",
+        "\"\xC3\x28\"",               // invalid UTF-8
+        "\"\xED\xA0\x80\"",           // encoded surrogate
+    };
+    for (const char* text : bad) {
+        EXPECT_THROW(parse_json_text(text), common::JsonParseError) << text;
+    }
+    EXPECT_THROW(parse_json_text(std::string(5000, '[') + std::string(5000, ']')),
+                 common::JsonParseError);
+}
+
+TEST(JsonIo, InvalidUtf8IsWrittenAsReplacementCharacter)
+{
+    EXPECT_EQ(dump_json_canonical(Json("a\xFF" "b")), R"("a\ufffdb")");
+}
+
+TEST(JsonIo, AtomicWriteCreatesFoldersAndReadsBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("sub/deeper/journal.json");
+    QString error;
+    ASSERT_TRUE(common::write_json_file_atomic(path, small_journal(), &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), kSmallJournalText);
+    file.close();
+    const auto read = common::read_json_file(path, &error);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(dump_json_file_text(*read), kSmallJournalText);
+    // Only the final file is left behind.
+    EXPECT_EQ(QDir(dir.filePath("sub/deeper")).entryList(QDir::Files), QStringList{"journal.json"});
+}
+
+TEST(JsonIo, LoadTellsMissingFromUnreadable)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("none.json");
+    EXPECT_EQ(common::load_json_file(missing).status, common::JsonFileStatus::Missing);
+    QString error;
+    EXPECT_FALSE(common::read_json_file(missing, &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+
+    const QString corrupt = dir.filePath("bad.json");
+    QFile f(corrupt);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF{\"version\": 1}");
+    f.close();
+    const auto read = common::load_json_file(corrupt);
+    EXPECT_EQ(read.status, common::JsonFileStatus::Unreadable);
+    EXPECT_TRUE(read.error.contains("BOM"));
+
+    EXPECT_EQ(common::load_json_file(dir.path()).status, common::JsonFileStatus::Unreadable);
+}
+
+TEST(JsonIo, FailedWriteLeavesTheOldFileIntact)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal.json");
+    ASSERT_TRUE(common::write_json_file_atomic(path, Json{{"version", 1}}));
+    Json bad = Json::object();
+    bad["blob"] = Json::binary({1, 2, 3});
+    QString error;
+    EXPECT_FALSE(common::write_json_file_atomic(path, bad, &error));
+    EXPECT_FALSE(error.isEmpty());
+    const auto read = common::read_json_file(path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(dump_json_canonical(*read), R"({"version":1})");
+}

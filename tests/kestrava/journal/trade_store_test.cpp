@@ -1,0 +1,328 @@
+#include "kestrava/journal/trade_store.h"
+
+#include "base/json_io.h"
+#include "support/fake_quote_client.h"
+#include "support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestrava;
+
+namespace {
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TradeRecord stock(const char* id, const char* opened, const char* symbol = "AAPL")
+{
+    TradeRecord t;
+    t.trade_id = id;
+    t.created_at = "2024-01-01T00:00:00Z";
+    t.updated_at = "2024-01-01T00:00:00Z";
+    t.opened_at = opened;
+    t.symbol = symbol;
+    t.company_name = "Caf\u00e9 \u20ac Corp \U0001F680";
+    t.stock_quantity = 100.0;
+    t.stock_entry_price = 1e-07;
+    t.stock_exit_price = 1e16;
+    t.entry_snapshot = {{"ratio", std::numeric_limits<double>::quiet_NaN()}, {"last_close", 100.0}};
+    return t;
+}
+
+TradeRecord expiring_option(const char* id, const char* opened, const char* expiration)
+{
+    TradeRecord t;
+    t.trade_id = id;
+    t.created_at = "2025-01-02T00:00:00Z";
+    t.updated_at = "2025-01-02T00:00:00Z";
+    t.opened_at = opened;
+    t.asset_type = "option";
+    t.symbol = "AAPL";
+    OptionLegRecord leg;
+    leg.side = "sell";
+    leg.right = "call";
+    leg.strike = 150;
+    leg.expiration = expiration;
+    leg.entry_price = 3.0;
+    t.option_legs = {leg};
+    return t;
+}
+
+class TradeStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("nested/folder/trade_journal.json"));
+    QDateTime now = QDateTime(QDate(2025, 1, 20), QTime(12, 0), Qt::UTC);
+    std::shared_ptr<test_support::FakeQuoteClient> fake = std::make_shared<test_support::FakeQuoteClient>();
+    test_support::ScopedDefaultQuoteClient scope{fake};
+
+    void SetUp() override
+    {
+        fake->set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 1, 24),
+                                                                   {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}));
+    }
+
+    TradeStore store() { return TradeStore(path, [this] { return now; }); }
+};
+
+TEST_F(TradeStoreTest, CreatesAnEmptyJournalWithItsFolders)
+{
+    TradeStore s = store();
+    EXPECT_EQ(s.path(), path);
+    EXPECT_EQ(read_bytes(path), QByteArray("{\n  \"version\": 1,\n  \"updated_at\": \"2025-01-20T12:00:00Z\",\n  \"trades\": []\n}"));
+    EXPECT_FALSE(s.ensure_store_exists());
+    EXPECT_TRUE(s.load_trades().empty());
+}
+
+TEST_F(TradeStoreTest, WrittenJournalReadsAndWritesBackByteForByte)
+{
+    TradeStore s = store();
+    s.save_trades({stock("b", "2024-02-01T00:00:00Z"), stock("a", "2024-03-01T00:00:00Z")});
+    const QByteArray first = read_bytes(path);
+    EXPECT_TRUE(first.startsWith("{\n  \"version\": 1,\n  \"updated_at\": \"2025-01-20T12:00:00Z\",\n  \"trades\": [\n    {\n      \"trade_id\": \"b\""));
+    EXPECT_TRUE(first.contains(R"("company_name": "Caf\u00e9 \u20ac Corp \ud83d\ude80")"));
+    EXPECT_TRUE(first.contains(R"("stock_entry_price": 1e-07,)"));
+    EXPECT_TRUE(first.contains(R"("stock_exit_price": 1e+16,)"));
+    EXPECT_TRUE(first.contains(R"("stock_quantity": 100.0,)"));
+    EXPECT_TRUE(first.contains(R"("ratio": NaN,)"));
+    EXPECT_FALSE(first.endsWith("\n"));
+
+    const std::vector<TradeRecord> loaded = s.load_trades();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].trade_id, QStringLiteral("a"));  // newest first
+    EXPECT_EQ(read_bytes(path), first);                  // a read that settles nothing writes nothing
+    s.save_trades({loaded[1], loaded[0]});
+    EXPECT_EQ(read_bytes(path), first);
+}
+
+TEST_F(TradeStoreTest, UnreadableJournalIsNeverReplaced)
+{
+    const QByteArray cases[] = {
+        QByteArray("{\"version\": 1, \"trades\": [{\"trade_id\": \"x\"}"),  // cut short
+        QByteArray("\xEF\xBB\xBF{\"version\": 1, \"trades\": []}"),        // byte-order mark
+        QByteArray("[{\"trade_id\": \"x\"}]"),                               // not an object
+        QByteArray("{\"trades\": 5}"),
+        QByteArray("{\"trades\": {\"x\": {\"trade_id\": \"x\"}}}"),
+        QByteArray("{\"trades\": [{\"trade_id\": \"x\"}], \"junk\": \xff}"),  // invalid UTF-8
+    };
+    for (const QByteArray& bytes : cases) {
+        write_file_checked(path, bytes);
+        TradeStore s = store();
+        EXPECT_TRUE(s.load_trades().empty()) << bytes.toStdString();
+        TradeRecord t = stock("new", "2024-01-01T00:00:00Z");
+        try {
+            s.upsert_trade(t);
+            ADD_FAILURE() << "upsert_trade wrote over " << bytes.toStdString();
+        } catch (const TradeStoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot be read"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(s.save_trades({t}), TradeStoreError) << bytes.toStdString();
+        EXPECT_FALSE(s.get_trade("x").has_value());
+        EXPECT_EQ(read_bytes(path), bytes);
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".bak")));
+    }
+}
+
+TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
+{
+    TradeStore s = store();
+    s.save_trades({stock("good1", "2024-02-01T00:00:00Z"), stock("good2", "2024-01-01T00:00:00Z")});
+    Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    const Json bad = {{"trade_id", "bad"}, {"option_legs", 5}};
+    doc["trades"].insert(doc["trades"].begin() + 1, bad);
+    doc["trades"].push_back("not a trade");
+    doc["trades"][0]["journal_entries"] = Json::array({{{"kind", "note"}, {"payload", 7}}, {{"kind", "note"}, {"note", "kept"}}});
+    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+
+    const auto loaded = s.load_trades();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].trade_id, QStringLiteral("good1"));
+    ASSERT_EQ(loaded[0].journal_entries.size(), 1u);  // the unreadable entry alone is left out
+    EXPECT_EQ(loaded[0].journal_entries[0].note, QStringLiteral("kept"));
+    EXPECT_EQ(loaded[1].trade_id, QStringLiteral("good2"));
+
+    // The store's own rewrite keeps the trade it could not read.
+    TradeRecord t = stock("new", "2024-03-01T00:00:00Z");
+    s.upsert_trade(t);
+    const Json after = common::parse_json_text(read_bytes(path).toStdString());
+    ASSERT_EQ(after["trades"].size(), 4u);
+    EXPECT_EQ(after["trades"][3], bad);
+    EXPECT_EQ(s.load_trades().size(), 3u);
+
+    // So does a save of the whole list, even one that leaves trades out.
+    s.save_trades({t});
+    const Json saved = common::parse_json_text(read_bytes(path).toStdString());
+    ASSERT_EQ(saved["trades"].size(), 2u);
+    EXPECT_EQ(saved["trades"][0]["trade_id"], "new");
+    EXPECT_EQ(saved["trades"][1], bad);
+}
+
+TEST_F(TradeStoreTest, UnreadableJournalEntryIsKeptByEveryWrite)
+{
+    TradeStore s = store();
+    s.save_trades({stock("host", "2024-02-01T00:00:00Z"), stock("other", "2024-01-01T00:00:00Z")});
+    Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    const Json bad_entry = {{"entry_id", "e-bad"}, {"kind", "note"}, {"payload", "not a mapping"}};
+    const Json good_entry = {{"entry_id", "e-good"}, {"created_at", "2024-02-02T00:00:00Z"}, {"kind", "note"},
+                             {"title", ""}, {"note", "kept"}, {"payload", Json::object()}};
+    doc["trades"][0]["journal_entries"] = Json::array({bad_entry, good_entry});
+    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+
+    auto stored_entries = [&] {
+        const Json now_doc = common::parse_json_text(read_bytes(path).toStdString());
+        for (const Json& t : now_doc["trades"]) {
+            if (t["trade_id"] == "host") {
+                return t["journal_entries"];
+            }
+        }
+        return Json();
+    };
+
+    // Shown without the entry it cannot read...
+    const auto loaded = s.load_trades();
+    ASSERT_EQ(loaded[0].journal_entries.size(), 1u);
+
+    // ...but no write loses it: storing another trade, the trade itself, or the whole list.
+    TradeRecord other = loaded[1];
+    other.notes = "touched";
+    s.upsert_trade(other);
+    EXPECT_EQ(stored_entries(), Json::array({bad_entry, good_entry}));
+
+    TradeRecord host = s.get_trade("host").value();
+    host.journal_entries[0].note = "edited";
+    s.upsert_trade(host);
+    Json edited = good_entry;
+    edited["note"] = "edited";
+    EXPECT_EQ(stored_entries(), Json::array({bad_entry, edited}));
+
+    s.save_trades(s.load_trades());
+    EXPECT_EQ(stored_entries(), Json::array({bad_entry, edited}));
+}
+
+TEST_F(TradeStoreTest, UpsertReplacesInPlaceOrAppends)
+{
+    TradeStore s = store();
+    TradeRecord a = stock("a", "2024-01-01T00:00:00Z");
+    TradeRecord b = stock("b", "2024-01-01T00:00:00Z");
+    TradeRecord c = stock("c", "2024-05-01T00:00:00Z");
+    s.save_trades({a, b, c});
+
+    TradeRecord fresh = stock("d", "2024-01-01T00:00:00Z");
+    fresh.updated_at = "2023-06-06T06:06:06Z";
+    s.upsert_trade(fresh);
+    std::vector<TradeRecord> all = s.load_trades();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].trade_id, "c");
+    EXPECT_EQ(all[1].trade_id, "a");
+    EXPECT_EQ(all[2].trade_id, "b");
+    EXPECT_EQ(all[3].trade_id, "d");                                   // after equal keys
+    EXPECT_EQ(all[3].updated_at, QStringLiteral("2023-06-06T06:06:06Z"));  // appended as it is
+
+    now = now.addSecs(60);
+    TradeRecord edited = all[1];
+    edited.notes = "edited";
+    s.upsert_trade(edited);
+    EXPECT_EQ(edited.updated_at, QStringLiteral("2025-01-20T12:01:00Z"));
+    all = s.load_trades();
+    EXPECT_EQ(all[1].trade_id, "a");  // keeps its place among equal keys
+    EXPECT_EQ(all[1].notes, QStringLiteral("edited"));
+    EXPECT_EQ(all[1].updated_at, QStringLiteral("2025-01-20T12:01:00Z"));
+
+    EXPECT_EQ(s.get_trade("  c ")->trade_id, QStringLiteral("c"));
+    EXPECT_FALSE(s.get_trade("   ").has_value());
+    EXPECT_FALSE(s.get_trade("zz").has_value());
+}
+
+TEST_F(TradeStoreTest, LoadSettlesOnceAndASecondRunChangesNothing)
+{
+    TradeStore s = store();
+    TradeRecord option = expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17");
+    TradeRecord later = expiring_option("later", "2025-01-03T00:00:00Z", "2025-01-24");
+    s.save_trades({option, later});
+
+    const auto loaded = s.load_trades();
+    ASSERT_EQ(loaded.size(), 2u);
+    const TradeRecord& settled = loaded[1];
+    EXPECT_EQ(settled.trade_id, "opt");
+    EXPECT_EQ(settled.status, QStringLiteral("closed"));
+    EXPECT_EQ(settled.closed_at, QStringLiteral("2025-01-17T21:30:00Z"));
+    EXPECT_TRUE(loaded[0].option_legs[0].is_open());
+    const QByteArray written = read_bytes(path);
+    EXPECT_TRUE(written.contains("Trade settled with profit. Realized P/L +65.00."));
+
+    // Same day, another load: nothing to settle, nothing written.
+    now = now.addSecs(3600);
+    EXPECT_EQ(s.load_trades().size(), 2u);
+    EXPECT_EQ(read_bytes(path), written);
+
+    // A week later the other trade settles; the first is left as it was.
+    now = QDateTime(QDate(2025, 1, 24), QTime(21, 30), Qt::UTC);
+    const auto again = s.load_trades();
+    EXPECT_EQ(again[0].status, QStringLiteral("closed"));
+    EXPECT_EQ(again[0].closed_at, QStringLiteral("2025-01-24T21:30:00Z"));
+    EXPECT_EQ(again[1], settled);
+}
+
+TEST_F(TradeStoreTest, UpsertSettlesTheGivenTradeAndTheStoredOnes)
+{
+    TradeStore s = store();
+    s.save_trades({expiring_option("stored", "2025-01-02T00:00:00Z", "2025-01-17")});
+    TradeRecord mine = expiring_option("mine", "2025-01-05T00:00:00Z", "2025-01-17");
+    s.upsert_trade(mine);
+    EXPECT_EQ(mine.status, QStringLiteral("closed"));
+    const Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    ASSERT_EQ(doc["trades"].size(), 2u);
+    EXPECT_EQ(doc["trades"][0]["trade_id"], "mine");
+    EXPECT_EQ(doc["trades"][0]["status"], "closed");
+    EXPECT_EQ(doc["trades"][1]["status"], "closed");
+    EXPECT_EQ(doc["trades"][1]["journal_entries"].size(), 1u);
+}
+
+TEST_F(TradeStoreTest, NewestFirstByOpenedThenCreatedAsText)
+{
+    TradeStore s = store();
+    s.save_trades({stock("day", "2024-05-01"), stock("full", "2024-05-01T09:00:00Z")});
+    // Sorted as held in memory: an empty opening time sorts by the creation time, and a plain
+    // date sorts after a full time stamp of the same day (text order).
+    TradeRecord by_created = stock("created", "");
+    by_created.created_at = "2024-05-01T08:00:00Z";
+    s.upsert_trade(by_created);
+    const Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    std::vector<std::string> ids;
+    for (const Json& t : doc["trades"]) {
+        ids.push_back(t["trade_id"].get<std::string>());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"full", "created", "day"}));
+}
+
+TEST_F(TradeStoreTest, FailedCreationIsLoggedNotThrown)
+{
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    write_file_checked(blocker, "a file, not a folder");
+    TradeStore s(blocker + QStringLiteral("/trade_journal.json"), [this] { return now; });
+    EXPECT_FALSE(QFileInfo::exists(s.path()));
+    EXPECT_FALSE(s.ensure_store_exists());
+    TradeRecord t = stock("x", "2024-01-01T00:00:00Z");
+    EXPECT_THROW(s.upsert_trade(t), TradeStoreError);
+    EXPECT_EQ(read_bytes(blocker), QByteArray("a file, not a folder"));
+}
+
+TEST_F(TradeStoreTest, MissingFileIsAnEmptyJournalForWrites)
+{
+    TradeStore s = store();
+    QFile::remove(path);
+    EXPECT_TRUE(s.load_trades().empty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    TradeRecord t = stock("solo", "2024-01-01T00:00:00Z");
+    s.upsert_trade(t);
+    EXPECT_EQ(s.load_trades().size(), 1u);
+}
+
+}  // namespace

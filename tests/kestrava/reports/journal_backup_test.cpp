@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "base/json_io.h"
+#include "kestrava/reports/export_file.h"
+#include "kestrava/reports/journal_backup.h"
+#include "kestrava/reports/trade_import.h"
+#include "report_test_fixtures.h"
+#include "support/temp_tree.h"
+
+using kestrava::TradeRecord;
+
+namespace {
+
+const QByteArray JOURNAL = R"({
+  "version": 1,
+  "updated_at": "2024-01-01T00:00:00Z",
+  "trades": [
+    {
+      "trade_id": "a1",
+      "symbol": "AAA"
+    }
+  ]
+})";
+
+template <typename Fn>
+QString error_text(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+// Points the data folder at `folder` for the life of the object.
+class DataDirOverride {
+public:
+    explicit DataDirOverride(const QString& folder) : previous_(qgetenv("KESTRAVA_DATA_DIR"))
+    {
+        qputenv("KESTRAVA_DATA_DIR", folder.toUtf8());
+    }
+    ~DataDirOverride() { qputenv("KESTRAVA_DATA_DIR", previous_); }
+
+private:
+    QByteArray previous_;
+};
+
+}  // namespace
+
+TEST(JsonBackup, WritesTheJournalLayoutAndReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("not/yet/kestrava_backup.json");
+    EXPECT_EQ(kestrava::export_json_backup({}, path), 0);
+    const Json empty = common::parse_json_text(read_text_file(path).toStdString());
+    EXPECT_EQ(empty["version"], 1);
+    EXPECT_TRUE(empty["trades"].is_array() && empty["trades"].empty());
+    EXPECT_TRUE(read_text_file(path).contains("\"trades\": []"));
+    EXPECT_FALSE(read_text_file(path).endsWith('\n'));
+
+    TradeRecord trade = report_fixtures::trade({{"trade_id", "u1"}, {"company_name", "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale"},
+                                                {"notes", "na\u00efve \u2603"}, {"stock_quantity", 100.0}});
+    EXPECT_EQ(kestrava::export_json_backup({trade}, path), 1);
+    const QByteArray bytes = read_text_file(path);
+    EXPECT_TRUE(bytes.contains("Soci\\u00e9t\\u00e9"));
+    EXPECT_TRUE(bytes.contains("\"stock_quantity\": 100.0"));
+    for (char ch : bytes) {
+        EXPECT_GE(static_cast<unsigned char>(ch), 0x0a);
+        EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
+    }
+    const std::vector<TradeRecord> back = kestrava::load_trades_from_json(path);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].to_dict(), trade.to_dict());
+}
+
+TEST(StoreBackup, NeverReplacesABackupTakenInTheSameSecond)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("trade_journal.json");
+    write_file_checked(journal, JOURNAL);
+    const QDateTime modified(QDate(2023, 6, 1), QTime(8, 0, 0));
+    {
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    const QDateTime stamp(QDate(2024, 3, 15), QTime(14, 29, 7));
+    const QString folder = dir.filePath("fresh/backups");
+    const QString first = kestrava::create_store_backup(journal, folder, stamp);
+    EXPECT_EQ(QFileInfo(first).fileName(), "trade_journal_backup_20240315_142907.json");
+    write_file_checked(journal, JOURNAL + " ");
+    const QString second = kestrava::create_store_backup(journal, folder, stamp);
+    EXPECT_EQ(QFileInfo(second).fileName(), "trade_journal_backup_20240315_142907_1.json");
+    EXPECT_EQ(read_text_file(first), JOURNAL);
+    EXPECT_EQ(read_text_file(second), JOURNAL + " ");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // Times and permission bits travel with the copy.
+    ASSERT_TRUE(QFile::setPermissions(journal, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    {
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    const QString third = kestrava::create_store_backup(journal, folder, stamp.addSecs(1));
+    EXPECT_EQ(QFileInfo(third).lastModified(), modified);
+    EXPECT_EQ(QFileInfo(third).permissions(), QFileInfo(journal).permissions());
+}
+
+#ifdef Q_OS_LINUX
+TEST(StoreBackup, AReadErrorFailsTheBackupInsteadOfCopyingWhatWasRead)
+{
+    // Reading this file fails with an input/output error, as a failing disk would.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backups");
+    EXPECT_FALSE(error_text([&] { kestrava::create_store_backup("/proc/self/mem", folder); }).isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+#endif
+
+TEST(StoreBackup, DefaultsToTheBackupsFolderOfTheDataFolder)
+{
+    QTemporaryDir dir;
+    const DataDirOverride data(dir.filePath("data"));
+    const QString journal = dir.filePath("data/trade_journal.json");
+    write_file_checked(journal, JOURNAL);
+    const QString copy = kestrava::create_store_backup(journal);
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(dir.filePath("data/backups")).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith("trade_journal_backup_"));
+    EXPECT_EQ(read_text_file(copy), JOURNAL);
+}
+
+TEST(StoreBackup, MissingJournalFailsWithoutCreatingTheFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backups");
+    const QString missing = dir.filePath("trade_journal.json");
+    EXPECT_EQ(error_text([&] { kestrava::create_store_backup(missing, folder); }),
+              QStringLiteral("Journal file not found: ") + QDir::toNativeSeparators(missing));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_THROW(kestrava::create_store_backup(missing, folder), kestrava::FileNotFoundError);
+}
+
+TEST(StoreRestore, ReplacesTheJournalWithACheckedBackup)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("data/trade_journal.json");
+    write_file_checked(journal, JOURNAL);
+    const QString backup = dir.filePath("backup.json");
+    std::vector<TradeRecord> trades{report_fixtures::trade({{"trade_id", "r1"}}),
+                                    report_fixtures::trade({{"trade_id", "r2"}})};
+    kestrava::export_json_backup(trades, backup);
+    kestrava::restore_store_backup(backup, journal);
+    EXPECT_EQ(read_text_file(journal), read_text_file(backup));
+    EXPECT_EQ(QDir(QFileInfo(journal).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(StoreRestore, AReadOnlyBackupLeavesAWritableJournal)
+{
+    // Backups are often kept read-only; the restored journal must still take the next save.
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("data/trade_journal.json");
+    write_file_checked(journal, JOURNAL);
+    const QString backup = dir.filePath("backup.json");
+    kestrava::export_json_backup({report_fixtures::trade({{"trade_id", "r1"}})}, backup);
+    QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+
+    kestrava::restore_store_backup(backup, journal);
+
+    const auto permissions = QFile::permissions(journal);
+    EXPECT_TRUE(permissions & QFileDevice::ReadOwner);
+    EXPECT_TRUE(permissions & QFileDevice::WriteOwner);
+    EXPECT_FALSE(permissions & QFileDevice::WriteOther);
+    EXPECT_EQ(read_text_file(journal), read_text_file(backup));
+}
+
+TEST(StoreRestore, RestoresAStoreBackupHoldingARecordTheStoreCannotRead)
+{
+    // The store keeps a trade or an entry it cannot read in the journal file, so its backups
+    // hold them too; such a backup must still restore.
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("trade_journal.json");
+    const QByteArray kept = R"({
+  "version": 1,
+  "updated_at": "2024-01-01T00:00:00Z",
+  "trades": [
+    {
+      "trade_id": "good",
+      "symbol": "AAA",
+      "journal_entries": [
+        {
+          "entry_id": "e1",
+          "payload": "not a mapping"
+        }
+      ]
+    },
+    {
+      "trade_id": "bad",
+      "option_legs": 5
+    }
+  ]
+})";
+    write_file_checked(journal, kept);
+    const QString backup = kestrava::create_store_backup(journal, dir.filePath("backups"));
+    write_file_checked(journal, JOURNAL);
+    EXPECT_EQ(error_text([&] { kestrava::restore_store_backup(backup, journal); }), QString());
+    EXPECT_EQ(read_text_file(journal), kept);
+
+    // Only records nobody can read: nothing to restore.
+    const QString unreadable = dir.filePath("unreadable.json");
+    write_file_checked(unreadable, R"({"version": 1, "trades": [{"trade_id": "bad", "option_legs": 5}]})");
+    EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(unreadable, journal); }).isEmpty());
+    EXPECT_EQ(read_text_file(journal), kept);
+}
+
+TEST(StoreRestore, RefusesMissingForeignAndSelfSources)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("trade_journal.json");
+    write_file_checked(journal, JOURNAL);
+    const QString missing = dir.filePath("gone.json");
+    EXPECT_EQ(error_text([&] { kestrava::restore_store_backup(missing, journal); }),
+              QStringLiteral("Backup file not found: ") + QDir::toNativeSeparators(missing));
+
+    const std::pair<const char*, QByteArray> foreign[] = {
+        {"text.json", "\"hello\""},
+        {"array.json", "[1, 2, 3]"},
+        {"settings.json", R"({"ui": {"theme": "dark_slate"}})"},
+        {"no_trades.json", R"({"version": 1, "trades": []})"},
+        // Trades an import can read, but no journal: the store would read it as unreadable.
+        {"bare_array.json", R"([{"trade_id": "x1", "symbol": "AAA"}])"},
+        {"broken.json", "{not json"},
+        {"notes.txt", "plain words"},
+    };
+    for (const auto& [name, content] : foreign) {
+        SCOPED_TRACE(name);
+        const QString source = dir.filePath(QString::fromUtf8(name));
+        write_file_checked(source, content);
+        EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(source, journal); }).isEmpty());
+        EXPECT_EQ(read_text_file(journal), JOURNAL);
+    }
+    EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(journal, journal); }).isEmpty());
+    EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(dir.filePath("./trade_journal.json"), journal); }).isEmpty());
+    EXPECT_EQ(read_text_file(journal), JOURNAL);
+}
+
+TEST(DefaultFolders, CreatedInTheDataFolderOrFallBackToAPrivateTemporaryFolder)
+{
+    QTemporaryDir dir;
+    const DataDirOverride data(dir.path());
+    const QString exports = kestrava::default_export_dir();
+    EXPECT_EQ(QDir(exports).canonicalPath(), QDir(dir.filePath("exports")).canonicalPath());
+    EXPECT_TRUE(QFileInfo(dir.filePath("exports")).isDir());
+    QDir(dir.filePath("exports")).removeRecursively();
+    EXPECT_TRUE(QFileInfo(kestrava::default_export_dir()).isDir());  // made again
+
+    write_file_checked(dir.filePath("backups"), "a file where the folder should be");
+    const QString fallback = kestrava::default_backup_dir();
+    EXPECT_EQ(QFileInfo(fallback).fileName(), "backups");
+    EXPECT_TRUE(QFileInfo(fallback).isDir());
+    EXPECT_TRUE(fallback.startsWith(QDir::tempPath()));
+    const QString base = QFileInfo(fallback).absolutePath();
+    EXPECT_EQ(base, kestrava::private_temp_dir());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+}

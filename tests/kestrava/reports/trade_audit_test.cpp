@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "kestrava/reports/trade_audit.h"
+#include "report_test_fixtures.h"
+
+using kestrava::TradeRecord;
+using report_fixtures::trade;
+
+namespace {
+
+std::vector<std::string> messages(const std::vector<Json>& issues)
+{
+    std::vector<std::string> out;
+    for (const Json& issue : issues) {
+        out.push_back(issue["message"].get<std::string>());
+    }
+    return out;
+}
+
+Json complete_leg()
+{
+    return {{"side", "sell"}, {"contracts", 1}, {"right", "put"}, {"strike", 95.0}, {"expiration", "2024-06-21"},
+            {"entry_price", 2.0}, {"exit_price", 0.5}};
+}
+
+const Json one_entry = Json::array({{{"entry_id", "e1"}, {"kind", "note"}, {"note", "x"}}});
+
+}  // namespace
+
+TEST(TradeAudit, CompleteStockTradeIsCleanUntilClosedWithoutExit)
+{
+    TradeRecord stock = trade({{"trade_id", "s1"}, {"symbol", "AAPL"}, {"thesis_summary", "Breakout"},
+                               {"journal_entries", one_entry}, {"stock_quantity", 10}, {"stock_entry_price", 0}});
+    EXPECT_TRUE(kestrava::audit_trades({stock}).empty());
+    stock.status = QStringLiteral("done");
+    const std::vector<Json> issues = kestrava::audit_trades({stock});
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].dump(),
+              R"({"category":"Position","severity":"High","trade_id":"s1","symbol":"AAPL",)"
+              R"("message":"Closed stock trade is missing exit price."})");
+}
+
+TEST(TradeAudit, IssuesComeTradeByTradeInCheckOrder)
+{
+    const TradeRecord watch_option = trade({{"trade_id", "w1"}, {"symbol", "SPY"}, {"status", "watchlist"},
+                                            {"asset_type", "option"}});
+    Json bad_leg = complete_leg();
+    bad_leg["strike"] = 0.0;
+    bad_leg["exit_price"] = nullptr;
+    const TradeRecord closed_option = trade({{"trade_id", "c1"}, {"symbol", "QQQ"}, {"status", "closed"},
+                                             {"asset_type", "option"}, {"thesis_notes", "n"},
+                                             {"journal_entries", one_entry},
+                                             {"option_legs", {complete_leg(), bad_leg}}});
+    const TradeRecord odd = trade({{"trade_id", "x1"}, {"status", "paused"}, {"asset_type", "future"},
+                                   {"thesis_tags", {"t"}}});
+    const TradeRecord zero_quantity = trade({{"trade_id", "z1"}, {"symbol", "Z"}, {"thesis_summary", "s"},
+                                             {"journal_entries", one_entry}, {"stock_quantity", 0},
+                                             {"stock_entry_price", 0.0}});
+    const std::vector<Json> issues = kestrava::audit_trades({watch_option, closed_option, odd, zero_quantity});
+    EXPECT_EQ(messages(issues), (std::vector<std::string>{
+                                    "Trade has no saved thesis.",
+                                    "Trade has no journal entries.",
+                                    "Option trade has no option legs.",
+                                    "Leg 2 is missing strike.",
+                                    "Closed trade has open Leg 2.",
+                                    "Trade is missing ticker symbol.",
+                                    "Unknown status: paused",
+                                    "Trade has no journal entries.",
+                                    "Unknown asset type: future",
+                                    "Stock trade is missing share quantity.",
+                                }));
+    EXPECT_EQ(issues[3]["category"], "Option Leg");
+    EXPECT_EQ(issues[3]["trade_id"], "c1");
+    EXPECT_EQ(issues[5]["symbol"], "");
+    EXPECT_EQ(issues[6]["severity"], "Medium");
+    EXPECT_EQ(issues[7]["severity"], "Low");
+    EXPECT_EQ(issues[0]["category"], "Journal Quality");
+}

@@ -1,0 +1,581 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "base/json_io.h"
+#include "shared/widgets/external_links.h"
+#include "kestrava/app/theme.h"
+#include "kestrava/journal/trade_store.h"
+#include "kestrava/ui/reports/report_formatters.h"
+#include "kestrava/ui/reports/reports_dialog.h"
+
+using kestrava::ReportsDialog;
+
+namespace {
+
+// Four closed stock trades whose symbols realize -5, 9, 10 and 100 dollars, one active option
+// trade, and one watchlist idea.
+Json fixture_journal()
+{
+    Json trades = Json::array();
+    const std::pair<const char*, double> closed[] = {{"LOSS", -5.0}, {"NINE", 9.0}, {"TEN", 10.0}, {"HUND", 100.0}};
+    int day = 1;
+    for (const auto& [symbol, pl] : closed) {
+        trades.push_back({{"trade_id", std::string("t-") + symbol},
+                          {"asset_type", "stock"},
+                          {"symbol", symbol},
+                          {"status", "closed"},
+                          {"opened_at", "2024-03-0" + std::to_string(day) + "T10:00:00Z"},
+                          {"closed_at", "2024-04-0" + std::to_string(day) + "T10:00:00Z"},
+                          {"thesis_summary", "thesis"},
+                          {"stock_quantity", 1.0},
+                          {"stock_entry_price", 100.0},
+                          {"stock_exit_price", 100.0 + pl}});
+        ++day;
+    }
+    trades.push_back({{"trade_id", "t-opt"},
+                      {"asset_type", "option"},
+                      {"symbol", "SPY"},
+                      {"status", "active"},
+                      {"opened_at", "2024-05-01T10:00:00Z"},
+                      {"option_legs", {{{"side", "buy"}, {"contracts", 2}, {"right", "call"}, {"strike", 500.0},
+                                        {"expiration", "2099-01-16"}, {"entry_price", 1.5}}}},
+                      {"live_snapshot", {{"option_marks", {2.0}}}}});
+    trades.push_back({{"trade_id", "t-watch"}, {"asset_type", "stock"}, {"symbol", "IDEA"}, {"status", "watchlist"},
+                      {"opened_at", "2024-06-01T10:00:00Z"}});
+    return {{"version", 1}, {"updated_at", "2024-06-01T10:00:00Z"}, {"trades", trades}};
+}
+
+struct Message {
+    ReportsDialog::MessageKind kind;
+    QString title;
+    QString text;
+};
+
+class ReportsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previous_data_dir = qgetenv("KESTRAVA_DATA_DIR");
+        qputenv("KESTRAVA_DATA_DIR", dir.filePath("data").toUtf8());
+        journal_path = dir.filePath("data/trade_journal.json");
+        ASSERT_TRUE(common::write_json_file_atomic(journal_path, fixture_journal()));
+    }
+    void TearDown() override { qputenv("KESTRAVA_DATA_DIR", previous_data_dir); }
+
+    void attach_hooks(ReportsDialog& dialog)
+    {
+        dialog.set_message_presenter([this](QWidget*, ReportsDialog::MessageKind kind, const QString& title,
+                                            const QString& text) { messages.push_back({kind, title, text}); });
+        dialog.set_save_path_chooser([this](QWidget*, const QString& caption, const QString& start, const QString& filters) {
+            chooser_calls.push_back({caption, start, filters});
+            return next_path;
+        });
+    }
+
+    static QStringList column_texts(QTableWidget* table, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            texts << (table->item(r, column) ? table->item(r, column)->text() : QString());
+        }
+        return texts;
+    }
+
+    static QString card_value(QGridLayout* grid, int index)
+    {
+        QWidget* card = grid->itemAt(index)->widget();
+        const QList<QLabel*> labels = card->findChildren<QLabel*>();
+        for (QLabel* label : labels) {
+            if (label->objectName() == QStringLiteral("metricLabel")) {
+                return label->text();
+            }
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+    QByteArray previous_data_dir;
+    QString journal_path;
+    std::vector<Message> messages;
+    std::vector<QStringList> chooser_calls;
+    QString next_path;
+};
+
+}  // namespace
+
+TEST_F(ReportsDialogTest, ShowsCardsAndTablesOfTheJournal)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    EXPECT_EQ(dialog.windowTitle(), "Reports & Stats");
+    EXPECT_EQ(dialog.subtitle_lbl->text(), "6 trades loaded from trade_journal.json");
+    ASSERT_EQ(dialog.tabs->count(), 4);
+    EXPECT_EQ(dialog.tabs->tabText(0), "Dashboard");
+    EXPECT_EQ(dialog.tabs->tabText(3), "Options");
+
+    ASSERT_EQ(dialog.metric_grid->count(), 12);
+    EXPECT_EQ(card_value(dialog.metric_grid, 0), "6");           // Rows
+    EXPECT_EQ(card_value(dialog.metric_grid, 3), "4");           // Closed
+    EXPECT_EQ(card_value(dialog.metric_grid, 4), "$114.00");     // Realized P/L
+    EXPECT_EQ(card_value(dialog.metric_grid, 5), "$100.00");     // Open P/L: (2.0 - 1.5) x 2 x 100
+    EXPECT_EQ(card_value(dialog.metric_grid, 7), "75.0%");       // Win Rate
+    EXPECT_EQ(card_value(dialog.metric_grid, 11), "31.0d");      // Avg Hold
+    ASSERT_EQ(dialog.quality_grid->count(), 4);
+    EXPECT_EQ(card_value(dialog.quality_grid, 0), "66.7%");
+
+    EXPECT_EQ(column_texts(dialog.monthly_table, 0), QStringList({"2024-04"}));
+    EXPECT_EQ(column_texts(dialog.monthly_table, 4), QStringList({"$114.00"}));
+    EXPECT_EQ(dialog.options_table->rowCount(), 1);
+    EXPECT_EQ(dialog.options_table->item(0, 7)->text(), "2");
+    EXPECT_EQ(dialog.options_table->item(0, 10)->foreground().color().name(), "#46d08f");
+    // SPY's open 100.00 ties HUND's realized 100.00; the newer trade comes first in the journal.
+    EXPECT_EQ(column_texts(dialog.winners_table, 0), QStringList({"SPY", "HUND", "TEN", "NINE", "LOSS"}));
+    EXPECT_EQ(column_texts(dialog.losers_table, 0).first(), "LOSS");
+    EXPECT_EQ(dialog.audit_table->columnCount(), 5);
+    EXPECT_TRUE(dialog.strategy_table->isSortingEnabled());
+    EXPECT_EQ(dialog.monthly_table->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // Reload twice: still twelve and four cards.
+    dialog.reload_btn->click();
+    dialog.reload_btn->click();
+    EXPECT_EQ(dialog.metric_grid->count(), 12);
+    EXPECT_EQ(dialog.quality_grid->count(), 4);
+}
+
+TEST_F(ReportsDialogTest, EmptyJournalShowsNoRowsLinesAndIsNotSortable)
+{
+    kestrava::TradeStore store(dir.filePath("empty/trade_journal.json"));
+    ReportsDialog dialog(store, kestrava::UiSettings{QStringLiteral("dark_night"), 1.0});
+    EXPECT_EQ(dialog.subtitle_lbl->text(), "0 trades loaded from trade_journal.json");
+    EXPECT_EQ(card_value(dialog.metric_grid, 4), "$0.00");
+    EXPECT_EQ(card_value(dialog.metric_grid, 8), "-");
+    for (QTableWidget* table : {dialog.monthly_table, dialog.symbol_table, dialog.audit_table, dialog.options_table}) {
+        ASSERT_EQ(table->rowCount(), 1);
+        EXPECT_EQ(table->item(0, 0)->text(), "No rows yet.");
+        EXPECT_EQ(table->columnSpan(0, 0), table->columnCount());
+        EXPECT_FALSE(table->isSortingEnabled());
+    }
+}
+
+TEST_F(ReportsDialogTest, MoneyColumnsSortByNumberNotText)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    QTableWidget* table = dialog.symbol_table;
+    const int realized_column = 7;
+    ASSERT_EQ(table->horizontalHeaderItem(realized_column)->text(), "Realized P/L");
+    table->sortItems(realized_column, Qt::AscendingOrder);
+    EXPECT_EQ(column_texts(table, realized_column),
+              QStringList({"$-5.00", "$0.00", "$0.00", "$9.00", "$10.00", "$100.00"}));
+    table->sortItems(realized_column, Qt::DescendingOrder);
+    EXPECT_EQ(column_texts(table, 0).first(), "HUND");
+    EXPECT_EQ(column_texts(table, 0).last(), "LOSS");
+
+    // Percentages too: a win rate of 100.0% sorts above 0.0%, and the dash of "no rate" below both.
+    table->sortItems(5, Qt::AscendingOrder);
+    EXPECT_EQ(column_texts(table, 5), QStringList({"-", "-", "0.0%", "100.0%", "100.0%", "100.0%"}));
+}
+
+TEST_F(ReportsDialogTest, ExportsThroughTheInjectedFileChooser)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    attach_hooks(dialog);
+
+    // Cancel: nothing written, nothing shown.
+    dialog.export_trades_btn->click();
+    ASSERT_EQ(chooser_calls.size(), 1u);
+    EXPECT_EQ(chooser_calls[0][0], "Save Kestrava Export");
+    EXPECT_EQ(chooser_calls[0][1], QDir(dir.filePath("data/exports")).filePath("kestrava_trades.csv"));
+    EXPECT_EQ(chooser_calls[0][2], "CSV files (*.csv);;All files (*)");
+    EXPECT_TRUE(messages.empty());
+
+    next_path = dir.filePath("out/legs.csv");
+    dialog.export_options_btn->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ReportsDialog::MessageKind::Information);
+    EXPECT_EQ(messages[0].title, "Export Complete");
+    EXPECT_EQ(messages[0].text, "Exported 1 option legs rows to:\n" + QDir::toNativeSeparators(next_path));
+    EXPECT_TRUE(QFile::exists(next_path));
+    EXPECT_TRUE(chooser_calls[1][1].endsWith("kestrava_option_legs.csv"));
+
+    next_path = dir.filePath("summary.csv");
+    dialog.export_summary_btn->click();
+    EXPECT_EQ(messages.back().text, "Exported 24 report summary rows to:\n" + QDir::toNativeSeparators(next_path));
+
+    // A target behind a file: "Export Failed" with the error's text; the window is unchanged.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    next_path = dir.filePath("blocker/trades.csv");
+    dialog.export_journal_btn->click();
+    EXPECT_EQ(messages.back().kind, ReportsDialog::MessageKind::Warning);
+    EXPECT_EQ(messages.back().title, "Export Failed");
+    EXPECT_FALSE(messages.back().text.isEmpty());
+    EXPECT_EQ(dialog.metric_grid->count(), 12);
+}
+
+TEST_F(ReportsDialogTest, LinksThatCannotOpenAreReported)
+{
+    std::vector<QUrl> opened;
+    const common::ExternalUrlOpener previous = common::set_external_url_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return false;
+    });
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    attach_hooks(dialog);
+    EXPECT_EQ(dialog.explore_btn->text(), "Explore Vantrelisk");
+    dialog.explore_btn->click();
+    dialog.website_btn->click();
+    common::set_external_url_opener(previous);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].toString().endsWith("/features.html"));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].title, "Open Link");
+    EXPECT_EQ(messages[0].text, "Could not open the Vantrelisk page:\n" + opened[0].toString());
+    EXPECT_TRUE(messages[1].text.startsWith("Could not open the Vantrelisk website:\n"));
+}
+
+TEST_F(ReportsDialogTest, SizesFollowTheScale)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog large(store, kestrava::UiSettings{QStringLiteral("dark_graphite"), 1.4});
+    EXPECT_EQ(large.minimumSize(), QSize(1540, 1064));
+    EXPECT_EQ(large.layout()->contentsMargins().left(), 16);
+    EXPECT_EQ(large.layout()->spacing(), 14);
+    EXPECT_EQ(large.monthly_table->verticalHeader()->defaultSectionSize(), 39);
+    ReportsDialog odd(store, kestrava::UiSettings{QStringLiteral("dark_graphite"), 1.15});
+    EXPECT_EQ(odd.minimumSize().height(), 873);
+    EXPECT_EQ(large.export_summary_btn->property("kind"), QVariant());
+    EXPECT_EQ(large.reload_btn->property("kind").toString(), "secondary");
+}
+
+TEST(ReportFormatters, ValueFormatsAndTones)
+{
+    EXPECT_EQ(kestrava::fmt_report_money(Json(1234.5)), "$1,234.50");
+    EXPECT_EQ(kestrava::fmt_report_money(Json(-1234.5)), "$-1,234.50");
+    EXPECT_EQ(kestrava::fmt_report_money(Json(-0.004)), "$-0.00");
+    EXPECT_EQ(kestrava::fmt_report_money(Json(nullptr)), "-");
+    EXPECT_EQ(kestrava::fmt_report_pct(Json(62.5)), "62.5%");
+    EXPECT_EQ(kestrava::fmt_report_pct(Json(100)), "100.0%");
+    EXPECT_EQ(kestrava::fmt_report_int(Json(2.5)), "2");
+    EXPECT_EQ(kestrava::fmt_report_int(Json(3.5)), "4");
+    EXPECT_EQ(kestrava::fmt_report_int(Json(1234.4)), "1,234");
+    EXPECT_EQ(kestrava::fmt_report_int(Json(nullptr)), "0");
+    EXPECT_EQ(kestrava::fmt_report_number(Json(1234.5)), "1,234.50");
+    EXPECT_EQ(kestrava::fmt_report_days(Json(12.46)), "12.5d");
+    EXPECT_EQ(kestrava::fmt_report_days(Json(" 3 ")), "3.0d");
+    EXPECT_EQ(kestrava::fmt_report_money(Json("1,000")), "-");
+    EXPECT_EQ(kestrava::format_report_value(Json(0), "text"), "-");
+    EXPECT_EQ(kestrava::format_report_value(Json("  x "), "text"), "x");
+    EXPECT_EQ(kestrava::report_tone(Json(0.004)), "good");
+    EXPECT_EQ(kestrava::report_tone(Json(-0.004)), "bad");
+    EXPECT_EQ(kestrava::report_tone(Json(0.0000005)), "");
+}
+
+namespace {
+
+// Texts of one card: caption, value, detail, and the value's own style sheet.
+QStringList card_texts(QGridLayout* grid, int index)
+{
+    QWidget* card = grid->itemAt(index)->widget();
+    QStringList texts;
+    for (int i = 0; i < card->layout()->count(); ++i) {
+        texts << qobject_cast<QLabel*>(card->layout()->itemAt(i)->widget())->text();
+    }
+    texts << qobject_cast<QLabel*>(card->layout()->itemAt(1)->widget())->styleSheet();
+    return texts;
+}
+
+QString section_title_of(QTableWidget* table)
+{
+    QWidget* frame = table->parentWidget();
+    auto* label = qobject_cast<QLabel*>(frame->layout()->itemAt(0)->widget());
+    return frame->objectName() + ":" + (label ? label->text() : QString());
+}
+
+}  // namespace
+
+TEST_F(ReportsDialogTest, EmptyJournalCardsShowDashesZerosAndFixedTones)
+{
+    kestrava::TradeStore store(dir.filePath("empty/trade_journal.json"));
+    // "dark_night" counts as a light theme: gains and losses take the light colours.
+    ReportsDialog dialog(store, kestrava::UiSettings{QStringLiteral("dark_night"), 1.0});
+    const QString good = "color: #0a7d12;";
+    const QString bad = "color: #b00020;";
+    const QStringList summary[] = {
+        {"Rows", "0", "All saved trades", ""},
+        {"Active", "0", "Currently open", ""},
+        {"Watchlist", "0", "Tracked ideas", ""},
+        {"Closed", "0", "Completed trades", ""},
+        {"Realized P/L", "$0.00", "Closed trades", ""},
+        {"Open P/L", "$0.00", "Live/last known marks", ""},
+        {"Known Total", "$0.00", "Realized plus open", ""},
+        {"Win Rate", "-", "Closed trades with P/L", ""},
+        {"Avg Win", "-", "Winning trades", good},
+        {"Avg Loss", "-", "Losing trades", bad},
+        {"Expectancy", "-", "Average closed P/L", ""},
+        {"Avg Hold", "-", "Closed trade hold", ""},
+    };
+    ASSERT_EQ(dialog.metric_grid->count(), 12);
+    for (int n = 0; n < 12; ++n) {
+        EXPECT_EQ(card_texts(dialog.metric_grid, n), summary[n]) << n;
+        int row = -1, column = -1, row_span = 0, column_span = 0;
+        dialog.metric_grid->getItemPosition(n, &row, &column, &row_span, &column_span);
+        EXPECT_EQ(row, n / 4);
+        EXPECT_EQ(column, n % 4);
+    }
+    const QStringList quality[] = {
+        {"Thesis Coverage", "-", "0 with thesis", ""},
+        {"Journal Coverage", "-", "0 with entries", ""},
+        {"Review Coverage", "-", "0 reviewed", ""},
+        {"Missing Review", "0", "Trades needing review notes", bad},
+    };
+    ASSERT_EQ(dialog.quality_grid->count(), 4);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(card_texts(dialog.quality_grid, n), quality[n]) << n;
+    }
+    EXPECT_EQ(dialog.monthly_table->item(0, 0)->foreground().color().name(),
+              kestrava::theme_palette(QStringLiteral("dark_night")).value(QStringLiteral("muted")));
+
+    // The next reload with rows turns sorting on and drops the no-rows line and its span.
+    ASSERT_TRUE(common::write_json_file_atomic(store.path(), fixture_journal()));
+    dialog.reload_btn->click();
+    EXPECT_TRUE(dialog.monthly_table->isSortingEnabled());
+    EXPECT_EQ(dialog.monthly_table->columnSpan(0, 0), 1);
+    EXPECT_EQ(card_texts(dialog.metric_grid, 4), QStringList({"Realized P/L", "$114.00", "Closed trades", good}));
+}
+
+TEST_F(ReportsDialogTest, FrameTabsSectionsButtonsAndSiblingCard)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    QStringList tabs;
+    for (int i = 0; i < dialog.tabs->count(); ++i) {
+        tabs << dialog.tabs->tabText(i);
+    }
+    EXPECT_EQ(tabs, QStringList({"Dashboard", "Performance", "Journal Quality", "Options"}));
+    const std::pair<QTableWidget*, const char*> sections[] = {
+        {dialog.monthly_table, "Monthly Realized Performance"}, {dialog.winners_table, "Top Winners"},
+        {dialog.losers_table, "Top Losers"}, {dialog.strategy_table, "Strategy Performance"},
+        {dialog.symbol_table, "Symbol Performance"}, {dialog.tag_table, "Thesis Tags"},
+        {dialog.audit_table, "Audit / Cleanup Leads"}, {dialog.options_table, "Option Trades"}};
+    for (const auto& [table, title] : sections) {
+        EXPECT_EQ(section_title_of(table), QStringLiteral("detailCard:") + title);
+    }
+    EXPECT_EQ(dialog.title_lbl->text(), "Reports & Stats");
+    EXPECT_EQ(dialog.title_lbl->objectName(), "titleLabel");
+    EXPECT_EQ(dialog.subtitle_lbl->objectName(), "subtitleLabel");
+
+    // Winners left of losers in one row; the other sections span the page.
+    dialog.show();
+    QApplication::processEvents();
+    const QWidget* winners = dialog.winners_table->parentWidget();
+    const QWidget* losers = dialog.losers_table->parentWidget();
+    EXPECT_EQ(winners->y(), losers->y());
+    EXPECT_LT(winners->x(), losers->x());
+    EXPECT_GT(dialog.monthly_table->parentWidget()->width(), winners->width() + losers->width());
+
+    // Header buttons in order, the Options page's two buttons at the right of their row.
+    const QStringList expected_buttons{"Reload", "Export Report CSV", "Export Trades CSV"};
+    QStringList header_buttons;
+    for (QPushButton* b : {dialog.reload_btn, dialog.export_summary_btn, dialog.export_trades_btn}) {
+        header_buttons << b->text();
+    }
+    EXPECT_EQ(header_buttons, expected_buttons);
+    EXPECT_LT(dialog.reload_btn->x(), dialog.export_summary_btn->x());
+    EXPECT_LT(dialog.export_summary_btn->x(), dialog.export_trades_btn->x());
+    EXPECT_EQ(dialog.export_journal_btn->text(), "Export Journal CSV");
+    EXPECT_EQ(dialog.export_options_btn->text(), "Export Option Legs CSV");
+    EXPECT_EQ(dialog.export_journal_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(dialog.export_options_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(dialog.export_trades_btn->property("kind").toString(), "secondary");
+
+    QWidget* card = dialog.explore_btn->parentWidget();
+    EXPECT_EQ(card->objectName(), "detailCard");
+    QStringList card_labels;
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        card_labels << label->objectName() + ":" + label->text();
+    }
+    EXPECT_EQ(card_labels,
+              QStringList({"sectionLabel:Seeing a pattern worth pushing further into Vantrelisk?",
+                           "subtitleLabel:Kestrava shows what happened. The full Vantrelisk app adds pre-trade "
+                           "analysis, paper trading, and broader workflow depth."}));
+    EXPECT_EQ(dialog.explore_btn->property("kind"), QVariant());
+    EXPECT_EQ(dialog.website_btn->text(), "Visit Website");
+    EXPECT_EQ(dialog.website_btn->property("kind").toString(), "secondary");
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->standardButtons(), QDialogButtonBox::Close);
+    dialog.hide();
+}
+
+TEST_F(ReportsDialogTest, CellsAlignNumbersRightAndColourOnlyMoney)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    QTableWidget* table = dialog.options_table;
+    QStringList headers;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        headers << table->horizontalHeaderItem(c)->text();
+    }
+    EXPECT_EQ(headers, QStringList({"Trade ID", "Symbol", "Status", "Strategy", "Legs", "Open", "Closed", "Contracts",
+                                    "Calls", "Puts", "Known P/L"}));
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        QTableWidgetItem* item = table->item(0, c);
+        EXPECT_EQ(item->textAlignment() == right, c >= 4) << c;
+        EXPECT_EQ(item->data(Qt::ForegroundRole).isValid(), c == 10) << c;
+    }
+    // A loss in the losers table takes the dark theme's loss colour; its text cells stay uncoloured.
+    const int last = dialog.losers_table->rowCount() - 1;
+    ASSERT_EQ(dialog.losers_table->item(0, 0)->text(), "LOSS");
+    EXPECT_EQ(dialog.losers_table->item(0, 3)->text(), "$-5.00");
+    EXPECT_EQ(dialog.losers_table->item(0, 3)->foreground().color().name(), "#ff6b7a");
+    EXPECT_FALSE(dialog.losers_table->item(last, 0)->data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(dialog.monthly_table->horizontalHeader()->sectionResizeMode(4), QHeaderView::Stretch);
+    EXPECT_EQ(dialog.monthly_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    EXPECT_EQ(dialog.monthly_table->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(dialog.monthly_table->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(dialog.monthly_table->showGrid());
+    EXPECT_TRUE(dialog.monthly_table->alternatingRowColors());
+    EXPECT_FALSE(dialog.monthly_table->verticalHeader()->isVisible());
+}
+
+TEST_F(ReportsDialogTest, WindowSizesMarginsAndRowHeightAtEachScale)
+{
+    struct Case {
+        double scale;
+        QSize minimum;
+        QSize size;
+        int margin;
+        int spacing;
+        int row_height;
+    };
+    const Case cases[] = {{1.4, {1540, 1064}, {1792, 1204}, 16, 14, 39},
+                          {0.8, {880, 608}, {1024, 688}, 9, 8, 22},
+                          {0.0, {1100, 760}, {1280, 860}, 12, 10, 28}};
+    kestrava::TradeStore store(journal_path);
+    for (const Case& c : cases) {
+        ReportsDialog dialog(store, kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        EXPECT_EQ(dialog.minimumSize(), c.minimum) << c.scale;
+        EXPECT_EQ(dialog.size(), c.size) << c.scale;
+        EXPECT_EQ(dialog.layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin)) << c.scale;
+        EXPECT_EQ(dialog.layout()->spacing(), c.spacing) << c.scale;
+        EXPECT_EQ(dialog.options_table->verticalHeader()->defaultSectionSize(), c.row_height) << c.scale;
+    }
+}
+
+TEST(ReportFormatters, EdgeValuesOfEveryKind)
+{
+    struct Case {
+        Json value;
+        const char* kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Json(0), "money", "$0.00"},
+        {Json(0.0000005), "money", "$0.00"},
+        {Json(-1234567.891), "money", "$-1,234,567.89"},
+        {Json(-123.0), "money", "$-123.00"},
+        {Json(""), "money", "-"},
+        {Json("abc"), "pct", "-"},
+        {Json("nan"), "pct", "-"},
+        {Json(0), "pct", "0.0%"},
+        {Json(" 62.5 "), "pct", "62.5%"},
+        {Json(""), "int", "0"},
+        {Json(-2.5), "int", "-2"},
+        {Json(1234567.0), "int", "1,234,567"},
+        {Json(3), "days", "3.0d"},
+        {Json(nullptr), "days", "-"},
+        {Json(-1234.5), "number", "-1,234.50"},
+        {Json(nullptr), "number", "-"},
+        {Json(nullptr), "text", "-"},
+        {Json("   "), "text", "-"},
+        {Json(0.0), "text", "-"},
+        {Json(false), "text", "-"},
+        {Json(2.5), "text", "2.5"},
+        {Json(1.0), "text", "1.0"},
+        {Json("AAPL"), "Money", "AAPL"},
+        {Json(12), "pct ", "12"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kestrava::format_report_value(c.value, QString::fromLatin1(c.kind)), QString::fromUtf8(c.text))
+            << c.value.dump() << " as " << c.kind;
+    }
+    EXPECT_EQ(kestrava::report_tone(Json(nullptr)), "");
+    EXPECT_EQ(kestrava::report_tone(Json("5")), "good");
+    EXPECT_EQ(kestrava::report_tone(Json(-0.000001)), "bad");
+    EXPECT_EQ(kestrava::report_tone(Json(0.0)), "");
+}
+
+TEST_F(ReportsDialogTest, ExportReadsTheJournalAfreshAndLeavesTheWindowAsItWas)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    attach_hooks(dialog);
+    Json journal = fixture_journal();
+    journal["trades"].erase(0);
+    journal["trades"].erase(0);
+    ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));
+
+    next_path = dir.filePath("elsewhere/trades");  // no suffix is added
+    dialog.export_trades_btn->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Exported 4 trades rows to:\n" + QDir::toNativeSeparators(next_path));
+    EXPECT_TRUE(QFile::exists(next_path));
+    EXPECT_EQ(dialog.subtitle_lbl->text(), "6 trades loaded from trade_journal.json");
+    EXPECT_EQ(card_value(dialog.metric_grid, 0), "6");
+
+    // The next export starts in the exports folder again with its own name.
+    next_path.clear();
+    dialog.export_summary_btn->click();
+    ASSERT_EQ(chooser_calls.size(), 2u);
+    EXPECT_EQ(chooser_calls[1][1], QDir(dir.filePath("data/exports")).filePath("kestrava_report_summary.csv"));
+    EXPECT_EQ(messages.size(), 1u);
+
+    dialog.reload_btn->click();
+    EXPECT_EQ(dialog.subtitle_lbl->text(), "4 trades loaded from trade_journal.json");
+}
+
+TEST_F(ReportsDialogTest, MessageBoxesShowTheirTextAsPlainText)
+{
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    dialog.set_save_path_chooser([this](QWidget*, const QString&, const QString&, const QString&) { return next_path; });
+    // A file in the way of a folder whose name reads like markup: the error names it as it is.
+    const QString blocker = dir.filePath("<b>in the way");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    next_path = blocker + "/trades.csv";
+    QString title, text;
+    int format = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            format = box->textFormat();
+            box->close();
+        }
+    });
+    dialog.export_trades_btn->click();
+    EXPECT_EQ(title, "Export Failed");
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(blocker))) << text.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+}

@@ -1,0 +1,104 @@
+#include "shared/legal_texts.h"
+#include "support/temp_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using common::LegalDocumentContent;
+
+TEST(LegalTexts, LaunchNoticeLabel)
+{
+    struct Case {
+        QString name;
+        const char* bold;
+    };
+    const Case cases[] = {
+        {"", "<b>this app</b>"},
+        {QString(), "<b>this app</b>"},
+        {"   ", "<b>this app</b>"},
+        {"  Kestrava ", "<b>Kestrava</b>"},
+        {"A&B <x> \"q\" 'a'", "<b>A&amp;B &lt;x&gt; &quot;q&quot; &#x27;a&#x27;</b>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString html = common::app_launch_legal_notice_html(c.name);
+        EXPECT_TRUE(html.contains(QString::fromLatin1(c.bold))) << html.toStdString();
+        EXPECT_TRUE(html.startsWith("<p>This software is provided for research and educational use only."));
+        EXPECT_TRUE(html.endsWith("<p><b>Agreements</b>: use the Open EULA, Terms and Trading Risk buttons below.</p>"));
+        EXPECT_FALSE(html.contains("Open EULA Reader"));
+    }
+}
+
+TEST(LegalTexts, LinksWithAndWithoutEulaNote)
+{
+    const QString root = common::legal_site_root();
+    EXPECT_FALSE(root.endsWith('/'));
+    const QString links = common::legal_links_html();
+    EXPECT_EQ(links,
+              "<p><b>Website Pages</b></p><ul><li><a href='" + root
+                  + "/terms.html'>Terms of Service</a></li><li><a href='" + root
+                  + "/disclaimer.html'>Trading Risk Disclaimer</a></li><li><a href='" + root
+                  + "/privacy.html'>Privacy Policy</a></li></ul>"
+                    "<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button below.</p>");
+    EXPECT_TRUE(common::legal_links_html(false).endsWith("</ul>"));
+    const QString login = common::login_legal_notice_html();
+    EXPECT_TRUE(login.contains("By logging in and using Vantrelisk Lab"));
+    EXPECT_TRUE(login.contains(common::legal_links_html(false)));
+}
+
+TEST(LegalTexts, DocumentPathsBesideTheProgram)
+{
+    const QString docs = common::program_folder() + "/docs/";
+    EXPECT_EQ(common::eula_document_path(), docs + "END USER LICENSE AGREEMENT.rtf");
+    EXPECT_EQ(common::beta_test_guide_document_path(), docs + "Beta Test Guide.rtf");
+    EXPECT_EQ(common::beta_tester_agreement_document_path(), docs + "Beta Tester Agreement.rtf");
+    EXPECT_EQ(common::production_guide_document_path(), docs + "Getting Started.rtf");
+    EXPECT_EQ(common::terms_document_path(), docs + "Terms.html");
+    EXPECT_EQ(common::trading_risk_document_path(), docs + "Trading Risk.html");
+    EXPECT_TRUE(QDir::isAbsolutePath(docs));
+}
+
+TEST(LegalTexts, LoadDocumentKinds)
+{
+    QTemporaryDir dir;
+    const QString html = dir.filePath("Doc.HTML");
+    write_file_checked(html, "<p>Caf\xC3\xA9</p>");
+    const QString htm = dir.filePath("doc.htm");
+    write_file_checked(htm, "{\\rtf1 Hello\\par World}");
+    const QString rtf = dir.filePath("doc.rtf");
+    write_file_checked(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}Caf\xE9 \\'93ok\\'94\r\nline\rend}");
+    const QString bad_html = dir.filePath("bad.html");
+    write_file_checked(bad_html, "<p>\xE9</p>");
+
+    auto doc = common::load_legal_document(html);
+    EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Html);
+    EXPECT_EQ(doc.text, QString::fromUtf8("<p>Caf\xC3\xA9</p>"));
+
+    doc = common::load_legal_document(htm);
+    EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::PlainText);
+    EXPECT_EQ(doc.text, "Hello\nWorld");
+
+    doc = common::load_legal_document(rtf);
+    EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::PlainText);
+    EXPECT_EQ(doc.text, QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x9Cok\xE2\x80\x9D\nline\nend"));
+
+    doc = common::load_legal_document(bad_html);
+    EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
+    EXPECT_TRUE(doc.text.startsWith("Could not load document.\n\n"));
+    EXPECT_GT(doc.text.size(), QString("Could not load document.\n\n").size());
+
+    doc = common::load_legal_document(dir.filePath("missing & gone.rtf"));
+    EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::NotFound);
+    EXPECT_EQ(doc.text, "<p><b>Document file not found.</b></p><p>"
+                            + QDir::toNativeSeparators(dir.filePath("missing &amp; gone.rtf")) + "</p>");
+
+    doc = common::load_legal_document(dir.path());  // a folder at the path
+    EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
+
+    write_file_checked(rtf, "\\u9999999?");
+    doc = common::load_legal_document(rtf);
+    EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
+}

@@ -1,0 +1,198 @@
+#include "trade/trade_pl.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kestrava;
+
+namespace {
+
+TradeRecord stock_trade(const char* status, const char* side, double qty, double entry, std::optional<double> exit,
+                        double fees)
+{
+    TradeRecord t;
+    t.asset_type = "stock";
+    t.status = status;
+    t.stock_position_side = side;
+    t.stock_quantity = qty;
+    t.stock_entry_price = entry;
+    t.stock_exit_price = exit;
+    t.fees = fees;
+    return t;
+}
+
+OptionLegRecord option_leg(const char* side, int contracts, const char* right, double strike, const char* expiration,
+                           std::optional<double> entry, std::optional<double> exit = std::nullopt)
+{
+    OptionLegRecord leg;
+    leg.side = side;
+    leg.contracts = contracts;
+    leg.right = right;
+    leg.strike = strike;
+    leg.expiration = expiration;
+    leg.entry_price = entry;
+    leg.exit_price = exit;
+    return leg;
+}
+
+TradeRecord option_trade(const char* status, std::vector<OptionLegRecord> legs, double fees = 0.0)
+{
+    TradeRecord t;
+    t.asset_type = "option";
+    t.symbol = "AAPL";
+    t.status = status;
+    t.option_legs = std::move(legs);
+    t.fees = fees;
+    return t;
+}
+
+TEST(TradePl, StockLongAndShortWithFeesOnce)
+{
+    TradeRecord t = stock_trade("done", "long", 100, 10.00, 12.50, 1.00);
+    EXPECT_EQ(realized_pl(t), 249.0);
+    EXPECT_EQ(known_pl(t), 249.0);
+    EXPECT_FALSE(open_pl(t).has_value());
+    t.stock_position_side = "short";
+    EXPECT_EQ(realized_pl(t), -251.0);
+    t.stock_position_side = "";
+    EXPECT_EQ(realized_pl(t), 249.0);  // an empty side counts as long
+    t.stock_position_side = "LONG";
+    EXPECT_EQ(realized_pl(t), 249.0);  // lower-cased when compared
+    t.stock_position_side = " long";
+    EXPECT_EQ(realized_pl(t), -251.0);  // but not trimmed
+}
+
+TEST(TradePl, StockOpenUsesLiveSpotAndIgnoresExit)
+{
+    TradeRecord t = stock_trade("active", "long", 100, 10.00, 12.50, 1.00);
+    EXPECT_FALSE(realized_pl(t).has_value());
+    EXPECT_FALSE(open_pl(t).has_value());
+    t.live_snapshot = {{"spot_price", 11.0}};
+    EXPECT_EQ(open_pl(t), 99.0);
+    EXPECT_EQ(known_pl(t), 99.0);
+    t.status = "watchlist";
+    EXPECT_EQ(open_pl(t), 99.0);
+    t.live_snapshot = {{"spot_price", "11"}};
+    EXPECT_EQ(open_pl(t), 99.0);
+}
+
+TEST(TradePl, OptionRealizedBoughtAndSold)
+{
+    EXPECT_EQ(realized_pl(option_trade("closed", {option_leg("buy", 2, "call", 150, "2025-01-17", 1.50, 2.25)})), 150.0);
+    const auto sold = realized_pl(option_trade("closed", {option_leg("sell", 1, "put", 95, "2025-01-17", 3.00, 1.00)}, 1.30));
+    ASSERT_TRUE(sold.has_value());
+    EXPECT_DOUBLE_EQ(*sold, 198.7);
+    // Fees once per trade, not per leg.
+    const auto spread = option_realized_pl(option_trade(
+        "closed", {option_leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0), option_leg("sell", 1, "call", 110, "2025-01-17", 1.0, 1.5)},
+        2.0));
+    EXPECT_EQ(spread, 48.0);
+    EXPECT_FALSE(realized_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", 1.0)})).has_value());
+    EXPECT_FALSE(known_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", 1.0)})).has_value());
+    EXPECT_FALSE(realized_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", std::nullopt, 2.0)})).has_value());
+    const TradeRecord empty = option_trade("closed", {});
+    EXPECT_FALSE(realized_pl(empty).has_value());
+    EXPECT_FALSE(open_pl(option_trade("active", {})).has_value());
+    EXPECT_TRUE(option_marks(empty).empty());
+}
+
+TEST(TradePl, LegKeysByteForByte)
+{
+    EXPECT_EQ(option_leg_key(option_leg("buy", 2, "call", 150, "2025-01-17", 3.25)),
+              QStringLiteral("buy|2|call|150.000000|2025-01-17|3.250000"));
+    EXPECT_EQ(option_leg_key(option_leg("sell", 1, "put", 95.5, "2025-03-21", std::nullopt)),
+              QStringLiteral("sell|1|put|95.500000|2025-03-21|"));
+    EXPECT_EQ(option_leg_key(option_leg(" SELL ", 3, " Put", 0.12345671, " 2025-03-21T00:00:00Z ", -0.0)),
+              QStringLiteral("sell|3|put|0.123457|2025-03-21T00:00:00Z|-0.000000"));
+}
+
+TEST(TradePl, MarksKeyedThenPositionalThenEstimate)
+{
+    const OptionLegRecord leg = option_leg("buy", 1, "call", 100, "2025-01-17", 5.0);
+    const QString key = option_leg_key(leg);
+    TradeRecord t = option_trade("active", {leg, leg});
+    t.live_snapshot = {{"option_leg_marks", Json::array({{{"key", key.toStdString()}, {"mark", 1.0}},
+                                                          {{"key", key.toStdString()}, {"mark", 2.0}}})}};
+    EXPECT_EQ(option_marks(t), (std::vector<std::optional<double>>{1.0, 2.0}));
+    EXPECT_EQ(option_leg_mark(t, t.option_legs[0], 0), 1.0);
+    EXPECT_EQ(option_leg_mark(t, t.option_legs[1], 1), 1.0);
+    EXPECT_EQ(option_open_pl(t), -700.0);  // (1 - 5) * 100 + (2 - 5) * 100
+
+    // A keyed row whose mark is not a number is skipped: position, then the estimate.
+    t.live_snapshot = {{"option_leg_marks", Json::array({{{"key", key.toStdString()}, {"mark", "n/a"}}, 7})},
+                       {"option_marks", Json::array({4.5})},
+                       {"spot_price", 110},
+                       {"last_close", 1}};
+    t.entry_snapshot = {{"spot_price", 102}};
+    EXPECT_EQ(option_marks(t), (std::vector<std::optional<double>>{4.5, 13.0}));
+    EXPECT_EQ(option_leg_mark(t, t.option_legs[1], 1), 13.0);
+
+    // A closed leg has no mark, and its exit price counts in the open P/L.
+    t.option_legs[0].exit_price = 6.0;
+    EXPECT_EQ(option_marks(t)[0], std::nullopt);
+    EXPECT_EQ(option_leg_mark(t, t.option_legs[0], 0), std::nullopt);
+    EXPECT_EQ(open_pl(t), 100.0 + 800.0);
+    // A leg without entry premium makes the result none.
+    t.option_legs[1].entry_price.reset();
+    EXPECT_FALSE(open_pl(t).has_value());
+}
+
+TEST(TradePl, HoldDays)
+{
+    TradeRecord t;
+    t.opened_at = "2024-01-01T00:00:00Z";
+    t.closed_at = "2024-01-03T12:00:00Z";
+    EXPECT_EQ(hold_days(t), 2.5);
+    t.closed_at = "2023-12-31T00:00:00Z";
+    EXPECT_EQ(hold_days(t), 0.0);
+    t.opened_at = "2024-01-01";
+    t.closed_at = "2024-01-02T00:00:00Z";
+    EXPECT_FALSE(hold_days(t).has_value());
+    t.opened_at = "";
+    t.created_at = "2024-01-01T00:00:00Z";
+    t.closed_at = "";
+    EXPECT_EQ(hold_days(t, QDateTime(QDate(2024, 1, 2), QTime(6, 0), Qt::UTC)), 1.25);
+    t.opened_at = "nonsense";
+    EXPECT_FALSE(hold_days(t).has_value());
+}
+
+TEST(TradePl, NumberReadingCoversEveryJsonKind)
+{
+    EXPECT_EQ(pl_as_float(true), 1.0);
+    EXPECT_EQ(pl_as_float(false), 0.0);
+    EXPECT_EQ(pl_as_float(Json(std::uint64_t{18446744073709551615ULL})), 18446744073709551615.0);
+    EXPECT_EQ(pl_as_float(Json(std::int64_t{-7})), -7.0);
+    EXPECT_EQ(pl_as_float(-0.5), -0.5);
+    EXPECT_FALSE(pl_as_float(std::nan("")).has_value());
+    EXPECT_EQ(pl_as_float(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(pl_as_float(Json::array({1})).has_value());
+    EXPECT_FALSE(pl_as_float(Json::object()).has_value());
+}
+
+TEST(TradePl, SmallHelpers)
+{
+    EXPECT_EQ(fmt_month("2024-03-05T10:00:00Z"), QStringLiteral("2024-03"));
+    EXPECT_EQ(fmt_month(""), QStringLiteral("Unknown"));
+    EXPECT_EQ(fmt_month("not a date"), QStringLiteral("Unknown"));
+
+    EXPECT_EQ(pl_as_float("1e3"), 1000.0);
+    EXPECT_EQ(pl_as_float(" 2.5 "), 2.5);
+    EXPECT_FALSE(pl_as_float("nan").has_value());
+    EXPECT_EQ(pl_as_float("inf"), std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(pl_as_float("").has_value());
+    EXPECT_FALSE(pl_as_float(nullptr).has_value());
+    EXPECT_EQ(pl_as_float(0), 0.0);
+    EXPECT_FALSE(pl_as_float("1,000").has_value());
+    EXPECT_FALSE(pl_as_float("12abc").has_value());
+
+    EXPECT_FALSE(avg_values({}).has_value());
+    EXPECT_EQ(avg_values({1, "2"}), 1.5);
+    EXPECT_EQ(avg_values({1e16, 1.0, -1e16, 1.0}), 0.5);  // compensated sum
+
+    TradeRecord a = stock_trade("closed", "long", 10, 1.0, 2.0, 0.0);
+    a.fees = 0.0;
+    EXPECT_EQ(realized_pl(a), 10.0);
+}
+
+}  // namespace
