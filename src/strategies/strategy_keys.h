@@ -1,0 +1,82 @@
+#pragma once
+// Strategy keys and the tolerant readers of the legs the strategy-fit grading judges. A key is
+// the trimmed, lower-case form of a strategy name with a few short forms folded onto the names
+// the grading tables use ("csp" -> "cash_secured_put", "bull_call_spread" -> "vertical_call").
+#include "base/json.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace strategies {
+
+// The strategy key of any name: trimmed, lower case, then the alias table. Nothing else is
+// folded: hyphens and inner blanks stay. The empty text for an empty value.
+QString normalize_strategy_key(const QString& strategy_key);
+QString normalize_strategy_key(const Json& strategy_key);
+
+// A leg's expiration as stored: a calendar date in practice; any other stored value compares
+// by equality only and has no day number.
+using LegExpiration = std::variant<QDate, Json>;
+
+// A leg as the grading reads it: named attributes, each absent (no member), holding no value
+// (null), text, a number or a truth value. Read attributes: leg_type ("OPTION"/"STOCK"), side
+// ("BUY"/"SELL"), right ("CALL"/"PUT"), qty, strike, underlying_symbol, and for stock legs of a
+// wheel also quantity_shares, qty_shares, shares.
+struct FitLeg
+{
+    Json attributes = Json::object();
+    std::optional<LegExpiration> expiration;
+
+    static FitLeg option(const QString& side, const QString& right, const Json& strike,
+                         std::optional<QDate> expiration, const Json& qty = 1);
+    static FitLeg stock(const QString& side, const Json& shares);
+
+    // The attribute's value, or nothing when the leg has no such attribute.
+    const Json* attribute(const char* name) const;
+};
+
+// Two-leg vertical spread: kind "bull_call", "bear_call", "bull_put" or "bear_put" with its
+// lower and upper strike; an empty kind and no strikes when the legs are not one.
+struct VerticalProfile
+{
+    QString kind;
+    std::optional<double> lower;
+    std::optional<double> upper;
+};
+
+namespace detail {
+
+QString upper(const Json& x);
+std::optional<double> safe_float(const Json& x);
+std::optional<std::int64_t> safe_int(const Json& x);
+
+QString leg_type(const FitLeg& leg);
+QString side(const FitLeg& leg);
+QString right(const FitLeg& leg);
+// Never below 1: absent, zero, negative and unreadable quantities read as 1.
+std::int64_t qty(const FitLeg& leg);
+std::optional<double> strike(const FitLeg& leg);
+std::optional<LegExpiration> exp(const FitLeg& leg);
+// Proleptic Gregorian day number (1 January of year 1 is day 1), `fallback` without a date.
+std::int64_t exp_ord(const FitLeg& leg, std::int64_t fallback);
+// Days from the earlier leg's expiration to the later leg's; nothing without two dates.
+std::optional<std::int64_t> exp_gap_days(const FitLeg& later_leg, const FitLeg& earlier_leg);
+// True when both legs carry dates and `a` expires after `b`.
+bool expires_after(const FitLeg& a, const FitLeg& b);
+
+VerticalProfile vertical_profile(const std::vector<const FitLeg*>& option_legs);
+bool all_same_exp(const std::vector<const FitLeg*>& legs);
+bool all_same_qty(const std::vector<const FitLeg*>& legs);
+
+// A number from the market context; nothing for a missing key, no value, unreadable text, NaN
+// or a context that is no mapping. Infinities come back as they are.
+std::optional<double> ctx_float(const Json& ctx, const char* key);
+
+}  // namespace detail
+
+}  // namespace strategies
