@@ -1,0 +1,279 @@
+#include "option_chain/chain_loader.h"
+
+#include <QString>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "base/text_format.h"
+#include "option_chain/bsm_pricing.h"
+#include "option_chain/chain_row_builder.h"
+#include "option_chain/chain_values.h"
+#include "option_chain/options_data_log.h"
+#include "quote/quote_client.h"
+
+namespace option_chain {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int REALIZED_VOL_LOOKBACK_DAYS = 60;
+
+const char* py_bool(bool value)
+{
+    return value ? "True" : "False";
+}
+
+std::string py_float(const std::optional<double>& value)
+{
+    return value ? common::float_repr(*value) : std::string("None");
+}
+
+// Logging never stops a load.
+template <typename Fn>
+void guarded_log(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<spdlog::logger> loader_log()
+{
+    try {
+        return options_data_logger("analyzer.options_data");
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::string normalized_symbol(const std::string& symbol)
+{
+    return QString::fromStdString(symbol).trimmed().toUpper().toStdString();
+}
+
+// Whether the load must stop: cancelled, or past its deadline.
+class StopWatch {
+public:
+    explicit StopWatch(const ChainLoadOptions& options) : cancel_(options.cancel), start_(Clock::now())
+    {
+        if (options.deadline) {
+            deadline_ = start_ + *options.deadline;
+        }
+    }
+
+    Clock::time_point start() const { return start_; }
+
+    bool stopped() const
+    {
+        if (cancel_ != nullptr && cancel_->load()) {
+            return true;
+        }
+        return deadline_ && Clock::now() >= *deadline_;
+    }
+
+    std::string reason() const
+    {
+        return (cancel_ != nullptr && cancel_->load()) ? "the load was cancelled" : "the load ran out of time";
+    }
+
+private:
+    const std::atomic<bool>* cancel_;
+    Clock::time_point start_;
+    std::optional<Clock::time_point> deadline_;
+};
+
+std::optional<double> underlying_price_of(quote::QuoteClient& client, const std::string& symbol)
+{
+    try {
+        const auto quick = client.fast_quote(symbol);
+        if (!quick) {
+            return std::nullopt;  // a failed quick quote skips the full quote
+        }
+        std::optional<double> price;
+        for (const char* key : {"lastPrice", "last_price"}) {
+            const Json value = quick->get(key);
+            if (value.is_number()) {
+                const double v = value.get<double>();
+                if (v != 0.0) {
+                    price = finite_or_none(v);
+                    break;
+                }
+            }
+        }
+        if (price) {
+            return price;
+        }
+        const auto full = client.company_info(symbol);
+        if (full && full->is_object()) {
+            const auto it = full->find("regularMarketPrice");
+            if (it != full->end() && it->is_number()) {
+                return finite_or_none(it->get<double>());
+            }
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ChainResult load_options_chain_year_from_quote_service(const std::string& symbol, const ChainLoadOptions& options,
+                                                       std::shared_ptr<quote::QuoteClient> client)
+{
+    const std::string sym = normalized_symbol(symbol);
+    if (sym.empty()) {
+        throw std::invalid_argument("Symbol is required");
+    }
+    const StopWatch watch(options);
+    const auto log = loader_log();
+    guarded_log([&] {
+        if (log) {
+            log->info("load_options_chain_year start: symbol={} days_ahead={} compute_greeks={} estimate_missing={}", sym,
+                      options.days_ahead, py_bool(options.compute_greeks), py_bool(options.estimate_missing));
+        }
+    });
+
+    if (!client) {
+        client = quote::default_client();
+    }
+    if (!client) {
+        throw std::runtime_error("A quote service client is required for load_options_chain_year(); none is set up.");
+    }
+
+    std::optional<double> underlying_price;
+    if (!watch.stopped()) {
+        underlying_price = underlying_price_of(*client, sym);
+    }
+    guarded_log([&] {
+        if (log) {
+            log->debug("Underlying spot: {}", py_float(underlying_price));
+        }
+    });
+
+    const QDate today = options.today.value_or(QDate::currentDate());
+    const QDate horizon = today.addDays(options.days_ahead);
+
+    if (watch.stopped()) {
+        throw std::runtime_error("Could not load options expirations for " + sym + ": " + watch.reason());
+    }
+    const auto listed = client->option_expirations(sym);
+    if (!listed) {
+        throw std::runtime_error("Could not load options expirations for " + sym + ": " + listed.error());
+    }
+    const std::vector<std::string>& expirations = listed->dates;
+
+    ChainLoadStats stats;
+    stats.exp_total = static_cast<std::int64_t>(expirations.size());
+    guarded_log([&] {
+        if (log) {
+            log->info("Expirations loaded: {} (cutoff_days_ahead={})", expirations.size(), options.days_ahead);
+        }
+    });
+
+    RowBuildSettings settings;
+    settings.underlying_price = underlying_price;
+    settings.r = options.r;
+    settings.q = options.q;
+    settings.compute_greeks = options.compute_greeks;
+    settings.estimate_missing = options.estimate_missing;
+    ChainRowBuilder builder(settings, [&]() -> std::optional<double> {
+        std::optional<double> vol;
+        if (!watch.stopped()) {
+            vol = realized_vol_annualized(*client, sym, REALIZED_VOL_LOOKBACK_DAYS);
+        }
+        guarded_log([&] {
+            if (log) {
+                log->debug("Realized vol computed (lookback=60d): {}", py_float(vol));
+            }
+        });
+        return vol;
+    });
+
+    for (const std::string& exp_text : expirations) {
+        const auto date = parse_expiration(exp_text);
+        if (!date) {
+            continue;
+        }
+        ++stats.exp_parsed;
+        if (*date > horizon) {
+            ++stats.exp_skipped_cutoff;
+            continue;
+        }
+        const qint64 dte = today.daysTo(*date);
+        if (dte < 0) {
+            ++stats.exp_skipped_past;
+            continue;
+        }
+        // An expiration the load no longer reaches is a chain it failed to fetch.
+        std::optional<quote::OptionChain> chain;
+        if (!watch.stopped()) {
+            try {
+                auto fetched = client->option_chain(sym, exp_text);
+                if (fetched && !watch.stopped()) {
+                    chain = std::move(*fetched);
+                }
+            } catch (...) {
+            }
+        }
+        if (!chain) {
+            ++stats.exp_chain_fail;
+            guarded_log([&] {
+                if (log) {
+                    log->warn("option_chain failed: symbol={} exp={}", sym, exp_text);
+                }
+            });
+            continue;
+        }
+        ++stats.exp_processed;
+        builder.add_expiration(exp_text, static_cast<int>(dte), *chain);
+    }
+
+    ChainResult result;
+    result.symbol = sym;
+    result.underlying_price = underlying_price;
+    result.rows = builder.take_sorted_rows();
+    const ChainLoadStats& counts = builder.counts();
+    stats.rows_total = counts.rows_total;
+    stats.rows_calls = counts.rows_calls;
+    stats.rows_puts = counts.rows_puts;
+    stats.bid_estimated_rows = counts.bid_estimated_rows;
+    stats.ask_estimated_rows = counts.ask_estimated_rows;
+    stats.iv_estimated_rows = counts.iv_estimated_rows;
+    stats.greeks_rows = counts.greeks_rows;
+    result.load_stats = stats;
+    result.source = "yfinance";
+
+    guarded_log([&] {
+        if (!log) {
+            return;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - watch.start()).count();
+        log->info("load_options_chain_year done: symbol={} rows={} calls={} puts={} expirations={} parsed={} "
+                  "processed={} chain_fail={} skipped_cutoff={} skipped_past={} iv_est={} bid_est={} ask_est={} "
+                  "greeks_rows={} realized_vol_used={} ms={}",
+                  sym, stats.rows_total, stats.rows_calls, stats.rows_puts, stats.exp_total, stats.exp_parsed,
+                  stats.exp_processed, stats.exp_chain_fail, stats.exp_skipped_cutoff, stats.exp_skipped_past,
+                  stats.iv_estimated_rows, stats.bid_estimated_rows, stats.ask_estimated_rows, stats.greeks_rows,
+                  builder.realized_vol_known() ? "yes" : "no", common::format_fixed(ms, 1));
+    });
+    return result;
+}
+
+ChainResult load_options_chain_year(const std::string& symbol, const ChainLoadOptions& options)
+{
+    return load_options_chain_year_from_quote_service(symbol, options, nullptr);
+}
+
+QuoteServiceChainLoader::QuoteServiceChainLoader(std::shared_ptr<quote::QuoteClient> client) : client_(std::move(client))
+{
+}
+
+ChainResult QuoteServiceChainLoader::load(const std::string& symbol, const ChainLoadOptions& options)
+{
+    return load_options_chain_year_from_quote_service(symbol, options, client_);
+}
+
+}  // namespace option_chain
