@@ -1,0 +1,303 @@
+#include "market/widgets/company_info_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <memory>
+
+#include "quote/http_quote_client.h"
+#include "support/event_pump.h"
+#include "support/fake_quote_client.h"
+#include "support/fake_quote_server.h"
+
+using common::CompanyInfoWidget;
+
+namespace {
+
+using Op = test_support::FakeQuoteClient::Op;
+const QString kEllipsis = QStringLiteral("\u2026");
+
+// Holds company-information requests until released, so a test can act while a fetch runs.
+class GatedClient : public test_support::FakeQuoteClient {
+public:
+    quote::Result<Json> company_info(const std::string& symbol) override
+    {
+        for (int i = 0; i < 2000 && !open_.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return FakeQuoteClient::company_info(symbol);
+    }
+    void release() { open_ = true; }
+
+private:
+    std::atomic<bool> open_{false};
+};
+
+Json apple_info()
+{
+    return {{"longName", "Apple Inc."},  {"regularMarketPrice", 187.4}, {"regularMarketChange", 1.234},
+            {"regularMarketChangePercent", 0.66}, {"fiftyDayAverage", 180.0}, {"twoHundredDayAverage", 170.0},
+            {"recommendationKey", "buy"}, {"numberOfAnalystOpinions", 23}};
+}
+
+class CompanyInfoWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override { CompanyInfoWidget::reset_shared_state(); }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone(15000);
+        QCoreApplication::processEvents();
+        CompanyInfoWidget::reset_shared_state();
+    }
+};
+
+bool shows_loading(const CompanyInfoWidget& w, const QString& symbol)
+{
+    return w.company_name_label()->text() == symbol
+           && w.spot_label()->text() == QStringLiteral("<b>Spot:</b> ") + kEllipsis
+           && w.earnings_label()->text() == QStringLiteral("<b>Earnings:</b> ") + kEllipsis
+           && w.consensus_label()->text() == QStringLiteral("<b>Consensus:</b> ") + kEllipsis
+           && w.trend_label()->text() == QStringLiteral("<b>Trend:</b> ") + kEllipsis;
+}
+
+bool shows_fallbacks(const CompanyInfoWidget& w)
+{
+    return w.spot_label()->text() == QStringLiteral("<b>Spot:</b> n/a")
+           && w.earnings_label()->text() == QStringLiteral("<b>Earnings:</b> n/a")
+           && w.consensus_label()->text() == QStringLiteral("<b>Consensus:</b> n/a")
+           && w.trend_label()->text() == QStringLiteral("<b>Trend:</b> n/a");
+}
+
+}  // namespace
+
+TEST_F(CompanyInfoWidgetTest, InitialAndEmptyStates)
+{
+    CompanyInfoWidget w;
+    EXPECT_EQ(w.spot_label()->text(), QStringLiteral("Spot: n/a"));
+    EXPECT_EQ(w.trend_label()->text(), QStringLiteral("Trend: n/a"));
+    EXPECT_TRUE(w.company_name_label()->text().isEmpty());
+    EXPECT_EQ(w.profile_link()->objectName(), QStringLiteral("companyInfoLinkLabel"));
+    EXPECT_TRUE(w.profile_link()->openExternalLinks());
+    EXPECT_TRUE(w.company_name_label()->font().bold());
+
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    test_support::ScopedDefaultQuoteClient scope(fake);
+    w.set_symbol(QStringLiteral("   "));
+    EXPECT_FALSE(w.symbol());
+    EXPECT_TRUE(shows_fallbacks(w));
+    EXPECT_TRUE(w.profile_link()->text().isEmpty());
+    EXPECT_TRUE(fake->calls().empty());
+}
+
+TEST_F(CompanyInfoWidgetTest, LoadsOnceAndServesEveryPanelFromTheCache)
+{
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    fake->set_company_info("AAPL", apple_info());
+    test_support::ScopedDefaultQuoteClient scope(fake);
+
+    CompanyInfoWidget w;
+    w.set_symbol(QStringLiteral(" aapl "));
+    EXPECT_EQ(w.symbol(), QStringLiteral("AAPL"));
+    EXPECT_TRUE(shows_loading(w, QStringLiteral("AAPL")));
+    w.set_symbol(QStringLiteral("AAPL"));  // in flight: no second fetch
+    ASSERT_TRUE(test_support::pump_until([&] { return w.company_name_label()->text() == "Apple Inc."; }));
+    EXPECT_EQ(fake->call_count(Op::CompanyInfo), 1);
+    EXPECT_EQ(w.spot_label()->text(),
+              QStringLiteral("<b>Spot:</b> <span style=\"color:#1f9d55;\"><b>187.40 (+1.23 +0.66%)</b></span>"));
+    EXPECT_EQ(w.consensus_label()->text(),
+              QStringLiteral("<b>Consensus:</b> <span style=\"color:#1f9d55;\"><b>Buy</b></span> (23 ratings)"));
+    EXPECT_EQ(w.profile_link()->text(),
+              QStringLiteral("<a href=\"https://finance.yahoo.com/quote/AAPL/profile?p=AAPL\">Profile</a>"));
+    EXPECT_FALSE(CompanyInfoWidget::is_in_flight("AAPL"));
+
+    CompanyInfoWidget second;
+    second.set_symbol(QStringLiteral("AAPL"));
+    EXPECT_EQ(second.company_name_label()->text(), QStringLiteral("Apple Inc."));
+    EXPECT_EQ(fake->call_count(Op::CompanyInfo), 1);
+}
+
+TEST_F(CompanyInfoWidgetTest, SwitchingSymbolsShowsOnlyTheCurrentRecordAndKeepsTheLink)
+{
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    fake->set_company_info("AAPL", apple_info());
+    fake->set_company_info("MSFT", {{"shortName", "Microsoft"}, {"regularMarketPrice", 400.0}});
+    test_support::ScopedDefaultQuoteClient scope(fake);
+
+    CompanyInfoWidget w;
+    w.set_symbol("AAPL");
+    ASSERT_TRUE(test_support::pump_until([&] { return w.company_name_label()->text() == "Apple Inc."; }));
+    const QString apple_link = w.profile_link()->text();
+    w.set_symbol("TSLA");  // unknown to the fake: a fallback record
+    w.set_symbol("MSFT");
+    EXPECT_EQ(w.profile_link()->text(), apple_link);  // loading leaves the old link until the new record
+    ASSERT_TRUE(test_support::pump_until([&] { return w.company_name_label()->text() == "Microsoft"; }));
+    ASSERT_TRUE(test_support::pump_until([] { return !CompanyInfoWidget::is_in_flight("TSLA"); }));
+    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("Microsoft"));
+    EXPECT_TRUE(CompanyInfoWidget::cached_info("MSFT"));
+    EXPECT_FALSE(CompanyInfoWidget::cached_info("TSLA"));  // fallbacks only: not kept
+}
+
+TEST_F(CompanyInfoWidgetTest, ClosedPanelStillCachesItsRecordAndClearsTheMark)
+{
+    auto gated = std::make_shared<GatedClient>();
+    gated->set_company_info("AAPL", apple_info());
+    test_support::ScopedDefaultQuoteClient scope(gated);
+
+    auto first = std::make_unique<CompanyInfoWidget>();
+    first->set_symbol("AAPL");
+    EXPECT_TRUE(CompanyInfoWidget::is_in_flight("AAPL"));
+    first.reset();
+    gated->release();
+    ASSERT_TRUE(test_support::pump_until([] { return !CompanyInfoWidget::is_in_flight("AAPL"); }));
+    ASSERT_TRUE(CompanyInfoWidget::cached_info("AAPL"));
+
+    CompanyInfoWidget later;
+    later.set_symbol("AAPL");
+    EXPECT_EQ(later.company_name_label()->text(), QStringLiteral("Apple Inc."));
+    EXPECT_EQ(gated->call_count(Op::CompanyInfo), 1);
+}
+
+TEST_F(CompanyInfoWidgetTest, SecondPanelWaitingOnAnotherPanelsFetchKeepsLoading)
+{
+    auto gated = std::make_shared<GatedClient>();
+    gated->set_company_info("AAPL", apple_info());
+    test_support::ScopedDefaultQuoteClient scope(gated);
+
+    CompanyInfoWidget starter;
+    CompanyInfoWidget waiter;
+    starter.set_symbol("AAPL");
+    waiter.set_symbol("AAPL");
+    gated->release();
+    ASSERT_TRUE(test_support::pump_until([&] { return starter.company_name_label()->text() == "Apple Inc."; }));
+    EXPECT_TRUE(shows_loading(waiter, "AAPL"));
+    waiter.set_symbol("AAPL");
+    EXPECT_EQ(waiter.company_name_label()->text(), QStringLiteral("Apple Inc."));
+    EXPECT_EQ(gated->call_count(Op::CompanyInfo), 1);
+}
+
+TEST_F(CompanyInfoWidgetTest, UnreachableServiceIsTriedAgainByTheNextRequest)
+{
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    for (Op op : {Op::CompanyInfo, Op::EarningsCalendar, Op::EarningsDates}) {
+        fake->set_failure(op, "*", "Could not connect");
+    }
+    test_support::ScopedDefaultQuoteClient scope(fake);
+
+    CompanyInfoWidget w;
+    w.set_symbol("AAPL");
+    ASSERT_TRUE(test_support::pump_until([] { return !CompanyInfoWidget::is_in_flight("AAPL"); }));
+    EXPECT_TRUE(shows_fallbacks(w));
+    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("AAPL"));
+
+    fake->clear_failures();
+    fake->set_company_info("AAPL", apple_info());
+    CompanyInfoWidget next;
+    next.set_symbol("AAPL");
+    ASSERT_TRUE(test_support::pump_until([&] { return next.company_name_label()->text() == "Apple Inc."; }));
+    EXPECT_EQ(fake->call_count(Op::CompanyInfo), 2);
+}
+
+TEST_F(CompanyInfoWidgetTest, NamesAndSymbolsAreShownLiterally)
+{
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    fake->set_company_info("A&B", {{"longName", "A&B <i>Holdings</i>"}, {"regularMarketPrice", 5.0}});
+    test_support::ScopedDefaultQuoteClient scope(fake);
+
+    CompanyInfoWidget w;
+    w.set_symbol("a&b");
+    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("A&amp;B"));
+    ASSERT_TRUE(test_support::pump_until([] { return CompanyInfoWidget::cached_info("A&B").has_value(); }));
+    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("A&amp;B &lt;i&gt;Holdings&lt;/i&gt;"));
+    EXPECT_EQ(w.profile_link()->text(),
+              QStringLiteral("<a href=\"https://finance.yahoo.com/quote/A%26B/profile?p=A%26B\">Profile</a>"));
+}
+
+// ---- over HTTP against the loopback fake quote service ----
+
+namespace {
+
+std::shared_ptr<quote::HttpQuoteClient> http_client(const test_support::FakeQuoteServer& server, long total_ms)
+{
+    return std::make_shared<quote::HttpQuoteClient>(quote::QuoteClientOptions{server.base_url(), 1000, total_ms});
+}
+
+// Waits for the panel's fetch while counting timer ticks on the GUI thread: a responsive window
+// keeps ticking.
+int ticks_while(const std::function<bool()>& done, int timeout_ms)
+{
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    EXPECT_TRUE(test_support::pump_until(done, timeout_ms));
+    return ticks;
+}
+
+void save_screenshot(QWidget& w, const char* name)
+{
+    const QByteArray dir = qgetenv("KESTRAVA_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        w.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QLatin1String(name));
+    }
+}
+
+}  // namespace
+
+TEST_F(CompanyInfoWidgetTest, RecordedServiceResponsesFillThePanel)
+{
+    if (test_support::quote_fixtures_dir().empty()) {
+        GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
+    }
+    test_support::FakeQuoteServer server;
+    ASSERT_GT(server.add_fixture_folder(test_support::quote_fixtures_dir()), 0);
+    test_support::ScopedDefaultQuoteClient scope(http_client(server, 5000));
+
+    CompanyInfoWidget w;
+    w.resize(720, 70);
+    w.set_symbol("AAPL");
+    ASSERT_TRUE(test_support::pump_until([] { return !CompanyInfoWidget::is_in_flight("AAPL"); }, 15000));
+    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("Apple Inc."));
+    EXPECT_TRUE(w.spot_label()->text().contains(QStringLiteral("244.60"))) << w.spot_label()->text().toStdString();
+    EXPECT_TRUE(w.consensus_label()->text().contains(QStringLiteral("(40 ratings)")))
+        << w.consensus_label()->text().toStdString();
+    EXPECT_TRUE(w.profile_link()->text().contains(QStringLiteral("Profile")));
+    EXPECT_TRUE(CompanyInfoWidget::cached_info("AAPL"));
+    save_screenshot(w, "company-info-loaded.png");
+}
+
+TEST_F(CompanyInfoWidgetTest, FailingOrSilentServiceShowsTheFallbacksWithoutFreezing)
+{
+    for (const bool silent : {false, true}) {
+        CompanyInfoWidget::reset_shared_state();
+        test_support::FakeQuoteServer server;
+        server.set_handler([silent](const test_support::FakeQuoteServer::Request& r)
+                               -> std::optional<test_support::FakeQuoteServer::Response> {
+            if (r.path == "/" || r.path == "/v1/test/getcrumb") {
+                return std::nullopt;
+            }
+            return silent ? test_support::FakeQuoteServer::Response::hang()
+                          : test_support::FakeQuoteServer::Response::text("internal error", 500);
+        });
+        test_support::ScopedDefaultQuoteClient scope(http_client(server, 800));
+
+        CompanyInfoWidget w;
+        QElapsedTimer clock;
+        clock.start();
+        w.set_symbol("AAPL");
+        EXPECT_LT(clock.elapsed(), 500) << "set_symbol must not wait for the service";
+        const int ticks = ticks_while([] { return !CompanyInfoWidget::is_in_flight("AAPL"); }, 20000);
+        EXPECT_TRUE(shows_fallbacks(w)) << (silent ? "silent" : "500");
+        EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("AAPL"));
+        EXPECT_FALSE(CompanyInfoWidget::cached_info("AAPL"));
+        if (silent) {
+            EXPECT_GT(ticks, 10) << "the event loop kept running while the service was silent";
+        }
+    }
+}
