@@ -1,0 +1,269 @@
+#include "kestrava/ui/entry/option_chain_lookup_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "kestrava/ui/entry/option_leg_editor.h"
+#include "kestrava/ui/settings/choice_buttons.h"
+#include "quote/http_quote_client.h"
+#include "support/event_pump.h"
+#include "support/fake_quote_client.h"
+#include "support/fake_quote_server.h"
+
+using kestrava::OptionChainLookupDialog;
+
+namespace {
+
+using Op = test_support::FakeQuoteClient::Op;
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+struct Warnings {
+    std::vector<QString> texts;
+    kestrava::UiPrompts prompts()
+    {
+        kestrava::UiPrompts p;
+        p.warning = [this](QWidget*, const QString& title, const QString& text) { texts.push_back(title + ": " + text); };
+        return p;
+    }
+};
+
+std::shared_ptr<test_support::FakeQuoteClient> chain_client()
+{
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    fake->set_expirations("SPY", {"2025-01-17", "2025-02-21"});
+    quote::OptionChain jan;
+    jan.expiration = "2025-01-17";
+    jan.calls = {test_support::make_option_row("SPY250117C00150000", 150.0, 0.0, 1.25, 0.0),
+                 test_support::make_option_row("SPY250117C00155000", 155.0, 0.9, 0.0, 0.0)};
+    jan.calls[1].volume = std::nullopt;
+    jan.calls[1].implied_volatility = 0.2734;
+    jan.puts = {test_support::make_option_row("SPY250117P00140000", 140.0, 1.0, 1.2, 1.1)};
+    fake->set_option_chain("SPY", "2025-01-17", jan);
+    quote::OptionChain feb;
+    feb.expiration = "2025-02-21";
+    feb.calls = {test_support::make_option_row("SPY250221C00160000", 160.0, 2.0, 2.2, kNan)};
+    fake->set_option_chain("SPY", "2025-02-21", feb);
+    return fake;
+}
+
+bool settle(const OptionChainLookupDialog& d)
+{
+    return test_support::pump_until([&] { return !d.is_loading(); });
+}
+
+std::vector<std::string> calls_of(const test_support::FakeQuoteClient& fake)
+{
+    std::vector<std::string> out;
+    for (const auto& t : test_support::call_texts(fake)) {
+        out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(OptionChainLookupDialog, LoadsTheFirstChainOnceAndListsItsRows)
+{
+    auto fake = chain_client();
+    test_support::ScopedDefaultQuoteClient scope(fake);
+    Warnings warnings;
+    OptionChainLookupDialog d(QStringLiteral(" spy "), QString(), nullptr, warnings.prompts());
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Option Chain Lookup - SPY"));
+    EXPECT_TRUE(d.is_loading());
+    EXPECT_TRUE(d.status_label()->text().startsWith(QStringLiteral("Loading")));
+    EXPECT_FALSE(d.reload_button()->isEnabled());
+    EXPECT_FALSE(d.use_button()->isEnabled());
+    ASSERT_TRUE(settle(d));
+
+    EXPECT_EQ(calls_of(*fake), (std::vector<std::string>{"option_expirations SPY", "option_chain SPY 2025-01-17"}));
+    EXPECT_EQ(d.expiration_combo()->count(), 2);
+    EXPECT_EQ(d.right_buttons()->current_value(), QStringLiteral("call"));
+    EXPECT_EQ(d.status_label()->text(), QStringLiteral("2 contracts loaded for SPY 2025-01-17 calls."));
+    EXPECT_TRUE(d.use_button()->isEnabled());
+    ASSERT_EQ(d.table()->rowCount(), 2);
+    EXPECT_EQ(d.table()->item(0, 0)->text(), QStringLiteral("150.0"));
+    EXPECT_EQ(d.table()->item(0, 1)->text(), QString());  // last 0: empty
+    EXPECT_EQ(d.table()->item(1, 4)->text(), QStringLiteral("0.2734"));
+    EXPECT_EQ(d.table()->item(1, 5)->text(), QString());  // no volume
+    EXPECT_EQ(d.table()->currentRow(), 0);
+
+    d.use_button()->click();
+    ASSERT_TRUE(d.selected_contract());
+    EXPECT_EQ(*d.selected_contract(),
+              (Json{{"expiration", "2025-01-17"}, {"right", "call"}, {"strike", 150.0}, {"entry_price", 1.25}}));
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(warnings.texts.empty());
+}
+
+TEST(OptionChainLookupDialog, SwitchingRightAndExpirationLoadsAgain)
+{
+    auto fake = chain_client();
+    test_support::ScopedDefaultQuoteClient scope(fake);
+    OptionChainLookupDialog d("SPY", "PUT");
+    ASSERT_TRUE(settle(d));
+    EXPECT_EQ(d.right_buttons()->current_value(), QStringLiteral("put"));
+    EXPECT_EQ(d.status_label()->text(), QStringLiteral("1 contracts loaded for SPY 2025-01-17 puts."));
+
+    fake->clear_calls();
+    d.right_buttons()->set_current_value(QStringLiteral("call"));
+    ASSERT_TRUE(settle(d));
+    EXPECT_EQ(d.table()->rowCount(), 2);
+    d.expiration_combo()->setCurrentIndex(1);
+    ASSERT_TRUE(settle(d));
+    EXPECT_EQ(calls_of(*fake), (std::vector<std::string>{"option_chain SPY 2025-01-17", "option_chain SPY 2025-02-21"}));
+    EXPECT_EQ(d.table()->item(0, 1)->text(), QStringLiteral("nan"));
+    d.use_button()->click();
+    EXPECT_TRUE(std::isnan((*d.selected_contract())["entry_price"].get<double>()));
+}
+
+TEST(OptionChainLookupDialog, FailuresShowPlainTextAndTheAcceptWarns)
+{
+    auto fake = chain_client();
+    fake->set_failure(Op::OptionChain, "SPY", "<b>Expiration</b> cannot be found");
+    test_support::ScopedDefaultQuoteClient scope(fake);
+    Warnings warnings;
+    OptionChainLookupDialog d("SPY", "call", nullptr, warnings.prompts());
+    ASSERT_TRUE(settle(d));
+    EXPECT_EQ(d.status_label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d.status_label()->text(), QStringLiteral("Could not load option chain: <b>Expiration</b> cannot be found"));
+    EXPECT_EQ(d.table()->rowCount(), 0);
+    d.use_button()->click();
+    EXPECT_EQ(warnings.texts, (std::vector<QString>{"Chain Lookup: Select a contract first."}));
+    EXPECT_FALSE(d.selected_contract());
+
+    fake->set_failure(Op::Expirations, "QQQ", "HTTP 500");
+    OptionChainLookupDialog q("QQQ", "call", nullptr, warnings.prompts());
+    ASSERT_TRUE(settle(q));
+    EXPECT_EQ(q.status_label()->text(), QStringLiteral("Could not load expirations for QQQ: HTTP 500"));
+    EXPECT_EQ(q.expiration_combo()->count(), 0);
+
+    // No expirations and no error: an empty, quiet dialog.
+    fake->set_expirations("IWM", {});
+    OptionChainLookupDialog e("IWM");
+    ASSERT_TRUE(settle(e));
+    EXPECT_EQ(e.status_label()->text(), QString());
+    fake->clear_calls();
+    e.load_chain();
+    EXPECT_TRUE(fake->calls().empty());
+}
+
+TEST(OptionChainLookupDialog, PickedContractFillsALegCard)
+{
+    auto fake = chain_client();
+    test_support::ScopedDefaultQuoteClient scope(fake);
+    OptionChainLookupDialog d("SPY", "put");
+    ASSERT_TRUE(settle(d));
+    d.use_button()->click();
+    ASSERT_TRUE(d.selected_contract());
+
+    common::UiSettings ui;
+    kestrava::OptionLegEditor card(std::nullopt, ui);
+    card.apply_contract(*d.selected_contract());
+    EXPECT_EQ(card.summary_label()->text(), QStringLiteral("Buy 1 Put 140 exp 2025-01-17 @ 1.10 | $110.00 debit"));
+}
+
+// ---- over HTTP against the loopback fake quote service ----
+
+namespace {
+
+std::shared_ptr<quote::HttpQuoteClient> http_client(const test_support::FakeQuoteServer& server, long total_ms)
+{
+    return std::make_shared<quote::HttpQuoteClient>(quote::QuoteClientOptions{server.base_url(), 1000, total_ms});
+}
+
+}  // namespace
+
+TEST(OptionChainLookupDialogOverHttp, RecordedChainIsListed)
+{
+    if (test_support::quote_fixtures_dir().empty()) {
+        GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
+    }
+    const std::string dir = test_support::quote_fixtures_dir();
+    test_support::FakeQuoteServer server;
+    ASSERT_TRUE(server.add_fixture(dir + "/options-AAPL.json"));
+    ASSERT_TRUE(server.add_fixture(dir + "/getCrumb-getcrumb.json"));
+    test_support::ScopedDefaultQuoteClient scope(http_client(server, 5000));
+
+    OptionChainLookupDialog d("aapl");
+    ASSERT_TRUE(test_support::pump_until([&] { return !d.is_loading(); }, 15000));
+    EXPECT_EQ(d.expiration_combo()->count(), 20);
+    EXPECT_EQ(d.expiration_combo()->currentText(), QStringLiteral("2025-02-28"));
+    EXPECT_EQ(d.status_label()->text(), QStringLiteral("54 contracts loaded for AAPL 2025-02-28 calls."))
+        << d.status_label()->text().toStdString();
+    EXPECT_EQ(d.table()->item(0, 0)->text(), QStringLiteral("110.0"));
+    d.resize(860, 520);
+    const QByteArray shots = qgetenv("KESTRAVA_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        d.grab().save(QString::fromUtf8(shots) + QStringLiteral("/chain-lookup-loaded.png"));
+    }
+    d.use_button()->click();
+    ASSERT_TRUE(d.selected_contract());
+    EXPECT_EQ((*d.selected_contract())["strike"], 110.0);
+    EXPECT_EQ((*d.selected_contract())["entry_price"], 111.67);
+}
+
+TEST(OptionChainLookupDialogOverHttp, FailingOrSilentServiceKeepsTheWindowResponsive)
+{
+    for (const bool silent : {false, true}) {
+        test_support::FakeQuoteServer server;
+        server.set_handler([silent](const test_support::FakeQuoteServer::Request& r)
+                               -> std::optional<test_support::FakeQuoteServer::Response> {
+            if (r.path.rfind("/v7/finance/options/", 0) != 0) {
+                return std::nullopt;
+            }
+            return silent ? test_support::FakeQuoteServer::Response::hang()
+                          : test_support::FakeQuoteServer::Response::text("internal error", 500);
+        });
+        test_support::ScopedDefaultQuoteClient scope(http_client(server, 800));
+
+        QElapsedTimer clock;
+        clock.start();
+        OptionChainLookupDialog d("SPY");
+        EXPECT_LT(clock.elapsed(), 500) << "the dialog opens without waiting for the service";
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        ASSERT_TRUE(test_support::pump_until([&] { return !d.is_loading(); }, 20000));
+        EXPECT_TRUE(d.status_label()->text().startsWith(QStringLiteral("Could not load expirations for SPY: ")))
+            << d.status_label()->text().toStdString();
+        EXPECT_TRUE(d.reload_button()->isEnabled());
+        if (silent) {
+            EXPECT_GT(ticks, 10) << "events were processed while the request was pending";
+        }
+    }
+}
+
+TEST(OptionChainLookupDialogOverHttp, ClosingWhileLoadingDropsTheAnswer)
+{
+    test_support::FakeQuoteServer server;
+    server.set_handler([](const test_support::FakeQuoteServer::Request& r)
+                           -> std::optional<test_support::FakeQuoteServer::Response> {
+        if (r.path.rfind("/v7/finance/options/", 0) != 0) {
+            return std::nullopt;
+        }
+        auto slow = test_support::FakeQuoteServer::Response::text("internal error", 500);
+        slow.delay_ms = 200;
+        return slow;
+    });
+    test_support::ScopedDefaultQuoteClient scope(http_client(server, 3000));
+    {
+        OptionChainLookupDialog d("SPY");
+        d.reject();
+    }
+    QThreadPool::globalInstance()->waitForDone(5000);
+    test_support::pump_for(50);  // the late answer finds no dialog and nothing crashes
+    SUCCEED();
+}
