@@ -26,6 +26,7 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bin/journal_bench
+	$(BUILD_DIR)/bin/chain_bench
 
 clean:
 	rm -rf $(BUILD_DIR)

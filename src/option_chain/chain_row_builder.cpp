@@ -64,7 +64,6 @@ void ChainRowBuilder::add_table(const std::string& expiration, int dte, const st
     std::optional<std::optional<double>> table_iv_estimate;
 
     const auto& spot = settings_.underlying_price;
-    rows_.reserve(rows_.size() + table.size());
     for (const auto& cell : table) {
         const auto strike = finite_or_none(cell.strike);
         const auto raw_bid = finite_or_none(cell.bid);
@@ -161,7 +160,7 @@ std::vector<OptionChainRow> ChainRowBuilder::take_sorted_rows()
     auto strike_key = [](const OptionChainRow& row) {
         return (row.strike && *row.strike != 0.0) ? *row.strike : 0.0;
     };
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const OptionChainRow& a, const OptionChainRow& b) {
+    auto before = [&](const OptionChainRow& a, const OptionChainRow& b) {
         if (a.expiration != b.expiration) {
             return a.expiration < b.expiration;
         }
@@ -169,9 +168,24 @@ std::vector<OptionChainRow> ChainRowBuilder::take_sorted_rows()
             return a.type < b.type;
         }
         return strike_key(a) < strike_key(b);
-    });
-    std::vector<OptionChainRow> out = std::move(rows_);
+    };
+    std::vector<OptionChainRow> rows = std::move(rows_);
     rows_.clear();
+    if (std::is_sorted(rows.begin(), rows.end(), before)) {
+        return rows;
+    }
+    // Sort positions, then move each row once: rows are large to shuffle around.
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return before(rows[a], rows[b]); });
+    std::vector<OptionChainRow> out;
+    out.reserve(rows.size());
+    for (std::size_t i : order) {
+        out.push_back(std::move(rows[i]));
+    }
     return out;
 }
 
