@@ -55,6 +55,15 @@ TEST_F(OptionsDataLogTest, LevelFromTheEnvironment)
     }
 }
 
+TEST_F(OptionsDataLogTest, NotsetFollowsTheProgramThresholdWhileTheSinkPassesEverything)
+{
+    env_.set(OPTIONS_DATA_LOG_LEVEL_ENV, "notset");
+    const auto logger = options_data_logger("analyzer.options_data");
+    EXPECT_EQ(logger->level(), spdlog::level::info);
+    ASSERT_EQ(logger->sinks().size(), 1u);
+    EXPECT_EQ(logger->sinks().front()->level(), spdlog::level::trace);
+}
+
 TEST_F(OptionsDataLogTest, OwnFileApartFromTheSharedLog)
 {
     const QString path = setup_options_data_logging();
