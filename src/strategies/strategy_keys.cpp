@@ -21,11 +21,6 @@ constexpr std::array<std::pair<const char*, const char*>, 7> STRATEGY_KEY_ALIASE
     {"calendar_spread", "calendar_call"},
 }};
 
-QString text_or_empty(const Json& value)
-{
-    return common::is_empty_value(value) ? QString() : common::json_to_text(value);
-}
-
 std::optional<QDate> as_date(const std::optional<LegExpiration>& value)
 {
     if (value) {
@@ -51,7 +46,7 @@ QString normalize_strategy_key(const QString& strategy_key)
 
 QString normalize_strategy_key(const Json& strategy_key)
 {
-    return normalize_strategy_key(text_or_empty(strategy_key));
+    return normalize_strategy_key(detail::text_of(strategy_key));
 }
 
 FitLeg FitLeg::option(const QString& side, const QString& right, const Json& strike,
@@ -89,9 +84,14 @@ const Json* FitLeg::attribute(const char* name) const
 
 namespace detail {
 
+QString text_of(const Json& x)
+{
+    return common::is_empty_value(x) ? QString() : common::json_to_text(x);
+}
+
 QString upper(const Json& x)
 {
-    return text_or_empty(x).trimmed().toUpper();
+    return detail::text_of(x).trimmed().toUpper();
 }
 
 std::optional<double> safe_float(const Json& x)

@@ -51,6 +51,8 @@ struct VerticalProfile
 
 namespace detail {
 
+// The text form of a value; the empty text for an empty one (null, false, 0, "", [], {}).
+QString text_of(const Json& x);
 QString upper(const Json& x);
 std::optional<double> safe_float(const Json& x);
 std::optional<std::int64_t> safe_int(const Json& x);

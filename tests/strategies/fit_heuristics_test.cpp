@@ -1,5 +1,7 @@
 #include "strategies/fit_heuristics.h"
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "strategies/strategy_catalogue.h"
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 using strategies::get_all_strategies;

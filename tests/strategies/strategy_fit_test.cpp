@@ -1,5 +1,7 @@
 #include "strategies/strategy_fit.h"
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace strategies;

@@ -1,5 +1,7 @@
 #include "strategies/strategy_keys.h"
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

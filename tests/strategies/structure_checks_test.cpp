@@ -2,6 +2,8 @@
 #include "strategies/strategy_catalogue.h"
 #include "strategies/strategy_fit.h"
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace strategies;
