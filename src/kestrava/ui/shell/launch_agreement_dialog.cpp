@@ -4,7 +4,7 @@
 #include "shared/widgets/external_links.h"
 #include "shared/widgets/legal_reader_dialogs.h"
 #include "kestrava/app/app_identity.h"
-#include "kestrava/ui/shell/startup_update_prompt.h"
+#include "kestrava/ui/update/startup_update_prompt.h"
 #include "upd/version_tokens.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
-// The start-up offer of a staged update. Until the self-update workflow exists, no update is ever
-// staged, so the prompt shows nothing and start-up always continues.
+// The start-up offer of a staged update: asks, hands the package to the installer and lets the
+// application quit; drops a staged update that is installed already or whose package is gone.
 class QWidget;
 
 namespace kestrava {

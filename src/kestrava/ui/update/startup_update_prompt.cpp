@@ -1,0 +1,93 @@
+#include "kestrava/ui/update/startup_update_prompt.h"
+
+#include <QApplication>
+
+#include "kestrava/app/app_logging.h"
+#include "kestrava/ui/update/update_prompts.h"
+#include "kestrava/update/update_workflow_config.h"
+#include "upd/update_files.h"
+#include "upd/update_trust.h"
+#include "upd/version_tokens.h"
+
+namespace kestrava {
+
+namespace {
+
+const auto& log()
+{
+    static const auto logger = get_logger("kestrava.update_support");
+    return logger;
+}
+
+}  // namespace
+
+bool prompt_pending_update_startup(QWidget* parent)
+{
+    const UpdateWorkflowConfig config = update_workflow_config();
+    upd::set_installed_application({config.package_prefix, config.app_version});
+
+    const upd::UpdateStatus status = upd::read_update_status();
+    if (status.present) {
+        const QString state = status.status.trimmed().toLower();
+        if ((state == QLatin1String("running") || state == QLatin1String("pending"))
+            && !upd::is_update_status_stale(status)) {
+            log()->info("Skipping Kestrava pending update prompt because installer is already active: {} | {} | {}",
+                        status.status.toStdString(), status.message.toStdString(), status.detail.toStdString());
+            return true;
+        }
+    }
+    const upd::PendingUpdate record = upd::read_pending_update();
+    if (!record.present) {
+        return true;
+    }
+    const QString package_path = record.package_path.trimmed();
+    const QString target_version = record.target_version.trimmed();
+    if (!target_version.isEmpty() && upd::compare_versions(config.app_version, target_version) >= 0) {
+        upd::clear_pending_update(true);
+        upd::pop_update_status();
+        return true;
+    }
+    // Only one of our own packages inside the update cache is ever offered.
+    if (!upd::is_cached_package_path(package_path)) {
+        log()->warn("Clearing pending Kestrava update because package is missing: {}", package_path.toStdString());
+        upd::clear_pending_update(false);
+        upd::pop_update_status();
+        return true;
+    }
+    QString text = QStringLiteral("A ") + config.app_display_name + QStringLiteral(" update is ready to install.");
+    if (!target_version.isEmpty()) {
+        text += QStringLiteral("\n\nTarget version: ") + target_version;
+    }
+    text += QStringLiteral("\n\nInstall it now? The app will close while the installer runs.");
+    const UpdatePrompts prompts = update_prompts();
+    if (!prompts.choice(parent, QStringLiteral("Update Ready"), text, QStringLiteral("Install Now"),
+                        QStringLiteral("Later"))) {
+        return true;
+    }
+    upd::LaunchResult result;
+    try {
+        result = config.launch_pending();
+    } catch (...) {
+        log_exception(log(), "Kestrava pending update launch failed");
+        result.ok = false;
+    }
+    if (!result.ok) {
+        prompts.warning(parent, QStringLiteral("Update Failed"),
+                        result.message.trimmed().isEmpty() ? QStringLiteral("Could not launch the update installer.")
+                                                           : result.message);
+        return true;
+    }
+    if (QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        try {
+            QApplication::closeAllWindows();
+        } catch (...) {
+        }
+        try {
+            app->quit();
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,31 @@
+#pragma once
+// What the application's update workflow passes to the updater: its identity constants, the time
+// limits, and the hand-over of a staged package. One process-wide set that tests may adjust.
+#include <QString>
+
+#include <functional>
+
+#include "upd/launch_result.h"
+
+namespace kestrava {
+
+struct UpdateWorkflowConfig {
+    QString app_version;
+    QString app_display_name;
+    QString package_prefix;
+    QString base_url;      // the update folder
+    QString base_url_env;  // read only when base_url is empty
+    QString user_agent;
+    double check_timeout_s = 3.0;
+    double download_timeout_s = 90.0;
+    std::function<upd::LaunchResult()> launch_pending;  // starts the staged package's installation
+
+    // The application's constants and the updater's own hand-over.
+    static UpdateWorkflowConfig standard();
+};
+
+UpdateWorkflowConfig update_workflow_config();
+// Tests only.
+void set_update_workflow_config(const UpdateWorkflowConfig& config);
+
+}  // namespace kestrava
