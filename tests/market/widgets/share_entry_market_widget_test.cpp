@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <QThreadPool>
+#include <QTimeZone>
 
 #include <chrono>
 #include <cmath>

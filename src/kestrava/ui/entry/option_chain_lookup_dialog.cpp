@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <initializer_list>
 #include <string>
 #include <utility>
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "shared/widgets/window_screen_guard.h"

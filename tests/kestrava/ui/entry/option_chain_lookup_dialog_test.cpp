@@ -7,13 +7,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include "kestrava/ui/entry/option_leg_editor.h"
 #include "kestrava/ui/settings/choice_buttons.h"
@@ -212,6 +211,11 @@ TEST(OptionChainLookupDialogOverHttp, RecordedChainIsListed)
     ASSERT_TRUE(d.selected_contract());
     EXPECT_EQ((*d.selected_contract())["strike"], 110.0);
     EXPECT_EQ((*d.selected_contract())["entry_price"], 111.67);
+
+    common::UiSettings ui;
+    kestrava::OptionLegEditor card(std::nullopt, ui);
+    card.apply_contract(*d.selected_contract());
+    EXPECT_EQ(card.summary_label()->text(), QStringLiteral("Buy 1 Call 110 exp 2025-02-28 @ 111.67 | $11,167.00 debit"));
 }
 
 TEST(OptionChainLookupDialogOverHttp, FailingOrSilentServiceKeepsTheWindowResponsive)
