@@ -43,7 +43,7 @@ MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
     : QMainWindow(parent),
       settings_(settings),
       store_(std::make_shared<TradeStore>()),
-      dual_path_store_(std::make_shared<main_window_standin::DualPathStore>())
+      dual_path_store_(std::make_shared<DualPathStore>())
 {
     main_window_log();  // the module's logger exists from the window's start
     updates_ = new main_window_standin::UpdateCoordinator(this);
@@ -180,7 +180,7 @@ void MainWindow::reset_app_data()
 {
     const AppResetReport report = kestrava::reset_app_data();
     store_ = std::make_shared<TradeStore>();
-    dual_path_store_ = std::make_shared<main_window_standin::DualPathStore>();
+    dual_path_store_ = std::make_shared<DualPathStore>();
     settings_ = kestrava::load_ui_settings();
     kestrava::apply_app_style(qApp, settings_);
     build_home_page();

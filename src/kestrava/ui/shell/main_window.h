@@ -5,6 +5,7 @@
 // rebuilds the home screen after anything that may have changed the journal or the appearance,
 // runs the reset of the app data and closes in order.
 #include "kestrava/journal/trade_store.h"
+#include "kestrava/scenarios/dual_path_store.h"
 #include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/main_window_standins.h"
@@ -31,6 +32,7 @@ public:
 
     const UiSettings& settings() const { return settings_; }
     const std::shared_ptr<TradeStore>& store() const { return store_; }
+    const std::shared_ptr<DualPathStore>& dual_path_store() const { return dual_path_store_; }
     HomeScreen* home_screen() const { return home_screen_; }
 
     // Test seams: message boxes and file choosers (also handed to the tools dialog), and the
@@ -67,7 +69,7 @@ private:
 
     UiSettings settings_;
     std::shared_ptr<TradeStore> store_;
-    std::shared_ptr<main_window_standin::DualPathStore> dual_path_store_;
+    std::shared_ptr<DualPathStore> dual_path_store_;
     QPointer<HomeScreen> home_screen_;
     bool closing_ = false;
     main_window_standin::UpdateCoordinator* updates_ = nullptr;

@@ -231,7 +231,9 @@ TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
     QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeAll("logs");  // the log files are reopened at once
     left.sort();
-    EXPECT_EQ(left, QStringList({".legacy_migration_disabled", "trade_journal.json", "ui_settings.json"}));
+    EXPECT_EQ(left, QStringList({".legacy_migration_disabled", "dual_path_trax.json", "trade_journal.json",
+                                 "ui_settings.json"}));
+    EXPECT_TRUE(win.dual_path_store()->load_scenarios().empty());
     EXPECT_TRUE(win.store()->load_trades().empty());
     EXPECT_EQ(win.settings(), kestrava::UiSettings{});
     EXPECT_NE(win.home_screen(), old_home.data());

@@ -1,0 +1,415 @@
+#include "kestrava/scenarios/dual_path_models.h"
+
+#include "base/values.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace kestrava {
+
+using common::json_member;
+using common::json_or_null;
+
+namespace {
+
+QString text_of(const Json& value)
+{
+    return common::json_to_text(value);
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+bool empty_like(const Json& value)
+{
+    return common::is_empty_value(value);
+}
+
+// Empty values give {}, a mapping is copied, a list of key/value pairs (two-element lists or
+// two-character texts) spells a mapping; anything else cannot be read.
+Json mapping_copy(const Json& value, const char* what)
+{
+    if (empty_like(value)) {
+        return Json::object();
+    }
+    if (value.is_object()) {
+        return value;
+    }
+    if (value.is_array()) {
+        Json out = Json::object();
+        for (const Json& item : value) {
+            if (item.is_array() && item.size() == 2) {
+                const Json& key = item[0];
+                out[key.is_string() ? key.get<std::string>() : utf8(text_of(key))] = item[1];
+                continue;
+            }
+            if (item.is_string()) {
+                const QList<uint> chars = QString::fromStdString(item.get<std::string>()).toUcs4();
+                if (chars.size() == 2) {
+                    const char32_t k = chars[0];
+                    const char32_t v = chars[1];
+                    out[utf8(QString::fromUcs4(&k, 1))] = utf8(QString::fromUcs4(&v, 1));
+                    continue;
+                }
+            }
+            throw RecordFormatError(std::string(what) + ": list item is not a key/value pair");
+        }
+        return out;
+    }
+    throw RecordFormatError(std::string(what) + ": expected a mapping, got " + value.type_name());
+}
+
+// The items of a value walked in order: a list its elements, a mapping its keys, a text its
+// characters; empty values give nothing; a number or true cannot be walked.
+Json walk(const Json& value, const char* what)
+{
+    if (empty_like(value)) {
+        return Json::array();
+    }
+    if (value.is_array()) {
+        return value;
+    }
+    Json out = Json::array();
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out.push_back(it.key());
+        }
+        return out;
+    }
+    if (value.is_string()) {
+        for (uint c : QString::fromStdString(value.get<std::string>()).toUcs4()) {
+            const char32_t cp = c;
+            out.push_back(utf8(QString::fromUcs4(&cp, 1)));
+        }
+        return out;
+    }
+    throw RecordFormatError(std::string(what) + ": expected a list, got " + value.type_name());
+}
+
+QString text_field(const Json& value)
+{
+    return empty_like(value) ? QString() : text_of(value).trimmed();
+}
+
+enum class Case { Keep, Lower, Upper };
+
+QString text_with_default(const Json& value, const QString& fallback, Case letter_case = Case::Keep)
+{
+    if (empty_like(value)) {
+        return fallback;
+    }
+    QString text = text_of(value).trimmed();
+    if (letter_case == Case::Lower) {
+        text = text.toLower();
+    } else if (letter_case == Case::Upper) {
+        text = text.toUpper();
+    }
+    return text.isEmpty() ? fallback : text;
+}
+
+double real_with_zero_default(const Json& value)
+{
+    const std::optional<double> v = scenario_as_float(value);
+    return (!v || *v == 0.0) ? 0.0 : *v;
+}
+
+int int_with_default(const Json& value, int fallback, int minimum)
+{
+    const std::optional<std::int64_t> v = scenario_as_int(value);
+    std::int64_t n = (!v || *v == 0) ? fallback : *v;
+    n = std::max<std::int64_t>(minimum, n);
+    return static_cast<int>(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
+}
+
+QStringList text_list(const Json& value, const char* what)
+{
+    QStringList out;
+    for (const Json& item : walk(value, what)) {
+        const QString text = text_of(item).trimmed();
+        if (!text.isEmpty()) {
+            out.append(text);
+        }
+    }
+    return out;
+}
+
+Json text_list_json(const QStringList& list)
+{
+    Json out = Json::array();
+    for (const QString& text : list) {
+        out.push_back(utf8(text));
+    }
+    return out;
+}
+
+// The option lane payload of the older layout: the selected candidate strategy (or the first
+// non-empty one) reduced to the fields the lane still has.
+Json option_lane_from_candidates(const Json& d)
+{
+    const Json& candidates = json_member(d, "option_candidates");
+    if (!candidates.is_array()) {
+        return Json::object();
+    }
+    const Json& selected_value = json_member(d, "selected_strategy_key");
+    const QString selected = empty_like(selected_value) ? QString() : text_of(selected_value).trimmed().toLower();
+    Json chosen = Json::object();
+    for (const Json& candidate : candidates) {
+        if (!candidate.is_object()) {
+            continue;
+        }
+        if (!selected.isEmpty()) {
+            const Json& key_value = json_member(candidate, "strategy_key");
+            const QString key = empty_like(key_value) ? QString() : text_of(key_value).trimmed().toLower();
+            if (key == selected) {
+                chosen = candidate;
+                break;
+            }
+        }
+        if (chosen.empty()) {
+            chosen = candidate;
+        }
+    }
+    Json lane = Json::object();
+    for (const char* key : {"strategy_key", "strategy_code", "label", "entry_type", "summary", "profit_window",
+                            "max_risk_text"}) {
+        const Json& value = json_member(chosen, key);
+        lane[key] = empty_like(value) ? Json("") : value;
+    }
+    for (const char* key : {"reasons", "pros", "cons"}) {
+        lane[key] = walk(json_member(chosen, key), key);
+    }
+    return lane;
+}
+
+}  // namespace
+
+std::optional<double> scenario_as_float(const Json& value)
+{
+    if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) {
+        return std::nullopt;
+    }
+    return common::json_to_float(value);
+}
+
+std::optional<std::int64_t> scenario_as_int(const Json& value)
+{
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        return value.get<std::int64_t>();
+    }
+    const std::optional<double> real = scenario_as_float(value);
+    if (!real || !std::isfinite(*real)) {
+        return std::nullopt;
+    }
+    const double whole = std::trunc(*real);
+    if (std::fabs(whole) >= 9.2e18) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(whole);
+}
+
+DualPathStockLaneRecord DualPathStockLaneRecord::from_dict(const Json& payload)
+{
+    const Json d = mapping_copy(payload, "stock lane");
+    DualPathStockLaneRecord lane;
+    lane.position_side = text_with_default(json_member(d, "position_side"), QStringLiteral("long"), Case::Lower);
+    lane.label = text_with_default(json_member(d, "label"), QStringLiteral("Long Stock"));
+    lane.budget = real_with_zero_default(json_member(d, "budget"));
+    lane.entry_price = scenario_as_float(json_member(d, "entry_price"));
+    lane.current_price = scenario_as_float(json_member(d, "current_price"));
+    lane.share_quantity = scenario_as_float(json_member(d, "share_quantity"));
+    lane.target_price = scenario_as_float(json_member(d, "target_price"));
+    lane.target_move_value = scenario_as_float(json_member(d, "target_move_value"));
+    lane.target_move_pct = scenario_as_float(json_member(d, "target_move_pct"));
+    lane.current_pnl = scenario_as_float(json_member(d, "current_pnl"));
+    lane.thesis_pnl = scenario_as_float(json_member(d, "thesis_pnl"));
+    lane.max_loss_text = text_field(json_member(d, "max_loss_text"));
+    lane.summary = text_field(json_member(d, "summary"));
+    lane.pros = text_list(json_member(d, "pros"), "pros");
+    lane.cons = text_list(json_member(d, "cons"), "cons");
+    return lane;
+}
+
+Json DualPathStockLaneRecord::to_dict() const
+{
+    Json d = Json::object();
+    d["position_side"] = utf8(position_side);
+    d["label"] = utf8(label);
+    d["budget"] = budget;
+    d["entry_price"] = json_or_null(entry_price);
+    d["current_price"] = json_or_null(current_price);
+    d["share_quantity"] = json_or_null(share_quantity);
+    d["target_price"] = json_or_null(target_price);
+    d["target_move_value"] = json_or_null(target_move_value);
+    d["target_move_pct"] = json_or_null(target_move_pct);
+    d["current_pnl"] = json_or_null(current_pnl);
+    d["thesis_pnl"] = json_or_null(thesis_pnl);
+    d["max_loss_text"] = utf8(max_loss_text);
+    d["summary"] = utf8(summary);
+    d["pros"] = text_list_json(pros);
+    d["cons"] = text_list_json(cons);
+    return d;
+}
+
+DualPathOptionLaneRecord DualPathOptionLaneRecord::from_dict(const Json& payload)
+{
+    const Json d = mapping_copy(payload, "option lane");
+    DualPathOptionLaneRecord lane;
+    for (const Json& item : walk(json_member(d, "legs"), "legs")) {
+        if (item.is_object()) {
+            lane.legs.push_back(OptionLegRecord::from_dict(item));
+        }
+    }
+    lane.strategy_key = text_field(json_member(d, "strategy_key"));
+    lane.strategy_code = text_field(json_member(d, "strategy_code"));
+    lane.label = text_field(json_member(d, "label"));
+    lane.conviction_profile = text_field(json_member(d, "conviction_profile"));
+    lane.conviction_label = text_field(json_member(d, "conviction_label"));
+    lane.entry_type = text_field(json_member(d, "entry_type"));
+    const Json& risk = json_member(d, "risk_type");
+    lane.risk_type = empty_like(risk) ? QStringLiteral("defined") : text_of(risk).trimmed();
+    lane.contracts = int_with_default(json_member(d, "contracts"), 1, 1);
+    lane.expiration = text_field(json_member(d, "expiration"));
+    lane.entry_net_price = scenario_as_float(json_member(d, "entry_net_price"));
+    lane.current_net_price = scenario_as_float(json_member(d, "current_net_price"));
+    lane.max_risk = scenario_as_float(json_member(d, "max_risk"));
+    lane.target_pnl = scenario_as_float(json_member(d, "target_pnl"));
+    lane.current_pnl = scenario_as_float(json_member(d, "current_pnl"));
+    lane.profit_window = text_field(json_member(d, "profit_window"));
+    lane.max_risk_text = text_field(json_member(d, "max_risk_text"));
+    lane.max_profit_text = text_field(json_member(d, "max_profit_text"));
+    lane.summary = text_field(json_member(d, "summary"));
+    lane.reasons = text_list(json_member(d, "reasons"), "reasons");
+    lane.pros = text_list(json_member(d, "pros"), "pros");
+    lane.cons = text_list(json_member(d, "cons"), "cons");
+    return lane;
+}
+
+Json DualPathOptionLaneRecord::to_dict() const
+{
+    Json d = Json::object();
+    d["strategy_key"] = utf8(strategy_key);
+    d["strategy_code"] = utf8(strategy_code);
+    d["label"] = utf8(label);
+    d["conviction_profile"] = utf8(conviction_profile);
+    d["conviction_label"] = utf8(conviction_label);
+    d["entry_type"] = utf8(entry_type);
+    d["risk_type"] = utf8(risk_type);
+    d["contracts"] = contracts;
+    d["expiration"] = utf8(expiration);
+    d["entry_net_price"] = json_or_null(entry_net_price);
+    d["current_net_price"] = json_or_null(current_net_price);
+    d["max_risk"] = json_or_null(max_risk);
+    d["target_pnl"] = json_or_null(target_pnl);
+    d["current_pnl"] = json_or_null(current_pnl);
+    d["profit_window"] = utf8(profit_window);
+    d["max_risk_text"] = utf8(max_risk_text);
+    d["max_profit_text"] = utf8(max_profit_text);
+    d["summary"] = utf8(summary);
+    d["reasons"] = text_list_json(reasons);
+    d["pros"] = text_list_json(pros);
+    d["cons"] = text_list_json(cons);
+    Json leg_list = Json::array();
+    for (const OptionLegRecord& leg : legs) {
+        leg_list.push_back(leg.to_dict());
+    }
+    d["legs"] = std::move(leg_list);
+    return d;
+}
+
+DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
+{
+    const Json d = mapping_copy(payload, "scenario");
+    Json lane_payload = json_member(d, "option_lane");
+    if (empty_like(lane_payload)) {
+        lane_payload = option_lane_from_candidates(d);
+    }
+
+    DualPathScenarioRecord s;
+    const Json& id = json_member(d, "scenario_id");
+    s.scenario_id = empty_like(id) ? new_record_id() : text_of(id);
+    const Json& created = json_member(d, "created_at");
+    s.created_at = empty_like(created) ? utc_now_iso() : text_of(created);
+    const Json& updated = json_member(d, "updated_at");
+    s.updated_at = empty_like(updated) ? utc_now_iso() : text_of(updated);
+    s.tracking_status = text_with_default(json_member(d, "tracking_status"), QStringLiteral("open"), Case::Lower);
+    s.closed_at = text_field(json_member(d, "closed_at"));
+    s.collection_key = text_with_default(json_member(d, "collection_key"), QStringLiteral("my_trades"), Case::Lower);
+    s.symbol = text_field(json_member(d, "symbol")).toUpper();
+    s.company_name = text_field(json_member(d, "company_name"));
+    s.budget = real_with_zero_default(json_member(d, "budget"));
+    s.direction = text_with_default(json_member(d, "direction"), QStringLiteral("up"), Case::Lower);
+    s.thesis_text = text_field(json_member(d, "thesis_text"));
+    const double move = real_with_zero_default(json_member(d, "move_value"));
+    s.move_value = move > 0.0 ? move : 0.0;  // negative and NaN moves read as no move
+    s.move_unit = text_with_default(json_member(d, "move_unit"), QStringLiteral("pct"), Case::Lower);
+    s.timeframe_mode = text_with_default(json_member(d, "timeframe_mode"), QStringLiteral("end_of_week"), Case::Lower);
+    s.timeframe_weeks = int_with_default(json_member(d, "timeframe_weeks"), 2, 1);
+    s.timeframe_label = text_field(json_member(d, "timeframe_label"));
+    s.target_date = text_field(json_member(d, "target_date"));
+    s.horizon_days = int_with_default(json_member(d, "horizon_days"), 0, 0);
+    s.conviction_profile = text_with_default(json_member(d, "conviction_profile"), QStringLiteral("balanced"), Case::Lower);
+    s.conviction_label = text_field(json_member(d, "conviction_label"));
+    s.entry_spot_price = scenario_as_float(json_member(d, "entry_spot_price"));
+    s.close_spot_price = scenario_as_float(json_member(d, "close_spot_price"));
+    s.spot_price = scenario_as_float(json_member(d, "spot_price"));
+    s.previous_close = scenario_as_float(json_member(d, "previous_close"));
+    s.basket_window_id = text_field(json_member(d, "basket_window_id"));
+    s.basket_window_label = text_field(json_member(d, "basket_window_label"));
+    s.entry_snapshot = mapping_copy(json_member(d, "entry_snapshot"), "entry_snapshot");
+    s.live_snapshot = mapping_copy(json_member(d, "live_snapshot"), "live_snapshot");
+    for (const Json& item : walk(json_member(d, "snapshot_history"), "snapshot_history")) {
+        if (item.is_object()) {
+            s.snapshot_history.push_back(item);
+        }
+    }
+    s.stock_lane = DualPathStockLaneRecord::from_dict(json_member(d, "stock_lane"));
+    s.option_lane = DualPathOptionLaneRecord::from_dict(lane_payload);
+    return s;
+}
+
+Json DualPathScenarioRecord::to_dict() const
+{
+    Json d = Json::object();
+    d["scenario_id"] = utf8(scenario_id);
+    d["created_at"] = utf8(created_at);
+    d["updated_at"] = utf8(updated_at);
+    d["tracking_status"] = utf8(tracking_status);
+    d["closed_at"] = utf8(closed_at);
+    d["collection_key"] = utf8(collection_key);
+    d["symbol"] = utf8(symbol);
+    d["company_name"] = utf8(company_name);
+    d["budget"] = budget;
+    d["direction"] = utf8(direction);
+    d["thesis_text"] = utf8(thesis_text);
+    d["move_value"] = move_value;
+    d["move_unit"] = utf8(move_unit);
+    d["timeframe_mode"] = utf8(timeframe_mode);
+    d["timeframe_weeks"] = timeframe_weeks;
+    d["timeframe_label"] = utf8(timeframe_label);
+    d["target_date"] = utf8(target_date);
+    d["horizon_days"] = horizon_days;
+    d["conviction_profile"] = utf8(conviction_profile);
+    d["conviction_label"] = utf8(conviction_label);
+    d["entry_spot_price"] = json_or_null(entry_spot_price);
+    d["close_spot_price"] = json_or_null(close_spot_price);
+    d["spot_price"] = json_or_null(spot_price);
+    d["previous_close"] = json_or_null(previous_close);
+    d["basket_window_id"] = utf8(basket_window_id);
+    d["basket_window_label"] = utf8(basket_window_label);
+    d["entry_snapshot"] = entry_snapshot.is_object() ? entry_snapshot : Json::object();
+    d["live_snapshot"] = live_snapshot.is_object() ? live_snapshot : Json::object();
+    Json history = Json::array();
+    for (const Json& entry : snapshot_history) {
+        history.push_back(entry);
+    }
+    d["snapshot_history"] = std::move(history);
+    d["stock_lane"] = stock_lane.to_dict();
+    d["option_lane"] = option_lane.to_dict();
+    return d;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,267 @@
+#include "kestrava/scenarios/dual_path_store.h"
+
+#include "base/json_io.h"
+#include "base/values.h"
+#include "kestrava/app/app_logging.h"
+#include "kestrava/app/app_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kestrava {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& store_logger()
+{
+    static const std::shared_ptr<spdlog::logger> logger = get_logger("kestrava.dual_path_store");
+    return logger;
+}
+
+enum class FileState { Missing, Readable, Unreadable };
+
+// What one read of the scenario file found.
+struct ScenarioFileRead {
+    FileState state = FileState::Missing;
+    QString error;                              // why the file is unreadable
+    bool log_failure = true;                    // a top level that is no object is not logged
+    std::vector<DualPathScenarioRecord> scenarios;  // in file order
+    std::vector<Json> kept;                     // stored elements that are no readable scenario
+};
+
+ScenarioFileRead unreadable(const QString& error, bool log = true)
+{
+    ScenarioFileRead r;
+    r.state = FileState::Unreadable;
+    r.error = error;
+    r.log_failure = log;
+    return r;
+}
+
+ScenarioFileRead read_scenario_file(const QString& path)
+{
+    common::JsonFileRead file = common::load_json_file(path);
+    if (file.status == common::JsonFileStatus::Missing) {
+        return {};
+    }
+    if (file.status != common::JsonFileStatus::Ok) {
+        return unreadable(file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error);
+    }
+    const Json& doc = file.value;
+    if (!doc.is_object()) {
+        return unreadable(QStringLiteral("the file does not hold a scenarios object"), false);
+    }
+    ScenarioFileRead r;
+    r.state = FileState::Readable;
+    const Json& items = common::json_member(doc, "scenarios");
+    if (common::is_empty_value(items)) {
+        return r;
+    }
+    if (!items.is_array()) {
+        // A text, an object, a number or true in place of the list holds nothing the store can
+        // read as scenarios; writing over it would lose it.
+        return unreadable(QStringLiteral("its \"scenarios\" member is not a list"),
+                          !items.is_object() && !items.is_string());
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Json& item = items[i];
+        if (!item.is_object()) {
+            r.kept.push_back(item);
+            continue;
+        }
+        try {
+            r.scenarios.push_back(DualPathScenarioRecord::from_dict(item));
+        } catch (const std::exception& e) {
+            store_logger()->error("Skipped unreadable What IF? scenario: path={} index={} error={}",
+                                  path.toStdString(), i, e.what());
+            r.kept.push_back(item);
+        }
+    }
+    return r;
+}
+
+QString unreadable_message(const QString& path, const QString& error)
+{
+    return QStringLiteral("The What IF? scenarios file %1 cannot be read (%2). Nothing was saved and the file "
+                          "was left unchanged; repair or restore it, then try again.")
+        .arg(QDir::toNativeSeparators(path), error);
+}
+
+// Writes the whole file atomically: the scenarios in the order given, then `kept` unchanged.
+void write_scenario_file(const QString& path, const std::vector<DualPathScenarioRecord>& scenarios,
+                         const std::vector<Json>& kept)
+{
+    Json list = Json::array();
+    for (const DualPathScenarioRecord& s : scenarios) {
+        list.push_back(s.to_dict());
+    }
+    for (const Json& raw : kept) {
+        list.push_back(raw);
+    }
+    Json doc = Json::object();
+    doc["version"] = 1;
+    doc["updated_at"] = utc_now_iso().toStdString();
+    doc["scenarios"] = std::move(list);
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        throw DualPathStoreError(QStringLiteral("The folder %1 could not be created; the What IF? scenarios were "
+                                                "not saved.")
+                                     .arg(QDir::toNativeSeparators(info.absolutePath()))
+                                     .toStdString());
+    }
+    QString error;
+    if (!common::write_json_file_atomic(path, doc, &error)) {
+        throw DualPathStoreError(QStringLiteral("The What IF? scenarios file %1 could not be written (%2); it was "
+                                                "left unchanged.")
+                                     .arg(QDir::toNativeSeparators(path), error)
+                                     .toStdString());
+    }
+}
+
+// The file's content for a change; refuses when the file exists but cannot be read.
+ScenarioFileRead read_for_write(const QString& path)
+{
+    ScenarioFileRead r = read_scenario_file(path);
+    if (r.state == FileState::Unreadable) {
+        throw DualPathStoreError(unreadable_message(path, r.error).toStdString());
+    }
+    return r;
+}
+
+const QString& sort_key(const DualPathScenarioRecord& s)
+{
+    return s.updated_at.isEmpty() ? s.created_at : s.updated_at;
+}
+
+}  // namespace
+
+void sort_scenarios_newest_first(std::vector<DualPathScenarioRecord>& scenarios)
+{
+    std::stable_sort(scenarios.begin(), scenarios.end(),
+                     [](const DualPathScenarioRecord& a, const DualPathScenarioRecord& b) {
+                         return QString::compare(sort_key(a), sort_key(b), Qt::CaseSensitive) > 0;
+                     });
+}
+
+DualPathStore::DualPathStore(const QString& path)
+    : path_(path.isEmpty() ? data_path(QStringLiteral("dual_path_trax.json")) : path)
+{
+    ensure_store_exists();
+}
+
+bool DualPathStore::ensure_store_exists()
+{
+    if (QFileInfo::exists(path_)) {
+        return false;
+    }
+    try {
+        write_scenario_file(path_, {}, {});
+        return true;
+    } catch (const std::exception& e) {
+        store_logger()->error("Failed creating What IF? store: path={}\n{}", path_.toStdString(), e.what());
+        return false;
+    }
+}
+
+std::vector<DualPathScenarioRecord> DualPathStore::load_scenarios()
+{
+    try {
+        ScenarioFileRead r = read_scenario_file(path_);
+        if (r.state == FileState::Unreadable) {
+            if (r.log_failure) {
+                store_logger()->error("Failed loading What IF? scenarios: path={}\n{}", path_.toStdString(),
+                                      r.error.toStdString());
+            }
+            return {};
+        }
+        sort_scenarios_newest_first(r.scenarios);
+        return std::move(r.scenarios);
+    } catch (const std::exception& e) {
+        store_logger()->error("Failed loading What IF? scenarios: path={}\n{}", path_.toStdString(), e.what());
+        return {};
+    }
+}
+
+void DualPathStore::save_scenarios(const std::vector<DualPathScenarioRecord>& scenarios)
+{
+    const ScenarioFileRead r = read_for_write(path_);
+    write_scenario_file(path_, scenarios, r.kept);
+}
+
+void DualPathStore::upsert_scenario(DualPathScenarioRecord& scenario)
+{
+    ScenarioFileRead r = read_for_write(path_);
+    sort_scenarios_newest_first(r.scenarios);
+    scenario.updated_at = utc_now_iso();
+    bool replaced = false;
+    for (DualPathScenarioRecord& stored : r.scenarios) {
+        if (stored.scenario_id == scenario.scenario_id) {
+            stored = scenario;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        r.scenarios.push_back(scenario);
+    }
+    sort_scenarios_newest_first(r.scenarios);
+    write_scenario_file(path_, r.scenarios, r.kept);
+}
+
+bool DualPathStore::delete_scenario(const QString& scenario_id)
+{
+    const QString key = scenario_id.trimmed();
+    if (key.isEmpty()) {
+        return false;
+    }
+    ScenarioFileRead r = read_scenario_file(path_);
+    if (r.state != FileState::Readable) {
+        return false;  // nothing readable to remove; an unreadable file is never written
+    }
+    sort_scenarios_newest_first(r.scenarios);
+    const auto removed = std::erase_if(r.scenarios, [&key](const DualPathScenarioRecord& s) {
+        return s.scenario_id == key;
+    });
+    if (removed == 0) {
+        return false;
+    }
+    write_scenario_file(path_, r.scenarios, r.kept);
+    return true;
+}
+
+int DualPathStore::delete_basket_window(const QString& basket_window_id)
+{
+    const QString key = basket_window_id.trimmed();
+    if (key.isEmpty()) {
+        return 0;
+    }
+    ScenarioFileRead r = read_scenario_file(path_);
+    if (r.state != FileState::Readable) {
+        return 0;
+    }
+    sort_scenarios_newest_first(r.scenarios);
+    const auto removed = std::erase_if(r.scenarios, [&key](const DualPathScenarioRecord& s) {
+        return s.basket_window_id.trimmed() == key;
+    });
+    if (removed == 0) {
+        return 0;
+    }
+    write_scenario_file(path_, r.scenarios, r.kept);
+    return static_cast<int>(removed);
+}
+
+std::optional<DualPathScenarioRecord> DualPathStore::get_scenario(const QString& scenario_id)
+{
+    const QString key = scenario_id.trimmed();
+    if (key.isEmpty()) {
+        return std::nullopt;
+    }
+    for (DualPathScenarioRecord& s : load_scenarios()) {
+        if (s.scenario_id == key) {
+            return std::move(s);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,59 @@
+#pragma once
+// Every "What IF?" scenario in one JSON file ("dual_path_trax.json" in the data folder). The
+// store keeps nothing in memory: every read parses the whole file, every change rewrites it.
+//
+// A file that exists but cannot be read is never replaced: reads give an empty list, while every
+// write refuses and throws DualPathStoreError. One stored scenario that cannot be read (or an
+// element that is no scenario object) is skipped and logged, and carried unchanged through every
+// later write. Writes go through a temporary file and a rename.
+#include "kestrava/scenarios/dual_path_models.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace kestrava {
+
+// A write that was refused or failed; what() is a message for the user.
+class DualPathStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class DualPathStore {
+public:
+    // An empty path means data_path("dual_path_trax.json"). Creates the empty file when it is
+    // missing; a failure to do so is logged, never thrown.
+    explicit DualPathStore(const QString& path = QString());
+
+    const QString& path() const { return path_; }
+
+    // True only when this call created the file.
+    bool ensure_store_exists();
+    // Newest first (updated_at, else created_at; stable). Never throws; empty for a missing or
+    // unreadable file.
+    std::vector<DualPathScenarioRecord> load_scenarios();
+    // Writes the scenarios in the order given, followed by the stored elements that could not be
+    // read. Throws DualPathStoreError when the existing file cannot be read or the write fails;
+    // the file is then unchanged.
+    void save_scenarios(const std::vector<DualPathScenarioRecord>& scenarios);
+    // Stamps `scenario.updated_at`, replaces every stored scenario with its id (or adds it),
+    // sorts newest first and saves. Throws as save_scenarios.
+    void upsert_scenario(DualPathScenarioRecord& scenario);
+    // Removes every scenario with that id (trimmed; blank ids remove nothing and read nothing).
+    bool delete_scenario(const QString& scenario_id);
+    // Removes every scenario of that market-basket build; the number removed.
+    int delete_basket_window(const QString& basket_window_id);
+    // The first scenario, newest first, with that id (trimmed), or none.
+    std::optional<DualPathScenarioRecord> get_scenario(const QString& scenario_id);
+
+private:
+    QString path_;
+};
+
+// Stable newest-first order by the text of updated_at, else created_at.
+void sort_scenarios_newest_first(std::vector<DualPathScenarioRecord>& scenarios);
+
+}  // namespace kestrava

@@ -1,0 +1,221 @@
+#include "kestrava/scenarios/dual_path_store.h"
+
+#include "base/json_io.h"
+#include "support/temp_tree.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestrava;
+
+namespace {
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+DualPathScenarioRecord scenario(const char* id, const char* updated, const char* basket = "")
+{
+    DualPathScenarioRecord s;
+    s.scenario_id = id;
+    s.created_at = "2024-01-01T00:00:00Z";
+    s.updated_at = updated;
+    s.symbol = "AAPL";
+    s.company_name = "Caf\u00e9 \U0001F680";
+    s.basket_window_id = basket;
+    s.stock_lane.entry_price = 1e-07;
+    return s;
+}
+
+QStringList ids(const std::vector<DualPathScenarioRecord>& list)
+{
+    QStringList out;
+    for (const auto& s : list) {
+        out << s.scenario_id;
+    }
+    return out;
+}
+
+class DualPathStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("nested/dual_path_trax.json"));
+    QDateTime now = QDateTime(QDate(2025, 1, 20), QTime(12, 0), Qt::UTC);
+
+    void SetUp() override { set_utc_clock([this] { return now; }); }
+    void TearDown() override { set_utc_clock({}); }
+
+    Json stored() { return common::parse_json_text(read_bytes(path).toStdString()); }
+};
+
+}  // namespace
+
+TEST_F(DualPathStoreTest, FirstRunWritesTheFiveLineFile)
+{
+    DualPathStore store(path);
+    EXPECT_EQ(store.path(), path);
+    EXPECT_EQ(read_bytes(path),
+              QByteArray("{\n  \"version\": 1,\n  \"updated_at\": \"2025-01-20T12:00:00Z\",\n  \"scenarios\": []\n}"));
+    now = now.addSecs(5);
+    EXPECT_FALSE(store.ensure_store_exists());
+    EXPECT_TRUE(read_bytes(path).contains("12:00:00Z"));
+    EXPECT_TRUE(store.load_scenarios().empty());
+}
+
+TEST_F(DualPathStoreTest, UpsertSortsNewestFirstAndStampsTheCallersRecord)
+{
+    DualPathStore store(path);
+    store.save_scenarios({scenario("a", "2024-03-01T00:00:00Z"), scenario("b", "2024-05-01T00:00:00Z"),
+                          scenario("c", "2023-12-01T00:00:00Z")});
+    const QByteArray written = read_bytes(path);
+    EXPECT_TRUE(written.contains(R"("company_name": "Caf\u00e9 \ud83d\ude80")"));
+    EXPECT_TRUE(written.contains(R"("entry_price": 1e-07,)"));
+    EXPECT_EQ(ids(store.load_scenarios()), QStringList({"b", "a", "c"}));
+
+    DualPathScenarioRecord fresh = scenario("d", "2000-01-01T00:00:00Z");
+    store.upsert_scenario(fresh);
+    EXPECT_EQ(fresh.updated_at, "2025-01-20T12:00:00Z");
+    EXPECT_EQ(ids(store.load_scenarios()), QStringList({"d", "b", "a", "c"}));
+
+    DualPathScenarioRecord same_second = scenario("e", "");
+    store.upsert_scenario(same_second);  // equal stamp: the added record follows
+    EXPECT_EQ(ids(store.load_scenarios()), QStringList({"d", "e", "b", "a", "c"}));
+
+    now = now.addSecs(60);
+    DualPathScenarioRecord edited = store.get_scenario(" a ").value();
+    edited.thesis_text = "edited";
+    store.upsert_scenario(edited);
+    const auto all = store.load_scenarios();
+    EXPECT_EQ(ids(all), QStringList({"a", "d", "e", "b", "c"}));
+    EXPECT_EQ(all[0].thesis_text, "edited");
+    EXPECT_EQ(store.load_scenarios()[0].to_dict(), all[0].to_dict());  // reads are fresh values
+}
+
+TEST(DualPathStoreSort, EmptyUpdatedAtSortsByCreatedAtAndEqualKeysKeepTheirOrder)
+{
+    std::vector<DualPathScenarioRecord> list(4);
+    const char* stamps[][3] = {{"p", "2024-01-01T00:00:00Z", ""},
+                               {"q", "2020-01-01T00:00:00Z", "2024-01-01T00:00:00Z"},
+                               {"r", "2024-06-01T00:00:00Z", ""},
+                               {"s", "2019-01-01T00:00:00Z", "2023-01-01T00:00:00Z"}};
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i].scenario_id = stamps[i][0];
+        list[i].created_at = stamps[i][1];
+        list[i].updated_at = stamps[i][2];
+    }
+    sort_scenarios_newest_first(list);
+    EXPECT_EQ(ids(list), QStringList({"r", "p", "q", "s"}));
+}
+
+TEST_F(DualPathStoreTest, DuplicateIdsAndDeletes)
+{
+    DualPathStore store(path);
+    store.save_scenarios({scenario("x", "2024-01-01T00:00:00Z"), scenario("x", "2024-02-01T00:00:00Z"),
+                          scenario(" y ", "2024-03-01T00:00:00Z", " w1 "), scenario("z", "2024-04-01T00:00:00Z", "w1"),
+                          scenario("q", "2024-04-01T00:00:00Z", "w2")});
+    EXPECT_EQ(store.get_scenario("x")->updated_at, "2024-02-01T00:00:00Z");  // the one that sorts first
+
+    DualPathScenarioRecord x = scenario("x", "");
+    x.thesis_text = "one";
+    store.upsert_scenario(x);
+    int copies = 0;
+    for (const auto& s : store.load_scenarios()) {
+        copies += s.scenario_id == "x" && s.thesis_text == "one";
+    }
+    EXPECT_EQ(copies, 2);
+
+    const QByteArray before = read_bytes(path);
+    now = now.addSecs(30);
+    EXPECT_FALSE(store.delete_scenario(QString()));
+    EXPECT_FALSE(store.delete_scenario("   "));
+    EXPECT_FALSE(store.delete_scenario("nope"));
+    EXPECT_FALSE(store.delete_scenario("y"));  // the stored id carries blanks
+    EXPECT_EQ(store.delete_basket_window("  "), 0);
+    EXPECT_EQ(store.delete_basket_window("none"), 0);
+    EXPECT_EQ(read_bytes(path), before);       // nothing written, not even the stamp
+
+    EXPECT_EQ(store.delete_basket_window(" w1"), 2);
+    EXPECT_EQ(ids(store.load_scenarios()), QStringList({"x", "x", "q"}));
+    EXPECT_TRUE(store.delete_scenario(" x "));
+    EXPECT_TRUE(store.delete_scenario("q"));
+    EXPECT_EQ(stored()["scenarios"], Json::array());
+}
+
+TEST_F(DualPathStoreTest, UnreadableFileIsNeverReplaced)
+{
+    const QByteArray cases[] = {
+        QByteArray(""),
+        QByteArray("{\"version\": 1, \"scenarios\": [{\"scenario_id\": \"x\"}"),
+        QByteArray("\xEF\xBB\xBF{\"version\": 1, \"scenarios\": []}"),
+        QByteArray("[{\"scenario_id\": \"x\"}]"),
+        QByteArray("5"),
+        QByteArray("\"text\""),
+        QByteArray("{\"scenarios\": 5}"),
+        QByteArray("{\"scenarios\": {\"x\": {\"scenario_id\": \"x\"}}}"),
+        QByteArray("{\"scenarios\": \"abc\"}"),
+        QByteArray("{\"scenarios\": [], \"junk\": \"\xff\"}"),
+    };
+    for (const QByteArray& bytes : cases) {
+        write_file_checked(path, bytes);
+        DualPathStore store(path);
+        EXPECT_TRUE(store.load_scenarios().empty()) << bytes.toStdString();
+        DualPathScenarioRecord s = scenario("new", "");
+        try {
+            store.upsert_scenario(s);
+            ADD_FAILURE() << "upsert wrote over " << bytes.toStdString();
+        } catch (const DualPathStoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot be read"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(store.save_scenarios({s}), DualPathStoreError) << bytes.toStdString();
+        EXPECT_FALSE(store.delete_scenario("x"));
+        EXPECT_EQ(store.delete_basket_window("x"), 0);
+        EXPECT_FALSE(store.get_scenario("x").has_value());
+        EXPECT_EQ(read_bytes(path), bytes);
+    }
+}
+
+TEST_F(DualPathStoreTest, BadElementsAreSkippedOnReadAndKeptByEveryWrite)
+{
+    DualPathStore store(path);
+    store.save_scenarios({scenario("good1", "2024-02-01T00:00:00Z"), scenario("good2", "2024-01-01T00:00:00Z")});
+    Json doc = stored();
+    const Json bad = {{"scenario_id", "bad"}, {"stock_lane", {{"pros", 5}}}};
+    doc["scenarios"].insert(doc["scenarios"].begin() + 1, bad);
+    doc["scenarios"].push_back("not a scenario");
+    doc["scenarios"].push_back(7);
+    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+
+    EXPECT_EQ(ids(store.load_scenarios()), QStringList({"good1", "good2"}));
+
+    DualPathScenarioRecord added = scenario("new", "");
+    store.upsert_scenario(added);
+    Json after = stored()["scenarios"];
+    ASSERT_EQ(after.size(), 6u);
+    EXPECT_EQ(after[0]["scenario_id"], "new");
+    EXPECT_EQ(after[3], bad);
+    EXPECT_EQ(after[4], "not a scenario");
+    EXPECT_EQ(after[5], 7);
+
+    EXPECT_TRUE(store.delete_scenario("good1"));
+    EXPECT_EQ(store.delete_basket_window("nothing"), 0);
+    store.save_scenarios({});
+    after = stored()["scenarios"];
+    EXPECT_EQ(after, Json::array({bad, "not a scenario", 7}));
+    EXPECT_TRUE(store.load_scenarios().empty());
+}
+
+TEST_F(DualPathStoreTest, FailedWriteLeavesTheOldFileIntact)
+{
+    DualPathStore store(path);
+    store.save_scenarios({scenario("a", "2024-01-01T00:00:00Z")});
+    const QByteArray before = read_bytes(path);
+    DualPathScenarioRecord broken = scenario("b", "");
+    broken.entry_snapshot["blob"] = Json::binary({1, 2, 3});
+    EXPECT_ANY_THROW(store.upsert_scenario(broken));
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_EQ(ids(store.load_scenarios()), QStringList({"a"}));
+}
