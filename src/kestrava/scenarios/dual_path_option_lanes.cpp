@@ -131,6 +131,23 @@ double credit_target_pnl(const QString& right, double short_strike, double long_
            100.0;
 }
 
+double long_option_score(double payoff, double contract_cost, double dte_penalty)
+{
+    return (payoff / std::max(1.0, contract_cost)) * 100.0 - dte_penalty * 0.5;
+}
+
+double debit_spread_score(double target_pnl, double risk_per_contract, double dte_penalty, double short_strike,
+                          double target_price)
+{
+    const double strike_bonus = -0.3 * std::fabs(short_strike - target_price);
+    return (target_pnl / std::max(risk_per_contract, 1.0)) * 100.0 - dte_penalty * 0.4 + strike_bonus;
+}
+
+double credit_spread_score(double net_credit, double risk_per_contract, double safety_margin, double dte_penalty)
+{
+    return (net_credit / std::max(risk_per_contract / 100.0, 0.01)) * 100.0 + safety_margin * 0.5 - dte_penalty * 0.4;
+}
+
 std::optional<DualPathOptionLaneRecord> build_long_option_lane(const LaneRequest& request)
 {
     const bool bearish = is_bearish(request.direction);
@@ -165,7 +182,7 @@ std::optional<DualPathOptionLaneRecord> build_long_option_lane(const LaneRequest
         }
         const double dte_penalty =
             std::fabs(static_cast<double>(safe_int(member(row, "dte"), request.horizon_days) - request.horizon_days));
-        const double score = (payoff / std::max(1.0, contract_cost)) * 100.0 - dte_penalty * 0.5;
+        const double score = long_option_score(payoff, contract_cost, dte_penalty);
         scored.push_back({score, &row, payoff});
     }
     if (scored.empty()) {
@@ -255,8 +272,7 @@ std::optional<DualPathOptionLaneRecord> build_debit_spread_lane(const LaneReques
         }
         const double dte_penalty = std::fabs(
             static_cast<double>(safe_int(member(long_row, "dte"), request.horizon_days) - request.horizon_days));
-        const double strike_bonus = -0.3 * std::fabs(short_strike - target);
-        const double score = (pnl / std::max(risk_per_contract, 1.0)) * 100.0 - dte_penalty * 0.4 + strike_bonus;
+        const double score = debit_spread_score(pnl, risk_per_contract, dte_penalty, short_strike, target);
         scored.push_back({score, &long_row, &short_row, pnl});
     });
     if (scored.empty()) {
@@ -356,8 +372,7 @@ std::optional<DualPathOptionLaneRecord> build_credit_spread_lane(const LaneReque
         const double dte_penalty = std::fabs(
             static_cast<double>(safe_int(member(short_row, "dte"), request.horizon_days) - request.horizon_days));
         const double safety_margin = bearish ? short_strike - spot : spot - short_strike;
-        const double score = (net_credit / std::max(risk_per_contract / 100.0, 0.01)) * 100.0 + safety_margin * 0.5 -
-                             dte_penalty * 0.4;
+        const double score = credit_spread_score(net_credit, risk_per_contract, safety_margin, dte_penalty);
         scored.push_back({score, &short_row, &long_row, pnl});
     });
     if (scored.empty()) {

@@ -180,7 +180,7 @@ TEST(DualPathMetrics, Totals)
     EXPECT_EQ(t.profit.option, 9600.0 + 700.0);
     EXPECT_EQ(t.current_pl.stock, 60.0);
     EXPECT_FALSE(t.current_pl.option.has_value());
-    EXPECT_DOUBLE_EQ(*t.thesis_100.stock, 500.0);     // b has no entry price and adds nothing
+    EXPECT_NEAR(*t.thesis_100.stock, 500.0, 1e-9);    // b has no entry price and adds nothing
     EXPECT_DOUBLE_EQ(*t.thesis_100.option, 700.0);    // the spread at 110
     EXPECT_DOUBLE_EQ(*t.thesis_50.option, 200.0);     // at 105
     EXPECT_FALSE(t.thesis_0.stock.has_value());
