@@ -4,6 +4,7 @@
 #include "kestrava/scenarios/dual_path_store.h"
 
 #include "support/event_pump.h"
+#include "trade/trade_models.h"
 
 #include <QTemporaryDir>
 
@@ -112,6 +113,12 @@ OptionLaneRequest lane_request(const char* profile, double budget)
     return r;
 }
 
+// Builds run on 2025-01-08 (noon in New York), the day the sample chain was "recorded".
+struct ClockAtSampleDay {
+    ClockAtSampleDay() { set_utc_clock([] { return QDateTime(QDate(2025, 1, 8), QTime(17, 0), Qt::UTC); }); }
+    ~ClockAtSampleDay() { set_utc_clock({}); }
+};
+
 ScenarioBuildRequest build_request()
 {
     ScenarioBuildRequest r;
@@ -189,6 +196,7 @@ TEST(DualPathLaneSelection, ChainSpotStandsInAndUsdMovesNeedASpot)
 
 TEST(DualPathBuilder, AssemblesAMarkedScenario)
 {
+    ClockAtSampleDay clock;
     FakeServices fake;
     ScenarioBuildRequest r = build_request();
     r.collection_key = " Market_Basket ";
@@ -228,6 +236,7 @@ TEST(DualPathBuilder, AssemblesAMarkedScenario)
 
 TEST(DualPathBuilder, RefusesWithoutSpotOrMove)
 {
+    ClockAtSampleDay clock;
     FakeServices fake;
     ScenarioBuildRequest r = build_request();
     fake.context.spot_price.reset();
@@ -332,6 +341,7 @@ TEST(DualPathBasket, ThesisFromTheSnapshot)
 
 TEST(DualPathBasket, BuildsEveryTickerAndRecordsFailures)
 {
+    ClockAtSampleDay clock;
     FakeServices fake;
     fake.context.entry_snapshot = {{"spot_price", 100.0}, {"move_90d_pct", 20.0}, {"ma_regime", "bullish"}};
     BasketOptions options;

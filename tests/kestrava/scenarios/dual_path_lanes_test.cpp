@@ -119,8 +119,8 @@ TEST(DualPathGuards, SizesFromSpotAndTarget)
 
 TEST(DualPathGuards, QuotesAndStrikeBands)
 {
-    EXPECT_TRUE(quote_quality_ok(Json{{"bid", 0.825}, {"ask", 1.175}, {"mid", 1.0}}));   // 35.0 %
-    EXPECT_FALSE(quote_quality_ok(Json{{"bid", 0.82495}, {"ask", 1.17505}, {"mid", 1.0}}));  // 35.01 %
+    EXPECT_TRUE(quote_quality_ok(Json{{"bid", 16.5}, {"ask", 23.5}, {"mid", 20.0}}));       // 35.0 %
+    EXPECT_FALSE(quote_quality_ok(Json{{"bid", 16.499}, {"ask", 23.501}, {"mid", 20.0}}));  // 35.01 %
     EXPECT_TRUE(quote_quality_ok(Json{{"bid", 1.0}}));
     EXPECT_TRUE(quote_quality_ok(Json{{"bid", 1.2}, {"ask", 1.0}}));
 
