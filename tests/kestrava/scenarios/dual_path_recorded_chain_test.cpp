@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <memory>
 
 using namespace kestrava;
@@ -42,6 +45,9 @@ public:
             }
             Json answer = body_;
             const std::string date = req.param("date");
+            if (!date.empty() && hang_chains_) {
+                return FakeQuoteServer::Response::hang();
+            }
             if (!date.empty()) {
                 answer["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(date);
             }
@@ -51,6 +57,7 @@ public:
 
     bool ready() const { return ready_; }
     double spot() const { return spot_; }
+    void hang_chains() { hang_chains_ = true; }
     std::shared_ptr<quote::HttpQuoteClient> client()
     {
         quote::QuoteClientOptions options;
@@ -65,6 +72,7 @@ private:
     Json body_;
     double spot_ = 0.0;
     bool ready_ = false;
+    std::atomic<bool> hang_chains_{false};
 };
 
 // Live services with the chain from the quote service and the lookups and marks from the test.
@@ -157,3 +165,36 @@ INSTANTIATE_TEST_SUITE_P(RecordedChains, DualPathRecordedChainTest,
                          ::testing::Values(std::make_pair("options-AAPL.json", "AAPL"),
                                            std::make_pair("options-QQQ.json", "QQQ"),
                                            std::make_pair("options-SPOT.json", "SPOT")));
+
+TEST(DualPathRecordedChainDeadline, AChainThatNeverAnswersEndsSoonAfterTheBuildsDeadline)
+{
+    if (test_support::quote_fixtures_dir().empty()) {
+        GTEST_SKIP() << "recorded responses not found; set KESTRAVA_QUOTE_FIXTURES";
+    }
+    set_utc_clock([] { return RECORDED_AT; });
+    RecordedChain recorded("options-QQQ.json", "QQQ");
+    ASSERT_TRUE(recorded.ready());
+    recorded.hang_chains();
+    test_support::ScopedDefaultQuoteClient scope(recorded.client());
+
+    ScenarioBuildRequest request;
+    request.symbol = "QQQ";
+    request.budget = 5000.0;
+    request.direction = "up";
+    request.move_value = 3.0;
+    request.move_unit = "pct";
+    request.timeframe_mode = "end_of_week";
+    SymbolLookupResult context;
+    context.spot_price = recorded.spot();
+    request.symbol_context = context;
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(build_dual_path_scenario(request, services_with_fake_market(recorded.spot()),
+                                          BuildControl(nullptr, std::chrono::milliseconds(400))),
+                 ScenarioBuildStopped);
+    // The load stops at the first request after the deadline: one request's time-out (5 s here)
+    // at most, not one per expiration.
+    EXPECT_LT(timer.elapsed(), 7500);
+    set_utc_clock({});
+}
