@@ -7,6 +7,7 @@
 #include "kestrava/scenarios/dual_path_settlement.h"
 #include "trade/trade_models.h"
 
+#include <cmath>
 #include <vector>
 
 namespace kestrava::dual_path {
@@ -18,9 +19,10 @@ QString member_text(const Json& object, const char* key)
     return value.is_null() ? QString() : common::json_to_text(value).trimmed();
 }
 
+// A price that reads as a number other than zero (NaN is no number).
 std::optional<double> nonzero(std::optional<double> value)
 {
-    return value && *value != 0.0 ? value : std::nullopt;
+    return value && *value != 0.0 && !std::isnan(*value) ? value : std::nullopt;
 }
 
 Json optional_json(const std::optional<double>& value)

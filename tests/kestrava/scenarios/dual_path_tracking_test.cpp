@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 #include <map>
 
 using namespace kestrava;
@@ -416,6 +417,12 @@ TEST_F(DualPathTrackingTest, EntrySpotLegsAndMissingMarks)
     EXPECT_EQ(s.live_snapshot["option_marks"], Json::array({nullptr, nullptr}));
     EXPECT_FALSE(s.option_lane.current_pnl.has_value());
     EXPECT_EQ(s.option_lane.current_net_price, 4.0);
+
+    DualPathScenarioRecord not_a_number = tracked_scenario();
+    not_a_number.entry_spot_price = std::numeric_limits<double>::quiet_NaN();
+    not_a_number.entry_snapshot = {{"spot_price", "99.5"}};
+    refresh_dual_path_scenario_live(not_a_number, fake.market());
+    EXPECT_EQ(not_a_number.entry_spot_price, 99.5);
 
     DualPathScenarioRecord bare = tracked_scenario();
     bare.entry_spot_price.reset();
