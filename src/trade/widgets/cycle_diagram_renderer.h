@@ -1,0 +1,14 @@
+#pragma once
+// The strategy-cycle picture as a PNG image: title and subtitle, a setup box, a focus box under
+// it, up to three outcome boxes along the bottom joined by arrows, and a footer. Box texts are
+// wrapped to the box and cut off at its outline, never shrunk.
+#include "trade/cycle_content.h"
+#include "trade/snapshot_style.h"
+
+#include <QByteArray>
+
+namespace trade {
+
+QByteArray render_cycle_snapshot_png(const SnapshotCycleSpec& spec, const FigureSize& figsize = CYCLE_FIGSIZE);
+
+}  // namespace trade
