@@ -3,6 +3,7 @@
 #include "trade/snapshot_text_wrap.h"
 #include "trade/widgets/snapshot_drawing.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,19 +33,21 @@ private:
     QRectF rect_;
 };
 
-// Draws lines downwards from `top`, each anchored by `align` (left or centre) at `x`.
+// Draws lines downwards from `top` (the top of the first line's capitals), each starting at `x`
+// or centred on it.
 void draw_lines(QPainter& p, const QStringList& lines, double x, double top, const QFont& font, const QColor& color,
                 double spacing, Qt::Alignment align)
 {
     p.setFont(font);
     p.setPen(color);
+    const QFontMetricsF metrics(font);
     // Baselines one "lp" height (about one em) times the spacing apart.
     const double step = font.pixelSize() * spacing;
-    double y = top;
+    double baseline = top + metrics.capHeight();
     for (const QString& line : lines) {
-        const QRectF cell = align & Qt::AlignHCenter ? QRectF(x - 2000, y, 4000, step) : QRectF(x, y, 4000, step);
-        p.drawText(cell, align | Qt::AlignVCenter, line);
-        y += step;
+        const double left = align & Qt::AlignHCenter ? x - metrics.horizontalAdvance(line) / 2 : x;
+        p.drawText(QPointF(left, baseline), line);
+        baseline += step;
     }
 }
 
@@ -163,7 +166,8 @@ QByteArray render_cycle_snapshot_png(const SnapshotCycleSpec& spec, const Figure
 
     const QStringList footer = wrap_text(spec.footer, 84);
     const QFont footer_font = snapshot_font(7.8);
-    const double footer_height = footer.size() * footer_font.pixelSize() * 1.0;
+    const double footer_height =
+        QFontMetricsF(footer_font).capHeight() + std::max<qsizetype>(0, footer.size() - 1) * footer_font.pixelSize();
     const QPointF footer_at = area.at(0.5, 0.03);
     draw_lines(p, footer, footer_at.x(), footer_at.y() - footer_height / 2, footer_font, snapshot_color(colors::MUTED),
                1.0, Qt::AlignHCenter);
