@@ -34,6 +34,7 @@ TEST(SnapshotScreenshots, TypicalTrades)
     const Json condor_payload{{"strategy_key", "iron_condor"}, {"underlying_symbol", "SPY"},
                               {"underlying_price_at_open", 100.0}, {"spot", 100.0}};
     save(dir, "snapshot-iron-condor-payoff.png", build_payload_snapshot_png(condor_payload, condor, 1, false));
+    save(dir, "snapshot-iron-condor-compact.png", build_payload_snapshot_png(condor_payload, condor));
 
     const std::vector<SnapshotLeg> covered = {SnapshotLeg::stock(100, 50.0),
                                               SnapshotLeg::option("SELL", "CALL", 55, "2025-06-20", 1, 1.00)};
