@@ -35,9 +35,17 @@ stop_heartbeat() {
   fi
 }
 
+# A stop request waits for a write in progress, so no heartbeat lands after the status that follows.
 start_heartbeat() {
   stop_heartbeat
-  ( while kill -0 "$script_pid" 2>/dev/null; do write_status "$1" "$2" "$3"; sleep "$heartbeat_seconds"; done ) &
+  (
+    trap - ERR
+    trap 'exit 0' TERM
+    while kill -0 "$script_pid" 2>/dev/null; do
+      write_status "$1" "$2" "$3"
+      sleep "$heartbeat_seconds" & wait $! || true
+    done
+  ) &
   heartbeat_pid=$!
 }
 

@@ -17,6 +17,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -96,6 +97,8 @@ bool read_request(SSL* ssl, std::string& head)
 
 FakeHttpsServer::FakeHttpsServer()
 {
+    // A client that hangs up early (a capped answer, a refused redirect) must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     EVP_PKEY* ca_key = new_key();
     X509* ca = new_cert("Kestrava test authority", ca_key, nullptr, ca_key, 1);
     EVP_PKEY* server_key = new_key();

@@ -1,6 +1,7 @@
 #pragma once
-// A private data folder for updater tests (copy-forward switched off) and a fresh signing key
-// trusted in code for the life of the object. Include as "support/update_test_env.h".
+// A private data folder and temporary folder for updater tests (copy-forward switched off) and a
+// fresh signing key trusted in code, for the life of the object. Include as
+// "support/update_test_env.h".
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@ public:
     {
         env_.set("VANTRELAPP_DATA_DIR", data.path());
         env_.set("KESTRAVA_DATA_DIR", data.path());
+        // Downloads, scripts and sweeps use a temporary folder of this test alone.
+        env_.set("TMPDIR", tmp.path());
         QFile marker(QDir(data.path()).filePath(".legacy_migration_disabled"));
         if (marker.open(QIODevice::WriteOnly)) {
             marker.write("off\n");
@@ -27,6 +30,7 @@ public:
     QString data_file(const QString& name) const { return QDir(data.path()).filePath(name); }
 
     QTemporaryDir data;
+    QTemporaryDir tmp;
     TestSigningKey key;
 
 private:
