@@ -3,11 +3,16 @@
 #include <QMetaType>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 #include "market/market_conditions_scoring.h"
 #include "market/market_snapshot.h"
+#include "net/request_scope.h"
 #include "quote/quote_client.h"
 
 namespace common {
@@ -70,10 +75,8 @@ Json market_flag_failure(const std::string& error_text)
 
 std::vector<std::string> missing_required_gauge_symbols(const Json& snapshots)
 {
-    std::vector<std::string> required = CORE_TREND_SYMBOLS;
-    required.emplace_back(VOLATILITY_INDEX_SYMBOL);
     std::vector<std::string> missing;
-    for (const auto& symbol : required) {
+    for (const auto& symbol : CORE_TREND_SYMBOLS) {
         if (!snapshots.is_object() || !has_snapshot(snapshots, symbol)) {
             missing.push_back(symbol);
         }
@@ -100,33 +103,79 @@ std::optional<std::string> gauge_unavailable_reason(const Json& snapshots)
     return "Market data unavailable for " + joined + ".";
 }
 
-Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& client)
+Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& client, std::chrono::milliseconds budget)
 {
     const auto resolved = resolve_client(client);
-    Json snapshots = Json::object();
-    for (const auto& symbol : market_flag_universe()) {
-        try {
-            Json snap = load_market_context_snapshot(QString::fromStdString(symbol), false, resolved.get());
-            // An empty snapshot means nothing could be fetched; keeping it would let the gauge
-            // score made-up figures.
-            if (snap.is_object() && !snap.empty()) {
-                snapshots[symbol] = std::move(snap);
+    const std::vector<std::string> universe = market_flag_universe();
+    auto deadline = net::Clock::now() + budget;
+    if (const auto outer = net::scope_deadline()) {
+        deadline = std::min(deadline, *outer);
+    }
+
+    // The loads run on helper threads of this call, not on the global pool: the call itself
+    // often runs on a pool thread, and waiting there for further pool tasks could starve.
+    std::mutex mutex;
+    std::condition_variable progress;
+    std::vector<Json> loaded(universe.size());
+    std::size_t done = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    auto work = [&] {
+        net::RequestScope scope(deadline, &stop);
+        for (std::size_t i = next++; i < universe.size() && !stop.load(); i = next++) {
+            Json snap;
+            try {
+                snap = load_market_context_snapshot(QString::fromStdString(universe[i]), false, resolved.get());
+            } catch (...) {
             }
-        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            loaded[i] = std::move(snap);
+            ++done;
+            progress.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (int k = 0; k < MARKET_FLAG_PARALLEL_LOADS && static_cast<std::size_t>(k) < universe.size(); ++k) {
+            workers.emplace_back(work);
+        }
+    } catch (...) {
+        // No thread to be had: what was started carries on; none at all, this thread loads.
+        if (workers.empty()) {
+            work();
+        }
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done < universe.size() && !net::scope_cancelled() && net::Clock::now() < deadline) {
+            progress.wait_until(lock, std::min(deadline, net::Clock::now() + std::chrono::milliseconds(25)));
+        }
+    }
+    stop = true;  // requests still waiting end now
+    for (auto& t : workers) {
+        t.join();
+    }
+
+    Json snapshots = Json::object();
+    for (std::size_t i = 0; i < universe.size(); ++i) {
+        // An empty snapshot means nothing could be fetched; keeping it would let the gauge score
+        // made-up figures.
+        if (loaded[i].is_object() && !loaded[i].empty()) {
+            snapshots[universe[i]] = std::move(loaded[i]);
         }
     }
     return snapshots;
 }
 
-Json load_market_flag_payload(const std::shared_ptr<quote::QuoteClient>& client)
+Json load_market_flag_payload(const std::shared_ptr<quote::QuoteClient>& client, std::chrono::milliseconds budget)
 {
-    return market_flag_payload_from_snapshots(load_market_flag_snapshots(client));
+    return market_flag_payload_from_snapshots(load_market_flag_snapshots(client, budget));
 }
 
 Json market_flag_payload_from_snapshots(const Json& snapshots_in)
 {
     const Json snapshots = snapshots_in.is_object() ? snapshots_in : Json::object();
-    // A reading built from no data, or without the trend symbols and the VIX, would be made up.
+    // A reading built from no data, or without the trend symbols, would be made up.
     if (auto reason = gauge_unavailable_reason(snapshots)) {
         return market_flag_failure(*reason);
     }

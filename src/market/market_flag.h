@@ -6,6 +6,7 @@
 #include <QRunnable>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,21 +34,31 @@ std::vector<std::string> market_flag_universe();
 // The failure form of the flag: {"available": false, "error_text": text}.
 Json market_flag_failure(const std::string& error_text);
 
-// Symbols the reading cannot do without (the core trend symbols and "^VIX") that have no
-// snapshot in `snapshots`, in that order. Empty when all are there.
+// How long loading the whole universe may take, all symbols together: on a pool thread, and when
+// the flag is asked for on the GUI thread (the trade entry does so when it saves).
+inline constexpr std::chrono::milliseconds MARKET_FLAG_LOAD_BUDGET{15000};
+inline constexpr std::chrono::milliseconds MARKET_FLAG_GUI_BUDGET{4000};
+// Symbols loaded at the same time.
+inline constexpr int MARKET_FLAG_PARALLEL_LOADS = 6;
+
+// Symbols the reading cannot do without (the core trend symbols; a missing "^VIX" scores as
+// neutral) that have no snapshot in `snapshots`, in that order. Empty when all are there.
 std::vector<std::string> missing_required_gauge_symbols(const Json& snapshots);
 
 // Why a snapshot mapping cannot give a reading: "Market flag snapshots unavailable." when it is
-// empty or not a mapping, "Market data unavailable for SPY, ^VIX." when required symbols are
+// empty or not a mapping, "Market data unavailable for SPY, IWM." when required symbols are
 // missing; no value when it can be scored.
 std::optional<std::string> gauge_unavailable_reason(const Json& snapshots);
 
-// Loads every universe symbol on the calling thread and keeps the non-empty snapshots.
-// `client` null: the process-wide quote client.
-Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& client = nullptr);
+// Loads the universe, several symbols at a time, and keeps the non-empty snapshots in universe
+// order. Returns within `budget` (or the calling thread's request deadline, when earlier): what
+// has not come by then is left out. `client` null: the process-wide quote client.
+Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& client = nullptr,
+                                std::chrono::milliseconds budget = MARKET_FLAG_LOAD_BUDGET);
 
-// The flag of a synchronous load of the whole universe.
-Json load_market_flag_payload(const std::shared_ptr<quote::QuoteClient>& client = nullptr);
+// The flag of a blocking load of the whole universe.
+Json load_market_flag_payload(const std::shared_ptr<quote::QuoteClient>& client = nullptr,
+                              std::chrono::milliseconds budget = MARKET_FLAG_LOAD_BUDGET);
 
 // The flag built from a snapshot mapping: the failure form when the mapping is empty or not a
 // mapping, when a required symbol is missing, or when scoring fails.

@@ -1,12 +1,12 @@
 #include "market/ticker_lookup.h"
 
-#include <QUrl>
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "net/web_ssl.h"
 #include "net/http_client.h"
+#include "net/json_answer.h"
 
 // The host of the public search endpoint; a build may set another one.
 #ifndef KESTRAVA_QUOTE_SEARCH_HOST
@@ -40,79 +40,40 @@ QString field_text(const Json& hit, const char* key)
     throw std::runtime_error(std::string("Unexpected search result: '") + key + "' is not text.");
 }
 
-int default_port(const QString& scheme)
-{
-    return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
-}
-
-// Redirects stay on the search origin: same scheme, host and port.
-bool same_origin(const QUrl& target, const QUrl& origin)
-{
-    const QString scheme = target.scheme().toLower();
-    return scheme == origin.scheme().toLower() &&
-           target.host().compare(origin.host(), Qt::CaseInsensitive) == 0 &&
-           target.port(default_port(scheme)) == origin.port(default_port(scheme));
-}
-
-bool is_redirect(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Sends the GET, following redirects only within the search origin. Throws with a description
-// of the failure.
+// Sends the GET; redirects stay on the search host (the shared policy of our requests). Throws
+// with a description of the failure.
 std::string fetch_search_body(const QString& url, const std::atomic<bool>* cancel)
 {
-    const QUrl origin(QString::fromStdString(ticker_search_origin()));
-    std::string current = url.toStdString();
-    for (int hop = 0;; ++hop) {
-        quote::HttpRequest request;
-        request.url = current;
-        request.headers = {{"User-Agent", "Mozilla/5.0"}, {"Accept", "application/json,text/plain,*/*"}};
-        request.connect_timeout_ms = YahooLookupWorker::TIMEOUT_MS;
-        request.stall_timeout_ms = YahooLookupWorker::TIMEOUT_MS;
-        request.total_timeout_ms = 0;
-        request.follow_redirects = false;
-        request.cancel = cancel;
-        // The program's shared TLS set-up, asked for on every request.
-        if (const auto tls = build_web_ssl_context()) {
-            request.ca_bundle = tls->ca_bundle_path.toStdString();
-        }
-        const quote::HttpResponse response = quote::http_get(request);
-        if (!response.transport_ok()) {
-            throw std::runtime_error(response.failure_text());
-        }
-        if (is_redirect(response.status)) {
-            const auto locations = response.header_values("location");
-            if (locations.empty() || hop >= YahooLookupWorker::MAX_REDIRECTS) {
-                throw std::runtime_error(response.failure_text());
-            }
-            const QUrl target = QUrl(QString::fromStdString(current))
-                                    .resolved(QUrl(QString::fromStdString(locations.front())));
-            if (!same_origin(target, origin)) {
-                throw std::runtime_error("Search redirect refused: " +
-                                         target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toStdString());
-            }
-            current = target.toString(QUrl::FullyEncoded).toStdString();
-            continue;
-        }
-        if (!response.ok()) {
-            throw std::runtime_error(response.failure_text());
-        }
-        return response.body;
+    net::HttpRequest request;
+    request.url = url.toStdString();
+    request.headers = {{"User-Agent", "Mozilla/5.0"}, {"Accept", "application/json,text/plain,*/*"}};
+    request.connect_timeout_ms = YahooLookupWorker::TIMEOUT_MS;
+    request.stall_timeout_ms = YahooLookupWorker::TIMEOUT_MS;
+    // A server that trickles a few bytes now and then never trips the stall limit.
+    request.total_timeout_ms = YahooLookupWorker::TOTAL_TIMEOUT_MS;
+    request.max_redirects = YahooLookupWorker::MAX_REDIRECTS;
+    request.cancel = cancel;
+    // The program's shared TLS set-up, asked for on every request.
+    if (const auto tls = build_web_ssl_context()) {
+        request.ca_bundle = tls->ca_bundle_path.toStdString();
     }
+    net::HttpResponse response = net::http_get(request);
+    if (!response.ok()) {
+        throw std::runtime_error(response.failure_text());
+    }
+    return std::move(response.body);
 }
 
 }  // namespace
 
 std::string ticker_search_origin()
 {
-    return quote::quote_service_origin("https://" KESTRAVA_QUOTE_SEARCH_HOST);
+    return net::quote_service_origin("https://" KESTRAVA_QUOTE_SEARCH_HOST);
 }
 
 QString yahoo_search_url(const QString& query, int count)
 {
-    const std::string encoded = quote::percent_encode(query.toStdString(), "/");
+    const std::string encoded = net::percent_encode(query.toStdString(), "/");
     return QString::fromStdString(ticker_search_origin()) + QStringLiteral("/v1/finance/search?q=") +
            QString::fromStdString(encoded) + QStringLiteral("&quotesCount=") + QString::number(count) +
            QStringLiteral("&newsCount=0&listsCount=0&enableFuzzyQuery=true");
@@ -122,12 +83,12 @@ QList<TickerLookupResult> parse_ticker_search_response(const std::string& body)
 {
     // Invalid UTF-8 is replaced by U+FFFD, as the answer is still worth reading.
     const std::string text = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size())).toStdString();
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::exception& error) {
-        throw std::runtime_error(std::string("Search answer is not JSON: ") + error.what());
+    std::string why;
+    const std::optional<Json> parsed = net::parse_json_answer(text, &why);
+    if (!parsed) {
+        throw std::runtime_error("Search answer is " + why + ".");
     }
+    const Json& root = *parsed;
     if (!root.is_object()) {
         throw std::runtime_error("Search answer is not a JSON object.");
     }

@@ -41,6 +41,7 @@ class YahooLookupWorker : public QObject {
     Q_OBJECT
 public:
     static constexpr long TIMEOUT_MS = 10000;
+    static constexpr long TOTAL_TIMEOUT_MS = 20000;
     static constexpr int MAX_REDIRECTS = 5;
 
     explicit YahooLookupWorker(const QString& query, int max_results = 20);

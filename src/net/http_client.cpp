@@ -3,57 +3,101 @@
 #include <curl/curl.h>
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "base/text_format.h"
+#include "net/request_scope.h"
 
-namespace quote {
+namespace net {
 
 namespace {
 
+// How often a transfer waiting on the network looks at its cancel flags and deadline.
+constexpr long POLL_SLICE_MS = 25;
+
+bool is_redirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// State of one hop, shared with the C callbacks. The callbacks never throw: a failure there is
+// recorded here and ends the transfer through curl's own error path.
 struct Transfer {
     HttpResponse* response = nullptr;
-    const std::atomic<bool>* cancel = nullptr;
+    const HttpRequest* request = nullptr;
+    CURL* handle = nullptr;
+    std::size_t body_bytes = 0;
+    std::size_t header_bytes = 0;
+    bool sink_stopped = false;
+    bool out_of_memory = false;
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user)
+size_t on_body(char* data, size_t size, size_t count, void* user) noexcept
 {
     auto* t = static_cast<Transfer*>(user);
-    t->response->body.append(data, size * count);
-    return size * count;
-}
-
-size_t on_header(char* data, size_t size, size_t count, void* user)
-{
-    auto* t = static_cast<Transfer*>(user);
-    const std::string_view line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new answer starts (redirect or 100-continue): keep only the final answer's headers.
-        t->response->headers.clear();
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        std::string name = common::to_lower_ascii(common::trim_space(line.substr(0, colon)));
-        std::string value = common::trim_space(line.substr(colon + 1));
-        if (name == "set-cookie") {
-            t->response->set_cookies.push_back(value);
+    const size_t n = size * count;
+    if (t->body_bytes + n > t->request->max_body_bytes) {
+        t->response->too_large = true;
+        return 0;  // CURLE_WRITE_ERROR: the transfer ends here
+    }
+    t->body_bytes += n;
+    try {
+        // A redirect's own body is kept aside (and dropped); a sink sees only the final answer.
+        long status = 0;
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        const bool passing_on = t->request->redirects != RedirectPolicy::none && is_redirect(status);
+        if (t->request->body_sink && !passing_on) {
+            if (!t->request->body_sink(std::string_view(data, n))) {
+                t->sink_stopped = true;
+                return 0;
+            }
+        } else {
+            t->response->body.append(data, n);
         }
-        t->response->headers.emplace_back(std::move(name), std::move(value));
+    } catch (...) {
+        t->out_of_memory = true;
+        return 0;
     }
-    return size * count;
+    return n;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+size_t on_header(char* data, size_t size, size_t count, void* user) noexcept
 {
     auto* t = static_cast<Transfer*>(user);
-    if (t->cancel && t->cancel->load()) {
-        return 1;  // aborts the transfer with CURLE_ABORTED_BY_CALLBACK
+    const size_t n = size * count;
+    t->header_bytes += n;
+    if (t->header_bytes > MAX_HEADER_BYTES) {
+        t->response->too_large = true;
+        return 0;
     }
-    return 0;
+    try {
+        const std::string_view line(data, n);
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new answer starts (100-continue, proxy): keep only the final answer's headers.
+            t->response->headers.clear();
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            std::string name = common::to_lower_ascii(common::trim_space(line.substr(0, colon)));
+            std::string value = common::trim_space(line.substr(colon + 1));
+            if (name == "set-cookie") {
+                t->response->set_cookies.push_back(value);
+            }
+            t->response->headers.emplace_back(std::move(name), std::move(value));
+        }
+    } catch (...) {
+        t->out_of_memory = true;
+        return 0;
+    }
+    return n;
 }
 
 // Test runs (ctest sets KESTRAVA_TEST_RUN) must never reach the internet: only loopback hosts.
@@ -110,6 +154,165 @@ CURLSH* shared_cache()
     return cache->handle;
 }
 
+bool cancel_requested(const HttpRequest& request)
+{
+    return (request.cancel && request.cancel->load()) || scope_cancelled();
+}
+
+// The end of the whole call: its own time-out and the thread's scope, whichever comes first.
+std::optional<Clock::time_point> call_deadline(const HttpRequest& request)
+{
+    std::optional<Clock::time_point> deadline = scope_deadline();
+    if (request.total_timeout_ms > 0) {
+        const auto own = Clock::now() + std::chrono::milliseconds(request.total_timeout_ms);
+        deadline = deadline ? std::min(*deadline, own) : own;
+    }
+    return deadline;
+}
+
+long remaining_ms(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<long>(std::max<long long>(0, left));
+}
+
+void mark_cancelled(HttpResponse& r)
+{
+    r.cancelled = true;
+    r.error = "Request cancelled.";
+}
+
+void mark_timed_out(HttpResponse& r, const std::string& detail = {})
+{
+    r.timed_out = true;
+    r.error = detail.empty() ? std::string("Request timed out.") : "Request timed out: " + detail;
+}
+
+// One request to one address, redirects not followed. Runs the transfer in slices so that a
+// cancel or the deadline ends it promptly even while the server stays silent.
+void perform_hop(const HttpRequest& request, const std::string& url, const std::optional<Clock::time_point>& deadline, HttpResponse& response)
+{
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+    if (!curl || !multi) {
+        response.error = "Could not start an HTTP transfer.";
+        return;
+    }
+    CURL* h = curl.get();
+    Transfer transfer{&response, &request, h};
+    char error_buffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    if (request.head_only) {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in threads
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    long connect_ms = std::max(1L, request.connect_timeout_ms);
+    if (deadline) {
+        const long left = std::max(1L, remaining_ms(*deadline));
+        connect_ms = std::min(connect_ms, left);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left);
+    }
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
+    if (request.stall_timeout_ms > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stall_timeout_ms + 999) / 1000));
+    }
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // every hop is checked by http_get
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.ca_bundle.empty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_bundle.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can decode
+    if (CURLSH* share = shared_cache()) {
+        curl_easy_setopt(h, CURLOPT_SHARE, share);
+    }
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers) {
+        const std::string line = name + ": " + value;
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(headers, &curl_slist_free_all);
+    if (headers) {
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    }
+
+    curl_multi_add_handle(multi.get(), h);
+    std::optional<CURLcode> result;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            response.error = "HTTP transfer failed.";
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                result = msg->data.result;
+            }
+        }
+        if (result || running == 0) {
+            break;
+        }
+        if (cancel_requested(request)) {
+            mark_cancelled(response);
+            break;
+        }
+        long wait_ms = POLL_SLICE_MS;
+        if (deadline) {
+            const long left = remaining_ms(*deadline);
+            if (left <= 0) {
+                mark_timed_out(response);
+                break;
+            }
+            wait_ms = std::min(wait_ms, left);
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max(1L, wait_ms)), nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), h);
+
+    char* content_type = nullptr;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type);
+    if (content_type) {
+        response.content_type = content_type;
+    }
+    response.final_url = url;
+    if (!response.error.empty()) {
+        response.status = 0;
+        return;
+    }
+    const CURLcode rc = result.value_or(CURLE_OK);
+    if (rc != CURLE_OK) {
+        response.status = 0;
+        if (response.too_large) {
+            response.error = "Answer too large: over " + std::to_string(request.max_body_bytes) + " bytes.";
+        } else if (transfer.out_of_memory) {
+            response.error = "Not enough memory for the answer.";
+        } else if (transfer.sink_stopped || cancel_requested(request)) {
+            mark_cancelled(response);
+        } else {
+            const std::string detail = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(rc));
+            if (rc == CURLE_OPERATION_TIMEDOUT) {
+                mark_timed_out(response, detail);
+            } else {
+                response.error = detail;
+            }
+        }
+        return;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    response.status = status;
+}
+
 }  // namespace
 
 void ensure_curl_initialized()
@@ -145,87 +348,47 @@ HttpResponse http_get(const HttpRequest& request)
 {
     ensure_curl_initialized();
     HttpResponse response;
-    if (request.cancel && request.cancel->load()) {
-        response.cancelled = true;
-        response.error = "Request cancelled.";
-        return response;
-    }
-    if (blocked_in_test_run(request.url)) {
-        response.error = "Network access outside loopback is disabled in test runs.";
-        return response;
-    }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) {
-        response.error = "Could not start an HTTP transfer.";
-        return response;
-    }
-    Transfer transfer{&response, request.cancel};
-    char error_buffer[CURL_ERROR_SIZE] = {0};
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in threads
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, request.connect_timeout_ms));
-    if (request.total_timeout_ms > 0) {
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.total_timeout_ms);
-    }
-    if (request.stall_timeout_ms > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stall_timeout_ms + 999) / 1000));
-    }
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.ca_bundle.empty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_bundle.c_str());
-    }
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can decode
-    if (CURLSH* share = shared_cache()) {
-        curl_easy_setopt(h, CURLOPT_SHARE, share);
-    }
-
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers) {
-        const std::string line = name + ": " + value;
-        headers = curl_slist_append(headers, line.c_str());
-    }
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(headers, &curl_slist_free_all);
-    if (headers) {
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    }
-
-    const CURLcode rc = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    char* content_type = nullptr;
-    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type);
-    if (content_type) {
-        response.content_type = content_type;
-    }
-    if (rc != CURLE_OK) {
-        response.status = 0;
-        response.cancelled = rc == CURLE_ABORTED_BY_CALLBACK;
-        response.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
-        if (response.cancelled) {
-            response.error = "Request cancelled.";
-        } else {
-            std::string detail = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(rc));
-            response.error = response.timed_out ? "Request timed out: " + detail : detail;
+    const std::optional<Clock::time_point> deadline = call_deadline(request);
+    std::string url = request.url;
+    std::vector<std::string> cookies;
+    for (int hop = 0;; ++hop) {
+        if (cancel_requested(request)) {
+            mark_cancelled(response);
+            break;
         }
-        return response;
+        if (deadline && remaining_ms(*deadline) <= 0) {
+            mark_timed_out(response);
+            break;
+        }
+        if (blocked_in_test_run(url)) {
+            response.error = "Network access outside loopback is disabled in test runs.";
+            break;
+        }
+        response = HttpResponse{};
+        perform_hop(request, url, deadline, response);
+        cookies.insert(cookies.end(), response.set_cookies.begin(), response.set_cookies.end());
+        if (!response.transport_ok() || request.redirects == RedirectPolicy::none || !is_redirect(response.status)) {
+            break;
+        }
+        const auto locations = response.header_values("location");
+        if (locations.empty()) {
+            break;  // a redirect status without a place to go: the answer as it is
+        }
+        if (hop >= request.max_redirects) {
+            response.status = 0;
+            response.error = "Too many redirects.";
+            break;
+        }
+        const std::string target = resolve_redirect(url, locations.front());
+        if (target.empty() || !redirect_allowed(request.redirects, request.url, target)) {
+            response.status = 0;
+            response.redirect_refused = true;
+            response.error = "Refused redirect to " + redacted_url(target.empty() ? locations.front() : target);
+            break;
+        }
+        url = target;
     }
-    response.status = status;
+    response.set_cookies = std::move(cookies);
     return response;
 }
 
@@ -261,4 +424,4 @@ std::string quote_service_origin(std::string_view service_origin)
     return base;
 }
 
-}  // namespace quote
+}  // namespace net

@@ -6,8 +6,14 @@
 #include <cctype>
 
 #include "base/text_format.h"
+#include "net/json_answer.h"
+#include "net/request_scope.h"
 
 namespace quote {
+
+using net::HttpRequest;
+using net::HttpResponse;
+using net::percent_encode;
 
 namespace {
 
@@ -93,7 +99,7 @@ std::string history_path(const std::string& symbol, const HistoryRequest& reques
 
 HttpQuoteClient::HttpQuoteClient(QuoteClientOptions options) : options_(std::move(options))
 {
-    ensure_curl_initialized();
+    net::ensure_curl_initialized();
     while (!options_.base_url.empty() && options_.base_url.back() == '/') {
         options_.base_url.pop_back();
     }
@@ -103,7 +109,7 @@ HttpQuoteClient::~HttpQuoteClient() = default;
 
 std::string HttpQuoteClient::origin_for(const std::string& service_host) const
 {
-    return options_.base_url.empty() ? quote_service_origin(service_host) : options_.base_url;
+    return options_.base_url.empty() ? net::quote_service_origin(service_host) : options_.base_url;
 }
 
 int HttpQuoteClient::session_fetch_count() const
@@ -127,23 +133,36 @@ HttpResponse HttpQuoteClient::send(const std::string& url, const std::string& co
 
 Result<HttpQuoteClient::Session> HttpQuoteClient::fetch_session_locked()
 {
+    if (auto failure = recent_session_failure_locked()) {
+        return Result<Session>::failure(*failure);
+    }
     ++session_fetches_;
     session_.valid = false;
+    auto failed = [this](const HttpResponse& resp, std::string text) {
+        // A cancelled handshake says nothing about the service; anything else is remembered.
+        if (!resp.cancelled) {
+            session_failed_at_ = std::chrono::steady_clock::now();
+            session_failure_ = text;
+        }
+        return Result<Session>::failure(std::move(text));
+    };
     // The front page hands out the session cookie (with any status, 404 included).
     HttpResponse front = send(origin_for(kCookieHost) + "/", {});
     if (!front.transport_ok()) {
-        return Result<Session>::failure("Could not open a quote-service session: " + front.error);
+        return failed(front, "Could not open a quote-service session: " + front.error);
     }
     const std::string cookie = cookie_header(front.set_cookies);
     HttpResponse crumb = send(origin_for(kCrumbHost) + "/v1/test/getcrumb", cookie);
     if (!crumb.ok()) {
-        return Result<Session>::failure("Could not get a quote-service crumb: " + crumb.failure_text());
+        return failed(crumb, "Could not get a quote-service crumb: " + crumb.failure_text());
     }
     const std::string value = common::trim_space(crumb.body);
     if (value.empty() || value.find('<') != std::string::npos || value.find('{') != std::string::npos
         || value.size() > 64) {
-        return Result<Session>::failure("Could not get a quote-service crumb: unexpected answer.");
+        return failed(crumb, "Could not get a quote-service crumb: unexpected answer.");
     }
+    session_failed_at_.reset();
+    session_failure_.clear();
     session_.cookie = cookie;
     session_.crumb = value;
     session_.valid = true;
@@ -151,9 +170,40 @@ Result<HttpQuoteClient::Session> HttpQuoteClient::fetch_session_locked()
     return session_;
 }
 
+std::optional<std::string> HttpQuoteClient::recent_session_failure_locked() const
+{
+    if (!session_failed_at_) {
+        return std::nullopt;
+    }
+    const auto since = std::chrono::steady_clock::now() - *session_failed_at_;
+    if (since >= std::chrono::milliseconds(options_.session_retry_after_ms)) {
+        return std::nullopt;
+    }
+    return session_failure_;
+}
+
+bool HttpQuoteClient::lock_session(std::unique_lock<std::timed_mutex>& lock) const
+{
+    // Another thread may be in the middle of a handshake; wait for it no longer than this
+    // request itself may take.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(1L, options_.total_timeout_ms));
+    if (const auto scope = net::scope_deadline()) {
+        until = std::min(until, *scope);
+    }
+    while (!lock.try_lock_until(std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)))) {
+        if (net::scope_cancelled() || std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Result<HttpQuoteClient::Session> HttpQuoteClient::current_session()
 {
-    std::lock_guard<std::mutex> lock(session_mutex_);
+    std::unique_lock<std::timed_mutex> lock(session_mutex_, std::defer_lock);
+    if (!lock_session(lock)) {
+        return Result<Session>::failure("Could not open a quote-service session: timed out waiting for it.");
+    }
     if (session_.valid) {
         return session_;
     }
@@ -162,7 +212,10 @@ Result<HttpQuoteClient::Session> HttpQuoteClient::current_session()
 
 Result<HttpQuoteClient::Session> HttpQuoteClient::renew_session(std::uint64_t stale_generation)
 {
-    std::lock_guard<std::mutex> lock(session_mutex_);
+    std::unique_lock<std::timed_mutex> lock(session_mutex_, std::defer_lock);
+    if (!lock_session(lock)) {
+        return Result<Session>::failure("Could not open a quote-service session: timed out waiting for it.");
+    }
     if (session_.valid && session_.generation != stale_generation) {
         return session_;  // another thread renewed it meanwhile
     }
@@ -192,7 +245,7 @@ Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool n
         // waits for a handshake that another thread has under way.
         std::string cookie;
         {
-            std::unique_lock<std::mutex> lock(session_mutex_, std::try_to_lock);
+            std::unique_lock<std::timed_mutex> lock(session_mutex_, std::try_to_lock);
             if (lock.owns_lock() && session_.valid) {
                 cookie = session_.cookie;
             }
@@ -202,17 +255,18 @@ Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool n
     if (!resp.transport_ok()) {
         return Result<Json>::failure(resp.error);
     }
-    Json body = Json::parse(resp.body, nullptr, false);
-    const bool parsed = !body.is_discarded();
+    std::string why;
+    std::optional<Json> body = net::parse_json_answer(resp.body, &why);
+    resp.body.clear();
     if (resp.status < 200 || resp.status >= 300) {
-        std::string detail = parsed ? parse::service_error(body) : std::string();
+        std::string detail = body ? parse::service_error(*body) : std::string();
         std::string text = "HTTP " + std::to_string(resp.status);
         return Result<Json>::failure(detail.empty() ? text : text + ": " + detail);
     }
-    if (!parsed) {
-        return Result<Json>::failure("Malformed quote-service answer: not JSON.");
+    if (!body) {
+        return Result<Json>::failure("Malformed quote-service answer: " + why + ".");
     }
-    return body;
+    return std::move(*body);
 }
 
 Result<PriceHistory> HttpQuoteClient::history(const std::string& symbol, const HistoryRequest& request)

@@ -2,9 +2,11 @@
 // The quote-service client over libcurl. One instance serves any number of threads: each call
 // makes its own transfers, and the session (cookie and crumb) is shared and guarded.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "net/http_client.h"
@@ -19,6 +21,9 @@ struct QuoteClientOptions {
     std::string base_url;
     long connect_timeout_ms = 10000;
     long total_timeout_ms = 30000;
+    // After a failed session handshake, requests that need the session fail at once with the
+    // same error for this long instead of each waiting out another handshake.
+    long session_retry_after_ms = 30000;
     std::string user_agent =
         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
 };
@@ -53,14 +58,19 @@ private:
     // GET a path of the data host, as JSON. With `needs_crumb` the session's cookie and crumb are
     // sent and a 401 renews the session once and retries.
     Result<Json> get_json(const std::string& path_and_query, bool needs_crumb);
-    HttpResponse send(const std::string& url, const std::string& cookie) const;
+    net::HttpResponse send(const std::string& url, const std::string& cookie) const;
     Result<Session> current_session();
     Result<Session> renew_session(std::uint64_t stale_generation);
+    // Holds the session lock until the request's deadline at most; false when it did not come.
+    bool lock_session(std::unique_lock<std::timed_mutex>& lock) const;
     Result<Session> fetch_session_locked();
+    std::optional<std::string> recent_session_failure_locked() const;
 
     QuoteClientOptions options_;
-    mutable std::mutex session_mutex_;
+    mutable std::timed_mutex session_mutex_;
     Session session_;
+    std::optional<std::chrono::steady_clock::time_point> session_failed_at_;
+    std::string session_failure_;
     std::atomic<int> session_fetches_{0};
 };
 

@@ -104,29 +104,45 @@ Result<Json> first_result(const Json& body, const char* root, const std::string&
     return (*result)[0];
 }
 
-Json unwrap(const Json& v)
+// {"raw": x, ...} becomes x at every depth; empty objects are dropped from objects. Walks with a
+// list of its own instead of the call stack, whatever the answer's depth.
+Json unwrap(const Json& root)
 {
-    if (v.is_object()) {
-        if (auto it = v.find("raw"); it != v.end()) {
-            return *it;
-        }
-        Json out = Json::object();
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (it.value().is_object() && it.value().empty()) {
+    Json out;
+    std::vector<std::pair<const Json*, Json*>> todo{{&root, &out}};
+    while (!todo.empty()) {
+        const auto [src, dst] = todo.back();
+        todo.pop_back();
+        if (src->is_object()) {
+            if (auto raw = src->find("raw"); raw != src->end()) {
+                *dst = *raw;
                 continue;
             }
-            out[it.key()] = unwrap(it.value());
+            *dst = Json::object();
+            for (auto it = src->begin(); it != src->end(); ++it) {
+                if (!(it.value().is_object() && it.value().empty())) {
+                    (*dst)[it.key()] = nullptr;
+                }
+            }
+            // Slots are taken once every key is in: adding keys moves the members.
+            for (auto it = src->begin(); it != src->end(); ++it) {
+                if (!(it.value().is_object() && it.value().empty())) {
+                    todo.emplace_back(&it.value(), &(*dst)[it.key()]);
+                }
+            }
+        } else if (src->is_array()) {
+            *dst = Json::array();
+            for (std::size_t i = 0; i < src->size(); ++i) {
+                dst->push_back(nullptr);
+            }
+            for (std::size_t i = 0; i < src->size(); ++i) {
+                todo.emplace_back(&(*src)[i], &(*dst)[i]);
+            }
+        } else {
+            *dst = *src;
         }
-        return out;
     }
-    if (v.is_array()) {
-        Json out = Json::array();
-        for (const auto& e : v) {
-            out.push_back(unwrap(e));
-        }
-        return out;
-    }
-    return v;
+    return out;
 }
 
 std::optional<QDateTime> utc_time(const Json* v)

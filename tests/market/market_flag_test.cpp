@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/fake_quote_client.h"
@@ -92,7 +93,11 @@ TEST(MarketFlag, SynchronousLoadBuildsTheFlag)
         requested.push_back(call.substr(std::string("history ").size(), call.find(" 1y") - 8));
         EXPECT_NE(call.find(" 1y 1d"), std::string::npos);
     }
-    EXPECT_EQ(requested, kUniverse);
+    // Loaded several at a time: each symbol exactly once, whatever the order of the requests.
+    std::sort(requested.begin(), requested.end());
+    std::vector<std::string> universe_sorted = kUniverse;
+    std::sort(universe_sorted.begin(), universe_sorted.end());
+    EXPECT_EQ(requested, universe_sorted);
 
     std::vector<std::string> keys;
     for (auto it = flag.begin(); it != flag.end(); ++it) {
@@ -125,16 +130,24 @@ TEST(MarketFlag, NothingFetchedIsUnavailable)
     EXPECT_EQ(call_texts(*client).size(), 16u);
 }
 
-TEST(MarketFlag, MissingCoreSymbolOrVixIsUnavailable)
+TEST(MarketFlag, MissingCoreSymbolIsUnavailableButMissingVixScoresNeutral)
 {
-    std::vector<std::string> without_vix;
-    for (const auto& s : kUniverse) {
-        if (s != "^VIX" && s != "IWM") {
-            without_vix.push_back(s);
+    auto universe_without = [](std::initializer_list<const char*> left_out) {
+        std::vector<std::string> out;
+        for (const auto& s : kUniverse) {
+            if (std::find(left_out.begin(), left_out.end(), s) == left_out.end()) {
+                out.push_back(s);
+            }
         }
-    }
-    const Json flag = common::load_market_flag_payload(client_with(without_vix));
-    EXPECT_EQ(flag.dump(), R"({"available":false,"error_text":"Market data unavailable for IWM, ^VIX."})");
+        return out;
+    };
+    const Json no_iwm = common::load_market_flag_payload(client_with(universe_without({"^VIX", "IWM"})));
+    EXPECT_EQ(no_iwm.dump(), R"({"available":false,"error_text":"Market data unavailable for IWM."})");
+
+    const Json no_vix = common::load_market_flag_payload(client_with(universe_without({"^VIX"})));
+    ASSERT_EQ(no_vix["available"], true) << no_vix.dump();
+    EXPECT_EQ(no_vix["volatility_score"], 50);
+    EXPECT_EQ(no_vix["source_symbols"].size(), 15u);
 }
 
 TEST(MarketFlag, ScoringErrorBecomesFailureForm)

@@ -305,3 +305,14 @@ TEST_F(SearchServerTest, CancelAbortsARequestInFlight)
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(out.order, (QStringList{"error", "finished"}));
 }
+
+TEST(SearchParse, DeeplyNestedAnswerIsRefusedWithoutCrashing)
+{
+    const std::string deep = "{\"quotes\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    try {
+        parse_ticker_search_response(deep);
+        ADD_FAILURE() << "a nesting of 100,000 levels was accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("nested too deeply"), std::string::npos) << error.what();
+    }
+}

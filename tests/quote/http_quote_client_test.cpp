@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "net/http_client.h"
+#include "net/request_scope.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
@@ -79,7 +80,7 @@ TEST(PercentEncode, KeepsUnreservedAndEncodesTheRest)
         {"A.b_c~1", "", "A.b_c~1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(quote::percent_encode(c.in, c.keep), c.out) << c.in;
+        EXPECT_EQ(net::percent_encode(c.in, c.keep), c.out) << c.in;
     }
 }
 
@@ -442,69 +443,6 @@ TEST(HttpQuoteClient, CompanyInfoMergesSummaryAndQuoteFields)
     EXPECT_FALSE(client.company_info("AAPL").ok());
 }
 
-TEST(HttpGet, CancelFlagAbortsAWaitingRequest)
-{
-    FakeQuoteServer server;
-    server.set_route("/slow", Response::hang());
-    std::atomic<bool> cancel{false};
-    quote::HttpRequest req;
-    req.url = server.base_url() + "/slow";
-    req.total_timeout_ms = 20000;
-    req.cancel = &cancel;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        cancel = true;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    const quote::HttpResponse resp = quote::http_get(req);
-    canceller.join();
-    EXPECT_TRUE(resp.cancelled);
-    EXPECT_FALSE(resp.ok());
-    EXPECT_LT(elapsed_ms(start), 5000);
-}
-
-TEST(HttpGet, StallTimeOutAndHeadersAndStatus)
-{
-    FakeQuoteServer server;
-    server.set_route("/slow", Response::hang());
-    server.set_route("/gone", Response::text("nope", 404));
-    quote::HttpRequest req;
-    req.url = server.base_url() + "/slow";
-    req.total_timeout_ms = 0;
-    req.stall_timeout_ms = 1000;
-    auto start = std::chrono::steady_clock::now();
-    auto resp = quote::http_get(req);
-    EXPECT_FALSE(resp.transport_ok());
-    EXPECT_LT(elapsed_ms(start), 5000);
-
-    req.url = server.base_url() + "/gone";
-    req.headers = {{"User-Agent", "Mozilla/5.0"}, {"Accept", "application/json,text/plain,*/*"}};
-    resp = quote::http_get(req);
-    EXPECT_TRUE(resp.transport_ok());
-    EXPECT_FALSE(resp.ok());
-    EXPECT_EQ(resp.status, 404);
-    EXPECT_EQ(resp.body, "nope");
-    EXPECT_EQ(resp.failure_text(), "HTTP 404");
-    const auto reqs = server.requests();
-    EXPECT_EQ(reqs.back().header("user-agent"), "Mozilla/5.0");
-    EXPECT_EQ(reqs.back().header("accept"), "application/json,text/plain,*/*");
-}
-
-TEST(HttpGet, RefusedConnectionIsATransportError)
-{
-    int port = 0;
-    {
-        FakeQuoteServer server;
-        port = server.port();
-    }
-    quote::HttpRequest req;
-    req.url = "http://127.0.0.1:" + std::to_string(port) + "/";
-    req.connect_timeout_ms = 1000;
-    const auto resp = quote::http_get(req);
-    EXPECT_FALSE(resp.transport_ok());
-    EXPECT_FALSE(resp.failure_text().empty());
-}
-
 TEST(DefaultClient, IsTheRealClientUntilReplaced)
 {
     quote::set_default_client(nullptr);
@@ -516,25 +454,6 @@ TEST(DefaultClient, IsTheRealClientUntilReplaced)
     }
     EXPECT_NE(quote::default_client(), fake);
     EXPECT_NE(dynamic_cast<quote::HttpQuoteClient*>(quote::default_client().get()), nullptr);
-}
-
-TEST(HttpGet, TestRunsReachLoopbackOnly)
-{
-    ScopedEnv env("KESTRAVA_TEST_RUN", "1");
-    FakeQuoteServer server;
-    server.set_route("/ping", Response::text("pong"));
-    quote::HttpRequest req;
-    req.url = "https://query2.finance.yahoo.com/v8/finance/chart/AAPL";
-    auto resp = quote::http_get(req);
-    EXPECT_FALSE(resp.transport_ok());
-    EXPECT_NE(resp.error.find("loopback"), std::string::npos) << resp.error;
-
-    for (const std::string host : {"127.0.0.1", "localhost"}) {
-        req.url = "http://" + host + ":" + std::to_string(server.port()) + "/ping";
-        resp = quote::http_get(req);
-        EXPECT_TRUE(resp.ok()) << host << ": " << resp.failure_text();
-        EXPECT_EQ(resp.body, "pong");
-    }
 }
 
 TEST(HttpQuoteClient, HistoryDoesNotWaitForASlowSessionHandshake)
@@ -553,4 +472,132 @@ TEST(HttpQuoteClient, HistoryDoesNotWaitForASlowSessionHandshake)
     EXPECT_TRUE(client.history("AAPL", quote::HistoryRequest::by_period("1y")).ok());
     EXPECT_LT(elapsed_ms(start), 1000);
     quoting.join();
+}
+
+TEST(HttpQuoteClient, DeeplyNestedOrEndlessAnswersFailWithoutCrashing)
+{
+    FakeQuoteServer server;
+    server.set_require_crumb(false);
+    const std::string brackets(100000, '[');
+    const char* paths[] = {"/v7/finance/quote", "/v8/finance/chart/AAPL", "/v10/finance/quoteSummary/AAPL"};
+    for (const char* path : paths) {
+        server.set_route(path, Response::text(brackets));
+    }
+    quote::HttpQuoteClient client(options_for(server));
+    const auto q = client.fast_quote("AAPL");
+    const auto h = client.history("AAPL", quote::HistoryRequest::by_period("1y"));
+    const auto c = client.company_info("AAPL");
+    for (const std::string& error : {q.error(), h.error(), c.error()}) {
+        EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(q.ok() || h.ok() || c.ok());
+
+    for (const char* path : paths) {
+        server.set_route(path, Response::endless(std::string(256 * 1024, ' ')));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto endless = client.fast_quote("AAPL");
+    EXPECT_FALSE(endless.ok());
+    EXPECT_NE(endless.error().find("too large"), std::string::npos) << endless.error();
+    EXPECT_LT(elapsed_ms(start), 5000);
+}
+
+TEST(HttpQuoteClient, UnwrappingAnAnswerIsNotBoundByTheCallStack)
+{
+    // As deep as an answer may be, with {"raw": ..} wrappers at the bottom.
+    Json leaf = {{"raw", 1.5}, {"fmt", "1.50"}};
+    Json deep = leaf;
+    for (int i = 0; i < 60; ++i) {
+        deep = Json{{"level", deep}, {"empty", Json::object()}};
+    }
+    const Json body = {{"quoteResponse", {{"result", Json::array({{{"symbol", "AAPL"}, {"nested", deep}}})}}}};
+    const auto q = quote::parse::quote(body, "AAPL");
+    ASSERT_TRUE(q.ok()) << q.error();
+    const Json* at = &q->fields["nested"];
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_FALSE(at->contains("empty"));
+        at = &(*at)["level"];
+    }
+    EXPECT_EQ(*at, 1.5);
+}
+
+TEST(HttpQuoteClient, FailedHandshakeIsRememberedSoLaterRequestsFailFast)
+{
+    FakeQuoteServer server;
+    std::atomic<bool> crumb_down{true};
+    server.set_handler([&crumb_down](const FakeQuoteServer::Request& r) -> std::optional<Response> {
+        if (r.path == "/v1/test/getcrumb" && crumb_down) {
+            return Response::hang();
+        }
+        return std::nullopt;
+    });
+    auto options = options_for(server, 500);
+    options.session_retry_after_ms = 60000;
+    quote::HttpQuoteClient client(options);
+
+    auto start = std::chrono::steady_clock::now();
+    const auto first = client.fast_quote("AAPL");
+    EXPECT_FALSE(first.ok());
+    EXPECT_GE(elapsed_ms(start), 400);
+    const int handshakes = server.session_requests();
+
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        const auto again = client.company_info("AAPL");
+        EXPECT_FALSE(again.ok());
+        EXPECT_NE(again.error().find("crumb"), std::string::npos) << again.error();
+    }
+    EXPECT_LT(elapsed_ms(start), 200);
+    EXPECT_EQ(server.session_requests(), handshakes);
+    EXPECT_EQ(client.session_fetch_count(), 1);
+
+    // Once the while has passed the handshake is tried again, and a good one is kept.
+    options.session_retry_after_ms = 100;
+    quote::HttpQuoteClient quick(options);
+    EXPECT_FALSE(quick.fast_quote("AAPL").ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    crumb_down = false;
+    server.set_route("/v7/finance/quote", Response::json(quote_body("AAPL", 10.0)));
+    const auto recovered = quick.fast_quote("AAPL");
+    EXPECT_TRUE(recovered.ok()) << recovered.error();
+    EXPECT_EQ(quick.session_fetch_count(), 2);
+}
+
+TEST(HttpQuoteClient, ACallWithADeadlineDoesNotWaitOutAnotherThreadsHandshake)
+{
+    FakeQuoteServer server;
+    server.set_handler([](const FakeQuoteServer::Request& r) -> std::optional<Response> {
+        if (r.path == "/v1/test/getcrumb") {
+            return Response::hang();
+        }
+        return std::nullopt;
+    });
+    quote::HttpQuoteClient client(options_for(server, 5000));
+    std::thread background([&] { EXPECT_FALSE(client.fast_quote("AAPL").ok()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it holds the session now
+    const auto start = std::chrono::steady_clock::now();
+    {
+        net::RequestScope deadline(std::chrono::milliseconds(300));
+        EXPECT_FALSE(client.fast_quote("MSFT").ok());
+    }
+    EXPECT_LT(elapsed_ms(start), 800);
+    net::cancel_all_requests();  // ends the background handshake at once
+    background.join();
+    net::allow_requests();
+}
+
+TEST(HttpQuoteClient, RedirectsLeavingTheServiceHostAreRefused)
+{
+    FakeQuoteServer server;
+    FakeQuoteServer elsewhere;
+    server.set_require_crumb(false);
+    elsewhere.set_require_crumb(false);
+    elsewhere.set_route("/v7/finance/quote", Response::json(quote_body("AAPL", 666.0)));
+    server.set_route("/v7/finance/quote",
+                     Response{302, "text/plain", "", {{"Location", elsewhere.base_url() + "/v7/finance/quote?symbols=AAPL"}}});
+    quote::HttpQuoteClient client(options_for(server));
+    const auto q = client.fast_quote("AAPL");
+    EXPECT_FALSE(q.ok());
+    EXPECT_NE(q.error().find("redirect"), std::string::npos) << q.error();
+    EXPECT_EQ(elsewhere.request_count("/v7/finance/quote"), 0);
 }

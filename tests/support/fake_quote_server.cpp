@@ -117,6 +117,15 @@ FakeQuoteServer::Response FakeQuoteServer::Response::hang()
     return r;
 }
 
+FakeQuoteServer::Response FakeQuoteServer::Response::endless(std::string piece, int interval_ms)
+{
+    Response r;
+    r.body = std::move(piece);
+    r.repeat_body = true;
+    r.repeat_interval_ms = interval_ms;
+    return r;
+}
+
 // ---- server life ----------------------------------------------------------------------------
 
 FakeQuoteServer::FakeQuoteServer(int port)
@@ -259,7 +268,11 @@ void FakeQuoteServer::serve_connection(int fd)
         }
     }
     if (!resp.never_answer && !stopping_) {
-        write_response(fd, resp);
+        if (resp.repeat_body) {
+            write_endless(fd, resp);
+        } else {
+            write_response(fd, resp);
+        }
     }
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
@@ -283,6 +296,30 @@ void FakeQuoteServer::write_response(int fd, const Response& response)
             return;
         }
         sent += static_cast<std::size_t>(n);
+    }
+}
+
+void FakeQuoteServer::write_endless(int fd, const Response& response)
+{
+    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
+    out += "Content-Type: " + response.content_type + "\r\n";
+    out += "Connection: close\r\n";
+    for (const auto& [k, v] : response.headers) {
+        out += k + ": " + v + "\r\n";
+    }
+    out += "\r\n";
+    if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) <= 0 || response.body.empty()) {
+        return;
+    }
+    while (!stopping_) {
+        if (::send(fd, response.body.data(), response.body.size(), MSG_NOSIGNAL) <= 0) {
+            return;  // the client has gone
+        }
+        if (response.repeat_interval_ms > 0) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            stop_cv_.wait_for(lock, std::chrono::milliseconds(response.repeat_interval_ms),
+                              [this] { return stopping_.load(); });
+        }
     }
 }
 

@@ -52,10 +52,15 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         int delay_ms = 0;           // wait before answering
         bool never_answer = false;  // keep the connection open and silent until the server stops
+        // Send `body` again and again, without a length, until the client or the server stops;
+        // with `repeat_interval_ms` a pause between the pieces (a trickle).
+        bool repeat_body = false;
+        int repeat_interval_ms = 0;
 
         static Response json(const Json& body, int status = 200);
         static Response text(std::string body, int status = 200);
         static Response hang();
+        static Response endless(std::string piece, int interval_ms = 0);
     };
 
     using Handler = std::function<std::optional<Response>(const Request&)>;
@@ -110,6 +115,7 @@ private:
         std::map<std::string, std::string> params;  // of the recorded URL
     };
     void write_response(int fd, const Response& response);
+    void write_endless(int fd, const Response& response);
 
     int listen_fd_ = -1;
     int port_ = 0;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "market/market_snapshot.h"
+#include "net/request_scope.h"
 #include "base/values.h"
 #include "trade/option_mark_estimate.h"
 #include "quote/quote_client.h"
@@ -89,6 +90,9 @@ SymbolLookupResult lookup_symbol_context(const QString& symbol)
         return result;
     }
     result.symbol = ticker;
+    // The trade entry calls this on the GUI thread when it saves: every request below shares one
+    // deadline, whatever the service does.
+    net::RequestScope deadline(net::GUI_CALL_BUDGET);
 
     const Json market = common::load_market_context_snapshot(ticker);
     Json snapshot = common::add_earnings_to_market_snapshot(market.is_object() ? market : Json::object(), ticker);

@@ -249,7 +249,7 @@ Json MarketConditionsGaugeCard::latest_market_flag_payload(bool compute_if_missi
     if (!compute_if_missing) {
         return market_flag_failure("Market flag has not loaded yet.");
     }
-    Json payload = load_market_flag_payload(client_);
+    Json payload = load_market_flag_payload(client_, MARKET_FLAG_GUI_BUDGET);
     if (payload.value("available", false) == true) {
         try {
             auto it = payload.find("snapshots");

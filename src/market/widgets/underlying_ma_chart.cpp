@@ -14,6 +14,7 @@
 #include "market/market_snapshot.h"
 #include "base/text_format.h"
 #include "market/widgets/chart_widget.h"
+#include "net/request_scope.h"
 #include "quote/quote_client.h"
 
 namespace common {
@@ -193,8 +194,11 @@ void UnderlyingMovingAverageChart::show_for_symbol(const QString& symbol)
         show_nothing();
         return;
     }
-    // Blocking, bounded by the client's own request time-out.
-    auto answer = client->history(symbol.toStdString(), quote::HistoryRequest::by_period(MA_HISTORY_PERIOD, "1d"));
+    // Blocking on the GUI thread, so bounded as a whole whatever the service does.
+    quote::Result<quote::PriceHistory> answer = [&] {
+        net::RequestScope deadline(net::GUI_CALL_BUDGET);
+        return client->history(symbol.toStdString(), quote::HistoryRequest::by_period(MA_HISTORY_PERIOD, "1d"));
+    }();
     if (!answer.ok() || answer->empty()) {
         // Nothing of the previous symbol may stay on screen under the new one.
         show_nothing();
