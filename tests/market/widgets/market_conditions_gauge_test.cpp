@@ -202,15 +202,17 @@ TEST(MarketConditionsGauge, UnreachableServiceShowsTheFailureLine)
     wait_until_loaded(card);
 }
 
-TEST(MarketConditionsGauge, MissingVixIsUnavailable)
+TEST(MarketConditionsGauge, MissingVixScoresVolatilityAsNeutral)
 {
     const UiSettings s = settings();
     MarketConditionsGaugeCard card(nullptr, &s);
     card.set_quote_client(market(false));
     card.refresh();
     wait_until_loaded(card);
-    EXPECT_FALSE(card.latest_result().has_value());
-    EXPECT_TRUE(card.line2()->text().contains(QStringLiteral("Market data unavailable for ^VIX.")));
+    ASSERT_TRUE(card.latest_result().has_value());
+    EXPECT_EQ(card.latest_result()->volatility_score, 50);
+    EXPECT_TRUE(card.line2()->text().contains(QStringLiteral("Vol 50"))) << card.line2()->text().toStdString();
+    EXPECT_EQ(card.latest_market_flag_payload()["available"], true);
 }
 
 TEST(MarketConditionsGauge, ComputeIfMissingLoadsSynchronously)
