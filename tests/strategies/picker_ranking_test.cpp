@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
 using namespace strategies;
 
 namespace {
@@ -254,4 +258,28 @@ TEST(PickerRanking, LimitAndCaps)
                                              "Risk is tied to stock/cash-secured exposure, not a pure defined-risk spread.",
                                              "Uses short options, which the user asked to avoid."}));
     EXPECT_EQ(recs[0].score, 0);
+}
+
+// The market-basket build ranks on pool threads: concurrent calls share only constant tables.
+TEST(PickerRanking, ConcurrentCallsAgree)
+{
+    const std::vector<StrategyPickerRecommendation> expected = rank_strategy_picker_profiles(up45(), {}, {.limit = 17});
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                const auto recs = rank_strategy_picker_profiles(up45(), {}, {.limit = 17});
+                for (size_t k = 0; k < recs.size(); ++k) {
+                    if (recs[k].profile.key != expected[k].profile.key || recs[k].score != expected[k].score) {
+                        ++mismatches;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
 }

@@ -194,6 +194,13 @@ TEST(StructureChecks, PoorMansCoveredCall)
     undated.expiration.reset();
     EXPECT_EQ(Stage("pmcc", {undated, opt("SELL", "CALL", 170, EXP.addDays(300))}).target(), 170);
     EXPECT_EQ(Stage("pmcc", {undated}).target(), 180);
+    // An undated long loses against any dated long: the gap is measured from the dated one.
+    FitLeg undated_long = opt("BUY", "CALL", 140);
+    undated_long.expiration.reset();
+    const Stage longs("pmcc", {undated_long, opt("BUY", "CALL", 150, EXP.addDays(20)), opt("SELL", "CALL", 170)});
+    EXPECT_EQ(longs.ok("Expiry gap is at least ~14 days"), true);
+    EXPECT_EQ(longs.ok("Long call expires after short call"), true);
+    EXPECT_EQ(Stage("pmcc", {undated_long, opt("SELL", "CALL", 170)}).ok("Long call expires after short call"), false);
 
     const char* cover = "Short-call quantity does not exceed long-call quantity";
     EXPECT_EQ(Stage("pmcc", {opt("BUY", "CALL", 150, EXP.addDays(35)), opt("SELL", "CALL", 170, EXP, 2)}).ok(cover),
