@@ -296,6 +296,11 @@ void perform_hop(const HttpRequest& request, const std::string& url, const std::
             response.error = "Answer too large: over " + std::to_string(request.max_body_bytes) + " bytes.";
         } else if (transfer.out_of_memory) {
             response.error = "Not enough memory for the answer.";
+        } else if (transfer.sink_stopped && !cancel_requested(request)) {
+            // The caller had what it wanted: the answer's status stays for it to read.
+            mark_cancelled(response);
+            response.sink_stopped = true;
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
         } else if (transfer.sink_stopped || cancel_requested(request)) {
             mark_cancelled(response);
         } else {

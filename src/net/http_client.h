@@ -56,6 +56,8 @@ struct HttpResponse {
     bool cancelled = false;
     bool too_large = false;
     bool redirect_refused = false;
+    // The request's body_sink ended the transfer; `status` is still that of the answer.
+    bool sink_stopped = false;
 
     bool transport_ok() const { return error.empty(); }
     bool ok() const { return error.empty() && status >= 200 && status < 300; }
