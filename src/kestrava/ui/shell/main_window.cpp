@@ -46,7 +46,7 @@ MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
       dual_path_store_(std::make_shared<DualPathStore>())
 {
     main_window_log();  // the module's logger exists from the window's start
-    updates_ = new main_window_standin::UpdateCoordinator(this);
+    updates_ = new UpdateCoordinator(this, [this] { return closing_; });
     setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME) + QStringLiteral(" - ") + QString::fromUtf8(APP_TAGLINE));
     resize(1280, 860);
     setMinimumSize(1180, 820);
@@ -94,7 +94,7 @@ void MainWindow::build_menu_bar()
 
     const QString sibling = QString::fromUtf8(VANTRELISK_NAME);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    add(help, QStringLiteral("Check for Updates") + ellipsis, &MainWindow::on_check_for_updates, false);
+    add(help, QStringLiteral("Check for Updates") + ellipsis, &MainWindow::on_check_for_updates);
     help->addSeparator();
     add(help, QStringLiteral("Explore ") + sibling + ellipsis, &MainWindow::on_open_vantrelisk_features);
     add(help, sibling + QStringLiteral(" Website") + ellipsis, &MainWindow::on_open_vantrelisk_site);

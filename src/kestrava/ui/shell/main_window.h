@@ -8,8 +8,8 @@
 #include "kestrava/scenarios/dual_path_store.h"
 #include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/shell/home_screen.h"
-#include "kestrava/ui/shell/main_window_standins.h"
 #include "kestrava/ui/kit/ui_prompts.h"
+#include "kestrava/ui/update/update_coordinator.h"
 #include "kestrava/app/ui_settings.h"
 
 #include <QMainWindow>
@@ -72,7 +72,7 @@ private:
     std::shared_ptr<DualPathStore> dual_path_store_;
     QPointer<HomeScreen> home_screen_;
     bool closing_ = false;
-    main_window_standin::UpdateCoordinator* updates_ = nullptr;
+    UpdateCoordinator* updates_ = nullptr;
     UiPrompts prompts_ = UiPrompts::standard();
     LinkWarner link_warner_;
 };

@@ -133,14 +133,14 @@ TEST(MainWindow, TitleSizesAndMenus)
 
     // Workspaces that are not built yet are present but disabled, and say why.
     for (const QString& text : {"New Trade" + e, "What IF?" + e, "Trade Journal" + e, "Active Trades" + e,
-                                "Closed Trades" + e, "Check for Updates" + e}) {
+                                "Closed Trades" + e}) {
         QAction* a = find_action(win, text);
         ASSERT_NE(a, nullptr) << text.toStdString();
         EXPECT_FALSE(a->isEnabled()) << text.toStdString();
         EXPECT_EQ(a->toolTip(), MainWindow::unavailable_reason());
     }
     for (const QString& text : {"Reports & Stats" + e, "Imports & Tools" + e, "Appearance" + e, "Reset App Data" + e,
-                                "About" + e, QStringLiteral("Exit")}) {
+                                "Check for Updates" + e, "About" + e, QStringLiteral("Exit")}) {
         EXPECT_TRUE(find_action(win, text)->isEnabled()) << text.toStdString();
     }
     ASSERT_NE(win.home_screen(), nullptr);

@@ -1,0 +1,55 @@
+#include "kestrava/update/update_check_worker.h"
+
+#include "kestrava/app/app_logging.h"
+#include "kestrava/update/update_workflow_config.h"
+
+namespace kestrava {
+
+namespace {
+
+const auto& log()
+{
+    static const auto logger = get_logger("kestrava.update_support");
+    return logger;
+}
+
+}  // namespace
+
+upd::UpdateCheckResult failed_check_result()
+{
+    upd::UpdateCheckResult r;
+    r.checked = false;
+    r.available = false;
+    r.message = QStringLiteral("Update check failed.");
+    r.detail = QStringLiteral("exception");
+    return r;
+}
+
+UpdateCheckWorker::UpdateCheckWorker(const QString& current_version, std::shared_ptr<std::atomic<bool>> cancel)
+    : current_version_(current_version.trimmed()), cancel_(std::move(cancel))
+{
+    qRegisterMetaType<upd::UpdateCheckResult>();
+}
+
+void UpdateCheckWorker::run()
+{
+    upd::UpdateCheckResult result;
+    try {
+        const UpdateWorkflowConfig config = update_workflow_config();
+        upd::UpdateCheckOptions options;
+        options.current_version = current_version_;
+        options.timeout_s = config.check_timeout_s;
+        options.package_prefix = config.package_prefix;
+        options.base_url = config.base_url;
+        options.base_url_env = config.base_url_env;
+        options.user_agent = config.user_agent;
+        options.cancel = cancel_.get();
+        result = upd::check_for_update(options);
+    } catch (...) {
+        log_exception(log(), "Kestrava update check worker failed");
+        result = failed_check_result();
+    }
+    emit finished(result);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,211 @@
+#include "upd/update_discovery.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "upd/package_names.h"
+#include "upd/update_error.h"
+#include "upd/update_fetch.h"
+#include "upd/version_tokens.h"
+
+namespace upd {
+
+namespace {
+
+long ms(double seconds)
+{
+    return std::max(1L, static_cast<long>(seconds * 1000.0));
+}
+
+bool cancelled(const UpdateCheckOptions& o)
+{
+    return o.cancel && o.cancel->load();
+}
+
+// (status, text) of the index page; (0, "") for any failure without an answer.
+std::pair<long, QString> get_index(const QString& url, const UpdateCheckOptions& o, const UpdateTrust& trust)
+{
+    FetchRequest request;
+    request.url = url;
+    request.user_agent = o.user_agent.isEmpty() ? QString::fromLatin1(DEFAULT_USER_AGENT) : o.user_agent;
+    request.timeout_ms = ms(o.timeout_s);
+    request.max_body_bytes = MAX_INDEX_BYTES;
+    request.cancel = o.cancel;
+    const FetchResult r = fetch_update(request, trust);
+    if (!r.error.isEmpty()) {
+        return {0, {}};
+    }
+    const long status = r.status == 0 ? 200 : r.status;
+    if (status < 200 || status >= 300) {
+        return {status, {}};
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return {status, decoder(QByteArray::fromStdString(r.body))};
+}
+
+// Whether a package answers at `url`, told by status and headers alone: a HEAD, and for servers
+// that refuse HEAD a GET that stops before the body.
+bool head_exists(const QString& url, const UpdateCheckOptions& o, double timeout_s, const UpdateTrust& trust)
+{
+    FetchRequest request;
+    request.url = url;
+    request.head = true;
+    request.user_agent = o.user_agent.isEmpty() ? QString::fromLatin1(DEFAULT_USER_AGENT) : o.user_agent;
+    request.timeout_ms = ms(timeout_s);
+    request.max_body_bytes = 0;
+    request.cancel = o.cancel;
+    FetchResult r;
+    try {
+        r = fetch_update(request, trust);
+    } catch (const UpdateError&) {
+        return false;  // a redirect away from the origin
+    }
+    const long status = r.error.isEmpty() && r.status == 0 ? 200 : r.status;
+    if (r.error.isEmpty() && (status == 403 || status == 405)) {
+        request.head = false;
+        request.sink = [](std::string_view) { return false; };  // status known, body unwanted
+        try {
+            r = fetch_update(request, trust);
+        } catch (const UpdateError&) {
+            return false;
+        }
+        // Stopping the body ends the transfer "cancelled" after a status arrived.
+        return r.status >= 200 && r.status < 300;
+    }
+    return r.error.isEmpty() && status >= 200 && status < 300;
+}
+
+}  // namespace
+
+std::vector<PackageEntry> parse_available_packages(const QString& index_text, const QString& platform_key,
+                                                   const QString& package_prefix)
+{
+    const QString text = index_text.trimmed();
+    const QString prefix = normalize_package_prefix(package_prefix);
+    std::map<unsigned long long, PackageEntry> by_version;
+    for (const QString& suffix : platform_suffixes(platform_key)) {
+        const QRegularExpression re(QRegularExpression::escape(prefix) + QLatin1Char('_')
+                                        + QRegularExpression::escape(platform_key) + QStringLiteral("_([0-9]+)")
+                                        + QRegularExpression::escape(suffix),
+                                    QRegularExpression::CaseInsensitiveOption);
+        auto it = re.globalMatch(text);
+        while (it.hasNext()) {
+            const QString token = compact_token_from_numeric(it.next().captured(1));
+            const unsigned long long value = compact_token_numeric_value(token);
+            by_version.try_emplace(value, PackageEntry{value, token, suffix});
+        }
+    }
+    std::vector<PackageEntry> out;
+    for (const auto& [value, entry] : by_version) {
+        out.push_back(entry);
+    }
+    return out;
+}
+
+QStringList probe_candidate_tokens(const QString& current_version)
+{
+    const auto [major, minor, patch] = version_parts(current_version);
+    QStringList out;
+    std::set<QString> seen;
+    auto add = [&](unsigned long long a, unsigned long long b, unsigned long long c) {
+        const QString token = version_to_compact(QStringLiteral("%1.%2.%3").arg(a).arg(b).arg(c));
+        if (seen.insert(token).second) {
+            out.append(token);
+        }
+    };
+    for (unsigned long long k = 1; k <= 30; ++k) {
+        add(major, minor, patch + k);
+    }
+    for (unsigned long long j = 1; j <= 5; ++j) {
+        for (unsigned long long p = 0; p <= 9; ++p) {
+            add(major, minor + j, p);
+        }
+    }
+    for (unsigned long long j = 1; j <= 5; ++j) {
+        for (unsigned long long p = 10; p <= 30; ++p) {
+            add(major, minor + j, p);
+        }
+    }
+    for (unsigned long long i = 1; i <= 2; ++i) {
+        for (unsigned long long m = 0; m <= 2; ++m) {
+            for (unsigned long long p = 0; p <= 9; ++p) {
+                add(major + i, m, p);
+            }
+        }
+    }
+    return out;
+}
+
+UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const UpdateTrust& trust)
+{
+    UpdateCheckOptions o = options;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(1L, o.deadline_ms));
+    auto time_left = [&] {
+        return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    };
+
+    UpdateCheckResult result;
+    result.checked = true;
+    result.current_version = o.current_version.trimmed().isEmpty() ? QString::fromLatin1(UPDATER_APP_VERSION)
+                                                                    : o.current_version.trimmed();
+    result.platform_key = o.platform_key.trimmed().toLower();
+    if (result.platform_key.isEmpty()) {
+        result.platform_key = current_platform_key();
+    }
+    result.package_prefix = normalize_package_prefix(o.package_prefix);
+    result.current_compact = version_to_compact(result.current_version);
+    const unsigned long long current_value = compact_token_numeric_value(result.current_compact);
+    result.base_url = o.base_url.isEmpty() ? update_base_url(o.base_url_env) : o.base_url;
+
+    const auto [status, index_text] = get_index(result.base_url, o, trust);
+    std::vector<PackageEntry> packages;
+    QString source = QStringLiteral("index");
+    if (status >= 200 && status < 300 && !index_text.isEmpty()) {
+        packages = parse_available_packages(index_text, result.platform_key, result.package_prefix);
+    }
+    if (packages.empty()) {
+        source = QStringLiteral("probe");
+        const double probe_timeout = std::min(o.timeout_s, 2.5);
+        const QStringList suffixes = platform_suffixes(result.platform_key);
+        for (const QString& token : probe_candidate_tokens(result.current_version)) {
+            for (const QString& suffix : suffixes) {
+                if (cancelled(o) || time_left() <= 0.0) {
+                    break;
+                }
+                const QString url = build_package_url(result.platform_key, token, result.base_url, suffix,
+                                                      result.package_prefix);
+                if (head_exists(url, o, std::min(probe_timeout, time_left()), trust)) {
+                    packages.push_back({compact_token_numeric_value(token), token, suffix});
+                    break;
+                }
+            }
+        }
+    }
+    result.detail = QStringLiteral("source=%1 http_status=%2").arg(source).arg(status);
+
+    const PackageEntry* newest = nullptr;
+    for (const PackageEntry& e : packages) {
+        if (e.value > current_value && (!newest || e.value > newest->value)) {
+            newest = &e;
+        }
+    }
+    if (!newest) {
+        result.message = QStringLiteral("Up to date.");
+        return result;
+    }
+    result.available = true;
+    result.latest_compact = newest->token;
+    result.latest_version = compact_to_version(newest->token);
+    result.latest_suffix = newest->suffix;
+    result.latest_filename = build_filename(result.platform_key, newest->token, newest->suffix, result.package_prefix);
+    result.package_url = build_package_url(result.platform_key, newest->token, result.base_url, newest->suffix,
+                                           result.package_prefix);
+    result.message = QStringLiteral("Update package found.");
+    return result;
+}
+
+}  // namespace upd
