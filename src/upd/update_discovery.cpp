@@ -67,13 +67,13 @@ bool head_exists(const QString& url, const UpdateCheckOptions& o, double timeout
     const long status = r.error.isEmpty() && r.status == 0 ? 200 : r.status;
     if (r.error.isEmpty() && (status == 403 || status == 405)) {
         request.head = false;
+        request.max_body_bytes = 64 * 1024;
         request.sink = [](std::string_view) { return false; };  // status known, body unwanted
         try {
             r = fetch_update(request, trust);
         } catch (const UpdateError&) {
             return false;
         }
-        // Stopping the body ends the transfer "cancelled" after a status arrived.
         return r.status >= 200 && r.status < 300;
     }
     return r.error.isEmpty() && status >= 200 && status < 300;

@@ -236,6 +236,9 @@ void FakeHttpsServer::handle(int fd)
             answer = it->second;
         }
     }
+    if (seen.method == "HEAD" && answer.head_status != 0) {
+        answer.status = answer.head_status;
+    }
     std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nConnection: close\r\nContent-Length: "
         + std::to_string(answer.body.size()) + "\r\n";
     for (const auto& [k, v] : answer.headers) {

@@ -24,6 +24,7 @@ public:
         int status = 200;
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        int head_status = 0;  // the status of a HEAD request; 0: `status`
     };
     struct Seen {
         std::string method;

@@ -112,13 +112,18 @@ TEST_F(UpdateEndToEnd, ProbesWhenTheIndexNamesNothing)
     server.set_route("/updates/", {404, {}, "no listing"});
     server.set_route("/updates/kestrava_linux_0101031.zip", {200, {}, "zip"});
     server.set_route("/updates/kestrava_linux_0200003.tar.gz", {405, {}, ""});
+    // A server that refuses HEAD but serves the file: present, told by the GET's status.
+    server.set_route("/updates/kestrava_linux_0200001.zip", {200, {}, std::string(200000, 'p'), 405});
+    // HEAD refused and the GET answered 404: absent.
+    server.set_route("/updates/kestrava_linux_0200002.tar.gz", {404, {}, "gone", 403});
     upd::UpdateCheckOptions o = options();
     const upd::UpdateCheckResult check = upd::check_for_update(o);
     EXPECT_TRUE(check.available);
     EXPECT_EQ(check.detail, "source=probe http_status=404");
-    EXPECT_EQ(check.latest_version, "1.1.31");  // 2.0.3 answers HEAD 405 and GET 405: no package
+    // 2.0.3 answers HEAD and GET with 405 and 2.0.2 HEAD 403 then GET 404: neither is there.
+    EXPECT_EQ(check.latest_version, "2.0.1");
     EXPECT_EQ(check.latest_suffix, ".zip");
-    EXPECT_EQ(check.latest_filename, "kestrava_linux_0101031.zip");
+    EXPECT_EQ(check.latest_filename, "kestrava_linux_0200001.zip");
 }
 
 TEST_F(UpdateEndToEnd, OversizedIndexCountsAsNoAnswer)
