@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/text_format.h"
+#include "net/request_scope.h"
 #include "option_chain/bsm_pricing.h"
 #include "option_chain/chain_row_builder.h"
 #include "option_chain/chain_values.h"
@@ -65,6 +66,9 @@ public:
     }
 
     Clock::time_point start() const { return start_; }
+    const std::atomic<bool>* cancel_flag() const { return cancel_; }
+    // The deadline, or a year away when the load has none.
+    Clock::time_point deadline_or_far() const { return deadline_.value_or(start_ + std::chrono::hours(24 * 365)); }
 
     bool stopped() const
     {
@@ -138,6 +142,12 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
 
     if (!client) {
         client = quote::default_client();
+    }
+    // Every request of this load, a chain that never answers included, ends by the deadline or
+    // at the cancel.
+    std::optional<net::RequestScope> request_limits;
+    if (options.deadline || options.cancel != nullptr) {
+        request_limits.emplace(watch.deadline_or_far(), watch.cancel_flag());
     }
     if (!client) {
         throw std::runtime_error("A quote service client is required for load_options_chain_year(); none is set up.");

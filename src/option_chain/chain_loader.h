@@ -4,8 +4,8 @@
 // rows sorted by expiration, type (calls first) and strike. Progress goes to the options data log.
 //
 // A load blocks its caller and keeps nothing between calls, so it may run on a worker thread.
-// A cancel flag and a total deadline stop it between requests (and inside a request where the
-// quote client honours them); expirations not reached then count as chain failures.
+// A cancel flag and a total deadline stop it, a request in flight included (the requests of a
+// load run under a net::RequestScope); expirations not reached then count as chain failures.
 //
 // Throws std::invalid_argument("Symbol is required") for a blank symbol and std::runtime_error
 // when the expiration list cannot be loaded; every other failure is counted and skipped.

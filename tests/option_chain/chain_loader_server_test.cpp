@@ -180,13 +180,13 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
     recorded.hang_chains();
     using Clock = std::chrono::steady_clock;
 
-    // Twelve chains that never answer, each bounded by the client's 1.5 s: the deadline ends the
-    // load after the first instead of after eighteen seconds.
+    // Twelve chains that never answer, each allowed 20 s by the client: the deadline ends the
+    // request in flight and the load with it.
     auto timed = options(30);
     timed.deadline = std::chrono::milliseconds(300);
     auto start = Clock::now();
-    const auto late = load_options_chain_year_from_quote_service("QQQ", timed, recorded.client(1500));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    const auto late = load_options_chain_year_from_quote_service("QQQ", timed, recorded.client(20000));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_EQ(late.load_stats->exp_processed, 0);
     EXPECT_EQ(late.load_stats->exp_chain_fail, 12);
     EXPECT_TRUE(late.rows.empty());
@@ -199,9 +199,9 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
         cancel = true;
     });
     start = Clock::now();
-    const auto cancelled = load_options_chain_year_from_quote_service("QQQ", cancellable, recorded.client(1500));
+    const auto cancelled = load_options_chain_year_from_quote_service("QQQ", cancellable, recorded.client(20000));
     canceller.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 12);
     EXPECT_TRUE(log_text().contains("option_chain failed: symbol=QQQ exp=2025-03-21"));
 }
