@@ -3,7 +3,6 @@
 #include "shared/app_logging.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTableView>
@@ -153,9 +152,7 @@ bool WindowScreenGuard::is_trackable_window(QObject* obj)
     if (type == Qt::ToolTip || type == Qt::Popup) {
         return false;
     }
-    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isModal()) {
-        return false;
-    }
+    // Modal dialogs too: a modal window whose buttons lie off-screen cannot even be closed.
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Keeps top-level windows inside the available area of their screen: the clamp, and an
 // application-wide event filter that applies it on show, resize, move and window-state changes.
-// Modal dialogs, tool tips, pop-ups and opted-out windows are left alone; modal dialogs bound
-// themselves by calling clamp_top_level_widget_to_screen once built.
+// Main windows and dialogs, modal or not, are kept in; tool tips, pop-ups and opted-out windows
+// are left alone.
 #include "shared/window_geometry.h"
 
 #include <QEvent>

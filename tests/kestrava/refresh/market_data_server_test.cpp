@@ -2,9 +2,12 @@
 // fake quote service serving recorded answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "kestrava/refresh/market_data.h"
+#include "net/request_scope.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
@@ -106,4 +109,21 @@ TEST_F(LookupServerTest, LiveSnapshotWithLegMarksFromQuotesAndEstimates)
     EXPECT_EQ(details[1].at("source"), "estimate");
     EXPECT_EQ(details[1].at("detail"), "Estimated from underlying move");
     EXPECT_NEAR(details[1].at("mark").get<double>(), 134.6, 1e-9);
+}
+
+TEST(LookupSilentService, SymbolLookupGivesUpWithinItsDeadline)
+{
+    // Takes every connection and never answers; the client would wait 30 s per request.
+    test_support::FakeQuoteServer silent;
+    silent.set_handler([](const test_support::FakeQuoteServer::Request&) { return std::optional<Response>(Response::hang()); });
+    quote::QuoteClientOptions options;
+    options.base_url = silent.base_url();
+    test_support::ScopedDefaultQuoteClient scope(std::make_shared<quote::HttpQuoteClient>(options));
+
+    const auto start = std::chrono::steady_clock::now();
+    const kestrava::SymbolLookupResult result = kestrava::lookup_symbol_context(QStringLiteral("aapl"));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(waited.count(), net::GUI_CALL_BUDGET.count() + 1000);
+    EXPECT_EQ(result.error_text, QStringLiteral("Could not load market data for AAPL."));
+    EXPECT_FALSE(result.spot_price.has_value());
 }

@@ -111,7 +111,7 @@ TEST_F(ScreenGuardTest, GuardClampsTrackedWindowsOnShowAndMove)
     modal.setModal(true);
     modal.resize(area.width() * 2, area.height() * 2);
     modal.show();
-    EXPECT_EQ(modal.size(), QSize(area.width() * 2, area.height() * 2));
+    EXPECT_EQ(modal.size(), cap);
     modal.hide();
 
     QWidget opted_out;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -221,6 +222,8 @@ void ReportsDialog::build_ui()
     build_options_tab();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The style's icon is drawn dark and vanishes on the dark themes.
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
 

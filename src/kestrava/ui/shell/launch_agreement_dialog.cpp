@@ -6,10 +6,12 @@
 #include "kestrava/app/app_identity.h"
 #include "kestrava/ui/update/startup_update_prompt.h"
 #include "upd/version_tokens.h"
+#include "shared/widgets/fit_scroll_area.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -82,14 +84,22 @@ void LaunchAgreementDialog::build_ui()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(px(16), px(16), px(16), px(16));
     root->setSpacing(px(10));
-    root->addWidget(build_header(), 0);
-    root->addWidget(build_legal_card(), 1);
-    root->addWidget(build_vantrelisk_hook(), 0);
+    // The three panels scroll when the screen is too short for them; the buttons stay in view.
+    auto* content = new QWidget(this);
+    auto* panels = new QVBoxLayout(content);
+    panels->setContentsMargins(0, 0, 0, 0);
+    panels->setSpacing(px(10));
+    panels->addWidget(build_header(), 0);
+    panels->addWidget(build_legal_card(), 1);
+    panels->addWidget(build_vantrelisk_hook(), 0);
+    root->addWidget(common::make_fit_scroll_area(content, this, "agreementScroll"), 1);
 
     buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     close_btn = buttons->button(QDialogButtonBox::Close);
     if (close_btn != nullptr) {
         close_btn->setText(QStringLiteral("Close"));
+        // The style's icon is drawn dark and vanishes on the dark themes; the text says it all.
+        close_btn->setIcon(QIcon());
     }
     agree_btn = buttons->addButton(QStringLiteral("Agree"), QDialogButtonBox::AcceptRole);
     agree_btn->setDefault(true);
@@ -169,9 +179,6 @@ QWidget* LaunchAgreementDialog::build_legal_card()
     connect(risk_btn, &QPushButton::clicked, this,
             &LaunchAgreementDialog::open_trading_risk_reader);
     layout->addLayout(doc_row);
-    // The window's minimum height ignores how tall the word-wrapped labels become, which would
-    // let the document buttons slide over the notice; the card keeps room for both.
-    card->setMinimumHeight(layout->minimumSize().height());
     return card;
 }
 

@@ -11,6 +11,8 @@
 #include "kestrava/ui/reports/reports_dialog.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/tools/tools_dialog.h"
+#include "net/request_scope.h"
+#include "shared/widgets/fit_scroll_area.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,12 +123,13 @@ void MainWindow::build_home_page()
     screen->set_link_warner(link_warner_);
     // The old screen may be delivering the signal that led here: take it out of the window
     // without destroying it, and let the event loop delete it afterwards.
-    if (previous != nullptr && previous != screen) {
+    if (previous != nullptr) {
         takeCentralWidget();
         previous->hide();
         previous->deleteLater();
     }
-    setCentralWidget(screen);
+    // On a short screen the home screen scrolls rather than squeezing its tiles.
+    setCentralWidget(common::make_fit_scroll_area(screen, this, "homeScroll"));
     home_screen_ = screen;
 }
 
@@ -216,6 +219,9 @@ void MainWindow::open_external_url(const QString& url, const QString& label)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     closing_ = true;
+    // Requests in flight (a gauge load, a lookup) end now instead of waiting out their time-outs,
+    // so that the waits below are enough and the program can end.
+    net::cancel_all_requests();
     updates_->shutdown(400);
     try {
         QThreadPool::globalInstance()->waitForDone(1000);

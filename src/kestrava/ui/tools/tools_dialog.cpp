@@ -8,8 +8,10 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/kit/ui_scale.h"
+#include "shared/widgets/fit_scroll_area.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -76,11 +78,14 @@ void ToolsDialog::build_ui()
     subtitle = plain_label(QString(), "subtitleLabel", this, true);
     root->addWidget(subtitle);
     tabs = new QTabWidget(this);
-    root->addWidget(tabs, 1);
+    // The action cards cannot shrink: on a short screen the tabs scroll, the Close button stays.
+    root->addWidget(common::make_fit_scroll_area(tabs, this, "toolsScroll"), 1);
     build_exports_tab();
     build_backup_tab();
     build_audit_tab();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The style's icon is drawn dark and vanishes on the dark themes.
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
 }

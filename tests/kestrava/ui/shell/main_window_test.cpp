@@ -6,12 +6,17 @@
 #include "kestrava/app/app_paths.h"
 #include "kestrava/ui/settings/appearance_settings_ui.h"
 #include "kestrava/ui/tools/tools_dialog.h"
+#include "market/widgets/market_conditions_gauge.h"
+#include "net/request_scope.h"
+#include "quote/http_quote_client.h"
+#include "support/fake_quote_server.h"
 #include "support/temp_tree.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +28,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using kestrava::MainWindow;
 
@@ -144,7 +151,9 @@ TEST(MainWindow, TitleSizesAndMenus)
         EXPECT_TRUE(find_action(win, text)->isEnabled()) << text.toStdString();
     }
     ASSERT_NE(win.home_screen(), nullptr);
-    EXPECT_EQ(win.centralWidget(), win.home_screen());
+    auto* scroll = qobject_cast<QScrollArea*>(win.centralWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->widget(), win.home_screen());
     for (QPushButton* b : win.home_screen()->action_buttons(kestrava::HomeAction::NewTrade)) {
         EXPECT_FALSE(b->isEnabled());
     }
@@ -311,6 +320,40 @@ TEST(MainWindow, CloseWaitsAtMostAboutASecondForBackgroundWork)
     EXPECT_GE(waited, 900);
     EXPECT_LT(waited, 1900);
     QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST(MainWindow, QuittingDuringAGaugeLoadEndsWithinTheCloseSequence)
+{
+    net::allow_requests();  // an earlier test closed a main window
+    // A quote service that takes every connection and never answers.
+    test_support::FakeQuoteServer silent;
+    silent.set_handler([](const test_support::FakeQuoteServer::Request&) {
+        return std::optional<test_support::FakeQuoteServer::Response>(test_support::FakeQuoteServer::Response::hang());
+    });
+    quote::QuoteClientOptions options;
+    options.base_url = silent.base_url();
+    auto client = std::make_shared<quote::HttpQuoteClient>(options);  // 30 s per request
+
+    common::MarketConditionsGaugeCard gauge;
+    gauge.set_quote_client(client);
+    gauge.show();  // starts its load shortly after the first show
+    QElapsedTimer loading;
+    loading.start();
+    while (silent.requests().size() < 3 && loading.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_GE(silent.requests().size(), 3u) << "the gauge did not start loading";
+
+    MainWindow win(DEFAULTS);
+    win.show();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(win.close());
+    // The close sequence waits at most 400 ms and 1000 ms; the load has ended within it, so
+    // nothing keeps the program from ending.
+    EXPECT_LT(timer.elapsed(), 1400);
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    net::allow_requests();
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// For the part of a window that cannot shrink below its content: a frameless scroll area that
+// gives the content its full size and scrolls when the screen is smaller, so that the window can
+// still be fitted to the screen and its buttons stay reachable.
+class QScrollArea;
+class QWidget;
+
+namespace common {
+
+QScrollArea* make_fit_scroll_area(QWidget* content, QWidget* parent, const char* object_name);
+
+}  // namespace common
