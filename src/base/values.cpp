@@ -229,6 +229,15 @@ std::optional<double> json_to_float(const Json& value)
     }
 }
 
+std::optional<double> safe_float(const Json& value)
+{
+    const std::optional<double> out = json_to_float(value);
+    if (out && std::isnan(*out)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 double round_half_even(double value, int ndigits)
 {
     if (!std::isfinite(value)) {

@@ -43,6 +43,10 @@ const Json& json_member(const Json& object, const char* key);
 // parse_float_text; everything else (null, arrays, objects, unreadable text) gives nothing.
 std::optional<double> json_to_float(const Json& value);
 
+// The tolerant number reader of prices, P/L figures, gauge inputs and report cells:
+// json_to_float with NaN (a number or the text "nan") read as no value; infinities stay.
+std::optional<double> safe_float(const Json& value);
+
 // Rounds to `ndigits` decimals (negative: to tens, hundreds, ...) with exact halves going to the
 // even neighbour, judged on the exact binary value (2.5 -> 2, 3.5 -> 4, 2.675 at 2 -> 2.67).
 // Non-finite values come back unchanged.

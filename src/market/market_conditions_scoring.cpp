@@ -38,7 +38,7 @@ std::optional<double> figure(const Json& snap, const char* key)
     if (it == snap.end()) {
         return std::nullopt;
     }
-    return gauge_safe_float(*it);
+    return common::safe_float(*it);
 }
 
 std::optional<double> figure_or(const Json& snap, const char* key, const char* fallback)
@@ -68,15 +68,6 @@ double band(double x, double b1, double v1, double b2, double v2, double b3, dou
 }
 
 }  // namespace
-
-std::optional<double> gauge_safe_float(const Json& v)
-{
-    auto out = json_to_float(v);
-    if (out && std::isnan(*out)) {
-        return std::nullopt;
-    }
-    return out;
-}
 
 double gauge_clip01(double v)
 {

@@ -33,9 +33,6 @@ struct MarketConditionsGaugeResult {
     std::vector<std::string> why_lines;
 };
 
-// The gauge's tolerant number reader: null, a text that is not a number, a container or NaN give
-// no value; booleans count as 1/0; infinities pass unchanged.
-std::optional<double> gauge_safe_float(const Json& v);
 
 // Limits v to 0..1 (lower of 1.0 and v first, so NaN gives 1.0).
 double gauge_clip01(double v);

@@ -12,6 +12,7 @@
 
 #include "market/market_conditions_scoring.h"
 #include "market/market_snapshot.h"
+#include "base/values.h"
 #include "net/request_scope.h"
 #include "quote/quote_client.h"
 
@@ -239,7 +240,7 @@ std::optional<double> point_change_from_snapshot(const Json& snapshot)
     }
     auto figure = [&snapshot](const char* key) -> std::optional<double> {
         auto it = snapshot.find(key);
-        return it == snapshot.end() ? std::nullopt : gauge_safe_float(*it);
+        return it == snapshot.end() ? std::nullopt : common::safe_float(*it);
     };
     const auto last = figure("last_close");
     auto move = figure("move_1d_pct");

@@ -72,7 +72,7 @@ std::optional<double> positional_mark(const TradeRecord& trade, int index)
     if (!marks.is_array() || index < 0 || static_cast<size_t>(index) >= marks.size()) {
         return std::nullopt;
     }
-    return pl_as_float(marks[static_cast<size_t>(index)]);
+    return common::safe_float(marks[static_cast<size_t>(index)]);
 }
 
 bool is_closed_status(const TradeRecord& trade)
@@ -81,15 +81,6 @@ bool is_closed_status(const TradeRecord& trade)
 }
 
 }  // namespace
-
-std::optional<double> pl_as_float(const Json& value)
-{
-    const std::optional<double> out = common::json_to_float(value);
-    if (out && std::isnan(*out)) {
-        return std::nullopt;
-    }
-    return out;
-}
 
 std::optional<common::IsoDateTime> parse_dt(const Json& value)
 {
@@ -147,7 +138,7 @@ std::optional<double> stock_realized_pl(const TradeRecord& trade)
 
 std::optional<double> stock_open_pl(const TradeRecord& trade)
 {
-    const auto spot = pl_as_float(snapshot_member(trade, "spot_price"));
+    const auto spot = common::safe_float(snapshot_member(trade, "spot_price"));
     if (!spot || !trade.stock_entry_price || !trade.stock_quantity) {
         return std::nullopt;
     }
@@ -180,7 +171,7 @@ std::vector<std::pair<QString, double>> snapshot_leg_marks(const TradeRecord& tr
             continue;
         }
         const QString key = row.contains("key") ? value_text(row["key"]) : QString();
-        const auto mark = row.contains("mark") ? pl_as_float(row["mark"]) : std::nullopt;
+        const auto mark = row.contains("mark") ? common::safe_float(row["mark"]) : std::nullopt;
         if (!key.isEmpty() && mark) {
             out.emplace_back(key, *mark);
         }

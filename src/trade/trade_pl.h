@@ -15,9 +15,6 @@ namespace kestrava {
 
 inline constexpr double CONTRACT_MULTIPLIER = 100.0;
 
-// Tolerant number of the P/L rules: none and empty text give none, NaN gives none, infinities
-// pass, booleans are 1.0/0.0, text is parsed as a decimal literal.
-std::optional<double> pl_as_float(const Json& value);
 // ISO date or date-time of any stored value; "Z" means UTC. None when it does not parse.
 std::optional<common::IsoDateTime> parse_dt(const Json& value);
 // "YYYY-MM" of a time stamp, or "Unknown".

@@ -98,3 +98,25 @@ TEST(Values, JsonMemberIsNullWhenMissingOrNotAnObject)
     EXPECT_TRUE(common::json_member(Json("a"), "a").is_null());
     EXPECT_EQ(&common::json_member(object, "a"), &object.at("a"));  // the member itself, not a copy
 }
+
+// Prices, P/L figures, gauge inputs and report cells all read numbers by this one rule.
+TEST(Values, SafeFloatReadsEveryJsonKind)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct { Json value; double expected; } numbers[] = {
+        {Json(true), 1.0}, {Json(false), 0.0}, {Json(7), 7.0}, {Json(std::int64_t{-7}), -7.0},
+        {Json(std::uint64_t{18446744073709551615ULL}), 18446744073709551615.0}, {Json(-0.5), -0.5},
+        {Json(-inf), -inf}, {Json("12.5"), 12.5}, {Json(" -1e2 "), -100.0}, {Json(" 1_000.5 "), 1000.5},
+        {Json("1e3"), 1000.0}, {Json("Infinity"), inf}, {Json("-inf"), -inf}, {Json(0), 0.0},
+    };
+    for (const auto& c : numbers) {
+        const auto v = safe_float(c.value);
+        ASSERT_TRUE(v.has_value()) << c.value.dump();
+        EXPECT_EQ(*v, c.expected) << c.value.dump();
+    }
+    const Json none[] = {Json(), Json(""), Json("abc"), Json("n/a"), Json("nan"), Json("1,000"),
+                         Json("1__0"), Json(std::nan("")), Json::array(), Json::array({1}), Json::object()};
+    for (const Json& value : none) {
+        EXPECT_FALSE(safe_float(value).has_value()) << value.dump();
+    }
+}

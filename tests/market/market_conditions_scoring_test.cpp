@@ -185,21 +185,8 @@ TEST(MarketConditionsScoring, HalfEvenRounding)
     EXPECT_EQ(common::gauge_score(1.0), 100);
 }
 
-TEST(MarketConditionsScoring, SafeFloatAndClip)
+TEST(MarketConditionsScoring, Clip)
 {
-    const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(common::gauge_safe_float("12.5"), 12.5);
-    EXPECT_EQ(common::gauge_safe_float(" -1e2 "), -100.0);
-    EXPECT_EQ(common::gauge_safe_float("1_000"), 1000.0);
-    EXPECT_EQ(common::gauge_safe_float("Infinity"), inf);
-    EXPECT_EQ(common::gauge_safe_float(true), 1.0);
-    EXPECT_EQ(common::gauge_safe_float(7), 7.0);
-    EXPECT_FALSE(common::gauge_safe_float("n/a").has_value());
-    EXPECT_FALSE(common::gauge_safe_float("nan").has_value());
-    EXPECT_FALSE(common::gauge_safe_float(std::nan("")).has_value());
-    EXPECT_FALSE(common::gauge_safe_float(nullptr).has_value());
-    EXPECT_FALSE(common::gauge_safe_float(Json::array({1})).has_value());
-    EXPECT_FALSE(common::gauge_safe_float("1__0").has_value());
     EXPECT_EQ(common::gauge_clip01(-0.3), 0.0);
     EXPECT_EQ(common::gauge_clip01(1.7), 1.0);
     EXPECT_EQ(common::gauge_clip01(std::nan("")), 1.0);

@@ -157,34 +157,12 @@ TEST(TradePl, HoldDays)
     EXPECT_FALSE(hold_days(t).has_value());
 }
 
-TEST(TradePl, NumberReadingCoversEveryJsonKind)
-{
-    EXPECT_EQ(pl_as_float(true), 1.0);
-    EXPECT_EQ(pl_as_float(false), 0.0);
-    EXPECT_EQ(pl_as_float(Json(std::uint64_t{18446744073709551615ULL})), 18446744073709551615.0);
-    EXPECT_EQ(pl_as_float(Json(std::int64_t{-7})), -7.0);
-    EXPECT_EQ(pl_as_float(-0.5), -0.5);
-    EXPECT_FALSE(pl_as_float(std::nan("")).has_value());
-    EXPECT_EQ(pl_as_float(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
-    EXPECT_FALSE(pl_as_float(Json::array({1})).has_value());
-    EXPECT_FALSE(pl_as_float(Json::object()).has_value());
-}
-
 TEST(TradePl, SmallHelpers)
 {
     EXPECT_EQ(fmt_month("2024-03-05T10:00:00Z"), QStringLiteral("2024-03"));
     EXPECT_EQ(fmt_month(""), QStringLiteral("Unknown"));
     EXPECT_EQ(fmt_month("not a date"), QStringLiteral("Unknown"));
 
-    EXPECT_EQ(pl_as_float("1e3"), 1000.0);
-    EXPECT_EQ(pl_as_float(" 2.5 "), 2.5);
-    EXPECT_FALSE(pl_as_float("nan").has_value());
-    EXPECT_EQ(pl_as_float("inf"), std::numeric_limits<double>::infinity());
-    EXPECT_FALSE(pl_as_float("").has_value());
-    EXPECT_FALSE(pl_as_float(nullptr).has_value());
-    EXPECT_EQ(pl_as_float(0), 0.0);
-    EXPECT_FALSE(pl_as_float("1,000").has_value());
-    EXPECT_FALSE(pl_as_float("12abc").has_value());
 
     EXPECT_FALSE(avg_values({}).has_value());
     EXPECT_EQ(avg_values({1, "2"}), 1.5);

@@ -26,18 +26,6 @@ Json number_or_null(const std::optional<double>& value)
 
 }  // namespace
 
-std::optional<double> safe_float(const Json& value)
-{
-    if (value.is_null() || (value.is_string() && value.get<std::string>().empty())) {
-        return std::nullopt;
-    }
-    const std::optional<double> number = common::json_to_float(value);
-    if (!number || std::isnan(*number)) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 QString normalize_ticker(const QString& symbol)
 {
     return symbol.trimmed().toUpper();
@@ -106,7 +94,7 @@ SymbolLookupResult lookup_symbol_context(const QString& symbol)
     }
     const auto last_close_it = snapshot.find("last_close");
     const std::optional<double> last_close =
-        last_close_it == snapshot.end() ? std::nullopt : safe_float(*last_close_it);
+        last_close_it == snapshot.end() ? std::nullopt : common::safe_float(*last_close_it);
     if (!spot) {
         spot = last_close;
     }
@@ -165,7 +153,7 @@ Json option_leg_mark_snapshot(const QString& symbol, const Json& leg, const Json
         return leg.is_object() && leg.contains(key) ? leg.at(key) : Json();
     };
     const QString expiration = json_text(field("expiration")).trimmed();
-    const std::optional<double> strike = safe_float(field("strike"));
+    const std::optional<double> strike = common::safe_float(field("strike"));
     const QString right = json_text(field("right")).trimmed().toUpper();
 
     Json snapshot = Json::object();
@@ -197,7 +185,7 @@ Json option_leg_mark_snapshot(const QString& symbol, const Json& leg, const Json
 
 std::optional<double> option_leg_live_mark(const QString& symbol, const Json& leg)
 {
-    return safe_float(option_leg_mark_snapshot(symbol, leg, Json(), Json(), true)["mark"]);
+    return common::safe_float(option_leg_mark_snapshot(symbol, leg, Json(), Json(), true)["mark"]);
 }
 
 }  // namespace kestrava

@@ -24,9 +24,6 @@ struct SymbolLookupResult {
     bool ok() const { return error_text.isEmpty(); }
 };
 
-// A price read leniently: null, "" and NaN give nothing; numbers and numeric text their value;
-// anything unreadable nothing. Infinities pass.
-std::optional<double> safe_float(const Json& value);
 
 // Trimmed and upper-cased.
 QString normalize_ticker(const QString& symbol);

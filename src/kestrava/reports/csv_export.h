@@ -1,6 +1,7 @@
 #pragma once
 // The CSV exports of the journal: trades, journal entries, option legs and audit issues. All rows
 // are built before the file is touched; the file is then written atomically by write_csv.
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -9,6 +10,10 @@
 #include "trade/trade_models.h"
 
 namespace kestrava {
+
+// One CSV export as the windows run it: (trades, target path) -> data lines written; throws with a
+// message on failure.
+using CsvExporter = std::function<int(const std::vector<TradeRecord>&, const QString&)>;
 
 std::vector<ExportRow> trade_export_rows(const std::vector<TradeRecord>& trades);
 std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trades);

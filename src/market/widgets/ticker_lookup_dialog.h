@@ -14,6 +14,7 @@
 
 #include "market/ticker_lookup.h"
 #include "shared/ui_settings_record.h"
+#include "shared/widgets/ui_prompts.h"
 
 class QLabel;
 class QLineEdit;
@@ -38,9 +39,8 @@ public:
     std::optional<TickerLookupResult> selected_result() const;
 
     // Message boxes, replaceable by tests: (parent, title, text).
-    using MessageBoxFn = std::function<void(QWidget*, const QString&, const QString&)>;
-    MessageBoxFn show_information;
-    MessageBoxFn show_warning;
+    common::UiPrompts::Notice show_information;
+    common::UiPrompts::Notice show_warning;
 
     bool search_running() const;
 

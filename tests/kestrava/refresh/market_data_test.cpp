@@ -53,20 +53,6 @@ Json leg(const char* side, const char* right, Json strike, const char* expiratio
 
 }  // namespace
 
-TEST(SafeFloat, ReadsPricesLeniently)
-{
-    using kestrava::safe_float;
-    EXPECT_FALSE(safe_float(Json()).has_value());
-    EXPECT_FALSE(safe_float(Json("")).has_value());
-    EXPECT_FALSE(safe_float(Json("abc")).has_value());
-    EXPECT_FALSE(safe_float(Json(std::numeric_limits<double>::quiet_NaN())).has_value());
-    EXPECT_FALSE(safe_float(Json("nan")).has_value());
-    EXPECT_FALSE(safe_float(Json::array()).has_value());
-    EXPECT_EQ(safe_float(Json(" 1_000.5 ")), 1000.5);
-    EXPECT_EQ(safe_float(Json(7)), 7.0);
-    EXPECT_TRUE(std::isinf(*safe_float(Json("-inf"))));
-}
-
 TEST_F(MarketDataTest, KnownSymbolGivesNamePricesAndSnapshotWithEarnings)
 {
     add_history("AAPL");

@@ -3,16 +3,18 @@
 // started a warning "Open Link" naming the page. Nothing is logged or retried.
 #include <QString>
 
-#include <functional>
+#include "shared/widgets/ui_prompts.h"
 
 class QWidget;
 
 namespace kestrava {
 
-using LinkWarner = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
-
 // Returns whether the page was opened; otherwise shows "Could not open the {label}:\n{url}"
 // through `warner` (a plain-text warning box when empty).
-bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label, const LinkWarner& warner = {});
+bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label, const common::UiPrompts::Notice& warner = {});
+
+// The sibling product's two pages, as every promotional card and the Help menu open them.
+enum class SiblingPage { Features, Website };
+bool open_sibling_page(QWidget* parent, SiblingPage page, const common::UiPrompts::Notice& warner = {});
 
 }  // namespace kestrava

@@ -22,7 +22,7 @@ const QString WARNING_BADGE_COLOUR = QStringLiteral("#b45309");
 }  // namespace
 
 RefreshStatusBanner::RefreshStatusBanner(const UiSettings& ui_settings, QWidget* parent)
-    : QFrame(parent), palette_(theme_palette(ui_settings.theme))
+    : QFrame(parent), palette_(common::theme_palette(ui_settings.theme))
 {
     setObjectName(QStringLiteral("detailCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "kestrava/app/theme.h"
+#include "shared/theme.h"
 #include "kestrava/app/ui_settings.h"
 
 class QLabel;
@@ -47,7 +47,7 @@ private:
     void advance_spinner();
     void sync_running_text();
 
-    ThemePalette palette_;
+    common::ThemePalette palette_;
     QStringList frames_{"Refreshing", "Refreshing.", "Refreshing..", "Refreshing..."};
     int frame_index_ = 0;
     QString base_title_;

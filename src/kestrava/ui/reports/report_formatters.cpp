@@ -8,15 +8,10 @@
 
 namespace kestrava {
 
-std::optional<double> report_as_float(const Json& value)
-{
-    // Report cells read numbers by the same tolerant rule as the P/L figures they show.
-    return pl_as_float(value);
-}
 
 QString fmt_report_money(const Json& value)
 {
-    const std::optional<double> number = report_as_float(value);
+    const std::optional<double> number = common::safe_float(value);
     if (!number) {
         return QStringLiteral("-");
     }
@@ -25,7 +20,7 @@ QString fmt_report_money(const Json& value)
 
 QString fmt_report_pct(const Json& value)
 {
-    const std::optional<double> number = report_as_float(value);
+    const std::optional<double> number = common::safe_float(value);
     if (!number) {
         return QStringLiteral("-");
     }
@@ -34,7 +29,7 @@ QString fmt_report_pct(const Json& value)
 
 QString fmt_report_int(const Json& value)
 {
-    const std::optional<double> number = report_as_float(value);
+    const std::optional<double> number = common::safe_float(value);
     if (!number) {
         return QStringLiteral("0");
     }
@@ -47,7 +42,7 @@ QString fmt_report_int(const Json& value)
 
 QString fmt_report_number(const Json& value)
 {
-    const std::optional<double> number = report_as_float(value);
+    const std::optional<double> number = common::safe_float(value);
     if (!number) {
         return QStringLiteral("-");
     }
@@ -56,7 +51,7 @@ QString fmt_report_number(const Json& value)
 
 QString fmt_report_days(const Json& value)
 {
-    const std::optional<double> number = report_as_float(value);
+    const std::optional<double> number = common::safe_float(value);
     if (!number) {
         return QStringLiteral("-");
     }
@@ -86,7 +81,7 @@ QString format_report_value(const Json& value, const QString& kind)
 
 QString report_tone(const Json& value)
 {
-    const std::optional<double> number = report_as_float(value);
+    const std::optional<double> number = common::safe_float(value);
     if (!number || std::fabs(*number) < 1e-06) {
         return {};
     }

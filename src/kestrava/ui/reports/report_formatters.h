@@ -9,9 +9,6 @@
 
 namespace kestrava {
 
-// A report value as a number: numbers directly, texts parsed as a decimal literal; nothing for
-// null, the empty text, unreadable text and NaN.
-std::optional<double> report_as_float(const Json& value);
 
 QString fmt_report_money(const Json& value);   // "$1,234.50", "$-1,234.50", "-"
 QString fmt_report_pct(const Json& value);     // "62.5%", "-"

@@ -31,6 +31,7 @@
 #include "kestrava/reports/report_summary_csv.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/reports/report_formatters.h"
+#include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/kit/slot_guard.h"
 
 namespace kestrava {
@@ -156,8 +157,8 @@ ReportsDialog::ReportsDialog(TradeStore& store, const UiSettings& ui_settings, Q
     : QDialog(parent), store_(&store), ui_(ui_settings)
 {
     const QString theme = ui_.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_.theme;
-    p_ = theme_palette(theme);
-    is_dark_ = is_dark_theme(theme);
+    p_ = common::theme_palette(theme);
+    is_dark_ = common::is_dark_theme(theme);
     setWindowTitle(QStringLiteral("Reports & Stats"));
     setMinimumSize(scaled(1100), scaled(760));
     resize(scaled(1280), scaled(860));
@@ -174,16 +175,6 @@ double ReportsDialog::scale() const
 int ReportsDialog::scaled(int size) const
 {
     return static_cast<int>(static_cast<double>(size) * scale());
-}
-
-void ReportsDialog::set_save_path_chooser(SavePathChooser chooser)
-{
-    save_path_chooser_ = std::move(chooser);
-}
-
-void ReportsDialog::set_message_presenter(MessagePresenter presenter)
-{
-    message_presenter_ = std::move(presenter);
 }
 
 void ReportsDialog::build_ui()
@@ -365,14 +356,14 @@ QFrame* ReportsDialog::build_vantrelisk_hook()
     button_column->addStretch(1);
     layout->addLayout(button_column, 0);
 
-    connect(explore_btn, &QPushButton::clicked, this, [this, name] {
+    connect(explore_btn, &QPushButton::clicked, this, [this] {
         run_slot_guarded([&] {
-            open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL), name + QStringLiteral(" page"));
+            open_sibling_page(this, SiblingPage::Features, prompts_.warning);
         });
     });
-    connect(website_btn, &QPushButton::clicked, this, [this, name] {
+    connect(website_btn, &QPushButton::clicked, this, [this] {
         run_slot_guarded([&] {
-            open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL), name + QStringLiteral(" website"));
+            open_sibling_page(this, SiblingPage::Website, prompts_.warning);
         });
     });
     return frame;
@@ -544,7 +535,7 @@ void ReportsDialog::fill_table(QTableWidget* table, const std::vector<ColumnSpec
                 auto* item = new ReportItem(format_report_value(raw, column.kind));
                 if (is_numeric_kind(column.kind)) {
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                    const std::optional<double> number = report_as_float(raw);
+                    const std::optional<double> number = common::safe_float(raw);
                     // Counts without a value show 0 and sort as 0; other kinds sort below numbers.
                     const double key = number ? *number
                                               : (column.kind == QStringLiteral("int") ? 0.0
@@ -601,7 +592,7 @@ void ReportsDialog::export_options()
     run_export(export_option_legs_csv, QStringLiteral("kestrava_option_legs.csv"), QStringLiteral("Option Legs"));
 }
 
-void ReportsDialog::run_export(const Exporter& exporter, const QString& default_name, const QString& label)
+void ReportsDialog::run_export(const CsvExporter& exporter, const QString& default_name, const QString& label)
 {
     std::optional<QString> path;
     try {
@@ -631,33 +622,17 @@ std::optional<QString> ReportsDialog::save_path(const QString& default_name)
     const QString start = QDir(default_export_dir()).filePath(default_name);
     const QString caption = QStringLiteral("Save Kestrava Export");
     const QString filters = QStringLiteral("CSV files (*.csv);;All files (*)");
-    const QString chosen = save_path_chooser_ ? save_path_chooser_(this, caption, start, filters)
-                                              : QFileDialog::getSaveFileName(this, caption, start, filters);
+    const QString chosen = prompts_.save_file(this, caption, start, filters);
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
     return chosen;
 }
 
-void ReportsDialog::open_external_url(const QString& url, const QString& label)
-{
-    if (!common::open_external_url(QUrl(url))) {
-        show_message(MessageKind::Warning, QStringLiteral("Open Link"),
-                     QStringLiteral("Could not open the %1:\n%2").arg(label, url));
-    }
-}
-
 void ReportsDialog::show_message(MessageKind kind, const QString& title, const QString& text)
 {
-    if (message_presenter_) {
-        message_presenter_(this, kind, title, text);
-        return;
-    }
-    // Paths and error texts are shown as they are, never read as markup.
-    QMessageBox box(kind == MessageKind::Information ? QMessageBox::Information : QMessageBox::Warning, title, text,
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    const common::UiPrompts::Notice& notice = kind == MessageKind::Information ? prompts_.information : prompts_.warning;
+    notice(this, title, text);
 }
 
 }  // namespace kestrava

@@ -10,7 +10,9 @@
 #include <QString>
 
 #include "base/json.h"
-#include "kestrava/app/theme.h"
+#include "shared/theme.h"
+#include "kestrava/reports/csv_export.h"
+#include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 #include "kestrava/app/ui_settings.h"
 
@@ -39,21 +41,14 @@ class ReportsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Asks for a file to save to: (parent, caption, start path, filters) -> path, empty on cancel.
-    using SavePathChooser = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
     enum class MessageKind { Information, Warning };
-    // Shows a modal message box: (parent, kind, title, text).
-    using MessagePresenter = std::function<void(QWidget*, MessageKind, const QString&, const QString&)>;
-    // An export: (trades, target path) -> rows written; throws with a message on failure.
-    using Exporter = std::function<int(const std::vector<TradeRecord>&, const QString&)>;
 
     ReportsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent = nullptr);
 
     void reload();
 
-    // Test seams: the save dialog and the message boxes.
-    void set_save_path_chooser(SavePathChooser chooser);
-    void set_message_presenter(MessagePresenter presenter);
+    // Test seam: the save dialog and the message boxes.
+    void set_prompts(common::UiPrompts prompts) { prompts_ = std::move(prompts); }
 
     const Json& report() const { return report_; }
 
@@ -105,19 +100,17 @@ private:
     void export_trades();
     void export_journal();
     void export_options();
-    void run_export(const Exporter& exporter, const QString& default_name, const QString& label);
+    void run_export(const CsvExporter& exporter, const QString& default_name, const QString& label);
     std::optional<QString> save_path(const QString& default_name);
-    void open_external_url(const QString& url, const QString& label);
     void show_message(MessageKind kind, const QString& title, const QString& text);
 
     TradeStore* store_;
     UiSettings ui_;
-    ThemePalette p_;
+    common::ThemePalette p_;
     bool is_dark_ = false;
     std::vector<TradeRecord> trades_;
     Json report_ = Json::object();
-    SavePathChooser save_path_chooser_;
-    MessagePresenter message_presenter_;
+    common::UiPrompts prompts_ = common::UiPrompts::standard();
 };
 
 }  // namespace kestrava

@@ -1,6 +1,6 @@
 #include "kestrava/ui/settings/appearance_settings_ui.h"
 
-#include "kestrava/app/theme.h"
+#include "shared/theme.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 
 #include <QDialogButtonBox>
@@ -25,7 +25,7 @@ void AppearanceSettingsDialog::build_ui()
     auto* form = new QFormLayout();
 
     std::vector<Choice> choices;
-    for (const ThemeChoice& c : theme_choices()) {
+    for (const common::ThemeChoice& c : common::theme_choices()) {
         choices.emplace_back(c.label, c.key);
     }
     ChoiceButtonOptions options;

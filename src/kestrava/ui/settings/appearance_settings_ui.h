@@ -2,6 +2,7 @@
 // The small modal dialog in which the user picks a theme and the UI size. It edits a copy of the
 // settings it is given and saves the copy on OK; there is no live preview.
 #include "kestrava/app/ui_settings.h"
+#include "shared/widgets/ui_prompts.h"
 
 #include <QDialog>
 
@@ -24,9 +25,8 @@ public:
     // Saving and warning go through replaceable hooks (tests). The saver returns whether the file
     // was written; the warner shows a title and a text.
     using Saver = std::function<bool(const UiSettings&)>;
-    using Warner = std::function<void(QWidget*, const QString&, const QString&)>;
     void set_saver(Saver saver) { saver_ = std::move(saver); }
-    void set_warner(Warner warner) { warner_ = std::move(warner); }
+    void set_warner(common::UiPrompts::Notice warner) { warner_ = std::move(warner); }
 
     ChoiceButtonGroup* theme_buttons = nullptr;
     QDoubleSpinBox* scale_spin = nullptr;
@@ -38,7 +38,7 @@ private:
 
     UiSettings settings_;
     Saver saver_;
-    Warner warner_;
+    common::UiPrompts::Notice warner_;
 };
 
 }  // namespace kestrava

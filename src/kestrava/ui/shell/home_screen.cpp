@@ -240,17 +240,12 @@ QFrame* HomeScreen::create_nav_tile(const QString& code, const QString& label, c
 
 void HomeScreen::open_vantrelisk_features()
 {
-    open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL), QString::fromUtf8(VANTRELISK_NAME) + " page");
+    open_sibling_page(this, SiblingPage::Features, link_warner_);
 }
 
 void HomeScreen::open_vantrelisk_site()
 {
-    open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL), QString::fromUtf8(VANTRELISK_NAME) + " website");
-}
-
-void HomeScreen::open_external_url(const QString& url, const QString& label)
-{
-    open_link_or_warn(this, url, label, link_warner_);
+    open_sibling_page(this, SiblingPage::Website, link_warner_);
 }
 
 }  // namespace kestrava

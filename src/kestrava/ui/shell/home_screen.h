@@ -38,7 +38,7 @@ public:
     QPushButton* vantrelisk_site_btn = nullptr;
 
     // Tests: the "Open Link" warning (title, text) instead of a message box.
-    void set_link_warner(LinkWarner warner) { link_warner_ = std::move(warner); }
+    void set_link_warner(common::UiPrompts::Notice warner) { link_warner_ = std::move(warner); }
 
     // Disables every button that asks for `action` (quick action and tile) and explains why in
     // its tooltip: for workspaces that this version does not have yet.
@@ -66,12 +66,11 @@ private:
     std::vector<TradeRecord> load_trades();
     void open_vantrelisk_features();
     void open_vantrelisk_site();
-    void open_external_url(const QString& url, const QString& label);
 
     UiSettings ui_;
     std::shared_ptr<TradeStore> store_;
     double scale_ = 1.0;
-    LinkWarner link_warner_;
+    common::UiPrompts::Notice link_warner_;
     std::map<HomeAction, QList<QPushButton*>> action_buttons_;
 };
 

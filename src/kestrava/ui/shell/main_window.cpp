@@ -203,17 +203,12 @@ void MainWindow::on_check_for_updates()
 
 void MainWindow::on_open_vantrelisk_features()
 {
-    open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL), QString::fromUtf8(VANTRELISK_NAME) + " page");
+    open_sibling_page(this, SiblingPage::Features, link_warner_);
 }
 
 void MainWindow::on_open_vantrelisk_site()
 {
-    open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL), QString::fromUtf8(VANTRELISK_NAME) + " website");
-}
-
-void MainWindow::open_external_url(const QString& url, const QString& label)
-{
-    open_link_or_warn(this, url, label, link_warner_);
+    open_sibling_page(this, SiblingPage::Website, link_warner_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

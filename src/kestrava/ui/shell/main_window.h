@@ -8,8 +8,8 @@
 #include "kestrava/scenarios/dual_path_store.h"
 #include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/shell/home_screen.h"
-#include "kestrava/ui/kit/ui_prompts.h"
 #include "kestrava/ui/update/update_coordinator.h"
+#include "shared/widgets/ui_prompts.h"
 #include "kestrava/app/ui_settings.h"
 
 #include <QMainWindow>
@@ -37,8 +37,8 @@ public:
 
     // Test seams: message boxes and file choosers (also handed to the tools dialog), and the
     // "Open Link" warning.
-    void set_prompts(UiPrompts prompts) { prompts_ = std::move(prompts); }
-    void set_link_warner(LinkWarner warner) { link_warner_ = std::move(warner); }
+    void set_prompts(common::UiPrompts prompts) { prompts_ = std::move(prompts); }
+    void set_link_warner(common::UiPrompts::Notice warner) { link_warner_ = std::move(warner); }
 
     // The tooltip of every workspace entry that this version does not have yet.
     static QString unavailable_reason();
@@ -64,7 +64,6 @@ protected:
 private:
     void build_menu_bar();
     void build_home_page();
-    void open_external_url(const QString& url, const QString& label);
     void reset_app_data();
 
     UiSettings settings_;
@@ -73,8 +72,8 @@ private:
     QPointer<HomeScreen> home_screen_;
     bool closing_ = false;
     UpdateCoordinator* updates_ = nullptr;
-    UiPrompts prompts_ = UiPrompts::standard();
-    LinkWarner link_warner_;
+    common::UiPrompts prompts_ = common::UiPrompts::standard();
+    common::UiPrompts::Notice link_warner_;
 };
 
 }  // namespace kestrava

@@ -51,11 +51,11 @@ const char* const AUDIT_FIELDS[] = {"severity", "category", "trade_id", "symbol"
 
 }  // namespace
 
-ToolsDialog::ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent, UiPrompts prompts)
+ToolsDialog::ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent, common::UiPrompts prompts)
     : QDialog(parent),
       store_(store),
       ui_(ui_settings),
-      p_(theme_palette(ui_settings.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_settings.theme)),
+      p_(common::theme_palette(ui_settings.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_settings.theme)),
       prompts_(std::move(prompts)),
       backup_([](const QString& store_path) { return create_store_backup(store_path); })
 {
@@ -276,7 +276,7 @@ std::optional<QString> ToolsDialog::save_path(const QString& default_name, const
     return chosen;
 }
 
-void ToolsDialog::run_csv_export(const Exporter& exporter, const QString& default_name, const QString& label)
+void ToolsDialog::run_csv_export(const CsvExporter& exporter, const QString& default_name, const QString& label)
 {
     try {
         const std::optional<QString> path = save_path(default_name, CSV_FILTER);

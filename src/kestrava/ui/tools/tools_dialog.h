@@ -5,9 +5,10 @@
 // copy of the current journal was taken. The dialog reports a replaced journal through
 // changed(), never through its result (it ends only by rejection).
 #include "base/json.h"
-#include "kestrava/app/theme.h"
+#include "shared/theme.h"
 #include "kestrava/journal/trade_store.h"
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "kestrava/reports/csv_export.h"
+#include "shared/widgets/ui_prompts.h"
 #include "kestrava/app/ui_settings.h"
 
 #include <QDialog>
@@ -28,12 +29,11 @@ class ToolsDialog : public QDialog {
     Q_OBJECT
 public:
     // An export: (trades, target path) -> rows written; throws with a message on failure.
-    using Exporter = std::function<int(const std::vector<TradeRecord>&, const QString&)>;
     // Copies the journal at the given path into the backups folder and returns the copy's path.
     using BackupFunction = std::function<QString(const QString& store_path)>;
 
     ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent = nullptr,
-                UiPrompts prompts = UiPrompts::standard());
+                common::UiPrompts prompts = common::UiPrompts::standard());
 
     // True once a restore, merge import or cleanup has rewritten the journal; never reset.
     bool changed() const { return changed_; }
@@ -74,15 +74,15 @@ private:
                         void (ToolsDialog::*callback)());
 
     void fill_audit(const std::vector<Json>& rows);
-    void run_csv_export(const Exporter& exporter, const QString& default_name, const QString& label);
+    void run_csv_export(const CsvExporter& exporter, const QString& default_name, const QString& label);
     std::optional<QString> save_path(const QString& default_name, const QString& file_filter);
     void backup_if_exists();
 
     TradeStore& store_;
     UiSettings ui_;
-    ThemePalette p_;
+    common::ThemePalette p_;
     bool changed_ = false;
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
     BackupFunction backup_;
 };
 

@@ -16,7 +16,7 @@
 
 #include "base/json_io.h"
 #include "shared/widgets/external_links.h"
-#include "kestrava/app/theme.h"
+#include "shared/theme.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/reports/report_formatters.h"
 #include "kestrava/ui/reports/reports_dialog.h"
@@ -78,12 +78,18 @@ protected:
 
     void attach_hooks(ReportsDialog& dialog)
     {
-        dialog.set_message_presenter([this](QWidget*, ReportsDialog::MessageKind kind, const QString& title,
-                                            const QString& text) { messages.push_back({kind, title, text}); });
-        dialog.set_save_path_chooser([this](QWidget*, const QString& caption, const QString& start, const QString& filters) {
+        common::UiPrompts prompts;
+        prompts.information = [this](QWidget*, const QString& title, const QString& text) {
+            messages.push_back({ReportsDialog::MessageKind::Information, title, text});
+        };
+        prompts.warning = [this](QWidget*, const QString& title, const QString& text) {
+            messages.push_back({ReportsDialog::MessageKind::Warning, title, text});
+        };
+        prompts.save_file = [this](QWidget*, const QString& caption, const QString& start, const QString& filters) {
             chooser_calls.push_back({caption, start, filters});
             return next_path;
-        });
+        };
+        dialog.set_prompts(prompts);
     }
 
     static QStringList column_texts(QTableWidget* table, int column)
@@ -351,7 +357,7 @@ TEST_F(ReportsDialogTest, EmptyJournalCardsShowDashesZerosAndFixedTones)
         EXPECT_EQ(card_texts(dialog.quality_grid, n), quality[n]) << n;
     }
     EXPECT_EQ(dialog.monthly_table->item(0, 0)->foreground().color().name(),
-              kestrava::theme_palette(QStringLiteral("dark_night")).value(QStringLiteral("muted")));
+              common::theme_palette(QStringLiteral("dark_night")).value(QStringLiteral("muted")));
 
     // The next reload with rows turns sorting on and drops the no-rows line and its span.
     ASSERT_TRUE(common::write_json_file_atomic(store.path(), fixture_journal()));
@@ -557,7 +563,9 @@ TEST_F(ReportsDialogTest, MessageBoxesShowTheirTextAsPlainText)
 {
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
-    dialog.set_save_path_chooser([this](QWidget*, const QString&, const QString&, const QString&) { return next_path; });
+    common::UiPrompts prompts = common::UiPrompts::standard();
+    prompts.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return next_path; };
+    dialog.set_prompts(prompts);
     // A file in the way of a folder whose name reads like markup: the error names it as it is.
     const QString blocker = dir.filePath("<b>in the way");
     QFile file(blocker);

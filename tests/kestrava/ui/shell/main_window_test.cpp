@@ -45,9 +45,9 @@ struct Answers {
     std::vector<Box> questions;
     std::vector<Box> notices;
 
-    kestrava::UiPrompts make()
+    common::UiPrompts make()
     {
-        kestrava::UiPrompts p;
+        common::UiPrompts p;
         p.open_file = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
         p.save_file = p.open_file;
         p.question = [this](QWidget*, const QString& title, const QString& text) {

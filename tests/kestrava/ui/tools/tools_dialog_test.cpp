@@ -38,9 +38,9 @@ struct FakePrompts {
     std::vector<QString> file_titles;
     std::vector<QString> save_starts;
 
-    kestrava::UiPrompts make()
+    common::UiPrompts make()
     {
-        kestrava::UiPrompts p;
+        common::UiPrompts p;
         p.open_file = [this](QWidget*, const QString& title, const QString&, const QString&) {
             file_titles.push_back(title);
             QString answer = open_answers.empty() ? QString() : open_answers.front();
@@ -625,7 +625,7 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
                                 journal_of({trade("t2", "BBB", "2024-02-01T00:00:00Z")}))));
     std::vector<QStringList> choosers;
     auto dialog = open_dialog();
-    kestrava::UiPrompts recorded = prompts.make();
+    common::UiPrompts recorded = prompts.make();
     recorded.open_file = [&](QWidget*, const QString& title, const QString& start, const QString& filter) {
         choosers.push_back({title, start, filter});
         return choosers.size() == 1 ? source : QString();

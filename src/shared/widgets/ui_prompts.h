@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace kestrava {
+namespace common {
 
 struct UiPrompts {
     // Returns the chosen path, or an empty text on Cancel.
@@ -28,4 +28,4 @@ struct UiPrompts {
     static UiPrompts standard();
 };
 
-}  // namespace kestrava
+}  // namespace common

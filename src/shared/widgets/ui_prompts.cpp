@@ -1,9 +1,9 @@
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace kestrava {
+namespace common {
 namespace {
 
 // Texts here carry paths, error messages and imported data: always shown as plain text.
@@ -45,4 +45,4 @@ UiPrompts UiPrompts::standard()
     return prompts;
 }
 
-}  // namespace kestrava
+}  // namespace common
