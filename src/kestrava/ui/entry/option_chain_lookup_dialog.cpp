@@ -46,7 +46,7 @@ struct ChainAnswer {
 }  // namespace
 
 OptionChainLookupDialog::OptionChainLookupDialog(const QString& symbol, const QString& right, QWidget* parent,
-                                                 UiPrompts prompts)
+                                                 common::UiPrompts prompts)
     : QDialog(parent), symbol_(symbol.trimmed().toUpper()), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Option Chain Lookup - ") + symbol_);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 
 class QComboBox;
 class QLabel;
@@ -27,7 +27,7 @@ class OptionChainLookupDialog : public QDialog {
 public:
     // Starts loading the symbol's expirations, and then the first expiration's chain, at once.
     explicit OptionChainLookupDialog(const QString& symbol, const QString& right = QStringLiteral("call"),
-                                     QWidget* parent = nullptr, UiPrompts prompts = UiPrompts::standard());
+                                     QWidget* parent = nullptr, common::UiPrompts prompts = common::UiPrompts::standard());
 
     // None until a contract was accepted.
     const std::optional<Json>& selected_contract() const { return selected_contract_; }
@@ -55,7 +55,7 @@ private:
     QString symbol_;
     std::optional<Json> selected_contract_;
     std::vector<Json> contracts_;  // one per table row, in row order
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
     bool loading_ = false;
     int request_serial_ = 0;  // the answer of an older request is dropped
 

@@ -30,9 +30,9 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 struct Warnings {
     std::vector<QString> texts;
-    kestrava::UiPrompts prompts()
+    common::UiPrompts prompts()
     {
-        kestrava::UiPrompts p;
+        common::UiPrompts p;
         p.warning = [this](QWidget*, const QString& title, const QString& text) { texts.push_back(title + ": " + text); };
         return p;
     }
