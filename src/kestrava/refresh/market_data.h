@@ -9,8 +9,12 @@
 #include <stdexcept>
 
 #include "base/json.h"
+#include "base/values.h"
 
 namespace kestrava {
+
+// Prices are read by the shared tolerant number rule.
+using common::safe_float;
 
 // A ticker's context. A result with an empty error_text is a success, even without a spot price.
 struct SymbolLookupResult {
