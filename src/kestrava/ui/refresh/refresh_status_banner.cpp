@@ -42,9 +42,13 @@ RefreshStatusBanner::RefreshStatusBanner(const UiSettings& ui_settings, QWidget*
     auto* text_column = new QVBoxLayout();
     text_column->setContentsMargins(0, 0, 0, 0);
     text_column->setSpacing(1);
+    // Titles and details carry failure texts and item labels from the network and the journal:
+    // shown as they are, never read as markup.
     title_label = new QLabel(this);
+    title_label->setTextFormat(Qt::PlainText);
     title_label->setStyleSheet(QStringLiteral("font-weight: 700;"));
     detail_label = new QLabel(this);
+    detail_label->setTextFormat(Qt::PlainText);
     detail_label->setObjectName(QStringLiteral("subtitleLabel"));
     detail_label->setWordWrap(true);
     text_column->addWidget(title_label);

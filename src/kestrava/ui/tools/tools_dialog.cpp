@@ -49,6 +49,27 @@ QString tools_error_text(const std::exception& error)
 
 const char* const AUDIT_FIELDS[] = {"severity", "category", "trade_id", "symbol", "message"};
 
+// Orders severities by weight, not by spelling ("High" above "Medium" above "Low"), so that the
+// table's first, descending sort shows the worst issues first.
+class SeverityItem : public QTableWidgetItem {
+public:
+    explicit SeverityItem(const QString& text) : QTableWidgetItem(text) {}
+
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        const int mine = rank(text());
+        const int theirs = rank(other.text());
+        return mine != theirs ? mine < theirs : text() < other.text();
+    }
+
+private:
+    static int rank(const QString& severity)
+    {
+        const QString s = severity.trimmed().toLower();
+        return s == QLatin1String("high") ? 3 : s == QLatin1String("medium") ? 2 : s == QLatin1String("low") ? 1 : 0;
+    }
+};
+
 }  // namespace
 
 ToolsDialog::ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent, common::UiPrompts prompts)
@@ -245,7 +266,8 @@ void ToolsDialog::fill_audit(const std::vector<Json>& rows)
     if (count > 0) {
         for (int r = 0; r < count; ++r) {
             for (int c = 0; c < 5; ++c) {
-                audit_table->setItem(r, c, new QTableWidgetItem(field_text(rows[r], AUDIT_FIELDS[c])));
+                const QString text = field_text(rows[r], AUDIT_FIELDS[c]);
+                audit_table->setItem(r, c, c == 0 ? new SeverityItem(text) : new QTableWidgetItem(text));
             }
         }
     } else {

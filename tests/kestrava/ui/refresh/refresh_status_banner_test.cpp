@@ -187,3 +187,15 @@ TEST_F(BannerTest, ActionIsReplacedNotAdded)
     banner->action_button->click();
     EXPECT_EQ(first + second, 1);
 }
+
+TEST_F(BannerTest, FailureTextsAndItemLabelsAreShownAsPlainText)
+{
+    const QString title = QStringLiteral("Refresh failed for <b>AAPL</b>");
+    const QString detail = QStringLiteral("<img src='x'>HTTP 500 &amp; <a href='http://evil'>retry</a>");
+    banner->set_warning(title, detail);
+    for (QLabel* label : {banner->title_label, banner->detail_label}) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(banner->title_label->text(), title);
+    EXPECT_EQ(banner->detail_label->text(), detail);
+}

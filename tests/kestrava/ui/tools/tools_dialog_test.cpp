@@ -730,3 +730,25 @@ TEST_F(ToolsDialogTest, ImportFilesWithoutTradesAndTradesWithoutIds)
     }
     EXPECT_EQ(journal_ids().size(), 5);
 }
+
+TEST_F(ToolsDialogTest, AuditOpensWithTheWorstIssuesFirstAndSortsSeverityByWeight)
+{
+    // A missing symbol is High, an unknown status Medium, a trade without journal entries Low.
+    write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z"), trade("t2", "", "2024-02-01T00:00:00Z"),
+                   trade("t3", "CCC", "2024-03-01T00:00:00Z", QStringLiteral("pending"))});
+    auto dialog = open_dialog();
+    QTableWidget* table = dialog->audit_table;
+    auto severities = [table] {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (out.isEmpty() || out.last() != table->item(r, 0)->text()) {
+                out << table->item(r, 0)->text();
+            }
+        }
+        return out;
+    };
+    table->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(severities(), (QStringList{"High", "Medium", "Low"}));
+    table->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(severities(), (QStringList{"Low", "Medium", "High"}));
+}
