@@ -79,7 +79,8 @@ void MarketConditionsGaugeCard::build_ui()
         auto* lbl = new QLabel(text, this);
         lbl->setWordWrap(false);
         lbl->setTextFormat(Qt::RichText);
-        lbl->setStyleSheet(QStringLiteral("color: ") + colour + QStringLiteral(";"));
+        // Transparent, or the application style's window colour paints a strip over the tile.
+        lbl->setStyleSheet(QStringLiteral("color: ") + colour + QStringLiteral("; background: transparent;"));
         lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(lbl);
         return lbl;

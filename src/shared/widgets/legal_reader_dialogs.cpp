@@ -4,6 +4,8 @@
 #include "shared/widgets/external_links.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QPushButton>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -48,6 +50,8 @@ void RtfDocumentReaderDialog::build_ui()
     layout->addWidget(viewer_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The style's icon is drawn dark and vanishes on the dark themes.
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

@@ -1,6 +1,7 @@
 #include "market/widgets/market_conditions_gauge.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -275,4 +276,22 @@ TEST(MarketConditionsWhy, TextBands)
     EXPECT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().front()->text(), "Close");
     EXPECT_TRUE(dialog.text_view()->isReadOnly());
+}
+
+TEST(MarketConditionsGauge, LinesPaintNoStripOverTheTile)
+{
+    // The application style gives every widget the window colour; the tile's two lines must
+    // still show the tile's own surface behind them.
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QWidget { background-color: #000000; }"));
+    const UiSettings s = settings("light_sand");
+    MarketConditionsGaugeCard card(nullptr, &s);
+    card.resize(900, 80);
+    const QImage image = card.grab().toImage();
+    const QColor surface(common::theme_palette("light_sand").value("surface", "#ffffff"));
+    for (QLabel* line : {card.line1(), card.line2()}) {
+        const QPoint right_end = line->mapTo(&card, QPoint(line->width() - 3, line->height() / 2));
+        EXPECT_EQ(image.pixelColor(right_end).name(), surface.name()) << line->text().toStdString();
+    }
+    qApp->setStyleSheet(before);
 }
