@@ -42,6 +42,9 @@ UiPrompts UiPrompts::standard()
     prompts.warning = [](QWidget* parent, const QString& title, const QString& text) {
         run_box(QMessageBox::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
     };
+    prompts.critical = [](QWidget* parent, const QString& title, const QString& text) {
+        run_box(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    };
     return prompts;
 }
 

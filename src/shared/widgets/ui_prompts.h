@@ -23,6 +23,7 @@ struct UiPrompts {
     Question warning_question;     // warning box, Yes/No
     Notice information;            // information box, OK
     Notice warning;                // warning box, OK
+    Notice critical;               // critical box, OK
 
     // The toolkit's standard modal dialogs.
     static UiPrompts standard();

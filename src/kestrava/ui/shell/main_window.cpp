@@ -5,6 +5,7 @@
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_reset.h"
 #include "kestrava/ui/shell/about_dialog.h"
+#include "kestrava/ui/entry/trade_entry_dialog.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/settings/appearance_settings_ui.h"
 #include "kestrava/ui/shell/home_screen.h"
@@ -31,7 +32,7 @@ std::shared_ptr<spdlog::logger> main_window_log()
 }
 
 // Menu entries and home tiles of workspaces that arrive with later versions.
-constexpr HomeAction UNAVAILABLE_ACTIONS[] = {HomeAction::NewTrade, HomeAction::DualPath, HomeAction::Journal,
+constexpr HomeAction UNAVAILABLE_ACTIONS[] = {HomeAction::DualPath, HomeAction::Journal,
                                               HomeAction::OpenPositions, HomeAction::ClosedTrades};
 
 }  // namespace
@@ -73,7 +74,7 @@ void MainWindow::build_menu_bar()
     };
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    add(file, QStringLiteral("New Trade") + ellipsis, &MainWindow::on_open_new_trade, false);
+    add(file, QStringLiteral("New Trade") + ellipsis, &MainWindow::on_open_new_trade);
     add(file, QStringLiteral("What IF?") + ellipsis, &MainWindow::on_open_dual_path_trax, false);
     file->addSeparator();
     add(file, QStringLiteral("Trade Journal") + ellipsis, &MainWindow::on_open_journal, false);
@@ -108,7 +109,8 @@ void MainWindow::build_home_page()
 {
     QWidget* previous = centralWidget();
     auto* screen = new HomeScreen(this, settings_, store_);
-    connect(screen, &HomeScreen::new_trade_requested, this, &MainWindow::on_open_new_trade);
+    connect(screen, &HomeScreen::new_trade_requested, this,
+            [this] { run_slot_guarded([this] { on_open_new_trade(); }); });
     connect(screen, &HomeScreen::dual_path_requested, this, &MainWindow::on_open_dual_path_trax);
     connect(screen, &HomeScreen::journal_requested, this, &MainWindow::on_open_journal);
     connect(screen, &HomeScreen::open_positions_requested, this, &MainWindow::on_open_open_positions);
@@ -133,8 +135,17 @@ void MainWindow::build_home_page()
     home_screen_ = screen;
 }
 
+void MainWindow::on_open_new_trade()
+{
+    TradeEntryHooks hooks;
+    hooks.prompts = prompts_;
+    TradeEntryDialog dialog(*store_, settings_, this, std::move(hooks));
+    if (dialog.exec() == QDialog::Accepted) {
+        build_home_page();
+    }
+}
+
 // Workspaces of later versions: their entries are disabled; a call does nothing.
-void MainWindow::on_open_new_trade() {}
 void MainWindow::on_open_dual_path_trax() {}
 void MainWindow::on_open_journal() {}
 void MainWindow::on_open_open_positions() {}

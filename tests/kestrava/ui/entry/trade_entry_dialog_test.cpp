@@ -1,0 +1,442 @@
+#include "kestrava/ui/entry/trade_entry_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <atomic>
+#include <memory>
+
+#include "base/json_io.h"
+#include "kestrava/ui/entry/option_leg_editor.h"
+#include "kestrava/ui/settings/choice_buttons.h"
+#include "support/event_pump.h"
+#include "support/fake_quote_client.h"
+#include "support/temp_tree.h"
+
+using kestrava::OptionLegEditor;
+using kestrava::OptionLegRecord;
+using kestrava::SymbolLookupResult;
+using kestrava::TradeEntryDialog;
+
+namespace {
+
+const QString kDash = QString(QChar(0x2014));
+
+struct Prompts {
+    std::vector<std::pair<QString, QString>> warnings;
+    std::vector<std::pair<QString, QString>> criticals;
+    std::vector<QString> questions;
+    bool answer = true;
+
+    common::UiPrompts make()
+    {
+        common::UiPrompts p;
+        p.warning = [this](QWidget*, const QString& t, const QString& m) { warnings.emplace_back(t, m); };
+        p.critical = [this](QWidget*, const QString& t, const QString& m) { criticals.emplace_back(t, m); };
+        p.question = [this](QWidget*, const QString&, const QString& m) {
+            questions.push_back(m);
+            return answer;
+        };
+        return p;
+    }
+};
+
+SymbolLookupResult aapl_result()
+{
+    SymbolLookupResult r;
+    r.symbol = QStringLiteral("AAPL");
+    r.company_name = QStringLiteral("Apple <b>Inc.</b>");
+    r.spot_price = 187.254;
+    r.previous_close = 186.0;
+    r.entry_snapshot = {{"symbol", "AAPL"}, {"as_of", "2026-03-02"}, {"ma_regime", "bullish"}, {"ma20", 180.5},
+                        {"move_90d_pct", 1.2}, {"company_name", "Apple <b>Inc.</b>"}, {"spot_price", 187.254}};
+    return r;
+}
+
+class TradeEntryDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        store = std::make_unique<kestrava::TradeStore>(dir.filePath(QStringLiteral("trade_journal.json")));
+    }
+
+    std::unique_ptr<TradeEntryDialog> make(double scale = 1.0)
+    {
+        common::UiSettings ui;
+        ui.scale = scale;
+        kestrava::TradeEntryHooks hooks;
+        hooks.prompts = prompts.make();
+        hooks.lookup = [this](const QString& symbol) {
+            ++lookups;
+            if (symbol == QLatin1String("AAPL")) {
+                return aapl_result();
+            }
+            SymbolLookupResult r;
+            r.symbol = symbol;
+            r.error_text = QStringLiteral("Could not load market data for ") + symbol + QStringLiteral(".");
+            return r;
+        };
+        hooks.market_flag = [] { return Json{{"available", true}, {"regime", "Balanced"}, {"composite_score", 50}}; };
+        hooks.chain_lookup = [this](QWidget*, const QString& symbol, const QString& right) {
+            chain_requests.push_back(symbol + QLatin1Char('/') + right);
+            return chain_answer;
+        };
+        hooks.thesis_builder = [this](QWidget*, const Json&) { return thesis_answer; };
+        hooks.ticker_search = [this](QWidget*, const common::UiSettings&) { return search_answer; };
+        return std::make_unique<TradeEntryDialog>(*store, ui, nullptr, std::move(hooks));
+    }
+
+    static void fill_leg(OptionLegEditor* card, double strike, const char* expiration, double entry)
+    {
+        card->strike_spin()->setValue(strike);
+        card->expiration_edit()->setText(QString::fromLatin1(expiration));
+        card->entry_price_spin()->setValue(entry);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<kestrava::TradeStore> store;
+    test_support::ScopedDefaultQuoteClient quotes{std::make_shared<test_support::FakeQuoteClient>()};
+    Prompts prompts;
+    std::atomic<int> lookups{0};
+    std::vector<QString> chain_requests;
+    std::optional<Json> chain_answer;
+    std::optional<Json> thesis_answer;
+    QStringList search_answer;
+};
+
+}  // namespace
+
+TEST_F(TradeEntryDialogTest, OpensInStockModeWithItsLayout)
+{
+    auto d = make();
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("New Trade Entry"));
+    EXPECT_EQ(d->mode_stack->currentIndex(), 0);
+    EXPECT_EQ(d->stock_side_buttons->current_value(), QStringLiteral("long"));
+    EXPECT_EQ(d->stock_qty->value(), 100.0);
+    EXPECT_EQ(d->stock_qty->decimals(), 4);
+    EXPECT_EQ(d->stock_qty->maximum(), 1000000.0);
+    EXPECT_EQ(d->fees_spin->maximum(), 100000.0);
+    EXPECT_TRUE(d->stock_exit_price->isHidden());
+    EXPECT_TRUE(d->closed_dt->isHidden());
+    EXPECT_TRUE(d->strategy_buttons->isHidden());
+    EXPECT_EQ(d->mode_hint_lbl->text(), QStringLiteral("Capture shares, entry price, and stock-specific risk notes."));
+    EXPECT_EQ(d->save_btn->text(), QStringLiteral("Save Trade"));
+    EXPECT_EQ(d->spot_lbl->text(), QStringLiteral("Spot: ") + kDash);
+    EXPECT_EQ(d->option_structure_hint->text(), TradeEntryDialog::DEFAULT_OPTION_HINT);
+    EXPECT_EQ(d->leg_rows().size(), 1u);  // the option page holds its first card while hidden
+    // ticker row: field, Load, Search
+    QLayout* ticker_row = d->symbol_edit->parentWidget()->layout();
+    EXPECT_EQ(ticker_row->indexOf(d->symbol_edit), 0);
+    EXPECT_EQ(ticker_row->indexOf(d->load_btn), 1);
+    EXPECT_EQ(ticker_row->indexOf(d->lookup_ticker_btn), 2);
+    // the sibling card
+    bool found = false;
+    for (auto* b : d->findChildren<QPushButton*>()) {
+        found = found || b->text() == QStringLiteral("Explore Vantrelisk");
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(TradeEntryDialogTest, MinimumSizesPerScaleAndEveryButtonReachableOnTheScreen)
+{
+    struct Case {
+        double scale;
+        QSize size;
+    };
+    for (const Case& c : {Case{0.8, {720, 544}}, Case{1.0, {900, 680}}, Case{1.4, {1260, 951}}, Case{0.0, {900, 680}}}) {
+        EXPECT_EQ(TradeEntryDialog::minimum_size_for_scale(c.scale == 0.0 ? 1.0 : c.scale), c.size) << c.scale;
+        auto d = make(c.scale);
+        const QRect area = d->screen()->availableGeometry();
+        // the screen guard lowers a minimum the screen cannot hold, never more
+        EXPECT_LE(d->minimumWidth(), std::min(c.size.width(), area.width())) << c.scale;
+        EXPECT_LE(d->minimumHeight(), std::min(c.size.height(), area.height())) << c.scale;
+        if (c.size.width() <= area.width() * 0.9 && c.size.height() <= area.height() * 0.9) {
+            EXPECT_EQ(d->minimumSize(), c.size);
+        }
+        EXPECT_LE(d->height(), area.height());
+        d->show();
+        // Save and Cancel sit below the scrolling body, inside the window.
+        const QPoint bottom = d->save_btn->mapTo(d.get(), QPoint(0, d->save_btn->height()));
+        EXPECT_LE(bottom.y(), d->height()) << c.scale;
+        EXPECT_GT(d->scroll->viewport()->height(), 0) << c.scale;
+        d->hide();
+    }
+}
+
+TEST_F(TradeEntryDialogTest, ModesStatusAndTemplates)
+{
+    auto d = make();
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    EXPECT_EQ(d->mode_stack->currentIndex(), 1);
+    EXPECT_FALSE(d->strategy_buttons->isHidden());
+    ASSERT_EQ(d->leg_rows().size(), 1u);
+    EXPECT_EQ(d->leg_rows()[0]->title_label()->text(), QStringLiteral("Leg 1"));
+    EXPECT_TRUE(d->option_structure_hint->text().startsWith(QStringLiteral("Structure guard: Single Leg looks aligned.")));
+
+    d->status_buttons->set_current_value(QStringLiteral("closed"));
+    EXPECT_FALSE(d->leg_rows()[0]->exit_price_spin()->isHidden());
+    EXPECT_FALSE(d->closed_dt->isHidden());
+
+    d->strategy_buttons->set_current_value(QStringLiteral("Iron Condor"));
+    ASSERT_EQ(d->leg_rows().size(), 4u);
+    QStringList shape;
+    for (auto* card : d->leg_rows()) {
+        const auto leg = card->to_record(false);
+        shape << leg.side + QLatin1Char(' ') + leg.right;
+        EXPECT_FALSE(card->exit_price_spin()->isHidden());  // added while Closed
+    }
+    EXPECT_EQ(shape.join(QStringLiteral(", ")), QStringLiteral("buy put, sell put, sell call, buy call"));
+    EXPECT_EQ(d->leg_rows()[3]->title_label()->text(), QStringLiteral("Leg 4"));
+    EXPECT_TRUE(prompts.questions.empty());  // nothing was typed: no question
+
+    // Removing the second of four renumbers; removing the last card leaves a fresh one.
+    auto* third = d->leg_rows()[2];
+    d->remove_option_leg(d->leg_rows()[1]);
+    EXPECT_EQ(third->title_label()->text(), QStringLiteral("Leg 2"));
+    d->asset_type_buttons->set_current_value(QStringLiteral("stock"));
+    EXPECT_EQ(d->option_set_total_lbl->text(), QStringLiteral("Per Contract Set: ") + kDash);
+    EXPECT_EQ(d->option_structure_hint->text(), TradeEntryDialog::DEFAULT_OPTION_HINT);
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    EXPECT_EQ(d->leg_rows().size(), 3u);  // switching back keeps the cards
+}
+
+TEST_F(TradeEntryDialogTest, TemplateAsksBeforeDiscardingHandEditedLegs)
+{
+    auto d = make();
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    d->strategy_buttons->set_current_value(QStringLiteral("Bull Call Spread"));
+    fill_leg(d->leg_rows()[0], 100, "2027-01-15", 5.0);
+
+    prompts.answer = false;
+    d->strategy_buttons->set_current_value(QStringLiteral("Short Put"));
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0], QStringLiteral("Replace the legs you entered with the default legs of Short Put?"));
+    ASSERT_EQ(d->leg_rows().size(), 2u);
+    EXPECT_EQ(d->leg_rows()[0]->to_record(false).strike, 100.0);
+
+    prompts.answer = true;
+    d->apply_template_btn->click();
+    ASSERT_EQ(d->leg_rows().size(), 1u);
+    EXPECT_EQ(d->leg_rows()[0]->to_record(false).side, QStringLiteral("sell"));
+    EXPECT_EQ(d->leg_rows()[0]->to_record(false).strike, 0.0);
+    // a fresh template's cards are not hand-edited: the next template asks nothing
+    d->strategy_buttons->set_current_value(QStringLiteral("Long Straddle"));
+    EXPECT_EQ(prompts.questions.size(), 2u);
+    EXPECT_EQ(d->leg_rows().size(), 2u);
+}
+
+TEST_F(TradeEntryDialogTest, GuardAndTotalsFollowTheCards)
+{
+    auto d = make();
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    d->strategy_buttons->set_current_value(QStringLiteral("Bull Call Spread"));
+    EXPECT_EQ(d->option_set_total_lbl->text(), QStringLiteral("Per Contract Set: complete leg prices"));
+    fill_leg(d->leg_rows()[0], 100, "2027-01-15", 5.0);
+    fill_leg(d->leg_rows()[1], 110, "2027-01-15", 2.0);
+    d->leg_rows()[0]->contracts_spin()->setValue(2);
+    d->leg_rows()[1]->contracts_spin()->setValue(2);
+    EXPECT_EQ(d->option_set_total_lbl->text(), QStringLiteral("Per Contract Set: $300.00 debit"));
+    EXPECT_EQ(d->option_trade_total_lbl->text(), QStringLiteral("Trade Total (2 sets): $600.00 debit"));
+    EXPECT_FALSE(d->option_structure_warning());
+    EXPECT_TRUE(d->option_structure_hint->styleSheet().contains(QStringLiteral("#1f3328")));
+
+    d->leg_rows()[1]->strike_spin()->setValue(100);
+    EXPECT_EQ(d->option_structure_hint->text(),
+              QStringLiteral("Structure guard: Vertical spreads usually use different strikes. For a call spread, leg 1 "
+                             "is usually the lower strike and leg 2 the higher strike."));
+    EXPECT_TRUE(d->option_structure_warning());
+    // status changes refresh neither
+    const QString before = d->option_trade_total_lbl->text();
+    d->status_buttons->set_current_value(QStringLiteral("closed"));
+    d->leg_rows()[0]->exit_price_spin()->setValue(9.0);
+    EXPECT_EQ(d->option_trade_total_lbl->text(), before);
+}
+
+TEST_F(TradeEntryDialogTest, SavesAnOptionTradeAndTheJournalReadsBackFieldByField)
+{
+    auto d = make();
+    d->symbol_edit->setText(QStringLiteral(" aapl "));
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    d->strategy_buttons->set_current_value(QStringLiteral("Bull Put Spread"));
+    fill_leg(d->leg_rows()[0], 95, "2027-01-15", 2.5);
+    fill_leg(d->leg_rows()[1], 90, "2027-01-15", 1.0);
+    d->fees_spin->setValue(12.5);
+    d->notes_edit->setPlainText(QStringLiteral("  note  "));
+    d->opened_dt->setDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7, 400)));
+    thesis_answer = Json{{"tags", Json::array({"breakout", "", "earnings"})}, {"note", "n"}, {"summary", " I expect up. "}};
+    d->open_thesis_builder();
+    EXPECT_EQ(d->thesis_summary_lbl->text(), QStringLiteral("I expect up."));
+
+    d->save_trade();
+    EXPECT_TRUE(prompts.warnings.empty());
+    ASSERT_TRUE(d->created_trade());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(lookups.load(), 1);  // the save ran the one lookup itself: no background result existed
+
+    const auto journal = common::read_json_file(store->path());
+    ASSERT_TRUE(journal.has_value());
+    const Json stored = journal->is_array() ? (*journal)[0] : (*journal)["trades"][0];
+    EXPECT_EQ(stored["symbol"], "AAPL");
+    EXPECT_EQ(stored["entry_snapshot"]["market_flag"]["regime"], "Balanced");
+    const auto trades = store->load_trades();
+    ASSERT_EQ(trades.size(), 1u);
+    const auto& t = trades[0];
+    EXPECT_EQ(t.trade_id, d->created_trade()->trade_id);
+    EXPECT_EQ(t.asset_type, QStringLiteral("option"));
+    EXPECT_EQ(t.symbol, QStringLiteral("AAPL"));
+    EXPECT_EQ(t.company_name, QStringLiteral("Apple <b>Inc.</b>"));
+    EXPECT_EQ(t.status, QStringLiteral("active"));
+    EXPECT_EQ(t.opened_at, QStringLiteral("2026-03-02T09:05:07"));
+    EXPECT_EQ(t.closed_at, QString());
+    EXPECT_EQ(t.strategy_template, QStringLiteral("Bull Put Spread"));
+    EXPECT_EQ(t.thesis_tags, (QStringList{QStringLiteral("breakout"), QStringLiteral("earnings")}));
+    EXPECT_EQ(t.thesis_summary, QStringLiteral("I expect up."));
+    EXPECT_EQ(t.thesis_notes, QStringLiteral("n"));
+    EXPECT_EQ(t.notes, QStringLiteral("note"));
+    EXPECT_EQ(d->created_trade()->stock_position_side, QString());
+    EXPECT_EQ(stored["stock_position_side"], "");
+    EXPECT_FALSE(t.stock_quantity);
+    EXPECT_EQ(t.fees, 12.5);
+    ASSERT_EQ(t.option_legs.size(), 2u);
+    EXPECT_EQ(t.option_legs[0].side, QStringLiteral("sell"));
+    EXPECT_EQ(t.option_legs[0].right, QStringLiteral("put"));
+    EXPECT_EQ(t.option_legs[0].strike, 95.0);
+    EXPECT_EQ(t.option_legs[0].expiration, QStringLiteral("2027-01-15"));
+    EXPECT_EQ(t.option_legs[0].entry_price, 2.5);
+    EXPECT_FALSE(t.option_legs[0].exit_price);
+    EXPECT_EQ(t.entry_snapshot["company_name"], "Apple <b>Inc.</b>");
+    EXPECT_EQ(t.entry_snapshot["market_flag_regime"], "Balanced");
+    EXPECT_EQ(t.entry_snapshot["spot_price"], 187.254);
+}
+
+TEST_F(TradeEntryDialogTest, ValidationWarnsAndTypedExpirationIsRefused)
+{
+    auto d = make();
+    d->save_trade();
+    ASSERT_EQ(prompts.warnings.size(), 1u);
+    EXPECT_EQ(prompts.warnings[0], std::make_pair(QStringLiteral("Save Trade"), QStringLiteral("Ticker is required.")));
+
+    d->symbol_edit->setText(QStringLiteral("AAPL"));
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    fill_leg(d->leg_rows()[0], 100, "Jan 17", 2.0);
+    d->save_trade();
+    EXPECT_EQ(prompts.warnings.back().second, QStringLiteral("Each option leg needs an expiration date."));
+    EXPECT_FALSE(d->created_trade());
+    EXPECT_TRUE(store->load_trades().empty());
+    EXPECT_EQ(lookups.load(), 0);  // no snapshot is fetched for an invalid form
+}
+
+TEST_F(TradeEntryDialogTest, StoreFailureKeepsTheDialogOpenWithEverythingTyped)
+{
+    write_text_file(store->path(), "{not a journal");
+    auto d = make();
+    d->symbol_edit->setText(QStringLiteral("AAPL"));
+    d->stock_entry_price->setValue(150.0);
+    d->notes_edit->setPlainText(QStringLiteral("keep me"));
+    thesis_answer = Json{{"summary", "kept"}};
+    d->open_thesis_builder();
+    d->save_trade();
+    ASSERT_EQ(prompts.criticals.size(), 1u);
+    EXPECT_EQ(prompts.criticals[0].first, QStringLiteral("Save Trade"));
+    EXPECT_TRUE(prompts.criticals[0].second.startsWith(QStringLiteral("Could not save the trade: ")));
+    EXPECT_FALSE(d->created_trade());
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(d->symbol_edit->text(), QStringLiteral("AAPL"));
+    EXPECT_EQ(d->stock_entry_price->value(), 150.0);
+    EXPECT_EQ(d->notes_edit->toPlainText(), QStringLiteral("keep me"));
+    EXPECT_EQ(d->thesis_payload()["summary"], "kept");
+    EXPECT_EQ(read_text_file(store->path()), QByteArray("{not a journal"));
+}
+
+TEST_F(TradeEntryDialogTest, StaleAnswersAndFailuresAreDroppedBySymbol)
+{
+    auto d = make();
+    d->symbol_edit->setText(QStringLiteral(" aapl "));
+    d->lookup_symbol();
+    EXPECT_EQ(d->symbol_edit->text(), QStringLiteral("AAPL"));
+    EXPECT_EQ(d->company_lbl->text(), QStringLiteral("Company: Loading AAPL") + QChar(0x2026));
+    ASSERT_TRUE(test_support::pump_until([&] { return d->lookup_result().has_value(); }));
+    EXPECT_EQ(d->company_lbl->text(), QStringLiteral("Company: Apple <b>Inc.</b>"));
+    EXPECT_EQ(d->company_lbl->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d->prev_close_lbl->text(), QStringLiteral("Previous Close: 186.0000"));
+    EXPECT_EQ(d->as_of_lbl->text(), QStringLiteral("Snapshot As Of: 2026-03-02"));
+    EXPECT_EQ(d->stock_entry_price->value(), 187.254);
+    EXPECT_EQ(d->context_line->text(), QStringLiteral("Spot: 187.25   Trend: Bullish   MA20/50/200: 180.50 / ") + kDash +
+                                           QStringLiteral(" / ") + kDash + QStringLiteral("   90D Move: +1.20%   90D Range: ") +
+                                           kDash);
+
+    // Leaving the field for the loaded ticker starts nothing.
+    const int before = lookups.load();
+    d->lookup_symbol(false, false);
+    EXPECT_EQ(d->lookup_inflight_symbol(), QStringLiteral("AAPL"));
+
+    // A newer lookup is current: the old ticker's failure and result are both dropped.
+    d->symbol_edit->setText(QStringLiteral("MSFT"));
+    d->lookup_symbol();
+    d->on_lookup_failed(QStringLiteral("AAPL"), QStringLiteral("late failure"));
+    d->on_lookup_ready(QStringLiteral("AAPL"), aapl_result());
+    EXPECT_TRUE(prompts.warnings.empty());
+    ASSERT_TRUE(test_support::pump_until([&] { return !prompts.warnings.empty(); }));
+    EXPECT_EQ(prompts.warnings[0].second, QStringLiteral("Could not load market data for MSFT."));
+    EXPECT_FALSE(d->lookup_result());
+    EXPECT_EQ(d->spot_lbl->text(), QStringLiteral("Spot: ") + kDash);
+    EXPECT_GE(lookups.load(), before + 1);
+
+    // an empty field warns only on Load
+    d->symbol_edit->clear();
+    d->lookup_symbol(false, false);
+    EXPECT_EQ(prompts.warnings.size(), 1u);
+    d->load_btn->click();
+    EXPECT_EQ(prompts.warnings.back().second, QStringLiteral("Enter a ticker symbol first."));
+}
+
+TEST_F(TradeEntryDialogTest, ChainTickerAndThesisHooks)
+{
+    auto d = make();
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    d->open_chain_lookup(d->leg_rows()[0]);
+    EXPECT_EQ(prompts.warnings.back().second, QStringLiteral("Enter the underlying ticker first."));
+    EXPECT_TRUE(chain_requests.empty());
+
+    d->symbol_edit->setText(QStringLiteral("aapl"));
+    d->leg_rows()[0]->right_buttons()->set_current_value(QStringLiteral("put"));
+    chain_answer = Json{{"expiration", "2027-01-15"}, {"right", "put"}, {"strike", 180.0}, {"entry_price", 4.2}};
+    d->leg_rows()[0]->chain_button()->click();
+    ASSERT_EQ(chain_requests.size(), 1u);
+    EXPECT_EQ(chain_requests[0], QStringLiteral("AAPL/put"));
+    const auto leg = d->leg_rows()[0]->to_record(false);
+    EXPECT_EQ(leg.strike, 180.0);
+    EXPECT_EQ(leg.expiration, QStringLiteral("2027-01-15"));
+    EXPECT_EQ(leg.entry_price, 4.2);
+    EXPECT_EQ(d->option_trade_total_lbl->text(), QStringLiteral("Trade Total: $420.00 debit"));
+
+    search_answer = QStringList{QStringLiteral(" msft ")};
+    d->open_ticker_lookup();
+    EXPECT_EQ(d->symbol_edit->text(), QStringLiteral("MSFT"));
+    EXPECT_EQ(d->lookup_inflight_symbol(), QStringLiteral("MSFT"));
+
+    thesis_answer = Json{{"summary", "   "}};
+    d->open_thesis_builder();
+    EXPECT_EQ(d->thesis_summary_lbl->text(), QStringLiteral("No thesis captured yet."));
+    EXPECT_EQ(d->thesis_payload()["summary"], "   ");
+    thesis_answer.reset();
+    d->open_thesis_builder();  // cancelled: unchanged
+    EXPECT_EQ(d->thesis_payload()["summary"], "   ");
+    d->clear_thesis();
+    EXPECT_EQ(d->thesis_payload(), Json::object());
+    EXPECT_EQ(d->thesis_summary_lbl->textFormat(), Qt::PlainText);
+    test_support::pump_for(50);
+}
