@@ -1,0 +1,201 @@
+#include "kestrava/ui/records/close_option_leg_dialog.h"
+
+#include "kestrava/records/position_math.h"
+#include "kestrava/records/record_texts.h"
+#include "kestrava/ui/records/record_dialog_frame.h"
+#include "kestrava/ui/settings/choice_buttons.h"
+#include "trade/trade_pl.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace kestrava {
+
+using namespace records;
+
+CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent, UiPrompts prompts)
+    : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
+{
+    for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
+        if (trade_.option_legs[i].is_open()) {
+            open_indices_.push_back(static_cast<int>(i));
+        }
+    }
+    setWindowTitle(QStringLiteral("Close Option Leg"));
+    auto frame = make_record_dialog_frame(this, QSize(760, 640));
+    auto* layout = frame.content;
+
+    auto* current_box = new QGroupBox(QStringLiteral("Current Option Structure"), this);
+    auto* current_layout = new QVBoxLayout(current_box);
+    current_browser = new QTextBrowser(this);
+    current_browser->setMinimumHeight(150);
+    current_browser->setHtml(current_structure_html());
+    current_layout->addWidget(current_browser);
+    layout->addWidget(current_box);
+
+    std::vector<Choice> choices;
+    for (int idx : open_indices_) {
+        choices.emplace_back(option_leg_label(trade_.option_legs[static_cast<std::size_t>(idx)], idx), QString::number(idx));
+    }
+    if (choices.empty()) {
+        choices.emplace_back(QStringLiteral("No open legs"), QStringLiteral("-1"));
+    }
+    ChoiceButtonOptions options;
+    options.columns = 1;
+    leg_buttons = new ChoiceButtonGroup(choices, this, options);
+    exit_spin = new QDoubleSpinBox(this);
+    exit_spin->setRange(0.0, 100000.0);
+    exit_spin->setDecimals(4);
+    exit_spin->setSingleStep(0.05);
+    note_edit = new QTextEdit(this);
+    note_edit->setAcceptRichText(false);
+    note_edit->setPlaceholderText(QStringLiteral("Optional close note."));
+    note_edit->setMinimumHeight(90);
+    auto* form = new QFormLayout();
+    form->addRow(QStringLiteral("Leg"), leg_buttons);
+    form->addRow(QStringLiteral("Exit Premium"), exit_spin);
+    form->addRow(QStringLiteral("Note"), note_edit);
+    layout->addLayout(form);
+
+    auto* preview_box = new QGroupBox(QStringLiteral("Projected After Closing Leg"), this);
+    auto* preview_layout = new QVBoxLayout(preview_box);
+    preview_browser = new QTextBrowser(this);
+    preview_browser->setMinimumHeight(150);
+    preview_layout->addWidget(preview_browser);
+    layout->addWidget(preview_box);
+
+    close_button = frame.buttons->button(QDialogButtonBox::Ok);
+    close_button->setText(QStringLiteral("Close Leg"));
+    connect(frame.buttons, &QDialogButtonBox::accepted, this, &CloseOptionLegDialog::accept);
+    connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    connect(leg_buttons, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { on_leg_selection_changed(); });
+    connect(exit_spin, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
+    on_leg_selection_changed();
+}
+
+int CloseOptionLegDialog::leg_index() const
+{
+    bool ok = false;
+    const int value = leg_buttons->current_value().toInt(&ok);
+    return ok ? value : -1;
+}
+
+double CloseOptionLegDialog::exit_price() const
+{
+    return exit_spin->value();
+}
+
+QString CloseOptionLegDialog::note() const
+{
+    return note_edit->toPlainText().trimmed();
+}
+
+std::pair<int, const OptionLegRecord*> CloseOptionLegDialog::selected_leg() const
+{
+    const int idx = leg_index();
+    if (idx >= 0 && idx < static_cast<int>(trade_.option_legs.size())) {
+        return {idx, &trade_.option_legs[static_cast<std::size_t>(idx)]};
+    }
+    return {-1, nullptr};
+}
+
+std::optional<double> CloseOptionLegDialog::selected_mark() const
+{
+    const int idx = leg_index();
+    const auto marks = option_marks(trade_);
+    if (idx >= 0 && idx < static_cast<int>(marks.size())) {
+        return marks[static_cast<std::size_t>(idx)];
+    }
+    return std::nullopt;
+}
+
+void CloseOptionLegDialog::on_leg_selection_changed()
+{
+    if (const auto mark = selected_mark()) {
+        exit_spin->setValue(*mark);
+    }
+    refresh_preview();
+}
+
+QString CloseOptionLegDialog::current_structure_html() const
+{
+    const auto marks = option_marks(trade_);
+    const auto pnl = trade_.is_closed() ? option_realized(trade_) : option_unrealized(trade_, marks);
+    QStringList lines;
+    lines << QStringLiteral("<b>Open Contracts:</b> ") + general_number(open_contracts(trade_.option_legs));
+    lines << QStringLiteral("<b>Current Trade P/L:</b> ") + signed_money_text(pnl);
+    lines << QStringLiteral("<b>Legs:</b>");
+    for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
+        const auto& leg = trade_.option_legs[i];
+        const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
+        QString line = escaped(option_leg_label(leg, static_cast<int>(i))) + QStringLiteral(" @ ")
+                       + price_text(leg.entry_price) + QStringLiteral(" | mark ") + price_text(mark);
+        if (leg.exit_price) {
+            line += QStringLiteral(" | exit ") + price_text(leg.exit_price);
+        }
+        line += leg.is_open() ? QStringLiteral(" | open") : QStringLiteral(" | closed");
+        lines << line;
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+std::optional<double> CloseOptionLegDialog::projected_known_option_pnl(int selected_index, double selected_exit) const
+{
+    return records::projected_known_option_pnl(trade_, option_marks(trade_), selected_index, selected_exit);
+}
+
+void CloseOptionLegDialog::refresh_preview()
+{
+    const auto [idx, leg] = selected_leg();
+    const bool closable = leg != nullptr && leg->is_open() && exit_spin->value() >= 0;
+    close_button->setEnabled(!open_indices_.empty() && closable);
+    if (leg == nullptr) {
+        preview_browser->setHtml(QStringLiteral("<i>Select an open option leg to close.</i>"));
+        return;
+    }
+    const double exit = exit_spin->value();
+    int remaining = 0;
+    for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
+        if (static_cast<int>(i) != idx && trade_.option_legs[i].is_open()) {
+            remaining += trade_.option_legs[i].contracts;
+        }
+    }
+    QStringList lines;
+    lines << QStringLiteral("<b>Selected Leg:</b> ") + escaped(option_leg_label(*leg, idx));
+    lines << QStringLiteral("<b>Entry Premium:</b> ") + price_text(leg->entry_price);
+    lines << QStringLiteral("<b>Live Mark:</b> ") + price_text(selected_mark());
+    lines << QStringLiteral("<b>Exit Premium:</b> ") + price_text(exit);
+    lines << QStringLiteral("<b>Estimated P/L on This Close:</b> ") + signed_money_text(option_leg_close_pnl(*leg, exit));
+    lines << QStringLiteral("<b>Remaining Open Contracts:</b> ") + general_number(remaining);
+    lines << QStringLiteral("<b>Projected Trade Status:</b> ") + (remaining <= 0 ? QStringLiteral("Closed") : QStringLiteral("Active"));
+    lines << QStringLiteral("<b>Projected Known Trade P/L:</b> ")
+                 + signed_money_text(projected_known_option_pnl(idx, exit));
+    preview_browser->setHtml(lines.join(QStringLiteral("<br>")));
+}
+
+void CloseOptionLegDialog::accept()
+{
+    // The button is disabled in both cases; this guards an accept that arrives another way.
+    QString problem;
+    if (open_indices_.empty() || selected_leg().second == nullptr) {
+        problem = QStringLiteral("There are no open option legs to close.");
+    } else if (exit_spin->value() < 0) {
+        problem = QStringLiteral("Exit premium cannot be negative.");
+    }
+    if (!problem.isEmpty()) {
+        if (prompts_.warning) {
+            prompts_.warning(this, QStringLiteral("Close Option Leg"), problem);
+        }
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace kestrava

@@ -1,0 +1,56 @@
+#pragma once
+// Closes one open leg of an option trade at an exit premium, with the P/L that close would make
+// known. The dialog only prepares the close; its caller sets the leg's exit price and saves.
+#include "kestrava/ui/kit/ui_prompts.h"
+#include "trade/trade_models.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QDoubleSpinBox;
+class QPushButton;
+class QTextBrowser;
+class QTextEdit;
+
+namespace kestrava {
+
+class ChoiceButtonGroup;
+
+class CloseOptionLegDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent = nullptr,
+                                  UiPrompts prompts = UiPrompts::standard());
+
+    // The chosen leg's position in option_legs; -1 when no leg can be chosen.
+    int leg_index() const;
+    double exit_price() const;
+    QString note() const;
+    QString current_structure_html() const;
+    // Refuses (with a warning) when no open leg is chosen or the exit premium is negative.
+    void accept() override;
+    std::optional<double> projected_known_option_pnl(int selected_index, double selected_exit) const;
+
+    QTextBrowser* current_browser = nullptr;
+    ChoiceButtonGroup* leg_buttons = nullptr;
+    QDoubleSpinBox* exit_spin = nullptr;
+    QTextEdit* note_edit = nullptr;
+    QTextBrowser* preview_browser = nullptr;
+    QPushButton* close_button = nullptr;
+
+private:
+    std::pair<int, const OptionLegRecord*> selected_leg() const;
+    std::optional<double> selected_mark() const;
+    void on_leg_selection_changed();
+    void refresh_preview();
+
+    TradeRecord trade_;
+    std::vector<int> open_indices_;
+    UiPrompts prompts_;
+};
+
+}  // namespace kestrava

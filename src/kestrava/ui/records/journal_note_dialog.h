@@ -1,0 +1,55 @@
+#pragma once
+// A typed journal note about one trade, built with quick sentences. The dialog only prepares the
+// entry; its caller appends entry() to the trade and saves it.
+#include "kestrava/ui/kit/ui_prompts.h"
+#include "trade/trade_models.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QTextBrowser;
+class QTextEdit;
+
+namespace kestrava {
+
+class ChoiceButtonGroup;
+
+class JournalNoteDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Quick-build buttons: label and the sentence they insert.
+    static const std::vector<std::pair<QString, QString>>& quick_templates();
+
+    explicit JournalNoteDialog(const TradeRecord& trade, QWidget* parent = nullptr,
+                               UiPrompts prompts = UiPrompts::standard());
+
+    // A new entry from the form (new id and time stamp each call).
+    JournalEntryRecord entry() const;
+
+    static QString previous_entries_html(const TradeRecord& trade);
+
+    QTextBrowser* previous_browser = nullptr;
+    ChoiceButtonGroup* entry_type_buttons = nullptr;
+    QLineEdit* title_edit = nullptr;
+    QTextEdit* note_edit = nullptr;
+    std::vector<std::pair<QPushButton*, QString>> quick_buttons() const { return quick_buttons_; }
+
+private:
+    void mark_title_edited() { title_manually_edited_ = true; }
+    void sync_title_from_type();
+    void on_quick_toggled(QPushButton* button, bool checked);
+    void accept_entry();
+
+    TradeRecord trade_;
+    std::vector<std::pair<QPushButton*, QString>> quick_buttons_;
+    bool title_manually_edited_ = false;
+    UiPrompts prompts_;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,179 @@
+#include "kestrava/ui/records/option_leg_dialog.h"
+
+#include "kestrava/records/position_math.h"
+#include "kestrava/records/record_texts.h"
+#include "kestrava/ui/records/record_dialog_frame.h"
+#include "kestrava/ui/settings/choice_buttons.h"
+#include "trade/trade_pl.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace kestrava {
+
+using namespace records;
+
+OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidget* parent, UiPrompts prompts)
+    : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
+{
+    setWindowTitle(QStringLiteral("Add Option Leg"));
+    auto frame = make_record_dialog_frame(this, QSize(760, 680));
+    auto* layout = frame.content;
+
+    auto* current_box = new QGroupBox(QStringLiteral("Current Option Structure"), this);
+    auto* current_layout = new QVBoxLayout(current_box);
+    current_browser = new QTextBrowser(this);
+    current_browser->setMinimumHeight(150);
+    current_browser->setHtml(current_structure_html());
+    current_layout->addWidget(current_browser);
+    layout->addWidget(current_box);
+
+    auto* form = new QFormLayout();
+    side_buttons = new ChoiceButtonGroup(
+        {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))}, this);
+    contracts_spin = new QSpinBox(this);
+    contracts_spin->setRange(1, 10000);
+    contracts_spin->setValue(1);
+    right_buttons = new ChoiceButtonGroup(
+        {Choice(QStringLiteral("Call"), QStringLiteral("call")), Choice(QStringLiteral("Put"), QStringLiteral("put"))}, this);
+    strike_spin = new QDoubleSpinBox(this);
+    strike_spin->setRange(0.0, 1000000.0);
+    strike_spin->setDecimals(4);
+    expiration_edit = new QLineEdit(this);
+    expiration_edit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+    entry_spin = new QDoubleSpinBox(this);
+    entry_spin->setRange(0.0, 100000.0);
+    entry_spin->setDecimals(4);
+    entry_spin->setSingleStep(0.05);
+    note_edit = new QTextEdit(this);
+    note_edit->setAcceptRichText(false);
+    note_edit->setPlaceholderText(QStringLiteral("Optional leg note."));
+    note_edit->setMinimumHeight(90);
+    form->addRow(QStringLiteral("Action"), side_buttons);
+    form->addRow(QStringLiteral("Contracts"), contracts_spin);
+    form->addRow(QStringLiteral("Type"), right_buttons);
+    form->addRow(QStringLiteral("Strike"), strike_spin);
+    form->addRow(QStringLiteral("Expiration"), expiration_edit);
+    form->addRow(QStringLiteral("Entry Premium"), entry_spin);
+    form->addRow(QStringLiteral("Note"), note_edit);
+    layout->addLayout(form);
+
+    auto* preview_box = new QGroupBox(QStringLiteral("Projected After Adding Leg"), this);
+    auto* preview_layout = new QVBoxLayout(preview_box);
+    preview_browser = new QTextBrowser(this);
+    preview_browser->setMinimumHeight(150);
+    preview_layout->addWidget(preview_browser);
+    layout->addWidget(preview_box);
+
+    frame.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Add Leg"));
+    connect(frame.buttons, &QDialogButtonBox::accepted, this, &OptionLegDialog::accept_leg);
+    connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    connect(side_buttons, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
+    connect(right_buttons, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
+    connect(contracts_spin, &QSpinBox::valueChanged, this, [this](int) { refresh_preview(); });
+    connect(strike_spin, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
+    connect(expiration_edit, &QLineEdit::textChanged, this, [this](const QString&) { refresh_preview(); });
+    connect(entry_spin, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
+    refresh_preview();
+}
+
+OptionLegRecord OptionLegDialog::leg() const
+{
+    OptionLegRecord out;
+    out.side = side_buttons->current_value();
+    out.contracts = contracts_spin->value();
+    out.right = right_buttons->current_value();
+    out.strike = strike_spin->value();
+    out.expiration = expiration_edit->text().trimmed();
+    out.entry_price = entry_spin->value();
+    return out;
+}
+
+QString OptionLegDialog::note() const
+{
+    return note_edit->toPlainText().trimmed();
+}
+
+QString OptionLegDialog::current_structure_html() const
+{
+    if (!trade_ || trade_->option_legs.empty()) {
+        return QStringLiteral("<i>No existing option legs.</i>");
+    }
+    const auto marks = option_marks(*trade_);
+    const auto pnl = trade_->is_closed() ? option_realized(*trade_) : option_unrealized(*trade_, marks);
+    QStringList lines;
+    lines << QStringLiteral("<b>Open Contracts:</b> ") + general_number(open_contracts(trade_->option_legs));
+    lines << QStringLiteral("<b>Net Entry Basis:</b> ") + debit_credit_text(option_legs_entry_value(trade_->option_legs));
+    lines << QStringLiteral("<b>Current Trade P/L:</b> ") + signed_money_text(pnl);
+    lines << QStringLiteral("<b>Legs:</b>");
+    for (std::size_t i = 0; i < trade_->option_legs.size(); ++i) {
+        const auto& leg = trade_->option_legs[i];
+        const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
+        lines << escaped(option_leg_label(leg, static_cast<int>(i))) + QStringLiteral(" @ ") + price_text(leg.entry_price)
+                     + QStringLiteral(" | mark ") + price_text(mark) + QStringLiteral(" | ")
+                     + (leg.is_open() ? QStringLiteral("open") : QStringLiteral("closed"));
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+void OptionLegDialog::refresh_preview()
+{
+    const OptionLegRecord new_leg = leg();
+    const std::vector<OptionLegRecord> existing = trade_ ? trade_->option_legs : std::vector<OptionLegRecord>{};
+    const std::optional<double> current_basis = existing.empty() ? std::optional<double>(0.0) : option_legs_entry_value(existing);
+    const auto new_cash = option_leg_cash_effect(new_leg);
+    std::optional<double> projected;
+    if (current_basis && new_cash) {
+        projected = *current_basis + *new_cash;
+    }
+    QStringList needs;
+    if (new_leg.strike <= 0) {
+        needs << QStringLiteral("Strike is still missing.");
+    }
+    if (new_leg.expiration.isEmpty()) {
+        needs << QStringLiteral("Expiration is still missing.");
+    }
+    if (!new_leg.entry_price || *new_leg.entry_price <= 0) {
+        needs << QStringLiteral("Entry premium is still missing.");
+    }
+    QStringList lines;
+    lines << QStringLiteral("<b>New Leg:</b> ") + escaped(option_leg_label(new_leg));
+    lines << QStringLiteral("<b>New Leg Cash Effect:</b> ") + debit_credit_text(new_cash);
+    lines << QStringLiteral("<b>Projected Net Entry Basis:</b> ") + debit_credit_text(projected);
+    lines << QStringLiteral("<b>Projected Open Contracts:</b> ")
+                 + general_number(open_contracts(existing) + new_leg.contracts);
+    if (!needs.isEmpty()) {
+        lines << QStringLiteral("<b>Needs:</b> ") + escaped(needs.join(QLatin1Char(' ')));
+    }
+    preview_browser->setHtml(lines.join(QStringLiteral("<br>")));
+}
+
+void OptionLegDialog::accept_leg()
+{
+    QString problem;
+    if (strike_spin->value() <= 0) {
+        problem = QStringLiteral("Strike is required.");
+    } else if (expiration_edit->text().trimmed().isEmpty()) {
+        problem = QStringLiteral("Expiration is required.");
+    } else if (entry_spin->value() <= 0) {
+        problem = QStringLiteral("Entry premium must be greater than zero.");
+    }
+    if (!problem.isEmpty()) {
+        if (prompts_.warning) {
+            prompts_.warning(this, QStringLiteral("Add Option Leg"), problem);
+        }
+        return;
+    }
+    accept();
+}
+
+}  // namespace kestrava

@@ -1,0 +1,51 @@
+#pragma once
+// Adds one option leg to an option trade, with the structure it would leave. The dialog only
+// prepares the leg; its caller appends leg() to the trade and saves it.
+#include "kestrava/ui/kit/ui_prompts.h"
+#include "trade/trade_models.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
+class QTextBrowser;
+class QTextEdit;
+
+namespace kestrava {
+
+class ChoiceButtonGroup;
+
+class OptionLegDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit OptionLegDialog(const std::optional<TradeRecord>& trade = std::nullopt, QWidget* parent = nullptr,
+                             UiPrompts prompts = UiPrompts::standard());
+
+    // The new open leg as the inputs stand, unchecked.
+    OptionLegRecord leg() const;
+    QString note() const;
+    QString current_structure_html() const;
+
+    QTextBrowser* current_browser = nullptr;
+    ChoiceButtonGroup* side_buttons = nullptr;
+    ChoiceButtonGroup* right_buttons = nullptr;
+    QSpinBox* contracts_spin = nullptr;
+    QDoubleSpinBox* strike_spin = nullptr;
+    QLineEdit* expiration_edit = nullptr;
+    QDoubleSpinBox* entry_spin = nullptr;
+    QTextEdit* note_edit = nullptr;
+    QTextBrowser* preview_browser = nullptr;
+
+private:
+    void refresh_preview();
+    void accept_leg();
+
+    std::optional<TradeRecord> trade_;
+    UiPrompts prompts_;
+};
+
+}  // namespace kestrava

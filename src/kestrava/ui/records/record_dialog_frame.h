@@ -1,0 +1,21 @@
+#pragma once
+// The frame every trade record dialog shares: its form scrolls inside the window and the button
+// box stays below the scroll area, so a small screen or a large UI scale never hides the buttons.
+#include <QSize>
+
+class QDialog;
+class QDialogButtonBox;
+class QVBoxLayout;
+
+namespace kestrava {
+
+struct RecordDialogFrame
+{
+    QVBoxLayout* content = nullptr;  // the scrolling part
+    QDialogButtonBox* buttons = nullptr;  // Ok and Cancel
+};
+
+// Builds the frame and sizes the dialog to `preferred`, held inside the screen's available area.
+RecordDialogFrame make_record_dialog_frame(QDialog* dialog, QSize preferred);
+
+}  // namespace kestrava

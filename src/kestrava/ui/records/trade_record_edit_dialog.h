@@ -1,0 +1,87 @@
+#pragma once
+// A tabbed form over every stored field of one journal trade. It edits a private copy and never
+// writes: a successful save leaves the edited trade in record() and accepts.
+#include "kestrava/ui/kit/ui_prompts.h"
+#include "trade/trade_models.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+class QTextEdit;
+class QVBoxLayout;
+
+namespace kestrava {
+
+class ChoiceButtonGroup;
+class JournalEntryEditRow;
+class OptionLegEditRow;
+
+class TradeRecordEditDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent = nullptr,
+                                   UiPrompts prompts = UiPrompts::standard());
+
+    // The edited trade after a successful save; none otherwise.
+    const std::optional<TradeRecord>& record() const { return record_; }
+
+    // Tags at every ",", trimmed, empty parts dropped; order and repeats kept.
+    static QStringList split_tags(const QString& text);
+
+    void add_option_leg_row(const OptionLegRecord& leg);
+    void add_journal_row(const JournalEntryRecord& entry);
+    // Builds the record from the form; a refusal is shown under "Edit Trade" and keeps the form.
+    void save();
+
+    const std::vector<OptionLegEditRow*>& option_rows() const { return option_rows_; }
+    const std::vector<JournalEntryEditRow*>& journal_rows() const { return journal_rows_; }
+
+    QTabWidget* tabs = nullptr;
+    QLineEdit* symbol_edit = nullptr;
+    QLineEdit* company_edit = nullptr;
+    ChoiceButtonGroup* status_buttons = nullptr;
+    QLineEdit* strategy_edit = nullptr;
+    QLineEdit* created_edit = nullptr;
+    QLineEdit* opened_edit = nullptr;
+    QLineEdit* closed_edit = nullptr;
+    QLineEdit* fees_edit = nullptr;
+    QTextEdit* notes_edit = nullptr;
+    ChoiceButtonGroup* stock_side_buttons = nullptr;
+    QLineEdit* stock_qty_edit = nullptr;
+    QLineEdit* stock_entry_edit = nullptr;
+    QLineEdit* stock_exit_edit = nullptr;
+    QVBoxLayout* option_rows_layout = nullptr;
+    QTextEdit* thesis_summary_edit = nullptr;
+    QTextEdit* thesis_notes_edit = nullptr;
+    QLineEdit* thesis_tags_edit = nullptr;
+    QLineEdit* direction_edit = nullptr;
+    QLineEdit* move_low_edit = nullptr;
+    QLineEdit* move_high_edit = nullptr;
+    ChoiceButtonGroup* move_unit_buttons = nullptr;
+    ChoiceButtonGroup* timeline_mode_buttons = nullptr;
+    QSpinBox* timeline_low_spin = nullptr;
+    QSpinBox* timeline_high_spin = nullptr;
+    QVBoxLayout* journal_rows_layout = nullptr;
+
+private:
+    QWidget* setup_tab();
+    QWidget* position_tab();
+    QWidget* thesis_tab();
+    QWidget* journal_tab();
+    TradeRecord build_record() const;
+
+    TradeRecord trade_;
+    std::vector<OptionLegEditRow*> option_rows_;
+    std::vector<JournalEntryEditRow*> journal_rows_;
+    std::optional<TradeRecord> record_;
+    UiPrompts prompts_;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,571 @@
+#include "kestrava/ui/records/trade_record_summary_dialog.h"
+
+#include "base/values.h"
+#include "kestrava/records/position_math.h"
+#include "kestrava/records/record_texts.h"
+#include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/records/trade_record_edit_dialog.h"
+#include "shared/theme.h"
+#include "trade/thesis_tags.h"
+#include "trade/trade_pl.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace kestrava {
+
+using namespace records;
+
+namespace {
+
+const Json& member(const Json& object, const char* key)
+{
+    static const Json null_value;
+    if (!object.is_object()) {
+        return null_value;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? null_value : *it;
+}
+
+std::optional<double> as_float(const Json& value)
+{
+    const auto number = pl_as_float(value);
+    if (!number || std::isnan(*number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<double> first_number(const Json& snapshot, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        if (const auto value = as_float(member(snapshot, key))) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+Json text_json(const QString& text)
+{
+    return Json(text.toStdString());
+}
+
+QString status_label(const QString& status)
+{
+    return word_title(normalize_status(status));
+}
+
+QString size_text(const TradeRecord& trade)
+{
+    if (trade.is_stock()) {
+        if (!trade.stock_quantity) {
+            return em_dash();
+        }
+        QString text = general_number(std::fabs(*trade.stock_quantity)) + QStringLiteral(" sh");
+        if (trade.stock_position_side.toLower() == QLatin1String("short")) {
+            text += QStringLiteral(" short");
+        }
+        return text;
+    }
+    if (trade.is_option()) {
+        int open = 0;
+        int all = 0;
+        for (const auto& leg : trade.option_legs) {
+            all += std::max(0, leg.contracts);
+            if (leg.is_open()) {
+                open += std::max(0, leg.contracts);
+            }
+        }
+        const bool any_open = std::any_of(trade.option_legs.begin(), trade.option_legs.end(),
+                                          [](const OptionLegRecord& leg) { return leg.is_open(); });
+        const int n = any_open ? open : all;
+        if (n == 0) {
+            return em_dash();
+        }
+        return QString::number(n) + (n == 1 ? QStringLiteral(" contract") : QStringLiteral(" contracts"));
+    }
+    return em_dash();
+}
+
+std::optional<double> known_pnl(const TradeRecord& trade)
+{
+    if (trade.is_stock()) {
+        const auto spot = as_float(member(trade.live_snapshot, "spot_price"));
+        return trade.is_closed() ? stock_realized(trade) : stock_unrealized(trade, spot);
+    }
+    return trade.is_closed() ? option_realized(trade) : option_unrealized(trade, option_marks(trade));
+}
+
+QString marks_text(const TradeRecord& trade, std::optional<int> limit)
+{
+    if (trade.option_legs.empty()) {
+        return em_dash();
+    }
+    const auto marks = option_marks(trade);
+    QStringList parts;
+    for (std::size_t i = 0; i < trade.option_legs.size(); ++i) {
+        parts << QStringLiteral("L%1 ").arg(i + 1) + price_text(i < marks.size() ? marks[i] : std::nullopt);
+    }
+    if (limit && parts.size() > *limit) {
+        const int left = static_cast<int>(parts.size()) - *limit;
+        return parts.mid(0, *limit).join(QStringLiteral(", ")) + QStringLiteral(" +%1").arg(left);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString current_text(const TradeRecord& trade)
+{
+    if (trade.is_stock()) {
+        return price_text(as_float(member(trade.live_snapshot, "spot_price")));
+    }
+    return marks_text(trade, 3);
+}
+
+QString strikes_text(const TradeRecord& trade)
+{
+    if (trade.is_stock() || trade.option_legs.empty()) {
+        return em_dash();
+    }
+    std::set<double> strikes;
+    for (const auto& leg : trade.option_legs) {
+        strikes.insert(leg.strike);
+    }
+    QStringList parts;
+    for (double strike : strikes) {
+        parts << general_number(strike);
+    }
+    return parts.join(QStringLiteral(" / "));
+}
+
+QString expiration_text(const TradeRecord& trade)
+{
+    QStringList days;
+    for (const auto& leg : trade.option_legs) {
+        if (!leg.expiration.isEmpty() && !days.contains(leg.expiration)) {
+            days << leg.expiration;
+        }
+    }
+    days.sort();
+    return days.isEmpty() ? em_dash() : days.join(QStringLiteral(", "));
+}
+
+std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget* parent, const UiPrompts& prompts)
+{
+    TradeRecordEditDialog editor(current, parent, prompts);
+    if (editor.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return editor.record();
+}
+
+}  // namespace
+
+TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const TradeRecord& trade,
+                                                   const UiSettings& ui_settings, QWidget* parent, UiPrompts prompts,
+                                                   EditorRunner editor)
+    : QDialog(parent), store_(store), ui_(ui_settings), trade_(trade), prompts_(std::move(prompts)),
+      editor_(editor ? std::move(editor) : EditorRunner(run_record_editor))
+{
+    if (auto stored = store_.get_trade(trade.trade_id)) {
+        trade_ = *stored;
+    }
+    const QString theme = ui_.theme.isEmpty() ? QStringLiteral("dark_night") : ui_.theme;
+    const common::ThemePalette palette = common::theme_palette(theme);
+    const bool dark = common::is_dark_theme(theme);
+    colours_.background = palette.value(QStringLiteral("background"), colours_.background);
+    colours_.surface = palette.value(QStringLiteral("surface"), colours_.surface);
+    colours_.card = palette.value(QStringLiteral("card"), colours_.card);
+    colours_.border = palette.value(QStringLiteral("border"), colours_.border);
+    colours_.accent = palette.value(QStringLiteral("accent"), colours_.accent);
+    colours_.text = palette.value(QStringLiteral("text"), colours_.text);
+    colours_.muted = palette.value(QStringLiteral("muted"), colours_.muted);
+    colours_.good = dark ? QStringLiteral("#46d08f") : QStringLiteral("#0a7d12");
+    colours_.bad = dark ? QStringLiteral("#ff6b7a") : QStringLiteral("#b00020");
+    colours_.warn = dark ? QStringLiteral("#ffd166") : palette.value(QStringLiteral("accent"), QStringLiteral("#a0672a"));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(12, 12, 12, 12);
+    root->setSpacing(10);
+    auto* header = new QHBoxLayout();
+    auto* titles = new QVBoxLayout();
+    // Symbol and company come from stored data: plain text only.
+    title_lbl = plain_label(QString(), "titleLabel", this);
+    subtitle_lbl = plain_label(QString(), "subtitleLabel", this, true);
+    titles->addWidget(title_lbl);
+    titles->addWidget(subtitle_lbl);
+    header->addLayout(titles, 1);
+    edit_btn = new QPushButton(QStringLiteral("Edit Trade"), this);
+    edit_btn->setProperty("kind", QStringLiteral("secondary"));
+    connect(edit_btn, &QPushButton::clicked, this, &TradeRecordSummaryDialog::edit_stored_fields);
+    header->addWidget(edit_btn, 0, Qt::AlignTop);
+    root->addLayout(header);
+    tabs = new QTabWidget(this);
+    root->addWidget(tabs, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    root->addWidget(buttons);
+
+    QSize size(1080, 820);
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        size = size.boundedTo(QSize(area.width() * 96 / 100, area.height() * 92 / 100));
+    }
+    resize(size);
+    refresh();
+}
+
+void TradeRecordSummaryDialog::refresh()
+{
+    setWindowTitle(QStringLiteral("Trade Summary - ") + trade_.symbol);
+    const QString bullet = QStringLiteral(" \u2022 ");
+    title_lbl->setText(trade_.symbol + bullet + trade_.strategy_label() + bullet + status_label(trade_.status));
+    subtitle_lbl->setText((trade_.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade_.company_name)
+                          + QStringLiteral("  |  ") + word_title(trade_.asset_type) + QStringLiteral("  |  ")
+                          + size_text(trade_));
+    while (tabs->count() > 0) {
+        QWidget* page = tabs->widget(0);
+        tabs->removeTab(0);
+        page->deleteLater();
+    }
+    const std::pair<QString, QString> pages[] = {
+        {QStringLiteral("Dashboard"), overview_html()}, {QStringLiteral("Position"), position_html()},
+        {QStringLiteral("Journal"), journal_html()},     {QStringLiteral("Thesis"), thesis_html()},
+        {QStringLiteral("Market"), market_html()},
+    };
+    for (const auto& [name, html] : pages) {
+        auto* browser = new QTextBrowser(this);
+        browser->setOpenExternalLinks(true);
+        browser->setHtml(html);
+        tabs->addTab(browser, name);
+    }
+    tabs->setCurrentIndex(0);
+}
+
+QString TradeRecordSummaryDialog::overview_html() const
+{
+    const auto pnl = known_pnl(trade_);
+    // Grid cells escape their texts themselves, so dates go in unescaped here.
+    const auto raw_dt_text = [](const QString& text) {
+        QString value = text.trimmed();
+        value.replace(QLatin1Char('T'), QLatin1Char(' '));
+        value.remove(QLatin1Char('Z'));
+        return value.isEmpty() ? em_dash() : value.left(19);
+    };
+    QString latest = QStringLiteral("No journal entries yet.");
+    if (const auto entry = latest_journal_entry(trade_)) {
+        latest = (entry->title.isEmpty() ? word_title(entry->kind) : entry->title) + QStringLiteral(" \u2022 ")
+                 + raw_dt_text(entry->created_at);
+    }
+    const Json flag = saved_market_flag(trade_);
+    const std::vector<MetricCard> cards = {
+        {QStringLiteral("Status"), status_label(trade_.status), QStringLiteral("Opened ") + raw_dt_text(trade_.opened_at), QString()},
+        {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Stored live marks or realized exits"), pnl_tone(pnl)},
+        {QStringLiteral("Position"), size_text(trade_), word_title(trade_.asset_type), QString()},
+        {QStringLiteral("Current"), current_text(trade_), QStringLiteral("Latest saved live value"), QString()},
+        {QStringLiteral("Entry Basis"),
+         trade_.is_stock() ? price_text(trade_.stock_entry_price) : debit_credit_text(option_legs_entry_value(trade_.option_legs)),
+         QStringLiteral("Average cost or net option basis"), QString()},
+        {QStringLiteral("Market Flag"), market_flag_label(flag), QStringLiteral("Captured at trade entry"),
+         flag.empty() ? QString() : QStringLiteral("warn")},
+    };
+    std::optional<double> entry_spot = first_number(trade_.entry_snapshot, {"spot_price", "last_close", "previous_close"});
+    if (!entry_spot && trade_.is_stock()) {
+        entry_spot = trade_.stock_entry_price;
+    }
+    std::optional<double> close_spot =
+        first_number(trade_.live_snapshot, {"close_spot_price", "spot_price", "last_price", "regular_market_price"});
+    if (!close_spot && trade_.is_stock() && trade_.is_closed()) {
+        close_spot = trade_.stock_exit_price;
+    }
+    std::optional<double> current_spot = stock_live_spot(trade_);
+    if (!current_spot) {
+        current_spot = first_number(trade_.entry_snapshot, {"spot_price", "last_close", "previous_close"});
+    }
+    const auto raw_dt = [&](const QString& text) { return text_json(raw_dt_text(text)); };
+    const std::vector<KvRow> rows = {
+        {QStringLiteral("Trade ID"), text_json(trade_.trade_id)},
+        {QStringLiteral("Company"), text_json(trade_.company_name)},
+        {QStringLiteral("Asset Type"), text_json(word_title(trade_.asset_type))},
+        {QStringLiteral("Strategy"), text_json(trade_.strategy_label())},
+        {QStringLiteral("Spot At Open"), text_json(price_text(entry_spot))},
+        {QStringLiteral("Spot At Close"), text_json(trade_.is_closed() ? price_text(close_spot) : em_dash())},
+        {QStringLiteral("Current Spot"), text_json(trade_.is_closed() ? em_dash() : price_text(current_spot))},
+        {QStringLiteral("Strikes"), text_json(strikes_text(trade_))},
+        {QStringLiteral("Expiration"), text_json(trade_.is_stock() ? em_dash() : expiration_text(trade_))},
+        {QStringLiteral("Opened"), raw_dt(trade_.opened_at)},
+        {QStringLiteral("Closed"), raw_dt(trade_.closed_at)},
+        {QStringLiteral("Created"), raw_dt(trade_.created_at)},
+        {QStringLiteral("Updated"), raw_dt(trade_.updated_at)},
+        {QStringLiteral("Fees"), text_json(money_text(trade_.fees))},
+        {QStringLiteral("Journal"), text_json(latest)},
+    };
+    QString thesis = trade_.thesis_summary;
+    if (thesis.isEmpty()) {
+        thesis = trade_.thesis_notes.isEmpty() ? QStringLiteral("No thesis summary saved.") : trade_.thesis_notes;
+    }
+    return summary_page(colours_, summary_section(QStringLiteral("Trade Dashboard"), metric_grid(colours_, cards),
+                                                  QStringLiteral("The most useful state for this saved trade."))
+                                      + summary_section(QStringLiteral("Trade Setup"), kv_grid(colours_, rows))
+                                      + summary_section(QStringLiteral("Current Thesis"),
+                                                        QStringLiteral("<div class='quote'>") + multiline_value(thesis)
+                                                            + QStringLiteral("</div>")));
+}
+
+QString TradeRecordSummaryDialog::position_html() const
+{
+    if (trade_.is_stock()) {
+        const auto live = stock_live_spot(trade_);
+        const auto pnl = trade_.is_closed() ? stock_realized(trade_) : stock_unrealized(trade_, live);
+        const std::vector<MetricCard> cards = {
+            {QStringLiteral("Position"), stock_position_text(stock_signed_quantity(trade_, false)),
+             QStringLiteral("Current stored share exposure"), QString()},
+            {QStringLiteral("Average Cost"), price_text(trade_.stock_entry_price), QStringLiteral("Entry basis"), QString()},
+            {QStringLiteral("Live Spot"), price_text(live), QStringLiteral("Latest saved market refresh"), QString()},
+            {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Includes saved fees"), pnl_tone(pnl)},
+            {QStringLiteral("Exit Price"), price_text(trade_.stock_exit_price), QStringLiteral("Only set when closed"), QString()},
+            {QStringLiteral("Fees"), money_text(trade_.fees), QStringLiteral("Accumulated trade fees"), QString()},
+        };
+        const std::vector<KvRow> rows = {
+            {QStringLiteral("Side"),
+             text_json(word_title(trade_.stock_position_side.isEmpty() ? QStringLiteral("long") : trade_.stock_position_side))},
+            {QStringLiteral("Shares"), common::json_or_null(trade_.stock_quantity)},
+            {QStringLiteral("Opened"), text_json(trade_.opened_at)},
+            {QStringLiteral("Closed"), text_json(trade_.closed_at)},
+        };
+        return summary_page(colours_, summary_section(QStringLiteral("Stock Position"), metric_grid(colours_, cards))
+                                          + summary_section(QStringLiteral("Position Details"), kv_grid(colours_, rows)));
+    }
+    const auto marks = option_marks(trade_);
+    const auto pnl = trade_.is_closed() ? option_realized(trade_) : option_unrealized(trade_, marks);
+    const auto open = std::count_if(trade_.option_legs.begin(), trade_.option_legs.end(),
+                                    [](const OptionLegRecord& leg) { return leg.is_open(); });
+    const auto all = static_cast<long>(trade_.option_legs.size());
+    const std::vector<MetricCard> cards = {
+        {QStringLiteral("Open Contracts"), size_text(trade_), QStringLiteral("Contracts from open legs"), QString()},
+        {QStringLiteral("Legs"), QString::number(all), QStringLiteral("%1 open / %2 closed").arg(open).arg(all - open), QString()},
+        {QStringLiteral("Net Entry Basis"), debit_credit_text(option_legs_entry_value(trade_.option_legs)),
+         QStringLiteral("Debit paid or credit received"), QString()},
+        {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Live marks if open, exits if closed"), pnl_tone(pnl)},
+    };
+    const QString cell = QStringLiteral("<td style='padding:9px; border-bottom:1px solid %1;'>").arg(colours_.border);
+    QString table = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='0'><tr>");
+    for (const char* name : {"#", "Side", "Contracts", "Type", "Strike", "Expiration", "Entry", "Mark", "Exit", "Leg P/L", "Status"}) {
+        table += QStringLiteral("<th align='left' style='padding:7px 9px;'>") + QString::fromLatin1(name) + QStringLiteral("</th>");
+    }
+    table += QStringLiteral("</tr>");
+    for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
+        const auto& leg = trade_.option_legs[i];
+        const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
+        const auto leg_pnl = option_leg_close_pnl(leg, leg.exit_price ? leg.exit_price : mark);
+        const QString tone = pnl_tone(leg_pnl);
+        const QStringList contents = {
+            QString::number(i + 1), escaped(word_title(leg.side)), general_number(leg.contracts), escaped(word_title(leg.right)),
+            general_number(leg.strike), leg.expiration.isEmpty() ? em_dash() : escaped(leg.expiration),
+            price_text(leg.entry_price), price_text(mark), price_text(leg.exit_price),
+            tone.isEmpty() ? signed_money_text(leg_pnl)
+                           : QStringLiteral("<span class='%1'>%2</span>").arg(tone, signed_money_text(leg_pnl)),
+            leg.is_open() ? QStringLiteral("Open") : QStringLiteral("Closed"),
+        };
+        table += QStringLiteral("<tr>");
+        for (const QString& content : contents) {
+            table += cell + content + QStringLiteral("</td>");
+        }
+        table += QStringLiteral("</tr>");
+    }
+    table += QStringLiteral("</table>");
+    return summary_page(colours_, summary_section(QStringLiteral("Option Position"), metric_grid(colours_, cards))
+                                      + summary_section(QStringLiteral("Option Legs"), table));
+}
+
+QString TradeRecordSummaryDialog::journal_html() const
+{
+    QString body = QStringLiteral("<div class='timeline'>");
+    for (const auto& event : journal_timeline(trade_)) {
+        body += QStringLiteral("<div class='event'><div class='event-title'>")
+                + (event.title.isEmpty() ? QStringLiteral("Journal Entry") : escaped(event.title))
+                + QStringLiteral("</div><div class='event-meta'>") + dt_value(event.time) + QStringLiteral(" \u2022 ")
+                + (event.kind_label.isEmpty() ? QStringLiteral("Journal") : escaped(event.kind_label))
+                + QStringLiteral("</div><div>") + multiline_value(event.note) + QStringLiteral("</div>") + event.detail
+                + QStringLiteral("</div>");
+    }
+    body += QStringLiteral("</div>");
+    return summary_page(colours_, summary_section(QStringLiteral("Journal History"), body,
+                                                  QStringLiteral("Newest activity first. Transaction entries are "
+                                                                 "translated into readable trade actions.")));
+}
+
+QString TradeRecordSummaryDialog::thesis_html() const
+{
+    const Json& payload = trade_.thesis_payload;
+    QStringList tags;
+    if (!trade_.thesis_tags.isEmpty()) {
+        for (const QString& key : trade_.thesis_tags) {
+            tags << thesis_label(key);
+        }
+    } else if (member(payload, "tags").is_array()) {
+        for (const auto& key : member(payload, "tags")) {
+            tags << thesis_label(key);
+        }
+    }
+    const QString direction = member(payload, "direction_label").is_null() ? QString()
+                                                                            : common::json_to_text(member(payload, "direction_label"));
+    const std::vector<KvRow> rows = {
+        {QStringLiteral("Direction"), text_json(direction)},
+        {QStringLiteral("Expected Move"), text_json(move_text(payload))},
+        {QStringLiteral("Timeline"), text_json(timeline_text(payload))},
+        {QStringLiteral("Tag Count"), Json(tags.size())},
+    };
+    QString summary = trade_.thesis_summary;
+    if (summary.isEmpty()) {
+        summary = member(payload, "summary").is_null() ? QString() : common::json_to_text(member(payload, "summary"));
+    }
+    if (summary.isEmpty()) {
+        summary = QStringLiteral("No thesis summary saved.");
+    }
+    QString notes = trade_.thesis_notes;
+    if (notes.isEmpty() && !member(payload, "note").is_null()) {
+        notes = common::json_to_text(member(payload, "note"));
+    }
+    return summary_page(
+        colours_,
+        summary_section(QStringLiteral("Built Thesis Text"),
+                        QStringLiteral("<div class='quote'>") + multiline_value(summary) + QStringLiteral("</div>"))
+            + summary_section(QStringLiteral("Thesis Inputs"), kv_grid(colours_, rows)
+                                                                    + QStringLiteral("<div style='margin-top:12px;'>")
+                                                                    + pills(tags) + QStringLiteral("</div>"))
+            + summary_section(QStringLiteral("Thesis Notes"),
+                              notes.isEmpty() ? QStringLiteral("<span class='muted'>No additional thesis notes saved.</span>")
+                                              : multiline_value(notes))
+            + summary_section(QStringLiteral("Trade Notes"),
+                              trade_.notes.isEmpty() ? QStringLiteral("<span class='muted'>No separate trade notes saved.</span>")
+                                                     : multiline_value(trade_.notes)));
+}
+
+QString TradeRecordSummaryDialog::market_html() const
+{
+    const Json& entry = trade_.entry_snapshot;
+    const Json& live = trade_.live_snapshot;
+    const Json flag = saved_market_flag(trade_);
+    const auto text_or_dash = [](const Json& value) {
+        const QString text = value.is_null() ? QString() : common::json_to_text(value);
+        return text.isEmpty() ? em_dash() : text;
+    };
+    const QString regime = member(flag, "regime").is_null() ? QString() : common::json_to_text(member(flag, "regime"));
+    const std::vector<MetricCard> cards = {
+        {QStringLiteral("Market Flag"), regime.isEmpty() ? em_dash() : word_title(regime), QStringLiteral("Entry market context"),
+         flag.empty() ? QString() : QStringLiteral("warn")},
+        {QStringLiteral("Composite"), score_text(member(flag, "composite_score")), QStringLiteral("Higher means stronger support"), QString()},
+        {QStringLiteral("Flag As Of"), text_or_dash(member(flag, "as_of")), QStringLiteral("Saved at trade entry"), QString()},
+    };
+    const Json& available = member(flag, "available");
+    const Json& symbols = member(flag, "source_symbols");
+    const std::vector<KvRow> flag_rows = {
+        {QStringLiteral("Trend Score"), text_json(score_text(member(flag, "trend_score")))},
+        {QStringLiteral("Volatility Score"), text_json(score_text(member(flag, "volatility_score")))},
+        {QStringLiteral("Shock Score"), text_json(score_text(member(flag, "shock_score")))},
+        {QStringLiteral("Breadth Score"), text_json(score_text(member(flag, "breadth_score")))},
+        {QStringLiteral("Source Symbols"), symbols.is_array() && !symbols.empty() ? Json(symbols.size()) : Json()},
+        {QStringLiteral("Availability"),
+         text_json(available.is_boolean() ? (available.get<bool>() ? QStringLiteral("Available") : QStringLiteral("Unavailable"))
+                                          : QStringLiteral("Saved"))},
+    };
+    QString advisory = member(flag, "advisory").is_null() ? QString() : common::json_to_text(member(flag, "advisory"));
+    if (advisory.isEmpty() && !member(flag, "error_text").is_null()) {
+        advisory = common::json_to_text(member(flag, "error_text"));
+    }
+    if (advisory.isEmpty()) {
+        advisory = QStringLiteral("No market flag advisory saved on this trade.");
+    }
+    const auto percent = [&](const char* key) { return text_json(percent_text(as_float(member(entry, key)))); };
+    const QString ma_regime = member(entry, "ma_regime").is_null() ? QString() : common::json_to_text(member(entry, "ma_regime"));
+    const std::vector<KvRow> entry_rows = {
+        {QStringLiteral("Snapshot As Of"), member(entry, "as_of")},
+        {QStringLiteral("Entry Spot"), text_json(price_text(as_float(member(entry, "spot_price"))))},
+        {QStringLiteral("Previous Close"), text_json(price_text(as_float(member(entry, "previous_close"))))},
+        {QStringLiteral("MA Regime"), text_json(ma_regime.isEmpty() ? em_dash() : word_title(ma_regime))},
+        {QStringLiteral("Today Move"), percent("move_today_pct")},
+        {QStringLiteral("7D Move"), percent("move_7d_pct")},
+        {QStringLiteral("30D Move"), percent("move_30d_pct")},
+        {QStringLiteral("90D Move"), percent("move_90d_pct")},
+        {QStringLiteral("MA20 Distance"), percent("dist_ma20_pct")},
+        {QStringLiteral("MA50 Distance"), percent("dist_ma50_pct")},
+        {QStringLiteral("MA200 Distance"), percent("dist_ma200_pct")},
+        {QStringLiteral("Earnings"), member(entry, "earnings_text")},
+    };
+    QString sources = em_dash();
+    const Json& leg_marks = member(live, "option_leg_marks");
+    if (!leg_marks.is_array() || leg_marks.empty()) {
+        if (trade_.is_option() && !trade_.option_legs.empty()) {
+            sources = QStringLiteral("Estimated fallback");
+        }
+    } else {
+        QStringList parts;
+        for (const auto& row : leg_marks) {
+            if (!row.is_object()) {
+                continue;
+            }
+            const auto index = as_float(member(row, "index"));
+            const long long n = (index && std::isfinite(*index) ? static_cast<long long>(std::trunc(*index)) : 0) + 1;
+            QString source = member(row, "source").is_null() ? QString() : common::json_to_text(member(row, "source"));
+            if (source.isEmpty()) {
+                source = QStringLiteral("unavailable");
+            }
+            parts << QStringLiteral("L%1: ").arg(n) + word_title(source);
+        }
+        if (!parts.isEmpty()) {
+            sources = parts.join(QStringLiteral(", "));
+        }
+    }
+    const std::vector<KvRow> live_rows = {
+        {QStringLiteral("Live As Of"), member(live, "as_of")},
+        {QStringLiteral("Live Spot"), text_json(price_text(as_float(member(live, "spot_price"))))},
+        {QStringLiteral("Current Marks"), text_json(trade_.is_option() ? marks_text(trade_, std::nullopt) : em_dash())},
+        {QStringLiteral("Mark Sources"), text_json(sources)},
+        {QStringLiteral("Stored Live Fields"), Json(live.is_object() ? live.size() : 0)},
+    };
+    return summary_page(
+        colours_,
+        summary_section(QStringLiteral("Saved Market Flag"),
+                        metric_grid(colours_, cards) + kv_grid(colours_, flag_rows)
+                            + QStringLiteral("<div class='quote' style='margin-top:12px;'>") + multiline_value(advisory)
+                            + QStringLiteral("</div>"))
+            + summary_section(QStringLiteral("Entry Market Snapshot"), kv_grid(colours_, entry_rows),
+                              QStringLiteral("Context captured when the trade was created."))
+            + summary_section(QStringLiteral("Latest Stored Live Snapshot"), kv_grid(colours_, live_rows),
+                              QStringLiteral("Refreshed from the journal when live data is available.")));
+}
+
+void TradeRecordSummaryDialog::edit_stored_fields()
+{
+    try {
+        const TradeRecord current = store_.get_trade(trade_.trade_id).value_or(trade_);
+        std::optional<TradeRecord> record = editor_(current, this, prompts_);
+        if (!record) {
+            return;
+        }
+        TradeRecord to_save = *record;
+        store_.upsert_trade(to_save);
+        trade_ = store_.get_trade(to_save.trade_id).value_or(to_save);
+        changed = true;
+        refresh();
+    } catch (const std::exception& error) {
+        // The journal file could not be written: the summary keeps showing what is stored.
+        if (prompts_.warning) {
+            prompts_.warning(this, QStringLiteral("Edit Trade"), QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+}  // namespace kestrava

@@ -1,0 +1,108 @@
+#include "kestrava/records/summary_kit.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrava;
+using namespace kestrava::records;
+
+TEST(SummaryKit, ScoreTextRoundsHalvesToEven)
+{
+    EXPECT_EQ(score_text(Json(62.5)), QStringLiteral("62/100"));
+    EXPECT_EQ(score_text(Json(63.5)), QStringLiteral("64/100"));
+    EXPECT_EQ(score_text(Json(71.6)), QStringLiteral("72/100"));
+    EXPECT_EQ(score_text(Json("55")), QStringLiteral("55/100"));
+    for (const Json& none : {Json(), Json(""), Json("abc")}) {
+        EXPECT_EQ(score_text(none), QStringLiteral("—"));
+    }
+}
+
+TEST(SummaryKit, SectionsGridsAndPillsEscape)
+{
+    EXPECT_EQ(summary_section(QStringLiteral("Setup"), QStringLiteral("x")),
+              QStringLiteral("<div class='section'><h2>Setup</h2>x</div>"));
+    EXPECT_EQ(summary_section(QStringLiteral("S"), QStringLiteral("x"), QStringLiteral("a<b")),
+              QStringLiteral("<div class='section'><h2>S</h2><div class='subtitle'>a&lt;b</div>x</div>"));
+    EXPECT_EQ(pills({QStringLiteral(" alpha "), QString(), QStringLiteral("<beta>")}),
+              QStringLiteral("<span class='pill'>alpha</span> <span class='pill'>&lt;beta&gt;</span>"));
+    EXPECT_EQ(pills({}), QStringLiteral("<span class='muted'>—</span>"));
+    EXPECT_EQ(dt_value(QStringLiteral("2025-03-07T14:05:09.123456+00:00")), QStringLiteral("2025-03-07 14:05:09"));
+    EXPECT_EQ(multiline_value(QStringLiteral("  it's\nnext  ")), QStringLiteral("it&#x27;s<br>next"));
+
+    const SummaryColours colours;
+    const QString grid = metric_grid(colours, {{"A", "", "", "bad"}, {"B", "<i>", "", ""}, {"C", "1", "", ""}, {"D", "2", "", ""}});
+    EXPECT_EQ(grid.count(QStringLiteral("<tr>")), 2);
+    EXPECT_TRUE(grid.contains(QStringLiteral("<div class='value bad'>—</div>")));
+    EXPECT_TRUE(grid.contains(QStringLiteral("&lt;i&gt;")));
+    EXPECT_EQ(grid.count(QStringLiteral("<td width='33.3%' style='padding:5px;'></td>")), 2);
+    const QString kv = kv_grid(colours, {{"Company", Json("<script>")}, {"Shares", Json(100.0)}, {"None", Json()}});
+    EXPECT_TRUE(kv.contains(QStringLiteral("&lt;script&gt;")));
+    EXPECT_TRUE(kv.contains(QStringLiteral(">100<")));
+    EXPECT_EQ(kv.count(QStringLiteral("<tr>")), 2);
+}
+
+TEST(SummaryKit, MarketFlagAndLatestEntry)
+{
+    TradeRecord trade;
+    trade.entry_snapshot = Json{{"market_flag_regime", "Balanced"}, {"market_flag_composite_score", 55}};
+    EXPECT_EQ(market_flag_label(saved_market_flag(trade)), QStringLiteral("Balanced / 55/100"));
+    trade.entry_snapshot = Json{{"market_flag", Json{{"available", false}, {"error_text", "down"}}}};
+    const Json flag = saved_market_flag(trade);
+    EXPECT_EQ(flag.size(), 2u);
+    EXPECT_EQ(market_flag_label(flag), QStringLiteral("—"));
+
+    JournalEntryRecord a;
+    a.created_at = QStringLiteral("2025-01-02T00:00:00Z");
+    a.title = QStringLiteral("first");
+    JournalEntryRecord b = a;
+    b.title = QStringLiteral("second");
+    JournalEntryRecord c;
+    c.created_at.clear();
+    trade.journal_entries = {a, b, c};
+    EXPECT_EQ(latest_journal_entry(trade)->title, QStringLiteral("second"));
+}
+
+TEST(SummaryKit, TimelineNewestFirstStableEmptyLast)
+{
+    TradeRecord trade;
+    trade.opened_at = QStringLiteral("2025-01-01T10:00:00Z");
+    trade.closed_at = QStringLiteral("2025-01-05T10:00:00Z");
+    trade.status = QStringLiteral("closed");
+    const auto entry = [](const char* at, const char* title) {
+        JournalEntryRecord e;
+        e.created_at = QString::fromLatin1(at);
+        e.title = QString::fromLatin1(title);
+        return e;
+    };
+    trade.journal_entries = {entry("2025-01-03T10:00:00Z", "mid"), entry("2025-01-01T10:00:00Z", "same second"),
+                             entry("", "undated"), entry("2025-01-03T10:00:00Z", "mid later")};
+    QStringList order;
+    for (const auto& event : journal_timeline(trade)) {
+        order << event.title;
+    }
+    EXPECT_EQ(order, (QStringList{"Trade Closed", "mid", "mid later", "Trade Opened", "same second", "undated"}));
+}
+
+TEST(SummaryKit, EventDetailsAndThesisTexts)
+{
+    JournalEntryRecord stock;
+    stock.kind = QStringLiteral("stock_transaction");
+    stock.payload = Json{{"action", "sell"}, {"shares", 40.0}, {"price", 12.0}, {"fees", 1.5}, {"quick_entries", {"<x>"}}};
+    EXPECT_EQ(journal_event_detail(stock),
+              QStringLiteral("<div class='muted small' style='margin-top:8px;'>Sell 40 shares @ 12.00 &nbsp;•&nbsp; Fees "
+                             "$1.50 &nbsp;•&nbsp; <span class='pill'>&lt;x&gt;</span></div>"));
+    JournalEntryRecord closed;
+    closed.kind = QStringLiteral("option_leg_close");
+    closed.payload = Json{{"leg_index", 0}, {"exit_price", 0.4},
+                          {"leg", Json{{"side", "sell"}, {"contracts", 1}, {"right", "call"}, {"strike", 160.0}, {"expiration", "2025-01-17"}}}};
+    EXPECT_TRUE(journal_event_detail(closed).contains(QStringLiteral("Closed Leg 1: Sell 1 Call 160 exp 2025-01-17 @ 0.40")));
+    JournalEntryRecord note;
+    note.kind = QStringLiteral("journal_review");
+    EXPECT_EQ(journal_event_detail(note), QString());
+
+    EXPECT_EQ(move_text(Json{{"move_low", 3}, {"move_high", 8}}), QStringLiteral("3.00% to 8.00%"));
+    EXPECT_EQ(move_text(Json{{"move_low", 3}}), QStringLiteral("—"));
+    EXPECT_EQ(timeline_text(Json{{"timeline_low_days", 7}, {"timeline_high_days", 14}}), QStringLiteral("7-14 days"));
+    EXPECT_EQ(timeline_text(Json{{"timeline_low_days", "7.0"}}), QStringLiteral("—"));
+    EXPECT_EQ(timeline_text(Json{{"timeline_low_days", 1}}), QStringLiteral("1 day"));
+    EXPECT_EQ(timeline_text(Json{{"timeline_mode", "Long Hold"}}), QStringLiteral("Long-hold"));
+}

@@ -1,0 +1,104 @@
+#include "kestrava/ui/records/close_option_leg_dialog.h"
+#include "kestrava/ui/records/journal_note_dialog.h"
+#include "kestrava/ui/records/option_leg_dialog.h"
+#include "kestrava/ui/records/stock_transaction_dialog.h"
+#include "kestrava/ui/records/trade_record_edit_dialog.h"
+#include "kestrava/ui/records/trade_record_summary_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace kestrava;
+
+namespace {
+
+TradeRecord sample_option_trade()
+{
+    return TradeRecord::from_dict(Json{
+        {"trade_id", "t1"},
+        {"asset_type", "option"},
+        {"symbol", "QQQ"},
+        {"company_name", "Invesco QQQ Trust"},
+        {"status", "active"},
+        {"fees", 2.0},
+        {"thesis_summary", "Bullish QQQ with a 3-8% move over 7-14 days."},
+        {"thesis_tags", {"breakout", "earnings"}},
+        {"entry_snapshot", Json{{"spot_price", 430.0}, {"ma_regime", "bullish"}, {"move_7d_pct", 2.5},
+                                {"market_flag", Json{{"available", true}, {"regime", "Risk-On"}, {"composite_score", 62.5}}}}},
+        {"live_snapshot", Json{{"spot_price", 440.0}, {"option_marks", {0.40, 2.10}}}},
+        {"option_legs", Json::array({Json{{"side", "sell"}, {"contracts", 2}, {"right", "call"}, {"strike", 460.0},
+                                          {"expiration", "2025-01-17"}, {"entry_price", 1.20}},
+                                     Json{{"side", "buy"}, {"contracts", 2}, {"right", "call"}, {"strike", 450.0},
+                                          {"expiration", "2025-01-17"}, {"entry_price", 3.25}}})},
+        {"journal_entries", Json::array({Json{{"created_at", "2025-01-03T15:00:00Z"}, {"kind", "journal_review"},
+                                              {"title", "Review Journal"}, {"note", "Thesis is still valid."},
+                                              {"payload", Json{{"quick_entries", {"Thesis is still valid."}}}}}})},
+    });
+}
+
+TradeRecord sample_stock_trade()
+{
+    return TradeRecord::from_dict(Json{{"symbol", "AAPL"}, {"stock_quantity", 100.0}, {"stock_entry_price", 10.0},
+                                       {"live_snapshot", Json{{"spot_price", 12.0}}}});
+}
+
+// Every dialog must fit the screen with its buttons inside the window.
+void expect_fits(QDialog& dialog, const char* name)
+{
+    dialog.show();
+    const QRect area = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.width(), area.width()) << name;
+    EXPECT_LE(dialog.height(), area.height()) << name;
+    for (auto* box : dialog.findChildren<QDialogButtonBox*>()) {
+        for (auto* button : box->buttons()) {
+            const QPoint bottom_right = button->mapTo(&dialog, QPoint(button->width(), button->height()));
+            EXPECT_LE(bottom_right.y(), dialog.height()) << name;
+            EXPECT_LE(bottom_right.x(), dialog.width()) << name;
+        }
+    }
+    if (qEnvironmentVariableIsSet("KESTRAVA_RECORDS_SHOTS")) {
+        dialog.grab().save(QStringLiteral("/tmp/records-%1.png").arg(QString::fromLatin1(name)));
+    }
+    dialog.hide();
+}
+
+}  // namespace
+
+TEST(RecordDialogsFit, EveryDialogKeepsItsButtonsOnScreen)
+{
+    QTemporaryDir dir;
+    TradeStore store(dir.filePath(QStringLiteral("trade_journal.json")));
+    const TradeRecord option = sample_option_trade();
+    const TradeRecord stock = sample_stock_trade();
+    {
+        JournalNoteDialog d(option);
+        expect_fits(d, "note");
+    }
+    {
+        StockTransactionDialog d(stock);
+        expect_fits(d, "stock");
+    }
+    {
+        OptionLegDialog d(option);
+        expect_fits(d, "add-leg");
+    }
+    {
+        CloseOptionLegDialog d(option);
+        expect_fits(d, "close-leg");
+    }
+    {
+        TradeRecordEditDialog d(option);
+        expect_fits(d, "editor");
+    }
+    {
+        TradeRecordSummaryDialog d(store, option, UiSettings{});
+        expect_fits(d, "summary");
+    }
+}

@@ -1,0 +1,258 @@
+#include "kestrava/ui/records/close_option_leg_dialog.h"
+#include "kestrava/ui/records/journal_note_dialog.h"
+#include "kestrava/ui/records/option_leg_dialog.h"
+#include "kestrava/ui/records/stock_transaction_dialog.h"
+#include "kestrava/ui/settings/choice_buttons.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+using namespace kestrava;
+
+namespace {
+
+struct Warnings {
+    QStringList seen;
+    UiPrompts prompts()
+    {
+        UiPrompts p;
+        p.warning = [this](QWidget*, const QString& title, const QString& text) { seen << title + QStringLiteral(": ") + text; };
+        return p;
+    }
+};
+
+QPushButton* ok_button(QDialog& dialog)
+{
+    return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+}
+
+OptionLegRecord leg(const char* side, int contracts, const char* right, double strike, std::optional<double> entry,
+                    std::optional<double> exit = std::nullopt)
+{
+    OptionLegRecord out;
+    out.side = QString::fromLatin1(side);
+    out.contracts = contracts;
+    out.right = QString::fromLatin1(right);
+    out.strike = strike;
+    out.expiration = QStringLiteral("2025-01-17");
+    out.entry_price = entry;
+    out.exit_price = exit;
+    return out;
+}
+
+TradeRecord option_trade(std::vector<OptionLegRecord> legs)
+{
+    TradeRecord trade;
+    trade.asset_type = QStringLiteral("option");
+    trade.symbol = QStringLiteral("QQQ");
+    trade.option_legs = std::move(legs);
+    return trade;
+}
+
+}  // namespace
+
+TEST(JournalNoteDialog, BuildsTypedEntryFromQuickButtons)
+{
+    TradeRecord trade;
+    trade.symbol = QStringLiteral("AAPL");
+    Warnings warnings;
+    JournalNoteDialog dialog(trade, nullptr, warnings.prompts());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Journal - AAPL"));
+    EXPECT_EQ(dialog.title_edit->text(), QStringLiteral("Review Journal"));
+    EXPECT_TRUE(dialog.previous_browser->toHtml().contains(QStringLiteral("No previous journal entries for this trade.")));
+
+    // Empty note: refused, dialog stays open.
+    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Journal Entry: Entry text is required.")});
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    const auto buttons = dialog.quick_buttons();
+    ASSERT_EQ(buttons.size(), 12u);
+    buttons[0].first->click();  // Thesis Valid
+    buttons[6].first->click();  // Hold Plan
+    EXPECT_EQ(dialog.note_edit->toPlainText(), QStringLiteral("Thesis is still valid.\nHolding per the original plan."));
+    buttons[0].first->click();
+    EXPECT_EQ(dialog.note_edit->toPlainText(), QStringLiteral("Holding per the original plan."));
+    buttons[6].first->click();
+    buttons[0].first->click();
+    buttons[9].first->click();  // No Action
+
+    dialog.entry_type_buttons->set_current_value(QStringLiteral("lesson"));
+    EXPECT_EQ(dialog.title_edit->text(), QStringLiteral("Lesson Journal"));
+    QTest::keyClick(dialog.title_edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dialog.title_edit, Qt::Key_Delete);
+    dialog.entry_type_buttons->set_current_value(QStringLiteral("win"));
+    EXPECT_EQ(dialog.title_edit->text(), QString());  // a user edit stops the automatic title
+
+    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const auto entry = dialog.entry();
+    EXPECT_EQ(entry.kind, QStringLiteral("journal_win"));
+    EXPECT_EQ(entry.title, QStringLiteral("Journal Entry"));
+    EXPECT_EQ(entry.payload.dump(), R"({"quick_entries":["Thesis is still valid.","No action taken."]})");
+}
+
+TEST(JournalNoteDialog, PreviousEntriesNewestFirstEscapedWithNotes)
+{
+    TradeRecord trade;
+    for (int i = 0; i < 20; ++i) {
+        JournalEntryRecord entry;
+        entry.title = QStringLiteral("E%1").arg(i);
+        entry.created_at = QStringLiteral("2024-05-01T14:03:22Z");
+        trade.journal_entries.push_back(entry);
+    }
+    trade.journal_entries.back().title.clear();
+    trade.journal_entries.back().kind = QStringLiteral("stock_transaction");
+    trade.journal_entries.back().note = QStringLiteral("<b>x</b> & y");
+    trade.notes = QStringLiteral("first\nsecond");
+    const QString html = JournalNoteDialog::previous_entries_html(trade);
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<b>2024-05-01 14:03 - Stock Transaction</b><br>&lt;b&gt;x&lt;/b&gt; &amp; y")));
+    EXPECT_TRUE(html.contains(QStringLiteral("E18")));
+    EXPECT_TRUE(html.contains(QStringLiteral("E8")));
+    EXPECT_FALSE(html.contains(QStringLiteral("E7<")));
+    EXPECT_TRUE(html.endsWith(QStringLiteral("<b>Initial Trade Notes</b><br>first<br>second")));
+}
+
+TEST(StockTransactionDialog, SellPastLongFlipsAndCarriesRealized)
+{
+    TradeRecord trade;
+    trade.symbol = QStringLiteral("AAPL");
+    trade.stock_quantity = 100;
+    trade.stock_entry_price = 10;
+    trade.live_snapshot = Json{{"spot_price", 12.0}};
+    Warnings warnings;
+    StockTransactionDialog dialog(trade, nullptr, warnings.prompts());
+    EXPECT_DOUBLE_EQ(dialog.shares_spin->value(), 100.0);
+    EXPECT_DOUBLE_EQ(dialog.price_spin->value(), 12.0);
+    const QString current = dialog.current_position_html();
+    EXPECT_TRUE(current.contains(QStringLiteral("<b>Position:</b> Long 100 sh")));
+    EXPECT_TRUE(current.contains(QStringLiteral("<b>Current Trade P/L:</b> +$200.00")));
+    EXPECT_FALSE(current.contains(QStringLiteral("Buy/Cover")));
+
+    dialog.action_buttons->set_current_value(QStringLiteral("sell"));
+    dialog.shares_spin->setValue(150);
+    const QString preview = dialog.preview_browser->toPlainText();
+    EXPECT_TRUE(preview.contains(QStringLiteral("New Position: Short 50 sh")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("Average Cost Change: 10.00 → 12.00")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("Estimated Realized P/L on Closed Shares: +$200.00")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("This closes the long and opens a short 50 sh position.")));
+
+    dialog.note_edit->setPlainText(QStringLiteral("  trimmed  "));
+    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.payload().dump(),
+              R"({"action":"sell","shares":150.0,"price":12.0,"fees":0.0,"note":"trimmed","realized_pl":200.0})");
+}
+
+TEST(StockTransactionDialog, ZeroPriceRefusedAndPresets)
+{
+    TradeRecord trade;
+    trade.stock_quantity = 0;
+    Warnings warnings;
+    StockTransactionDialog dialog(trade, nullptr, warnings.prompts());
+    EXPECT_DOUBLE_EQ(dialog.shares_spin->value(), 100.0);
+    EXPECT_DOUBLE_EQ(dialog.price_spin->value(), 0.0);
+    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Stock Transaction: Price must be greater than zero.")});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.payload()["realized_pl"].is_null());
+
+    trade.stock_quantity = 0.25;
+    StockTransactionDialog small(trade, nullptr, warnings.prompts());
+    EXPECT_DOUBLE_EQ(small.shares_spin->value(), 1.0);
+    trade.stock_quantity = 5000000;
+    StockTransactionDialog large(trade, nullptr, warnings.prompts());
+    EXPECT_DOUBLE_EQ(large.shares_spin->value(), 1000000.0);
+}
+
+TEST(OptionLegDialog, WorkedExampleAndRefusals)
+{
+    Warnings warnings;
+    OptionLegDialog dialog(option_trade({leg("sell", 2, "call", 160, 1.10)}), nullptr, warnings.prompts());
+    const QString current = dialog.current_browser->toPlainText();
+    EXPECT_TRUE(current.contains(QStringLiteral("Open Contracts: 2")));
+    EXPECT_TRUE(current.contains(QStringLiteral("Net Entry Basis: $220.00 credit")));
+    EXPECT_TRUE(dialog.preview_browser->toPlainText().contains(
+        QStringLiteral("Needs: Strike is still missing. Expiration is still missing. Entry premium is still missing.")));
+
+    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    dialog.strike_spin->setValue(150);
+    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    dialog.expiration_edit->setText(QStringLiteral("  2025-01-17 "));
+    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    EXPECT_EQ(warnings.seen, (QStringList{QStringLiteral("Add Option Leg: Strike is required."),
+                                          QStringLiteral("Add Option Leg: Expiration is required."),
+                                          QStringLiteral("Add Option Leg: Entry premium must be greater than zero.")}));
+
+    dialog.contracts_spin->setValue(2);
+    dialog.entry_spin->setValue(3.25);
+    const QString preview = dialog.preview_browser->toPlainText();
+    EXPECT_TRUE(preview.contains(QStringLiteral("New Leg: Buy 2 Call 150 exp 2025-01-17")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("New Leg Cash Effect: $650.00 debit")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("Projected Net Entry Basis: $430.00 debit")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("Projected Open Contracts: 4")));
+    EXPECT_FALSE(preview.contains(QStringLiteral("Needs")));
+
+    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const OptionLegRecord added = dialog.leg();
+    EXPECT_EQ(added.to_dict().dump(),
+              R"({"side":"buy","contracts":2,"right":"call","strike":150.0,"expiration":"2025-01-17","entry_price":3.25,"exit_price":null})");
+}
+
+TEST(OptionLegDialog, NoTradeAndEscapedLabels)
+{
+    OptionLegDialog empty;
+    EXPECT_EQ(empty.current_structure_html(), QStringLiteral("<i>No existing option legs.</i>"));
+    auto odd = leg("buy", 1, "put", 100, 1.0);
+    odd.expiration = QStringLiteral("<&>");
+    OptionLegDialog dialog(option_trade({odd}));
+    EXPECT_TRUE(dialog.current_structure_html().contains(QStringLiteral("exp &lt;&amp;&gt;")));
+}
+
+TEST(CloseOptionLegDialog, ProjectionsAndChoices)
+{
+    auto trade = option_trade({leg("buy", 1, "call", 150, 2.0, 3.0), leg("sell", 1, "call", 160, 1.20),
+                               leg("buy", 2, "put", 100, 2.50, 1.00), leg("buy", 2, "put", 90, 2.50)});
+    trade.live_snapshot = Json{{"option_marks", Json::array({nullptr, 0.40, nullptr, nullptr})}};
+    Warnings warnings;
+    CloseOptionLegDialog dialog(trade, nullptr, warnings.prompts());
+    EXPECT_EQ(dialog.leg_index(), 1);
+    EXPECT_DOUBLE_EQ(dialog.exit_price(), 0.40);  // preset from the stored mark
+    const QString preview = dialog.preview_browser->toPlainText();
+    EXPECT_TRUE(preview.contains(QStringLiteral("Selected Leg: Leg 2: Sell 1 Call 160 exp 2025-01-17")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("Estimated P/L on This Close: +$80.00")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("Remaining Open Contracts: 2")));
+    EXPECT_TRUE(preview.contains(QStringLiteral("Projected Trade Status: Active")));
+
+    dialog.leg_buttons->set_current_value(QStringLiteral("3"));
+    EXPECT_EQ(dialog.leg_index(), 3);
+    dialog.exit_spin->setValue(1.0);
+    EXPECT_TRUE(dialog.preview_browser->toPlainText().contains(QStringLiteral("Estimated P/L on This Close: -$300.00")));
+    EXPECT_TRUE(dialog.close_button->isEnabled());
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(warnings.seen.isEmpty());
+}
+
+TEST(CloseOptionLegDialog, NothingToCloseDisablesAndWarns)
+{
+    Warnings warnings;
+    CloseOptionLegDialog dialog(option_trade({leg("buy", 1, "call", 150, 2.0, 3.0)}), nullptr, warnings.prompts());
+    EXPECT_EQ(dialog.leg_index(), -1);
+    EXPECT_FALSE(dialog.close_button->isEnabled());
+    EXPECT_EQ(dialog.preview_browser->toHtml().contains(QStringLiteral("Select an open option leg to close.")), true);
+    EXPECT_TRUE(dialog.current_structure_html().contains(QStringLiteral("| exit 3.00 | closed")));
+    dialog.accept();
+    EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Close Option Leg: There are no open option legs to close.")});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}

@@ -1,0 +1,219 @@
+#include "kestrava/ui/records/record_edit_rows.h"
+#include "kestrava/ui/records/trade_record_edit_dialog.h"
+#include "kestrava/ui/records/trade_record_summary_dialog.h"
+#include "kestrava/ui/settings/choice_buttons.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+using namespace kestrava;
+
+namespace {
+
+struct Warnings {
+    QStringList seen;
+    UiPrompts prompts()
+    {
+        UiPrompts p;
+        p.warning = [this](QWidget*, const QString& title, const QString& text) { seen << title + QStringLiteral(": ") + text; };
+        return p;
+    }
+};
+
+void click_save(TradeRecordEditDialog& dialog)
+{
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+}
+
+TradeRecord option_trade()
+{
+    Json raw = {
+        {"trade_id", "abc123"},
+        {"asset_type", "option"},
+        {"symbol", "qqq"},
+        {"company_name", "Invesco <QQQ>"},
+        {"fees", 1.25},
+        {"live_snapshot", Json{{"spot_price", 440.0}}},
+        {"entry_snapshot", Json{{"spot_price", 430.0}, {"extra_key", "kept"}}},
+        {"thesis_payload", Json{{"plan_key", Json{{"nested", 1}}}, {"timeline_low_days", 0.5}}},
+        {"option_legs", Json::array({Json{{"side", "sell"}, {"contracts", 2}, {"right", "call"}, {"strike", 160.0},
+                                          {"expiration", "2025-01-17"}, {"entry_price", 1.2345678}}})},
+        {"journal_entries", Json::array({Json{{"entry_id", "e1"}, {"created_at", "2025-01-02T10:00:00Z"},
+                                              {"kind", "stock_transaction"}, {"title", "t"}, {"note", "n"},
+                                              {"payload", Json{{"action", "buy"}, {"hidden", true}}}}})},
+    };
+    return TradeRecord::from_dict(raw);
+}
+
+}  // namespace
+
+TEST(RecordEditRows, LegCardReadsAndRefuses)
+{
+    OptionLegEditRow row(OptionLegRecord{}, 3);
+    EXPECT_EQ(row.title->text(), QStringLiteral("Leg 4"));
+    EXPECT_EQ(row.strike_edit->text(), QString());
+    const struct {
+        const char* strike;
+        const char* expiration;
+        const char* entry;
+        const char* problem;
+    } cases[] = {
+        {"", "2025-01-17", "", "Each option leg needs a strike greater than zero."},
+        {"abc", "2025-01-17", "", "Leg strike must be a number."},
+        {"$1,250", "  ", "", "Each option leg needs an expiration."},
+        {"100", "2025-01-17", "nan", "Entry premium must be a number."},
+        {"100", "2025-01-17", "inf", "Entry premium must be a number."},
+    };
+    for (const auto& c : cases) {
+        row.strike_edit->setText(QString::fromLatin1(c.strike));
+        row.expiration_edit->setText(QString::fromLatin1(c.expiration));
+        row.entry_edit->setText(QString::fromLatin1(c.entry));
+        try {
+            row.leg();
+            ADD_FAILURE() << c.problem;
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), c.problem);
+        }
+    }
+    row.strike_edit->setText(QStringLiteral("$1,250"));
+    row.entry_edit->setText(QStringLiteral("   "));
+    const auto leg = row.leg();
+    EXPECT_DOUBLE_EQ(leg.strike, 1250.0);
+    EXPECT_EQ(leg.entry_price, std::nullopt);
+
+    JournalEntryRecord entry;
+    entry.entry_id = QStringLiteral("keep");
+    entry.payload = Json{{"x", 1}};
+    JournalEntryEditRow card(entry, 0);
+    card.kind_edit->setText(QStringLiteral("  Journal_Review "));
+    card.created_edit->clear();
+    const auto read = card.entry();
+    EXPECT_EQ(read.kind, QStringLiteral("journal_review"));
+    EXPECT_EQ(read.entry_id, QStringLiteral("keep"));
+    EXPECT_EQ(read.payload, entry.payload);
+    EXPECT_FALSE(read.created_at.isEmpty());
+}
+
+TEST(TradeRecordEditDialog, UnchangedRoundTripKeepsEveryStoredKey)
+{
+    const TradeRecord trade = option_trade();
+    Warnings warnings;
+    TradeRecordEditDialog dialog(trade, nullptr, warnings.prompts());
+    EXPECT_EQ(dialog.timeline_low_spin->value(), 1);
+    EXPECT_EQ(dialog.timeline_high_spin->value(), 14);
+    click_save(dialog);
+    ASSERT_TRUE(dialog.record().has_value()) << warnings.seen.join(QLatin1Char('\n')).toStdString();
+    const TradeRecord& saved = *dialog.record();
+    EXPECT_EQ(saved.option_legs, trade.option_legs);  // 1.2345678 survives its text field
+    EXPECT_EQ(saved.live_snapshot, trade.live_snapshot);
+    EXPECT_EQ(saved.entry_snapshot, trade.entry_snapshot);
+    EXPECT_EQ(saved.journal_entries, trade.journal_entries);
+    EXPECT_EQ(saved.thesis_payload["plan_key"], (Json{{"nested", 1}}));
+    EXPECT_EQ(saved.symbol, QStringLiteral("QQQ"));
+    EXPECT_DOUBLE_EQ(saved.fees, 1.25);
+    EXPECT_FALSE(saved.thesis_payload.contains("move_low"));
+}
+
+TEST(TradeRecordEditDialog, RefusalsInOrderAndLegChangesClearLiveSnapshot)
+{
+    Warnings warnings;
+    TradeRecordEditDialog dialog(option_trade(), nullptr, warnings.prompts());
+    dialog.symbol_edit->setText(QStringLiteral("   "));
+    click_save(dialog);
+    dialog.symbol_edit->setText(QStringLiteral(" aapl "));
+    dialog.fees_edit->setText(QStringLiteral("NaN"));
+    click_save(dialog);
+    dialog.fees_edit->setText(QStringLiteral("12 dollars"));
+    click_save(dialog);
+    dialog.fees_edit->setText(QStringLiteral("$1,250.50"));
+    dialog.add_option_leg_row(OptionLegRecord{});
+    click_save(dialog);
+    dialog.move_low_edit->setText(QStringLiteral("inf"));
+    dialog.option_rows().back()->remove_btn->click();
+    click_save(dialog);
+    EXPECT_EQ(warnings.seen, (QStringList{QStringLiteral("Edit Trade: Ticker is required."),
+                                          QStringLiteral("Edit Trade: Fees must be a number."),
+                                          QStringLiteral("Edit Trade: Fees must be a number."),
+                                          QStringLiteral("Edit Trade: Each option leg needs a strike greater than zero."),
+                                          QStringLiteral("Edit Trade: Move low must be a number.")}));
+    EXPECT_FALSE(dialog.record().has_value());
+
+    dialog.move_low_edit->setText(QStringLiteral("3"));
+    dialog.option_rows().front()->exit_edit->setText(QStringLiteral("0.4"));
+    dialog.timeline_low_spin->setValue(10);
+    dialog.timeline_high_spin->setValue(3);
+    click_save(dialog);
+    ASSERT_TRUE(dialog.record().has_value());
+    const auto& saved = *dialog.record();
+    EXPECT_EQ(saved.symbol, QStringLiteral("AAPL"));
+    EXPECT_DOUBLE_EQ(saved.fees, 1250.5);
+    EXPECT_EQ(saved.option_legs.size(), 1u);
+    EXPECT_EQ(saved.option_legs[0].exit_price, 0.4);
+    EXPECT_TRUE(saved.live_snapshot.empty());
+    EXPECT_EQ(saved.thesis_payload["timeline_high_days"], 10);
+    EXPECT_EQ(dialog.option_rows().size(), 2u);
+    EXPECT_EQ(TradeRecordEditDialog::split_tags(QStringLiteral(" a, b,, a ")), (QStringList{"a", "b", "a"}));
+}
+
+TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trade_journal.json"));
+    TradeStore store(path);
+    TradeRecord trade = option_trade();
+    trade.company_name = QStringLiteral("<b>Bold & Co</b>");
+    trade.notes = QStringLiteral("<script>x</script>");
+    store.upsert_trade(trade);
+
+    Warnings warnings;
+    int edits = 0;
+    TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget*, const UiPrompts&) {
+        ++edits;
+        TradeRecord edited = current;
+        edited.symbol = QStringLiteral("SPY%1").arg(edits);
+        return std::optional<TradeRecord>(edited);
+    };
+    TradeRecordSummaryDialog dialog(store, trade, UiSettings{}, nullptr, warnings.prompts(), editor);
+    EXPECT_EQ(dialog.trade_id(), QStringLiteral("abc123"));
+    EXPECT_EQ(dialog.subtitle_lbl->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialog.subtitle_lbl->text().startsWith(QStringLiteral("<b>Bold & Co</b>  |  Option  |  2 contracts")));
+    EXPECT_EQ(dialog.tabs->count(), 5);
+    for (const QString& html : {dialog.overview_html(), dialog.thesis_html(), dialog.journal_html()}) {
+        EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+        EXPECT_FALSE(html.contains(QStringLiteral("<b>Bold")));
+    }
+    EXPECT_TRUE(dialog.thesis_html().contains(QStringLiteral("&lt;script&gt;x&lt;/script&gt;")));
+
+    QTest::mouseClick(dialog.edit_btn, Qt::LeftButton);
+    EXPECT_TRUE(dialog.changed);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Trade Summary - SPY1"));
+    EXPECT_EQ(store.get_trade(QStringLiteral("abc123"))->symbol, QStringLiteral("SPY1"));
+
+    // A journal file that cannot be read any more: the store refuses to write over it.
+    TradeStore broken(path);
+    TradeRecordSummaryDialog second(broken, *store.get_trade(QStringLiteral("abc123")), UiSettings{}, nullptr,
+                                    warnings.prompts(), editor);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{ not json");
+    }
+    warnings.seen.clear();
+    second.edit_stored_fields();
+    EXPECT_FALSE(second.changed);
+    EXPECT_EQ(edits, 2);
+    EXPECT_EQ(second.trade().symbol, QStringLiteral("SPY1"));
+    ASSERT_EQ(warnings.seen.size(), 1);
+    EXPECT_TRUE(warnings.seen.front().startsWith(QStringLiteral("Edit Trade: ")));
+}
