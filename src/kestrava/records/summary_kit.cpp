@@ -327,7 +327,7 @@ QString journal_event_detail(const JournalEntryRecord& entry)
     const QString kind = entry.kind.toLower();
     QStringList parts;
     if (kind == QLatin1String("stock_transaction")) {
-        const QString action = escaped(common::title_case(text_of(member(payload, "action"))));
+        const QString action = escaped(word_title(text_of(member(payload, "action"))));
         const auto shares = as_float(member(payload, "shares"));
         const auto price = as_float(member(payload, "price"));
         const auto fees = as_float(member(payload, "fees"));

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
 
@@ -71,7 +71,7 @@ TEST(JournalNoteDialog, BuildsTypedEntryFromQuickButtons)
     EXPECT_TRUE(dialog.previous_browser->toHtml().contains(QStringLiteral("No previous journal entries for this trade.")));
 
     // Empty note: refused, dialog stays open.
-    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    ok_button(dialog)->click();
     EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Journal Entry: Entry text is required.")});
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 
@@ -88,12 +88,13 @@ TEST(JournalNoteDialog, BuildsTypedEntryFromQuickButtons)
 
     dialog.entry_type_buttons->set_current_value(QStringLiteral("lesson"));
     EXPECT_EQ(dialog.title_edit->text(), QStringLiteral("Lesson Journal"));
-    QTest::keyClick(dialog.title_edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(dialog.title_edit, Qt::Key_Delete);
+    dialog.title_edit->selectAll();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog.title_edit, &press);
     dialog.entry_type_buttons->set_current_value(QStringLiteral("win"));
     EXPECT_EQ(dialog.title_edit->text(), QString());  // a user edit stops the automatic title
 
-    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    ok_button(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const auto entry = dialog.entry();
     EXPECT_EQ(entry.kind, QStringLiteral("journal_win"));
@@ -147,7 +148,7 @@ TEST(StockTransactionDialog, SellPastLongFlipsAndCarriesRealized)
     EXPECT_TRUE(preview.contains(QStringLiteral("This closes the long and opens a short 50 sh position.")));
 
     dialog.note_edit->setPlainText(QStringLiteral("  trimmed  "));
-    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    ok_button(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.payload().dump(),
               R"({"action":"sell","shares":150.0,"price":12.0,"fees":0.0,"note":"trimmed","realized_pl":200.0})");
@@ -161,7 +162,7 @@ TEST(StockTransactionDialog, ZeroPriceRefusedAndPresets)
     StockTransactionDialog dialog(trade, nullptr, warnings.prompts());
     EXPECT_DOUBLE_EQ(dialog.shares_spin->value(), 100.0);
     EXPECT_DOUBLE_EQ(dialog.price_spin->value(), 0.0);
-    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    ok_button(dialog)->click();
     EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Stock Transaction: Price must be greater than zero.")});
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.payload()["realized_pl"].is_null());
@@ -184,11 +185,11 @@ TEST(OptionLegDialog, WorkedExampleAndRefusals)
     EXPECT_TRUE(dialog.preview_browser->toPlainText().contains(
         QStringLiteral("Needs: Strike is still missing. Expiration is still missing. Entry premium is still missing.")));
 
-    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    ok_button(dialog)->click();
     dialog.strike_spin->setValue(150);
-    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    ok_button(dialog)->click();
     dialog.expiration_edit->setText(QStringLiteral("  2025-01-17 "));
-    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    ok_button(dialog)->click();
     EXPECT_EQ(warnings.seen, (QStringList{QStringLiteral("Add Option Leg: Strike is required."),
                                           QStringLiteral("Add Option Leg: Expiration is required."),
                                           QStringLiteral("Add Option Leg: Entry premium must be greater than zero.")}));
@@ -202,7 +203,7 @@ TEST(OptionLegDialog, WorkedExampleAndRefusals)
     EXPECT_TRUE(preview.contains(QStringLiteral("Projected Open Contracts: 4")));
     EXPECT_FALSE(preview.contains(QStringLiteral("Needs")));
 
-    QTest::mouseClick(ok_button(dialog), Qt::LeftButton);
+    ok_button(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const OptionLegRecord added = dialog.leg();
     EXPECT_EQ(added.to_dict().dump(),

@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
 
@@ -33,7 +32,7 @@ struct Warnings {
 
 void click_save(TradeRecordEditDialog& dialog)
 {
-    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
 }
 
 TradeRecord option_trade()
@@ -195,7 +194,7 @@ TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
     }
     EXPECT_TRUE(dialog.thesis_html().contains(QStringLiteral("&lt;script&gt;x&lt;/script&gt;")));
 
-    QTest::mouseClick(dialog.edit_btn, Qt::LeftButton);
+    dialog.edit_btn->click();
     EXPECT_TRUE(dialog.changed);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Trade Summary - SPY1"));
     EXPECT_EQ(store.get_trade(QStringLiteral("abc123"))->symbol, QStringLiteral("SPY1"));
