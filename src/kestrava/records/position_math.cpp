@@ -1,5 +1,6 @@
 #include "kestrava/records/position_math.h"
 
+#include "base/values.h"
 #include "kestrava/records/record_texts.h"
 #include "trade/trade_pl.h"
 
@@ -24,7 +25,7 @@ std::optional<double> first_number(const Json& snapshot, std::initializer_list<c
         if (it == snapshot.end()) {
             continue;
         }
-        if (const auto value = pl_as_float(*it); value && !std::isnan(*value)) {
+        if (const auto value = common::safe_float(*it); value && !std::isnan(*value)) {
             return value;
         }
     }

@@ -15,7 +15,7 @@ namespace {
 
 std::optional<double> as_float(const Json& value)
 {
-    const auto number = pl_as_float(value);
+    const auto number = common::safe_float(value);
     if (!number || std::isnan(*number)) {
         return std::nullopt;
     }

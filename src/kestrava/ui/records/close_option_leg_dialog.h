@@ -1,7 +1,7 @@
 #pragma once
 // Closes one open leg of an option trade at an exit premium, with the P/L that close would make
 // known. The dialog only prepares the close; its caller sets the leg's exit price and saves.
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 
 #include <QDialog>
@@ -24,7 +24,7 @@ class CloseOptionLegDialog : public QDialog
     Q_OBJECT
 public:
     explicit CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                                  UiPrompts prompts = UiPrompts::standard());
+                                  common::UiPrompts prompts = common::UiPrompts::standard());
 
     // The chosen leg's position in option_legs; -1 when no leg can be chosen.
     int leg_index() const;
@@ -50,7 +50,7 @@ private:
 
     TradeRecord trade_;
     std::vector<int> open_indices_;
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
 };
 
 }  // namespace kestrava

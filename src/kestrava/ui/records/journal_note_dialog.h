@@ -1,7 +1,7 @@
 #pragma once
 // A typed journal note about one trade, built with quick sentences. The dialog only prepares the
 // entry; its caller appends entry() to the trade and saves it.
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 
 #include <QDialog>
@@ -27,7 +27,7 @@ public:
     static const std::vector<std::pair<QString, QString>>& quick_templates();
 
     explicit JournalNoteDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                               UiPrompts prompts = UiPrompts::standard());
+                               common::UiPrompts prompts = common::UiPrompts::standard());
 
     // A new entry from the form (new id and time stamp each call).
     JournalEntryRecord entry() const;
@@ -49,7 +49,7 @@ private:
     TradeRecord trade_;
     std::vector<std::pair<QPushButton*, QString>> quick_buttons_;
     bool title_manually_edited_ = false;
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
 };
 
 }  // namespace kestrava

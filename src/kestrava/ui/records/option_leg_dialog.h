@@ -1,7 +1,7 @@
 #pragma once
 // Adds one option leg to an option trade, with the structure it would leave. The dialog only
 // prepares the leg; its caller appends leg() to the trade and saves it.
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 
 #include <QDialog>
@@ -23,7 +23,7 @@ class OptionLegDialog : public QDialog
     Q_OBJECT
 public:
     explicit OptionLegDialog(const std::optional<TradeRecord>& trade = std::nullopt, QWidget* parent = nullptr,
-                             UiPrompts prompts = UiPrompts::standard());
+                             common::UiPrompts prompts = common::UiPrompts::standard());
 
     // The new open leg as the inputs stand, unchecked.
     OptionLegRecord leg() const;
@@ -45,7 +45,7 @@ private:
     void accept_leg();
 
     std::optional<TradeRecord> trade_;
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
 };
 
 }  // namespace kestrava

@@ -22,7 +22,7 @@ namespace kestrava {
 
 using namespace records;
 
-StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget* parent, UiPrompts prompts)
+StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget* parent, common::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Stock Transaction"));

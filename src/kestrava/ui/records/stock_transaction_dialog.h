@@ -2,7 +2,7 @@
 // A buy or sell of shares on a stock trade, with the position it would leave. The dialog only
 // prepares the transaction; its caller applies payload() to the trade and saves it.
 #include "base/json.h"
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 
 #include <QDialog>
@@ -20,7 +20,7 @@ class StockTransactionDialog : public QDialog
     Q_OBJECT
 public:
     explicit StockTransactionDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                                    UiPrompts prompts = UiPrompts::standard());
+                                    common::UiPrompts prompts = common::UiPrompts::standard());
 
     // {"action", "shares", "price", "fees", "note", "realized_pl"}: the last is the P/L the
     // transaction realizes on the shares it closes (null when it closes none, fees excluded).
@@ -41,7 +41,7 @@ private:
     void accept_transaction();
 
     TradeRecord trade_;
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
 };
 
 }  // namespace kestrava

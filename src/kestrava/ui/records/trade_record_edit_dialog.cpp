@@ -56,7 +56,7 @@ std::optional<double> payload_number(const Json& payload, const char* key)
     if (it == payload.end()) {
         return std::nullopt;
     }
-    const auto value = pl_as_float(*it);
+    const auto value = common::safe_float(*it);
     if (!value || std::isnan(*value)) {
         return std::nullopt;
     }
@@ -102,7 +102,7 @@ void insert_card(QVBoxLayout* layout, QWidget* card)
 
 }  // namespace
 
-TradeRecordEditDialog::TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent, UiPrompts prompts)
+TradeRecordEditDialog::TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent, common::UiPrompts prompts)
     : QDialog(parent), trade_(TradeRecord::from_dict(trade.to_dict())), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Edit Trade - ") + trade_.symbol);

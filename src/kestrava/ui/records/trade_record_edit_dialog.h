@@ -1,7 +1,7 @@
 #pragma once
 // A tabbed form over every stored field of one journal trade. It edits a private copy and never
 // writes: a successful save leaves the edited trade in record() and accepts.
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 
 #include <QDialog>
@@ -27,7 +27,7 @@ class TradeRecordEditDialog : public QDialog
     Q_OBJECT
 public:
     explicit TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                                   UiPrompts prompts = UiPrompts::standard());
+                                   common::UiPrompts prompts = common::UiPrompts::standard());
 
     // The edited trade after a successful save; none otherwise.
     const std::optional<TradeRecord>& record() const { return record_; }
@@ -81,7 +81,7 @@ private:
     std::vector<OptionLegEditRow*> option_rows_;
     std::vector<JournalEntryEditRow*> journal_rows_;
     std::optional<TradeRecord> record_;
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
 };
 
 }  // namespace kestrava

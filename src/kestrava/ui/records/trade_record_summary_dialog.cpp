@@ -40,7 +40,7 @@ const Json& member(const Json& object, const char* key)
 
 std::optional<double> as_float(const Json& value)
 {
-    const auto number = pl_as_float(value);
+    const auto number = common::safe_float(value);
     if (!number || std::isnan(*number)) {
         return std::nullopt;
     }
@@ -161,7 +161,7 @@ QString expiration_text(const TradeRecord& trade)
     return days.isEmpty() ? em_dash() : days.join(QStringLiteral(", "));
 }
 
-std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget* parent, const UiPrompts& prompts)
+std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget* parent, const common::UiPrompts& prompts)
 {
     TradeRecordEditDialog editor(current, parent, prompts);
     if (editor.exec() != QDialog::Accepted) {
@@ -173,7 +173,7 @@ std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget
 }  // namespace
 
 TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const TradeRecord& trade,
-                                                   const UiSettings& ui_settings, QWidget* parent, UiPrompts prompts,
+                                                   const UiSettings& ui_settings, QWidget* parent, common::UiPrompts prompts,
                                                    EditorRunner editor)
     : QDialog(parent), store_(store), ui_(ui_settings), trade_(trade), prompts_(std::move(prompts)),
       editor_(editor ? std::move(editor) : EditorRunner(run_record_editor))

@@ -4,7 +4,7 @@
 #include "kestrava/app/ui_settings.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/records/summary_kit.h"
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 
 #include <QDialog>
@@ -24,10 +24,10 @@ class TradeRecordSummaryDialog : public QDialog
 public:
     // Runs the record editor on the stored trade; the edited record, or none when cancelled.
     using EditorRunner = std::function<std::optional<TradeRecord>(const TradeRecord& current, QWidget* parent,
-                                                                  const UiPrompts& prompts)>;
+                                                                  const common::UiPrompts& prompts)>;
 
     TradeRecordSummaryDialog(TradeStore& store, const TradeRecord& trade, const UiSettings& ui_settings,
-                             QWidget* parent = nullptr, UiPrompts prompts = UiPrompts::standard(),
+                             QWidget* parent = nullptr, common::UiPrompts prompts = common::UiPrompts::standard(),
                              EditorRunner editor = {});
 
     QString trade_id() const { return trade_.trade_id; }
@@ -57,7 +57,7 @@ private:
     UiSettings ui_;
     TradeRecord trade_;
     records::SummaryColours colours_;
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
     EditorRunner editor_;
 };
 

@@ -22,9 +22,9 @@ namespace {
 
 struct Warnings {
     QStringList seen;
-    UiPrompts prompts()
+    common::UiPrompts prompts()
     {
-        UiPrompts p;
+        common::UiPrompts p;
         p.warning = [this](QWidget*, const QString& title, const QString& text) { seen << title + QStringLiteral(": ") + text; };
         return p;
     }

@@ -22,9 +22,9 @@ namespace {
 
 struct Warnings {
     QStringList seen;
-    UiPrompts prompts()
+    common::UiPrompts prompts()
     {
-        UiPrompts p;
+        common::UiPrompts p;
         p.warning = [this](QWidget*, const QString& title, const QString& text) { seen << title + QStringLiteral(": ") + text; };
         return p;
     }
@@ -177,7 +177,7 @@ TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
 
     Warnings warnings;
     int edits = 0;
-    TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget*, const UiPrompts&) {
+    TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget*, const common::UiPrompts&) {
         ++edits;
         TradeRecord edited = current;
         edited.symbol = QStringLiteral("SPY%1").arg(edits);
