@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <QList>
+
 namespace common {
 
 namespace {

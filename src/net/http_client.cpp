@@ -170,9 +170,11 @@ std::optional<Clock::time_point> call_deadline(const HttpRequest& request)
     return deadline;
 }
 
+// Rounded up: a call never ends before its deadline, so callers that check the same deadline
+// afterwards see it as passed.
 long remaining_ms(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<long>(std::max<long long>(0, left));
 }
 

@@ -17,7 +17,9 @@ std::optional<std::chrono::milliseconds> BuildControl::remaining() const
     if (!deadline_) {
         return std::nullopt;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now());
+    // Rounded up, so that work handed this budget never ends before the build's own deadline and
+    // a load cut short by it is seen as a stopped build.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now());
     return std::max(left, std::chrono::milliseconds(0));
 }
 

@@ -50,7 +50,15 @@ DualPathScenarioRecord build_dual_path_scenario(const ScenarioBuildRequest& requ
     lane_request.target_share_exposure = stock.share_quantity ? std::fabs(*stock.share_quantity) : 0.0;
     lane_request.option_rows = request.option_rows;
     lane_request.strategy_mode_override = request.strategy_mode_override;
-    DualPathOptionLaneRecord option = build_option_lane(lane_request, services, control);
+    DualPathOptionLaneRecord option;
+    try {
+        option = build_option_lane(lane_request, services, control);
+    } catch (const ScenarioBuildError&) {
+        // A chain cut short by the deadline or a cancel leaves no lane to choose: that build was
+        // stopped, not refused.
+        control.check();
+        throw;
+    }
     control.check();
 
     const DualPathConvictionProfile profile = conviction_profile_for(request.conviction_profile);
