@@ -244,4 +244,19 @@ std::string to_lower_ascii(std::string_view text)
     return out;
 }
 
+QString without_control_marks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
 }  // namespace common

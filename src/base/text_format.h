@@ -45,6 +45,10 @@ inline std::string html_escape(const char* text, bool quote = true)
 
 // Byte-wise helpers for protocol text (header names, cookies, keys): white space as std::isspace
 // sees it is cut from both ends; letters are lowered with std::tolower.
+// `text` without control characters and invisible format characters (bidirectional overrides,
+// isolates and marks, zero-width characters): a symbol holding U+202E would show reversed.
+QString without_control_marks(const QString& text);
+
 std::string trim_space(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
 

@@ -110,7 +110,7 @@ std::optional<double> parse_float_text(const QString& text)
     if (!int_digits && !frac_digits) {
         return std::nullopt;
     }
-    int exponent = 0;
+    long long exponent = 0;
     if (pos < v.size() && (v[pos] == 'e' || v[pos] == 'E')) {
         clean += 'e';
         ++pos;
@@ -123,7 +123,10 @@ std::optional<double> parse_float_text(const QString& text)
             return std::nullopt;
         }
         clean += exp_digits;
-        std::from_chars(exp_digits.data(), exp_digits.data() + exp_digits.size(), exponent);
+        // An exponent too long for any integer still tells the direction: saturate it.
+        if (std::from_chars(exp_digits.data(), exp_digits.data() + exp_digits.size(), exponent).ec != std::errc()) {
+            exponent = std::numeric_limits<int>::max();
+        }
         if (clean[clean.size() - exp_digits.size() - 1] == '-') {
             exponent = -exponent;
         }

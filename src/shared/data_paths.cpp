@@ -166,9 +166,28 @@ bool portable_mode(const DataPathSet& set)
     return truthy_env(set.portable_env);
 }
 
+QString portable_data_dir(const DataPathSet& set, const QString& program_folder)
+{
+    const QString legacy = join_path(program_folder, set.legacy_subpath);
+    const qsizetype slash = set.legacy_subpath.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        return legacy;
+    }
+    // The legacy path's first folder carries the program's name, which the shipped executable
+    // itself takes on platforms without a file suffix: nothing could be created below it. An
+    // existing folder of that name is still used; otherwise one that no program file can have.
+    const QString first = join_path(program_folder, set.legacy_subpath.left(slash));
+    if (QFileInfo(first).isDir()) {
+        return legacy;
+    }
+    QString flat = set.legacy_subpath;
+    flat.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return join_path(program_folder, flat);
+}
+
 QString data_dir(const DataPathSet& set, const QString& module_file)
 {
-    const QString folder = portable_mode(set) ? legacy_data_dir(set, module_file)
+    const QString folder = portable_mode(set) ? portable_data_dir(set, program_folder(set, module_file))
                                               : platform_user_data_root(set);
     make_dirs(folder);
     return folder;
@@ -201,12 +220,14 @@ QString project_root(const DataPathSet& set, const QString& module_file)
     return current_folder_resolved();
 }
 
+QString program_folder(const DataPathSet& set, const QString& module_file)
+{
+    return is_frozen_build() ? executable_folder() : project_root(set, module_file);
+}
+
 QString legacy_data_dir(const DataPathSet& set, const QString& module_file)
 {
-    if (is_frozen_build()) {
-        return join_path(executable_folder(), set.legacy_subpath);
-    }
-    return join_path(project_root(set, module_file), set.legacy_subpath);
+    return join_path(program_folder(set, module_file), set.legacy_subpath);
 }
 
 void copy_legacy_path_if_needed(const QString& target, const QString& legacy)

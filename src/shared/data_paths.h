@@ -47,6 +47,13 @@ bool legacy_migration_disabled(const DataPathSet& set, const QString& module_fil
 QString disable_legacy_migration(const DataPathSet& set, const QString& module_file = {});
 QString project_root(const DataPathSet& set, const QString& module_file = {});
 QString legacy_data_dir(const DataPathSet& set, const QString& module_file = {});
+// The folder the legacy data folder is found in: the executable's folder of a packaged program,
+// else the project root.
+QString program_folder(const DataPathSet& set, const QString& module_file = {});
+// The portable data folder below `program_folder`: the legacy subpath, unless its first folder
+// cannot be one because a file (the executable) has that name; then the subpath with "_" for
+// "/" ("kestrava_data"). An existing folder on the legacy subpath is always kept.
+QString portable_data_dir(const DataPathSet& set, const QString& program_folder);
 
 // Copies `legacy` (file or whole folder tree) to `target` when target is missing and legacy
 // exists and is another path. Errors end the copy silently.

@@ -204,6 +204,46 @@ std::optional<double> get_underlying_close_on_date(const QString& symbol, const 
     }
 }
 
+std::optional<SessionClose> get_settlement_close(const QString& symbol, const QDate& day)
+{
+    if (!day.isValid()) {
+        return std::nullopt;
+    }
+    try {
+        const auto client = quote::default_client();
+        // Two weeks on either side cover the longest run of closed days (holidays next to a
+        // weekend) and show whether a later session has traded.
+        const auto history = client->history(symbol.toStdString(),
+                                             quote::HistoryRequest::by_range(day.addDays(-14), day.addDays(15), "1d"));
+        if (!history || history->empty()) {
+            return std::nullopt;
+        }
+        std::optional<SessionClose> before;
+        bool later_session = false;
+        for (const quote::PriceBar& bar : history->bars) {
+            if (!bar.time.isValid() || !std::isfinite(bar.close)) {
+                continue;
+            }
+            const QDate bar_day = bar.time.date();
+            if (bar_day == day) {
+                return SessionClose{bar.close, bar_day};
+            }
+            if (bar_day < day && (!before || bar_day >= before->session)) {
+                before = SessionClose{bar.close, bar_day};
+            } else if (bar_day > day) {
+                later_session = true;
+            }
+        }
+        const bool weekend = day.dayOfWeek() >= 6;
+        if (before && (later_session || weekend)) {
+            return before;
+        }
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::pair<std::optional<OptionQuote>, std::optional<QString>> get_option_quote_with_reason(
     const QString& underlying_symbol, const DateLike& expiration, const Json& strike, const QString& right)
 {

@@ -33,6 +33,16 @@ std::optional<QDate> to_day(const DateLike& value);
 std::optional<double> get_underlying_last(const QString& symbol);
 std::optional<double> get_underlying_close_on_date(const QString& symbol, const DateLike& as_of);
 
+// The close that settles an expiration on `day`: the close of that day's session, or, when the
+// day had no session, the close of the last session before it. A day without a session is proved
+// by the daily history: no bar for the day while a later session's bar exists, or the day is a
+// Saturday or Sunday (no exchange session ever). `session` is the day whose close it is.
+struct SessionClose {
+    double close = 0.0;
+    QDate session;
+};
+std::optional<SessionClose> get_settlement_close(const QString& symbol, const QDate& day);
+
 // The latest price together with the moment it belongs to (the quote's regular market time, or
 // the time of the last bar of a one-day history). None when either is unknown.
 struct TimedPrice {

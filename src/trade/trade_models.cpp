@@ -327,11 +327,13 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
     }
     Json entries_storage;
     const Json& entries = list_view(json_member(d, "journal_entries"), entries_storage, "journal_entries");
+    size_t place = 0;  // among the entry objects; other elements are no entries
     for (size_t i = 0; i < entries.size(); ++i) {
         const Json& item = entries[i];
         if (!item.is_object()) {
             continue;
         }
+        ++place;
         if (!skipped_entries) {
             t.journal_entries.push_back(JournalEntryRecord::from_dict(item));
             continue;
@@ -340,13 +342,14 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
             t.journal_entries.push_back(JournalEntryRecord::from_dict(item));
         } catch (const RecordFormatError& ex) {
             skipped_entries->append(QStringLiteral("journal entry %1: %2").arg(i).arg(QString::fromUtf8(ex.what())));
+            t.unreadable_entries.emplace_back(place - 1, item);
         }
     }
     t.trade_id = kept_text(json_member(d, "trade_id"), new_record_id);
     t.created_at = kept_text(json_member(d, "created_at"), utc_now_iso);
     t.updated_at = kept_text(json_member(d, "updated_at"), utc_now_iso);
     t.asset_type = choice(json_member(d, "asset_type"), QStringLiteral("stock"));
-    t.symbol = trimmed_text(json_member(d, "symbol")).toUpper();
+    t.symbol = common::without_control_marks(trimmed_text(json_member(d, "symbol"))).trimmed().toUpper();
     t.company_name = trimmed_text(json_member(d, "company_name"));
     t.status = normalize_status(json_member(d, "status"));
     t.opened_at = kept_text(json_member(d, "opened_at"), utc_now_iso);
@@ -411,6 +414,9 @@ Json TradeRecord::to_dict() const
     Json entries = Json::array();
     for (const JournalEntryRecord& entry : journal_entries) {
         entries.push_back(entry.to_dict());
+    }
+    for (const auto& [place, raw] : unreadable_entries) {
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(place, entries.size())), raw);
     }
     d["journal_entries"] = std::move(entries);
     return d;

@@ -101,11 +101,15 @@ struct TradeRecord
     double fees = 0.0;
     std::vector<OptionLegRecord> option_legs;
     std::vector<JournalEntryRecord> journal_entries;
+    // Stored journal entries this record could not read (from_dict with `skipped_entries`), each
+    // with its place among the stored entry objects. to_dict() puts them back there, so no write,
+    // backup or merge loses them.
+    std::vector<std::pair<size_t, Json>> unreadable_entries;
 
     // Reads a trade object of the journal. Throws RecordFormatError when the payload or one of
     // its list/dictionary fields has the wrong kind. A journal entry that cannot be read fails
-    // the whole trade, unless `skipped_entries` is given: then that entry is left out and a
-    // description of it is appended there.
+    // the whole trade, unless `skipped_entries` is given: then that entry is left out of
+    // journal_entries, kept in unreadable_entries, and a description of it is appended there.
     static TradeRecord from_dict(const Json& payload, QStringList* skipped_entries = nullptr);
     Json to_dict() const;
 

@@ -13,7 +13,9 @@ TEST(Values, ParseFloatTextAcceptsLooseForms)
     const struct { const char* text; double value; } ok[] = {
         {"1", 1.0}, {"  -2.5 ", -2.5}, {"+3", 3.0}, {"1_000.5", 1000.5}, {"1e3", 1000.0},
         {"1E-2", 0.01}, {".5", 0.5}, {"5.", 5.0}, {"\t7\n", 7.0}, {"inf", inf}, {"-Infinity", -inf},
-        {"INF", inf}, {"1e400", inf}, {"-1e400", -inf}, {"1e-400", 0.0}, {"1_0e1_0", 10e10},
+        {"INF", inf}, {"1e400", inf}, {"-1e400", -inf}, {"1e-400", 0.0},
+        {"1e99999999999", inf}, {"-1e99999999999", -inf}, {"1e-99999999999", 0.0},
+        {"1e999999999999999999999999", inf}, {"0.000001e99999999999", inf}, {"0e99999999999", 0.0}, {"1_0e1_0", 10e10},
     };
     for (const auto& c : ok) {
         const auto v = parse_float_text(std::string_view(c.text));

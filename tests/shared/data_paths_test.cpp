@@ -109,6 +109,38 @@ TEST_F(DataPathsTest, PortableModeIgnoresOverrideAndUsesLegacyFolder)
     }
 }
 
+TEST_F(DataPathsTest, PortableModeBesideTheShippedExecutableStoresItsFiles)
+{
+    // The shipped program is a file named "kestrava" in its folder, where the legacy portable
+    // path would need a folder of that name.
+    const QString program = tmp.filePath("program");
+    write_text_file(program + "/kestrava", "\x7f" "ELF the executable");
+    const auto& set = kestrava::app_path_set();
+    const QString folder = common::portable_data_dir(set, program);
+    EXPECT_EQ(folder, program + "/kestrava_data");
+    EXPECT_TRUE(QDir().mkpath(folder));
+    write_file_checked(folder + "/trade_journal.json", "{}");
+    EXPECT_EQ(read_text_file(folder + "/trade_journal.json"), QByteArray("{}"));
+    EXPECT_TRUE(QFileInfo(program + "/kestrava").isFile());
+
+    // Where the program folder already holds the legacy data folder, it is still the one used.
+    const QString older = tmp.filePath("older");
+    QDir().mkpath(older + "/kestrava/data");
+    EXPECT_EQ(common::portable_data_dir(set, older), older + "/kestrava/data");
+    // The shared set's own portable folder is "data" and never collides.
+    EXPECT_EQ(common::portable_data_dir(common::shared_path_set(), program), program + "/data");
+
+    // Portable mode with the program file at the project root resolves to the new folder.
+    env.set("KESTRAVA_PORTABLE_DATA", "1");
+    const QString shipped = tmp.filePath("shipped");
+    write_text_file(shipped + "/kestrava", "executable");
+    const QString previous_cwd = QDir::currentPath();
+    QDir::setCurrent(shipped);
+    EXPECT_EQ(kestrava::data_dir(), QFileInfo(shipped).canonicalFilePath() + "/kestrava_data");
+    EXPECT_TRUE(QFileInfo(shipped + "/kestrava_data").isDir());
+    QDir::setCurrent(previous_cwd);
+}
+
 TEST_F(DataPathsTest, WindowsAndMacRoots)
 {
     const auto& set = kestrava::app_path_set();

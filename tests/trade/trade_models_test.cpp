@@ -237,3 +237,18 @@ TEST(TradeStatus, PredicatesAndLabels)
     t.asset_type = "crypto";
     EXPECT_EQ(t.strategy_label(), "2-Leg Options");
 }
+
+TEST(TradeRecordSymbol, ControlAndBidiOverrideCharactersAreDroppedWhenRead)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\u202eLPAA", "LPAA"},              // shows as "AAPL" with the override kept
+        {" a\u200bapl\u2066 ", "AAPL"},
+        {"ms\u0007ft\n", "MSFT"},
+        {"BRK.B", "BRK.B"},
+        {"\u00e9t\u00e9", "\u00c9T\u00c9"},  // letters of any script stay
+    };
+    for (const auto& [stored, shown] : cases) {
+        const kestrava::TradeRecord t = kestrava::TradeRecord::from_dict(Json{{"symbol", stored}});
+        EXPECT_EQ(t.symbol, QString::fromUtf8(shown)) << stored;
+    }
+}

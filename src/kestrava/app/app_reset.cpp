@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +43,79 @@ void safe_remove(const QString& path, AppResetReport& report)
         report.removed.append(path);
     } else {
         report.warnings.append(QStringLiteral("Failed to remove %1: %2").arg(path, failure));
+    }
+}
+
+// The program's folders in the data folder and the names of the files it writes into each.
+// A folder the user chose may hold other files under these folder names; those stay.
+const std::vector<std::pair<QString, QRegularExpression>>& program_folder_contents()
+{
+    static const std::vector<std::pair<QString, QRegularExpression>> folders = {
+        {QStringLiteral("logs"),
+         QRegularExpression(QStringLiteral("^(?:vantrel_app\\.log(?:\\.[1-5])?|kestrava\\.log|bootstrap_error\\.log|"
+                                           "options_data\\.log)$"))},
+        {QStringLiteral("exports"),
+         QRegularExpression(QStringLiteral("^(?:kestrava_(?:backup\\.json|trades\\.csv|journal_entries\\.csv|"
+                                           "option_legs\\.csv|report_summary\\.csv|audit\\.csv)|"
+                                           "\\.kestrava_copy_\\w+\\.tmp)$"))},
+        {QStringLiteral("backups"),
+         QRegularExpression(QStringLiteral("^(?:trade_journal_backup_\\d{8}_\\d{6}(?:_\\d+)?\\.json|"
+                                           "\\.kestrava_copy_\\w+\\.tmp)$"))},
+        {QStringLiteral("updates"),
+         QRegularExpression(QStringLiteral("^kestrava_(?:win|mac|linux)_\\d+\\.(?:exe|tar\\.gz|tgz|zip)"
+                                           "(?:\\.sig\\.json)?$"),
+                            QRegularExpression::CaseInsensitiveOption)},
+    };
+    return folders;
+}
+
+const QRegularExpression* program_file_names(const QString& folder_name)
+{
+    for (const auto& [name, pattern] : program_folder_contents()) {
+        if (name == folder_name) {
+            return &pattern;
+        }
+    }
+    return nullptr;
+}
+
+// Empties one of the program's folders of the files the program wrote there, then removes the
+// folder when nothing else is left in it. A link is never followed.
+void remove_program_files(const QString& folder, const QRegularExpression& names, AppResetReport& report)
+{
+    const fs::path target(QFile::encodeName(folder).toStdString());
+    std::error_code ec;
+    const fs::file_status link_status = fs::symlink_status(target, ec);
+    if (fs::is_symlink(link_status) || !fs::is_directory(link_status)) {
+        safe_remove(folder, report);  // a link or a plain file under the folder's name
+        return;
+    }
+    const QDir dir(folder);
+    const QStringList names_inside =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList failures;
+    for (const QString& name : names_inside) {
+        const QString path = dir.filePath(name);
+        if (!names.match(name).hasMatch()) {
+            report.kept.append(path);
+            continue;
+        }
+        const fs::path entry(QFile::encodeName(path).toStdString());
+        if (fs::is_directory(fs::symlink_status(entry, ec))) {
+            report.kept.append(path);  // the program writes files here, never folders
+            continue;
+        }
+        fs::remove(entry, ec);
+        if (ec) {
+            failures.append(QString::fromStdString(ec.message()));
+        }
+    }
+    if (!failures.isEmpty()) {
+        report.warnings.append(QStringLiteral("Failed to remove %1: %2").arg(folder, failures.first()));
+        return;
+    }
+    if (dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        safe_remove(folder, report);
     }
 }
 
@@ -81,7 +157,9 @@ AppResetReport reset_app_data()
             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QString& name : names) {
             const QString path = dir.filePath(name);
-            if (program_data_entries().contains(name)) {
+            if (const QRegularExpression* files = program_file_names(name)) {
+                remove_program_files(path, *files, report);
+            } else if (program_data_entries().contains(name)) {
                 safe_remove(path, report);
             } else {
                 report.kept.append(path);

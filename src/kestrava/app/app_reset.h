@@ -1,7 +1,8 @@
 #pragma once
 // Returns the data folder to its first-run state: removes the entries the program itself
-// creates there (data files, logs, exports, backups, update files, the reset marker), leaves
-// every other entry alone (the folder may be one the user chose and shares with other files),
+// creates there (data files, the reset marker, and in the logs, exports, backups and updates
+// folders only the files named as the program names them; such a folder goes only when it is
+// then empty), leaves every other entry alone (the folder may be one the user chose and shares with other files),
 // writes the marker that stops legacy files from being copied forward again, and recreates the
 // journal and settings files.
 #include <QString>

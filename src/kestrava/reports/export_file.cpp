@@ -38,7 +38,7 @@ void write_file_or_throw(const QString& path, const QByteArray& bytes)
             QStringLiteral("Cannot write %1: it is a folder").arg(QDir::toNativeSeparators(path)));
     }
     QString error;
-    if (!common::write_file_atomic(path, bytes, &error)) {
+    if (!common::write_file_replacing(path, bytes, &error)) {
         throw FileOperationError(error);
     }
 }

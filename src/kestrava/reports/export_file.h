@@ -28,7 +28,7 @@ void ensure_folder(const QString& folder);
 
 // Creates the parent folder of `path`, then writes `bytes` to a temporary file beside it and
 // renames it over `path`. An existing file at `path` stays untouched unless the whole write
-// succeeded.
+// succeeded; a link at `path` is replaced by the file, never written through.
 void write_file_or_throw(const QString& path, const QByteArray& bytes);
 
 }  // namespace kestrava

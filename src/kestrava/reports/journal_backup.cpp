@@ -92,8 +92,9 @@ bool same_file(const QString& a, const QString& b)
     return !error && same;
 }
 
-// True when the text is a journal the store can read: an object whose "trades" list holds at
-// least one trade that builds. Records the store cannot read may be there too (it keeps them).
+// True when the text is a journal the store can read: an object whose "trades" list is empty (a
+// backup of an empty journal) or holds at least one trade that builds. Records the store cannot
+// read may be there too (it keeps them).
 bool holds_journal_trades(const QByteArray& bytes)
 {
     Json document;
@@ -109,6 +110,9 @@ bool holds_journal_trades(const QByteArray& bytes)
     if (trades == document.end() || !trades->is_array()) {
         return false;
     }
+    if (trades->empty()) {
+        return true;
+    }
     for (const Json& item : *trades) {
         if (!item.is_object()) {
             continue;
@@ -123,9 +127,21 @@ bool holds_journal_trades(const QByteArray& bytes)
     return false;
 }
 
+// The file a save of the journal writes: the journal path itself, or the file its link names
+// (saves write through a link, so a restore must too).
+QString journal_write_target(const QString& store_path)
+{
+    const QFileInfo info(store_path);
+    if (!info.isSymLink()) {
+        return store_path;
+    }
+    const QString target = info.symLinkTarget();
+    return target.isEmpty() ? store_path : target;
+}
+
 }  // namespace
 
-int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path)
+int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path, const std::vector<Json>& kept_raw)
 {
     Json document = Json::object();
     document["version"] = 1;
@@ -133,6 +149,9 @@ int export_json_backup(const std::vector<TradeRecord>& trades, const QString& pa
     Json list = Json::array();
     for (const TradeRecord& trade : trades) {
         list.push_back(trade.to_dict());
+    }
+    for (const Json& raw : kept_raw) {
+        list.push_back(raw);
     }
     document["trades"] = std::move(list);
     write_file_or_throw(path, QByteArray::fromStdString(common::dump_json_file_text(document)));
@@ -223,7 +242,7 @@ QString create_store_backup(const QString& store_path, const std::optional<QStri
     throw FileOperationError(QStringLiteral("Cannot create a backup file in %1").arg(native(folder)));
 }
 
-void restore_store_backup(const QString& source_path, const QString& store_path)
+QByteArray verified_store_backup(const QString& source_path, const QString& store_path)
 {
     const QFileInfo source(source_path);
     if (!source.exists()) {
@@ -232,8 +251,8 @@ void restore_store_backup(const QString& source_path, const QString& store_path)
     if (QFileInfo::exists(store_path) && same_file(source_path, store_path)) {
         throw FileOperationError(QStringLiteral("The chosen file is the journal itself: ") + native(source_path));
     }
-    // Look into the file before anything is replaced: it must read as a journal with trades.
-    const QByteArray bytes = read_whole_file(source_path);
+    // Look into the file before anything is replaced: it must read as a journal.
+    QByteArray bytes = read_whole_file(source_path);
     try {
         (void)trades_from_json_bytes(bytes, source_path);  // names a file that is no JSON at all
     } catch (const FileOperationError&) {
@@ -246,15 +265,23 @@ void restore_store_backup(const QString& source_path, const QString& store_path)
                                                 "journal was not replaced.")
                                      .arg(native(source_path)));
     }
-    const QString folder = QFileInfo(store_path).absolutePath();
+    return bytes;
+}
+
+void restore_store_backup(const QString& source_path, const QString& store_path)
+{
+    const QByteArray bytes = verified_store_backup(source_path, store_path);
+    const QFileInfo source(source_path);
+    const QString target = journal_write_target(store_path);
+    const QString folder = QFileInfo(target).absolutePath();
     ensure_folder(folder);
     const QString temp_path = stage_copy(bytes, source, folder);
     // The journal takes the backup's permissions, but must stay writable for its owner: a
     // read-only backup would otherwise turn every later save into an error.
     QFile::setPermissions(temp_path, QFile::permissions(temp_path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temp_path).toStdString(),
-                            QFile::encodeName(store_path).toStdString(), error);
+    std::filesystem::rename(QFile::encodeName(temp_path).toStdString(), QFile::encodeName(target).toStdString(),
+                            error);
     if (error) {
         QFile::remove(temp_path);
         throw FileOperationError(QStringLiteral("Cannot replace %1: %2")

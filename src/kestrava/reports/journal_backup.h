@@ -12,8 +12,10 @@
 namespace kestrava {
 
 // Writes {"version": 1, "updated_at": now, "trades": [...]} in the journal's own layout to `path`
-// (through a temporary file) and returns the number of trades written.
-int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path);
+// (through a temporary file) and returns the number of trades written. `kept_raw` are stored
+// trade objects the store could not build; they follow the trades unchanged.
+int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path,
+                       const std::vector<Json>& kept_raw = {});
 
 // The folders "exports" and "backups" in the data folder, created when missing; when that fails,
 // a per-user folder of the same name below the system temporary folder.
@@ -32,9 +34,15 @@ QString private_temp_dir();
 QString create_store_backup(const QString& store_path, const std::optional<QString>& backup_dir = std::nullopt,
                             const std::optional<QDateTime>& now = std::nullopt);
 
+// The content of `source_path` once it is accepted as a backup to restore: a journal-shaped object
+// whose "trades" list is empty or holds trade records, and not the journal itself. Throws
+// FileNotFoundError / FileOperationError otherwise; nothing is written either way.
+QByteArray verified_store_backup(const QString& source_path, const QString& store_path);
+
 // Replaces the journal with `source_path` after checking that the source is a journal (an object
 // whose "trades" hold trade records) and not the journal itself; the replacement is atomic
-// (temporary file and rename).
+// (temporary file and rename). A journal path that is a link keeps its link: the file it names
+// is replaced, as every save writes through it.
 void restore_store_backup(const QString& source_path, const QString& store_path);
 
 }  // namespace kestrava

@@ -2,6 +2,7 @@
 
 #include "kestrava/reports/journal_quality.h"
 #include "base/report_math.h"
+#include "trade/expiry_settlement.h"
 
 namespace kestrava {
 
@@ -17,7 +18,7 @@ Json audit_issue(const QString& category, const QString& severity, const QString
     return issue;
 }
 
-std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades)
+std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDate& today)
 {
     const QString high = QStringLiteral("High");
     const QString position = QStringLiteral("Position");
@@ -77,6 +78,14 @@ std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades)
                 }
                 if (closed && !leg.exit_price) {
                     add(option_leg, high, QStringLiteral("Closed trade has open ") + prefix + QStringLiteral("."));
+                }
+                if (!closed && !leg.exit_price) {
+                    const auto day = expiration_day(leg.expiration);
+                    if (day && *day < today) {
+                        add(option_leg, QStringLiteral("Medium"),
+                            prefix + QStringLiteral(" expired on %1 and is still open: no close was found to settle it.")
+                                         .arg(day->toString(QStringLiteral("yyyy-MM-dd"))));
+                    }
                 }
             }
         } else {

@@ -2,6 +2,7 @@
 // The trade audit: every record that is incomplete or inconsistent, one issue per finding.
 #include <vector>
 
+#include <QDate>
 #include <QString>
 
 #include "base/json.h"
@@ -13,7 +14,9 @@ namespace kestrava {
 Json audit_issue(const QString& category, const QString& severity, const QString& trade_id,
                  const QString& symbol, const QString& message);
 
-// Issues trade by trade in the given order, each trade's checks in their fixed order.
-std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades);
+// Issues trade by trade in the given order, each trade's checks in their fixed order. A leg of an
+// open trade whose expiration day lies before `today` (default: the local date) is still open
+// only when settlement found no close for it (no history for the symbol); it is listed.
+std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDate& today = QDate::currentDate());
 
 }  // namespace kestrava

@@ -66,9 +66,10 @@ TEST_F(AppResetTest, RemovesOnlyTheProgramsEntries)
 {
     write_text_file(in_data("trade_journal.json"), "{\"trades\": [1]}");
     write_text_file(in_data("dual_path_trax.json"), "{}");
-    write_text_file(in_data("exports/trades.csv"), "a,b");
+    write_text_file(in_data("exports/kestrava_trades.csv"), "a,b");
     write_text_file(in_data("backups/trade_journal_backup_20250101_000000.json"), "{}");
-    write_text_file(in_data("updates/kestrava-1.2.0.tar.gz"), "x");
+    write_text_file(in_data("updates/kestrava_linux_0101058.tar.gz"), "x");
+    write_text_file(in_data("updates/kestrava_linux_0101058.tar.gz.sig.json"), "{}");
     write_text_file(in_data(".legacy_migration_disabled"), "old");
     write_text_file(in_data("pending_update.json"), "{}");
     // The user's own files in a folder they chose for the data.
@@ -91,6 +92,37 @@ TEST_F(AppResetTest, RemovesOnlyTheProgramsEntries)
               QByteArray("Legacy user-data migration disabled by app reset.\n"));
     EXPECT_FALSE(read_text_file(in_data("trade_journal.json")).contains("[1]"));
     EXPECT_EQ(report.summary(), "Kestrava reset complete.\nRemoved: 7 item(s)\nCreated: 3 item(s)");
+}
+
+TEST_F(AppResetTest, ResetInAUserFolderRemovesOnlyTheFilesTheProgramWrote)
+{
+    // KESTRAVA_DATA_DIR may name a folder the user also keeps other things in, under the same
+    // folder names the program uses.
+    write_text_file(in_data("backups/trade_journal_backup_20250101_000000.json"), "{}");
+    write_text_file(in_data("backups/trade_journal_backup_20250101_000000_2.json"), "{}");
+    write_text_file(in_data("backups/photos-2024.tar"), "photos");
+    write_text_file(in_data("logs/vantrel_app.log"), "ours");
+    write_text_file(in_data("logs/vantrel_app.log.3"), "ours");
+    write_text_file(in_data("logs/server.log"), "the user's server");
+    write_text_file(in_data("updates/kestrava_win_0101058.exe"), "ours");
+    write_text_file(in_data("updates/firmware.bin"), "firmware");
+    write_text_file(in_data("exports/kestrava_backup.json"), "{}");
+    write_text_file(in_data("exports/kestrava_audit.csv"), "a");
+
+    const kestrava::AppResetReport report = kestrava::reset_app_data();
+    EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join("; ").toStdString();
+    EXPECT_EQ(read_text_file(in_data("backups/photos-2024.tar")), QByteArray("photos"));
+    EXPECT_EQ(read_text_file(in_data("logs/server.log")), QByteArray("the user's server"));
+    EXPECT_EQ(read_text_file(in_data("updates/firmware.bin")), QByteArray("firmware"));
+    for (const char* ours : {"backups/trade_journal_backup_20250101_000000.json",
+                             "backups/trade_journal_backup_20250101_000000_2.json", "logs/vantrel_app.log.3",
+                             "updates/kestrava_win_0101058.exe"}) {
+        EXPECT_FALSE(QFileInfo::exists(in_data(ours))) << ours;
+    }
+    EXPECT_FALSE(QFileInfo::exists(in_data("exports")));  // nothing else was in it
+    EXPECT_TRUE(report.removed.contains(in_data("exports")));
+    EXPECT_FALSE(report.removed.contains(in_data("backups")));
+    EXPECT_TRUE(report.kept.contains(in_data("backups/photos-2024.tar")));
 }
 
 TEST_F(AppResetTest, LinkToFolderIsNotFollowedAndCountsAsWarning)

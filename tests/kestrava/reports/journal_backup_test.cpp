@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "base/json_io.h"
+#include "kestrava/journal/trade_store.h"
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/journal_backup.h"
 #include "kestrava/reports/trade_import.h"
@@ -235,7 +236,7 @@ TEST(StoreRestore, RefusesMissingForeignAndSelfSources)
         {"text.json", "\"hello\""},
         {"array.json", "[1, 2, 3]"},
         {"settings.json", R"({"ui": {"theme": "dark_slate"}})"},
-        {"no_trades.json", R"({"version": 1, "trades": []})"},
+        {"no_trade_list.json", R"({"version": 1, "trades": {}})"},
         // Trades an import can read, but no journal: the store would read it as unreadable.
         {"bare_array.json", R"([{"trade_id": "x1", "symbol": "AAA"}])"},
         {"broken.json", "{not json"},
@@ -253,6 +254,78 @@ TEST(StoreRestore, RefusesMissingForeignAndSelfSources)
     EXPECT_EQ(read_text_file(journal), JOURNAL);
 }
 
+TEST(StoreRestore, AcceptsABackupOfAnEmptyJournal)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("trade_journal.json");
+    const QByteArray empty = R"({
+  "version": 1,
+  "updated_at": "2024-01-01T00:00:00Z",
+  "trades": []
+})";
+    write_file_checked(journal, empty);
+    const QString backup = kestrava::create_store_backup(journal, dir.filePath("backups"));
+    write_file_checked(journal, JOURNAL);
+    EXPECT_EQ(error_text([&] { kestrava::restore_store_backup(backup, journal); }), QString());
+    EXPECT_EQ(read_text_file(journal), empty);
+}
+
+TEST(StoreRestore, RestoreOverALinkedJournalKeepsTheLink)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath("elsewhere/real_journal.json");
+    write_file_checked(real, JOURNAL);
+    const QString journal = dir.filePath("data/trade_journal.json");
+    QDir().mkpath(dir.filePath("data"));
+    ASSERT_TRUE(QFile::link(real, journal));
+    const QString source = dir.filePath("backup.json");
+    const QByteArray other = R"({"version": 1, "trades": [{"trade_id": "b2", "symbol": "BBB"}]})";
+    write_file_checked(source, other);
+
+    EXPECT_EQ(error_text([&] { kestrava::restore_store_backup(source, journal); }), QString());
+    EXPECT_TRUE(QFileInfo(journal).isSymLink());
+    EXPECT_EQ(read_text_file(real), other);
+}
+
+TEST(JsonBackup, CarriesEveryStoredTradeAndEntryTheStoreKeeps)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("trade_journal.json");
+    const QByteArray stored = R"({
+  "version": 1,
+  "updated_at": "2024-01-01T00:00:00Z",
+  "trades": [
+    {
+      "trade_id": "good",
+      "symbol": "AAA",
+      "journal_entries": [
+        {
+          "entry_id": "e1",
+          "payload": 5
+        }
+      ]
+    },
+    {
+      "trade_id": "bad",
+      "option_legs": 5
+    }
+  ]
+})";
+    write_file_checked(journal, stored);
+    kestrava::TradeStore store(journal);
+    const QString backup = dir.filePath("exports/kestrava_backup.json");
+    EXPECT_EQ(kestrava::export_json_backup(store.read_trades(), backup, store.unreadable_trades()), 1);
+
+    // Restoring the backup gives back the entry and the trade the reader cannot build.
+    write_file_checked(journal, JOURNAL);
+    kestrava::restore_store_backup(backup, journal);
+    const Json doc = common::parse_json_text(read_text_file(journal).toStdString());
+    ASSERT_EQ(doc["trades"].size(), 2u);
+    EXPECT_EQ(doc["trades"][0]["trade_id"], "good");
+    EXPECT_EQ(doc["trades"][0]["journal_entries"], Json::array({Json{{"entry_id", "e1"}, {"payload", 5}}}));
+    EXPECT_EQ(doc["trades"][1], (Json{{"trade_id", "bad"}, {"option_legs", 5}}));
+}
+
 TEST(DefaultFolders, CreatedInTheDataFolderOrFallBackToAPrivateTemporaryFolder)
 {
     QTemporaryDir dir;
@@ -264,6 +337,8 @@ TEST(DefaultFolders, CreatedInTheDataFolderOrFallBackToAPrivateTemporaryFolder)
     EXPECT_TRUE(QFileInfo(kestrava::default_export_dir()).isDir());  // made again
 
     write_file_checked(dir.filePath("backups"), "a file where the folder should be");
+    const bool had_fallback = QFileInfo::exists(QDir(QDir::tempPath()).filePath(
+        QStringLiteral("Kestrava-%1/backups").arg(::getuid())));
     const QString fallback = kestrava::default_backup_dir();
     EXPECT_EQ(QFileInfo(fallback).fileName(), "backups");
     EXPECT_TRUE(QFileInfo(fallback).isDir());
@@ -274,4 +349,8 @@ TEST(DefaultFolders, CreatedInTheDataFolderOrFallBackToAPrivateTemporaryFolder)
     ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(info.st_uid, ::getuid());
+    if (!had_fallback) {  // leave the shared temporary folder as the test found it
+        QDir(fallback).removeRecursively();
+        QDir().rmdir(base);
+    }
 }

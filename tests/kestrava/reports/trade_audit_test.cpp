@@ -76,3 +76,16 @@ TEST(TradeAudit, IssuesComeTradeByTradeInCheckOrder)
     EXPECT_EQ(issues[7]["severity"], "Low");
     EXPECT_EQ(issues[0]["category"], "Journal Quality");
 }
+
+TEST(TradeAudit, ListsAnExpiredLegThatSettlementCouldNotClose)
+{
+    Json open_leg = complete_leg();
+    open_leg["exit_price"] = nullptr;  // expired 2024-06-21, no close found for it
+    const TradeRecord stuck = trade({{"trade_id", "o1"}, {"symbol", "ZZZZ"}, {"asset_type", "option"},
+                                     {"thesis_summary", "s"}, {"journal_entries", one_entry},
+                                     {"option_legs", {complete_leg(), open_leg}}});
+    EXPECT_EQ(messages(kestrava::audit_trades({stuck}, QDate(2024, 7, 1))),
+              (std::vector<std::string>{"Leg 2 expired on 2024-06-21 and is still open: no close was found to settle it."}));
+    // Not yet past its day, or on a trade closed by hand: nothing of that kind.
+    EXPECT_TRUE(kestrava::audit_trades({stuck}, QDate(2024, 6, 21)).empty());
+}

@@ -342,21 +342,23 @@ void ToolsDialog::export_audit()
 
 void ToolsDialog::export_json()
 {
-    // Written from what the store could read, the backup would leave trades out (all of them when
-    // the file is unreadable) and could replace a good backup of the same name.
-    if (const std::optional<QString> problem = journal_read_problem(store_.path())) {
-        prompts_.warning(this, QStringLiteral("Export Failed"),
-                         QStringLiteral("The journal file %1 cannot be read (%2).\n\nNo JSON backup was written. "
-                                        "Create Backup copies the file as it is.")
-                             .arg(QDir::toNativeSeparators(store_.path()), *problem));
-        return;
-    }
     try {
         const std::optional<QString> path = save_path(QStringLiteral("kestrava_backup.json"), JSON_FILTER);
         if (!path) {
             return;
         }
-        const int count = export_json_backup(store_.load_trades(), *path);
+        // Every stored trade, with the records the store cannot read, so a restore loses nothing.
+        // A journal that cannot be read at all throws here: no backup of nothing is written.
+        std::vector<TradeRecord> trades;
+        try {
+            trades = store_.read_trades();
+        } catch (const TradeStoreError& e) {
+            prompts_.warning(this, QStringLiteral("Export Failed"),
+                             QString::fromUtf8(e.what())
+                                 + QStringLiteral("\n\nNo JSON backup was written. Create Backup copies the file as it is."));
+            return;
+        }
+        const int count = export_json_backup(trades, *path, store_.unreadable_trades());
         prompts_.information(this, QStringLiteral("Export Complete"),
                              QStringLiteral("Exported %1 trades to:\n%2").arg(count).arg(QDir::toNativeSeparators(*path)));
     } catch (const std::exception& e) {

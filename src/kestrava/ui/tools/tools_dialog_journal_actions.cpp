@@ -67,9 +67,10 @@ void ToolsDialog::restore_backup()
         return;
     }
     try {
+        // The chosen file must be accepted before anything is copied: a refused restore leaves
+        // no safety backup behind.
+        (void)verified_store_backup(source, store_.path());
         backup_if_exists();
-        // Checks that the chosen file holds trades and is not the journal itself before it
-        // replaces anything; a refusal is reported below as a failure.
         restore_store_backup(source, store_.path());
         changed_ = true;
         refresh();
@@ -96,7 +97,7 @@ void ToolsDialog::merge_import()
             prompts_.warning(this, QStringLiteral("Import Failed"), *reason);
             return;
         }
-        const MergeResult merged = merge_trades(store_.load_trades(), incoming);
+        const MergeResult merged = merge_trades(store_.read_trades(), incoming);
         const QString question = QStringLiteral("Merge %1 incoming trades?\n\nAdded: %2\nUpdated: %3\nSkipped: %4")
                                      .arg(incoming.size())
                                      .arg(merged.added)
@@ -122,7 +123,13 @@ void ToolsDialog::cleanup_records()
         prompts_.warning(this, QStringLiteral("Cleanup Failed"), *reason);
         return;
     }
-    const CleanupResult cleaned = cleanup_normalize_trades(store_.load_trades());
+    CleanupResult cleaned;
+    try {
+        cleaned = cleanup_normalize_trades(store_.read_trades());
+    } catch (const std::exception& e) {
+        prompts_.warning(this, QStringLiteral("Cleanup Failed"), error_text(e));
+        return;
+    }
     if (cleaned.changed <= 0) {
         prompts_.information(this, QStringLiteral("Cleanup"), QStringLiteral("No records needed normalization."));
         return;

@@ -483,29 +483,57 @@ TEST_F(ToolsDialogTest, AuditKeepsUserSortOrderAcrossRefreshes)
 
 TEST_F(ToolsDialogTest, JsonBackupRefusesAJournalItCannotReadWhole)
 {
-    // Written from what the store could read, the backup would be empty (or leave a trade out)
-    // and could replace a good backup of the same name.
+    // Written from what the store could read, the backup would be empty and could replace a good
+    // backup of the same name.
     const QString json = tmp.filePath("out/kestrava_backup.json");
     const QByteArray good_backup = "{\"version\": 1, \"trades\": [{\"trade_id\": \"precious\"}]}";
-    Json damaged = journal_of({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
-    damaged["trades"].push_back({{"trade_id", "damaged"}, {"thesis_tags", 5}});
-    const QByteArray journals[] = {
-        "{\"version\": 1, \"trades\": [{\"trade_id\": \"precious\"",
-        QByteArray::fromStdString(common::dump_json_file_text(damaged)),
-    };
-    for (const QByteArray& content : journals) {
-        write_text_file(journal, content);
-        write_text_file(json, good_backup);
-        auto dialog = open_dialog();
-        prompts.boxes.clear();
-        prompts.save_answers = {json};
-        dialog->export_json();
-        ASSERT_FALSE(prompts.boxes.empty());
-        EXPECT_EQ(prompts.boxes.back().kind, "warning");
-        EXPECT_EQ(prompts.boxes.back().title, "Export Failed");
-        EXPECT_EQ(read_text_file(json), good_backup);
-        EXPECT_EQ(read_text_file(journal), content);
-    }
+    const QByteArray cut_short = "{\"version\": 1, \"trades\": [{\"trade_id\": \"precious\"";
+    write_text_file(journal, cut_short);
+    write_text_file(json, good_backup);
+    auto dialog = open_dialog();
+    prompts.boxes.clear();
+    prompts.save_answers = {json};
+    dialog->export_json();
+    ASSERT_FALSE(prompts.boxes.empty());
+    EXPECT_EQ(prompts.boxes.back().kind, "warning");
+    EXPECT_EQ(prompts.boxes.back().title, "Export Failed");
+    EXPECT_EQ(read_text_file(json), good_backup);
+    EXPECT_EQ(read_text_file(journal), cut_short);
+}
+
+TEST_F(ToolsDialogTest, JsonBackupCarriesATradeAndAnEntryTheStoreCannotBuild)
+{
+    const QString json = tmp.filePath("out/kestrava_backup.json");
+    Json stored = journal_of({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    stored["trades"][0]["journal_entries"] = Json::array({{{"entry_id", "odd"}, {"payload", 5}}});
+    stored["trades"].push_back({{"trade_id", "damaged"}, {"thesis_tags", 5}});
+    write_text_file(journal, QByteArray::fromStdString(common::dump_json_file_text(stored)));
+    auto dialog = open_dialog();
+    prompts.boxes.clear();
+    prompts.save_answers = {json};
+    dialog->export_json();
+    ASSERT_FALSE(prompts.boxes.empty());
+    EXPECT_EQ(prompts.boxes.back().title, "Export Complete");
+    const Json backup = common::parse_json_text(read_text_file(json).toStdString());
+    ASSERT_EQ(backup["trades"].size(), 2u);
+    EXPECT_EQ(backup["trades"][0]["journal_entries"], stored["trades"][0]["journal_entries"]);
+    EXPECT_EQ(backup["trades"][1], stored["trades"][1]);
+}
+
+TEST_F(ToolsDialogTest, RefusedRestoreLeavesNoSafetyBackupBehind)
+{
+    write_journal({trade("keep", "AAPL", "2024-01-01T00:00:00Z")});
+    const QString not_journal = tmp.filePath("notes.json");
+    write_text_file(not_journal, "{\"hello\": \"world\"}");
+    auto dialog = open_dialog();
+    const QString backups = kestrava::default_backup_dir();
+    const int before = QDir(backups).entryList(QDir::Files).size();
+    prompts.boxes.clear();
+    prompts.open_answers = {not_journal};
+    dialog->restore_backup();
+    ASSERT_EQ(prompts.boxes.size(), 2u);
+    EXPECT_EQ(prompts.boxes[1].title, "Restore Failed");
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), before);
 }
 
 TEST_F(ToolsDialogTest, ExportsCancelSucceedOrFail)
