@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -617,6 +621,46 @@ std::string dump_json_file_text(const Json& value)
     return dump_with(value, DumpStyle{2, ",", ": ", false});
 }
 
+std::string dump_json_file_text_at(const Json& value, int depth)
+{
+    std::string out;
+    dump_value(out, value, DumpStyle{2, ",", ": ", false}, depth);
+    return out;
+}
+
+std::string dump_json_file_text_with_list(const Json& head, std::string_view list_key,
+                                          const std::vector<std::string_view>& items)
+{
+    size_t size = 64;
+    for (const std::string_view item : items) {
+        size += item.size() + 8;
+    }
+    std::string out;
+    out.reserve(size);
+    out += '{';
+    const DumpStyle style{2, ",", ": ", false};
+    for (auto it = head.begin(); it != head.end(); ++it) {
+        out += "\n  ";
+        dump_string(out, it.key());
+        out += ": ";
+        dump_value(out, it.value(), style, 1);
+        out += ',';
+    }
+    out += "\n  ";
+    dump_string(out, list_key);
+    if (items.empty()) {
+        out += ": []\n}";
+        return out;
+    }
+    out += ": [";
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += i == 0 ? "\n    " : ",\n    ";
+        out += items[i];
+    }
+    out += "\n  ]\n}";
+    return out;
+}
+
 std::string dump_json_sorted_compact(const Json& value)
 {
     return dump_with(value, DumpStyle{-1, ", ", ": ", true});
@@ -631,6 +675,37 @@ Json parse_json_text(std::string_view text)
 {
     return Reader(text).parse_document();
 }
+
+namespace {
+
+// The system's own reason for the last failed call on `file`. Qt reports a short write (a full
+// disk, a size limit) without one, as "Unknown error".
+QString failure_reason(const QFileDevice& file, int saved_errno)
+{
+    if (file.error() != QFileDevice::NoError && file.errorString() != QLatin1String("Unknown error")) {
+        return file.errorString();
+    }
+    return saved_errno != 0 ? QString::fromLocal8Bit(std::strerror(saved_errno)) : file.errorString();
+}
+
+// Writes every byte or tells why not. A write that stops short is continued, so that the next
+// call fails with the system's reason.
+bool write_all(QFileDevice& file, const QByteArray& bytes, QString* reason)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        errno = 0;
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            *reason = failure_reason(file, errno);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -651,16 +726,58 @@ bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* er
     // Unbuffered, so a short write (disk full, size limit) shows in write()'s count: a buffered
     // QSaveFile in Qt 6.4 loses it in the final flush and commits a truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return report(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString message = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    QString reason;
+    if (!write_all(file, bytes, &reason)) {
         file.cancelWriting();
-        return report(message);
+        return report(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
+    errno = 0;
     if (!file.commit()) {
-        return report(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
     }
+    return true;
+}
+
+bool write_file_replacing(const QString& path, const QByteArray& bytes, QString* error)
+{
+    auto report = [&](const QString& message) {
+        if (error) {
+            *error = message;
+        }
+        return false;
+    };
+    if (path.isEmpty()) {
+        return report(QStringLiteral("No file path given"));
+    }
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        return report(QStringLiteral("Cannot create folder %1").arg(info.absolutePath()));
+    }
+    // A temporary file beside the target, renamed over the name itself: a link standing there is
+    // replaced, never written through.
+    QTemporaryFile temp(QDir(info.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    temp.setAutoRemove(true);
+    if (!temp.open()) {
+        return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(temp, errno)));
+    }
+    QString reason;
+    if (!write_all(temp, bytes, &reason) || !temp.flush()) {
+        if (reason.isEmpty()) {
+            reason = failure_reason(temp, errno);
+        }
+        return report(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+    }
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    const QByteArray from = QFile::encodeName(temp.fileName());
+    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+    temp.close();
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        return report(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    temp.setAutoRemove(false);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common {
 
@@ -39,6 +40,16 @@ public:
 // The file layout (indent 2, insertion order, ", "-free item separators at line ends).
 std::string dump_json_file_text(const Json& value);
 
+// `value` in the file layout as it stands `depth` levels deep inside a document (its inner lines
+// indented for that depth, its first line not indented).
+std::string dump_json_file_text_at(const Json& value, int depth);
+
+// The file layout of an object holding `head`'s members and then `list_key` with a list whose
+// elements are already written by dump_json_file_text_at(element, 2). Equal to
+// dump_json_file_text of the whole object, without building it.
+std::string dump_json_file_text_with_list(const Json& head, std::string_view list_key,
+                                          const std::vector<std::string_view>& items);
+
 // One line, keys sorted at every depth, ", " between items and ": " after keys.
 std::string dump_json_sorted_compact(const Json& value);
 
@@ -53,8 +64,14 @@ Json parse_json_text(std::string_view text);
 // sets `error`.
 bool write_json_file_atomic(const QString& path, const Json& value, QString* error = nullptr);
 
-// Writes raw bytes atomically, creating missing parent folders.
+// Writes raw bytes atomically, creating missing parent folders. A link at `path` is written
+// through (the file it names is replaced). A failure names the system's reason.
 bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Like write_file_atomic, but whatever stands at `path` (a link included) is itself replaced by
+// the new file: nothing is written through a link. For files written to a folder others may
+// place things in (exports).
+bool write_file_replacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Reads and parses a JSON file. Nothing (with `error` set) when the file is missing, cannot be
 // read or does not parse.

@@ -26,7 +26,8 @@ constexpr auto kUnicodeCi =
 // Secret-key prefixes of the payment provider: live and test API keys, webhook signing secrets.
 const QRegularExpression& bearer_rule()
 {
-    static const QRegularExpression re(QStringLiteral("\\bBearer\\s+[A-Za-z0-9._~+/=-]+"), kUnicodeCi);
+    // "%" too: a token taken from a URL keeps its percent-escapes ("abc%2Fdef").
+    static const QRegularExpression re(QStringLiteral("\\bBearer\\s+[A-Za-z0-9._~+/=%-]+"), kUnicodeCi);
     return re;
 }
 
@@ -48,14 +49,24 @@ const QRegularExpression& whole_value_rule()
     return re;
 }
 
+// Key names whose value is a secret. "api[-_]?key" covers api_key, apiKey and x-api-key; crumb is
+// the quote service's session token, sent as a query parameter and a header.
 const QRegularExpression& key_value_rule()
 {
     static const QRegularExpression re(
-        QStringLiteral("([\"']?(?:password|passwd|access_token|refresh_token|token|purchase_token|"
-                       "api_key|authorization|cookie|selected_account_label|account_number)"
-                       "[\"']?\\s*[:=]\\s*)"
-                       "(\"[^\"]*\"|'[^']*'|[^\\s&,;}]+)"),
+        QStringLiteral("((?:\\\\?[\"'])?(?:password|passwd|access_token|refresh_token|token|purchase_token|"
+                       "api[-_]?key|client_secret|crumb|authorization|cookie|selected_account_label|account_number)"
+                       "(?:\\\\?[\"'])?\\s*[:=]\\s*)"
+                       "(\\\\\"(?:[^\"\\\\]|\\\\[^\"])*\\\\\"|\"[^\"]*\"|'[^']*'|[^\\s&,;}]+)"),
         kUnicodeCi);
+    return re;
+}
+
+// The password in a URL's user part: scheme://user:password@host.
+const QRegularExpression& url_password_rule()
+{
+    static const QRegularExpression re(QStringLiteral("(\\b[A-Za-z][A-Za-z0-9+.-]*://[^\\s/:@]*:)[^\\s/@]+(@)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
@@ -68,6 +79,7 @@ QString redact_secrets(const QString& text)
     out.replace(provider_secret_rule(), QStringLiteral("[REDACTED]"));
     out.replace(whole_value_rule(), QStringLiteral("\\1\"[REDACTED]\""));
     out.replace(key_value_rule(), QStringLiteral("\\1\"[REDACTED]\""));
+    out.replace(url_password_rule(), QStringLiteral("\\1[REDACTED]\\2"));
     return out;
 }
 

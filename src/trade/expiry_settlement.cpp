@@ -6,12 +6,17 @@
 #include "trade/option_mark_estimate.h"
 #include "trade/trade_pl.h"
 #include "trade/paper_expiration.h"
+#include "trade/settlement_memory.h"
 #include "trade/trade_market_data.h"
 
+#include <QThreadPool>
 #include <QTimeZone>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <cmath>
 #include <stdexcept>
 
@@ -19,6 +24,7 @@ namespace kestrava {
 namespace {
 
 constexpr const char* SOURCE_EXPIRATION_CLOSE = "expiration close";
+constexpr const char* SOURCE_LAST_SESSION_CLOSE = "last session close";
 constexpr const char* SOURCE_CURRENT_SPOT = "current spot fallback";
 constexpr const char* SOURCE_UNAVAILABLE = "unavailable";
 
@@ -139,8 +145,15 @@ QString settlement_leg_key(int index, const OptionLegRecord& leg, const QDate& d
 SettlementQuote settlement_price_for_expired_leg(const TradeRecord& trade, const OptionLegRecord& leg,
                                                  const QDate& exp_day)
 {
-    std::optional<double> price = usable_price(trade::get_underlying_close_on_date(trade.symbol, exp_day));
+    std::optional<double> price;
     QString source = QLatin1String(SOURCE_EXPIRATION_CLOSE);
+    if (const auto close = trade::get_settlement_close(trade.symbol, exp_day)) {
+        price = usable_price(close->close);
+        if (close->session != exp_day) {
+            // The day had no session (a weekend or holiday expiration): the last close before it.
+            source = QLatin1String(SOURCE_LAST_SESSION_CLOSE);
+        }
+    }
     // The stored live snapshot's "previous_close" and "spot_price" are not tried: the snapshot
     // only dates its last daily bar, and a refresh during the expiration day's session dates an
     // intraday price to that day just like the close. Nothing in it proves a close.
@@ -176,6 +189,47 @@ SettlementQuote settlement_price_for_expired_leg_cached(const TradeRecord& trade
     return {settlement_intrinsic(*price, leg.strike, leg.right), price, source};
 }
 
+SettlementQuote settlement_price_bounded(const TradeRecord& trade, const OptionLegRecord& leg, const QDate& exp_day,
+                                         SettlementCloseCache& close_cache, const QDateTime& now,
+                                         const QDeadlineTimer& deadline)
+{
+    const QString symbol = trade.symbol.trimmed().toUpper();
+    const QString day = day_text(exp_day);
+    const auto key = std::make_pair(symbol, day);
+    if (close_cache.find(key) == close_cache.end()) {
+        SettlementFailureMemory& memory = SettlementFailureMemory::instance();
+        if (memory.recently_failed(symbol, day, now) || deadline.hasExpired()) {
+            close_cache.emplace(key, std::make_pair(std::nullopt, QString::fromLatin1(SOURCE_UNAVAILABLE)));
+        } else {
+            // The search blocks on the quote service; it runs on a pool thread with copies of its
+            // inputs so that this thread waits no longer than the run's budget. A search given up
+            // finishes there on its own and its answer is dropped.
+            auto promise = std::make_shared<std::promise<SettlementQuote>>();
+            std::future<SettlementQuote> answer = promise->get_future();
+            QThreadPool::globalInstance()->start([promise, trade_copy = trade, leg_copy = leg, exp_day] {
+                try {
+                    promise->set_value(settlement_price_for_expired_leg(trade_copy, leg_copy, exp_day));
+                } catch (...) {
+                    promise->set_value({std::nullopt, std::nullopt, QString::fromLatin1(SOURCE_UNAVAILABLE)});
+                }
+            });
+            const auto wait = std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
+            SettlementQuote result{std::nullopt, std::nullopt, QString::fromLatin1(SOURCE_UNAVAILABLE)};
+            if (answer.wait_for(wait) == std::future_status::ready) {
+                result = answer.get();
+            }
+            close_cache.emplace(key, std::make_pair(result.underlying_price, result.source));
+            if (result.underlying_price) {
+                memory.forget(symbol, day);
+            } else {
+                memory.remember_failure(symbol, day, now);
+            }
+            return result;
+        }
+    }
+    return settlement_price_for_expired_leg_cached(trade, leg, exp_day, close_cache);
+}
+
 bool journal_has_expiration_entry(const TradeRecord& trade, const QString& expiration, const QStringList& leg_keys)
 {
     const QString wanted_day = expiration.trimmed();
@@ -203,7 +257,8 @@ bool journal_has_expiration_entry(const TradeRecord& trade, const QString& expir
     return false;
 }
 
-bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, SettlementCloseCache* close_cache)
+bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, SettlementCloseCache* close_cache,
+                                   const QDeadlineTimer* deadline)
 {
     if (!trade.is_option() || trade.option_legs.empty() ||
         trade.status.trimmed().toLower() == QLatin1String(CLOSED_STATUS)) {
@@ -211,6 +266,8 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
     }
     SettlementCloseCache own_cache;
     SettlementCloseCache& cache = close_cache ? *close_cache : own_cache;
+    const QDeadlineTimer own_deadline(SETTLEMENT_SEARCH_BUDGET_MS);
+    const QDeadlineTimer& search_deadline = deadline ? *deadline : own_deadline;
     const QDate today = new_york_date(now);
     bool changed = false;
     std::optional<QDate> latest_day;
@@ -244,7 +301,7 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
         for (int i : slot.second) {
             OptionLegRecord& leg = trade.option_legs[static_cast<size_t>(i)];
             keys << settlement_leg_key(i, leg, day);
-            const SettlementQuote quote = settlement_price_for_expired_leg_cached(trade, leg, day, cache);
+            const SettlementQuote quote = settlement_price_bounded(trade, leg, day, cache, now, search_deadline);
             if (!quote.settlement_price) {
                 continue;
             }
@@ -292,13 +349,36 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
     return changed;
 }
 
+std::optional<QDateTime> settlement_due_at(const TradeRecord& trade)
+{
+    if (!trade.is_option() || trade.option_legs.empty() ||
+        trade.status.trimmed().toLower() == QLatin1String(CLOSED_STATUS)) {
+        return std::nullopt;
+    }
+    std::optional<QDate> earliest;
+    for (const OptionLegRecord& leg : trade.option_legs) {
+        if (leg.exit_price) {
+            continue;
+        }
+        const auto day = expiration_day(leg.expiration);
+        if (day && (!earliest || *day < *earliest)) {
+            earliest = day;
+        }
+    }
+    if (!earliest) {
+        return std::nullopt;
+    }
+    return QDateTime(*earliest, QTime(16, 30, 0), new_york_zone()).toUTC();
+}
+
 bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDateTime& now)
 {
     SettlementCloseCache cache;
+    const QDeadlineTimer deadline(SETTLEMENT_SEARCH_BUDGET_MS);
     bool any = false;
     for (TradeRecord& trade : trades) {
         try {
-            any = finalize_expired_option_trade(trade, now, &cache) || any;
+            any = finalize_expired_option_trade(trade, now, &cache, &deadline) || any;
         } catch (const std::exception&) {
             // One trade's failure ends only its own settlement; the run goes on.
         }

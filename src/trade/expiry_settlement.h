@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -48,13 +49,30 @@ SettlementQuote settlement_price_for_expired_leg(const TradeRecord& trade, const
 SettlementQuote settlement_price_for_expired_leg_cached(const TradeRecord& trade, const OptionLegRecord& leg,
                                                         const QDate& exp_day, SettlementCloseCache& close_cache);
 
+// Total time the price searches of one settlement run may take on the calling (GUI) thread.
+inline constexpr int SETTLEMENT_SEARCH_BUDGET_MS = 4000;
+
+// The cached search of one run, bounded and remembered: a (symbol, day) whose search failed
+// within the last minutes (SettlementFailureMemory) is not searched again; a search runs on a
+// pool thread and is given up (as unavailable) when `deadline` passes first.
+SettlementQuote settlement_price_bounded(const TradeRecord& trade, const OptionLegRecord& leg, const QDate& exp_day,
+                                         SettlementCloseCache& close_cache, const QDateTime& now,
+                                         const QDeadlineTimer& deadline);
+
 bool journal_has_expiration_entry(const TradeRecord& trade, const QString& expiration, const QStringList& leg_keys);
 
 // Settles one trade in place at the moment `now`; true when at least one leg was settled.
-// Without a cache given, the run uses its own. Errors (an unusable time zone) are thrown.
+// Without a cache given, the run uses its own; without a deadline, its searches get
+// SETTLEMENT_SEARCH_BUDGET_MS. Errors (an unusable time zone) are thrown.
 bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now,
-                                   SettlementCloseCache* close_cache = nullptr);
-// Settles every trade with one cache; an error ends only that trade's settlement.
+                                   SettlementCloseCache* close_cache = nullptr,
+                                   const QDeadlineTimer* deadline = nullptr);
+// The earliest moment at which settlement can change `trade`: 16:30 New York time on the earliest
+// expiration day among its open legs. None for a trade settlement never touches.
+std::optional<QDateTime> settlement_due_at(const TradeRecord& trade);
+
+// Settles every trade with one cache and one search budget; an error ends only that trade's
+// settlement.
 bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDateTime& now);
 
 }  // namespace kestrava

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using common::dump_json_canonical;
@@ -247,4 +251,46 @@ TEST(JsonIo, FailedWriteLeavesTheOldFileIntact)
     const auto read = common::read_json_file(path);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(dump_json_canonical(*read), R"({"version":1})");
+}
+
+TEST(JsonIo, AFullDiskIsReportedWithTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal.json");
+    ASSERT_TRUE(common::write_file_atomic(path, "small"));
+    const QByteArray big(64 * 1024, 'x');
+    for (auto write : {&common::write_file_atomic, &common::write_file_replacing}) {
+        QString error;
+        {
+            ScopedFileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.active());
+            EXPECT_FALSE(write(path, big, &error));
+        }
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error.toStdString();
+        EXPECT_FALSE(error.contains("Unknown error")) << error.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("small"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
+}
+
+TEST(JsonIo, ReplacingWriteNeverWritesThroughALink)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside/precious.txt");
+    QDir().mkpath(dir.filePath("outside"));
+    ASSERT_TRUE(common::write_file_atomic(outside, "precious"));
+    const QString planted = dir.filePath("exports/kestrava_trades.csv");
+    QDir().mkpath(dir.filePath("exports"));
+    ASSERT_TRUE(QFile::link(outside, planted));
+
+    ASSERT_TRUE(common::write_file_replacing(planted, "a,b\r\n"));
+    EXPECT_FALSE(QFileInfo(planted).isSymLink());
+    QFile written(planted);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("a,b\r\n"));
+    QFile kept(outside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("precious"));
 }

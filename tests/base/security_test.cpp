@@ -52,6 +52,28 @@ TEST(RedactSecrets, Cases)
     }
 }
 
+TEST(RedactSecrets, SessionTokensUrlPasswordsEscapedJsonAndApiKeys)
+{
+    const RedactCase cases[] = {
+        {"GET https://q.example/v7/quote?symbols=AAPL&crumb=Ab1.xYz&lang=en",
+         "GET https://q.example/v7/quote?symbols=AAPL&crumb=\"[REDACTED]\"&lang=en"},
+        {"crumb: Ab1.xYz\nnext", "crumb: \"[REDACTED]\"\nnext"},
+        {"proxy https://bob:hunter2@proxy.example:8080/x", "proxy https://bob:[REDACTED]@proxy.example:8080/x"},
+        {"ftp://:s3cret@host/", "ftp://:[REDACTED]@host/"},
+        {"https://host/path:with:colons@not-a-password", "https://host/path:with:colons@not-a-password"},
+        {R"(body="{\"password\": \"hunter 2\", \"user\": \"bob\"}")",
+         R"(body="{\"password\": "[REDACTED]", \"user\": \"bob\"}")"},
+        {"Authorization header Bearer abc%2Fdef%3D tail", "Authorization header Bearer [REDACTED] tail"},
+        {"x-api-key: k-123456", "x-api-key: \"[REDACTED]\""},
+        {"{\"apiKey\": \"k123\"}", "{\"apiKey\": \"[REDACTED]\"}"},
+        {"client_secret=abc&grant=x", "client_secret=\"[REDACTED]\"&grant=x"},
+    };
+    for (const RedactCase& c : cases) {
+        EXPECT_EQ(common::redact_secrets(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected))
+            << "input: " << c.input;
+    }
+}
+
 TEST(RedactSecrets, UnicodeWordBoundary)
 {
     // A letter of another script in front of the word blocks the match like an ASCII letter.

@@ -1,5 +1,7 @@
 #include "support/fake_quote_client.h"
 
+#include "trade/settlement_memory.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -279,12 +281,15 @@ Result<Json> FakeQuoteClient::earnings_calendar(const std::string& symbol)
 ScopedDefaultQuoteClient::ScopedDefaultQuoteClient(std::shared_ptr<quote::QuoteClient> client)
     : previous_(quote::default_client())
 {
+    // Failed settlement searches remembered against another client say nothing about this one.
+    kestrava::SettlementFailureMemory::instance().clear();
     quote::set_default_client(std::move(client));
 }
 
 ScopedDefaultQuoteClient::~ScopedDefaultQuoteClient()
 {
     quote::set_default_client(previous_);
+    kestrava::SettlementFailureMemory::instance().clear();
 }
 
 std::vector<std::string> call_texts(const FakeQuoteClient& client)

@@ -89,7 +89,7 @@ private:
 };
 
 // Installs a client as quote::default_client() for the lifetime of the scope, then restores the
-// one that was in use.
+// one that was in use. Settlement's memory of failed searches is cleared on the way in and out.
 class ScopedDefaultQuoteClient {
 public:
     explicit ScopedDefaultQuoteClient(std::shared_ptr<quote::QuoteClient> client);

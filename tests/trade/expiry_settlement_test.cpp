@@ -1,8 +1,14 @@
 #include "trade/expiry_settlement.h"
 
 #include "support/fake_quote_client.h"
+#include "trade/settlement_memory.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
 
 using namespace kestrava;
 using test_support::FakeQuoteClient;
@@ -256,10 +262,11 @@ TEST_F(SettlementTest, StoredSnapshotOfTheExpirationDayIsNoProofOfItsClose)
     EXPECT_TRUE(t.option_legs[0].is_open());
     EXPECT_TRUE(t.journal_entries.empty());
 
-    // Back online: the day's real close settles it.
+    // Back online a while later (the failed search is remembered for fifteen minutes): the
+    // day's real close settles it.
     fake->clear_failures();
     fake->set_history("MSFT", test_support::make_daily_history("MSFT", QDate(2025, 1, 17), {106.25}));
-    ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 18, 15, 0)));
+    ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 18, 15, 16)));
     EXPECT_EQ(t.option_legs[0].exit_price, 6.25);
     EXPECT_TRUE(t.journal_entries[0].note.contains("@ 6.25 using expiration close"));
 }
@@ -315,6 +322,79 @@ TEST_F(SettlementTest, NoSecondEntryForTheSameDayAndLegs)
     ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 21, 12, 0)));
     EXPECT_EQ(t.journal_entries.size(), 1u);
     EXPECT_EQ(t.journal_entries[0].note.count("Trade settled"), 2);
+}
+
+TEST_F(SettlementTest, ExpirationDayWithoutASessionSettlesAtTheLastCloseBeforeIt)
+{
+    // A Saturday expiration (before 2015) and a holiday typed by hand (Monday 2025-01-20 had no
+    // session in this history): both settle at the close of the session before the day.
+    quote::PriceHistory weekdays = test_support::make_daily_history("IBM", QDate(2014, 1, 24), {180, 181, 182, 183, 184.5, 186, 187, 188, 189, 190});
+    fake->set_history("IBM", weekdays);
+    TradeRecord saturday = option_trade({leg("buy", "call", 180, "2014-01-18")}, "IBM");
+    ASSERT_TRUE(finalize_expired_option_trade(saturday, utc(2014, 1, 19, 12, 0)));
+    EXPECT_EQ(saturday.option_legs[0].exit_price, 4.5);  // Friday 2014-01-17 closed at 184.5
+    EXPECT_TRUE(saturday.journal_entries[0].note.contains("@ 4.50 using last session close"));
+
+    quote::PriceHistory with_gap = test_support::make_daily_history("HOL", QDate(2025, 1, 17), {100, 101, 102, 103, 104});
+    quote::PriceHistory after = test_support::make_daily_history("HOL", QDate(2025, 1, 24), {110, 111, 112, 113});
+    with_gap.bars.insert(with_gap.bars.end(), after.bars.begin(), after.bars.end());  // no bar on the 20th
+    fake->set_history("HOL", with_gap);
+    TradeRecord holiday = option_trade({leg("sell", "put", 110, "2025-01-20")}, "HOL");
+    ASSERT_TRUE(finalize_expired_option_trade(holiday, utc(2025, 1, 22, 12, 0)));
+    EXPECT_EQ(holiday.option_legs[0].exit_price, 6.0);  // strike 110 against Friday's 104
+}
+
+TEST_F(SettlementTest, AWeekdayWithoutItsBarWaitsUntilALaterSessionProvesNoSession)
+{
+    // At 17:00 New York on the day itself the day's bar may simply not be published yet.
+    quote::PriceHistory through_friday = test_support::make_daily_history("LAG", QDate(2025, 1, 17), {100, 101, 102, 103, 104});
+    fake->set_history("LAG", through_friday);
+    TradeRecord t = option_trade({leg("buy", "call", 100, "2025-01-20")}, "LAG");
+    EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 20, 22, 0)));
+    EXPECT_TRUE(t.option_legs[0].is_open());
+}
+
+TEST_F(SettlementTest, ASymbolWithoutHistoryStaysOpenAndIsNotAskedAgainForAWhile)
+{
+    TradeRecord t = option_trade({leg("buy", "call", 100, "2025-01-17")}, "GONE");
+    fake->clear_calls();
+    EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 20, 12, 0)));
+    EXPECT_TRUE(t.option_legs[0].is_open());
+    const size_t first = fake->calls().size();
+    EXPECT_GT(first, 0u);
+
+    // Ten minutes later: remembered, no request.
+    EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 20, 12, 10)));
+    EXPECT_EQ(fake->calls().size(), first);
+    // After fifteen minutes the service is asked again.
+    EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 20, 12, 16)));
+    EXPECT_GT(fake->calls().size(), first);
+}
+
+TEST(SettlementMemory, AFailureIsForgottenAfterFifteenMinutesOrAtTheNextNewYorkClose)
+{
+    EXPECT_EQ(SettlementFailureMemory::remembered_until(utc(2025, 1, 20, 12, 0)), utc(2025, 1, 20, 12, 15));
+    // 16:25 New York (21:25 UTC in January): a new close can appear at 16:30.
+    EXPECT_EQ(SettlementFailureMemory::remembered_until(utc(2025, 1, 20, 21, 25)), utc(2025, 1, 20, 21, 30));
+    EXPECT_EQ(SettlementFailureMemory::remembered_until(utc(2025, 1, 20, 21, 30)), utc(2025, 1, 20, 21, 45));
+    // Summer time: 16:30 New York is 20:30 UTC.
+    EXPECT_EQ(SettlementFailureMemory::remembered_until(utc(2025, 7, 18, 20, 20)), utc(2025, 7, 18, 20, 30));
+}
+
+TEST_F(SettlementTest, PriceSearchesOfARunStopAtTheRunsDeadline)
+{
+    // A service that takes far longer than the budget: the run returns within it.
+    fake->set_history_handler([](const std::string&, const quote::HistoryRequest&) -> quote::Result<quote::PriceHistory> {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        return quote::Result<quote::PriceHistory>::failure("too late");
+    });
+    std::vector<TradeRecord> trades = {option_trade({leg("buy", "call", 150, "2025-01-17")}, "SLOW1"),
+                                       option_trade({leg("buy", "call", 150, "2025-01-17")}, "SLOW2")};
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(finalize_expired_option_trades(trades, utc(2025, 1, 20, 12, 0)));
+    EXPECT_LT(clock.elapsed(), SETTLEMENT_SEARCH_BUDGET_MS + 1000);
+    EXPECT_TRUE(trades[0].option_legs[0].is_open());
 }
 
 }  // namespace

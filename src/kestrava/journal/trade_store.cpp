@@ -4,12 +4,16 @@
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_paths.h"
+#include "kestrava/journal/journal_cache.h"
 #include "trade/expiry_settlement.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kestrava {
@@ -23,20 +27,12 @@ const std::shared_ptr<spdlog::logger>& store_logger()
 
 enum class FileState { Missing, Readable, Unreadable };
 
-// Journal entries of one stored trade that could not be read, each with its place among the
-// trade's entry objects. Keyed by the stored trade id.
-using KeptEntries = std::vector<std::pair<size_t, Json>>;
-using KeptEntriesById = std::unordered_map<std::string, KeptEntries>;
-
 // What one read of the journal file found.
 struct JournalRead {
     FileState state = FileState::Missing;
-    QString error;                        // why the file is unreadable
-    bool log_failure = true;              // a top level that is no object is not logged
-    std::vector<TradeRecord> trades;      // in file order
-    std::vector<Json> unbuildable;        // trade objects that could not be built, kept as they are
-    KeptEntriesById kept_entries;         // entries left out of trades that were built
-    Json items = Json::array();           // the raw "trades" list (only when not built)
+    QString error;             // why the file is unreadable
+    bool log_failure = true;   // a top level that is no object is not logged
+    std::shared_ptr<const JournalSnapshot> snapshot;  // when readable
 };
 
 JournalRead unreadable(const QString& error, bool log = true)
@@ -48,8 +44,14 @@ JournalRead unreadable(const QString& error, bool log = true)
     return r;
 }
 
-// Builds one trade; a journal entry that cannot be read is left out (and logged) rather than
-// the whole trade. Throws when the trade itself cannot be built.
+const std::shared_ptr<const JournalSnapshot>& empty_snapshot()
+{
+    static const std::shared_ptr<const JournalSnapshot> empty = std::make_shared<const JournalSnapshot>();
+    return empty;
+}
+
+// Builds one trade; a journal entry that cannot be read is left out of its entries (and logged)
+// but kept with the trade. Throws when the trade itself cannot be built.
 TradeRecord build_trade(const Json& item, const QString& path, size_t index)
 {
     QStringList skipped;
@@ -61,99 +63,85 @@ TradeRecord build_trade(const Json& item, const QString& path, size_t index)
     return trade;
 }
 
-// The entries of a stored trade object that its reader leaves out. Only an entry whose payload
-// is no mapping can fail, so the others are not read twice.
-KeptEntries unreadable_entries(const Json& item)
+// Parses the journal text into a snapshot, or tells why it is no journal.
+JournalRead parse_journal(const QString& path, std::string_view text)
 {
-    KeptEntries kept;
-    const auto entries = item.find("journal_entries");
-    if (entries == item.end() || !entries->is_array()) {
-        return kept;
+    Json doc;
+    try {
+        doc = common::parse_json_text(text);
+    } catch (const std::exception& ex) {
+        return unreadable(QStringLiteral("Invalid JSON in %1: %2").arg(path, QString::fromUtf8(ex.what())));
     }
-    size_t place = 0;
-    for (const Json& entry : *entries) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        const auto payload = entry.find("payload");
-        if (payload != entry.end() && !payload->is_object()) {
-            try {
-                JournalEntryRecord::from_dict(entry);
-            } catch (const RecordFormatError&) {
-                kept.emplace_back(place, entry);
-            }
-        }
-        ++place;
-    }
-    return kept;
-}
-
-void collect_unreadable_entries(const Json& item, KeptEntriesById& out)
-{
-    const auto id = item.find("trade_id");
-    if (id == item.end() || common::is_empty_value(*id)) {
-        return;  // a trade without an id gets a new one at every read; nothing to match
-    }
-    KeptEntries kept = unreadable_entries(item);
-    if (!kept.empty()) {
-        out.emplace(common::json_to_text(*id).toStdString(), std::move(kept));
-    }
-}
-
-// Reads the file; `build` false only checks that it can be read as a journal.
-JournalRead read_journal(const QString& path, bool build)
-{
-    common::JsonFileRead file = common::load_json_file(path);
-    if (file.status == common::JsonFileStatus::Missing) {
-        return {};
-    }
-    if (file.status != common::JsonFileStatus::Ok) {
-        return unreadable(file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error);
-    }
-    Json* doc = &file.value;
-    if (!doc->is_object()) {
+    if (!doc.is_object()) {
         return unreadable(QStringLiteral("the file does not hold a journal object"), false);
     }
-    JournalRead r;
-    r.state = FileState::Readable;
-    const auto it = doc->find("trades");
-    if (it == doc->end()) {
-        return r;
-    }
-    Json& trades = *it;
-    if (trades.is_array()) {
-        // Elements that are no objects are no trades; they disappear at the next write.
-        if (build) {
+    auto snapshot = std::make_shared<JournalSnapshot>();
+    const auto it = doc.find("trades");
+    if (it != doc.end()) {
+        const Json& trades = *it;
+        if (trades.is_array()) {
+            // Elements that are no objects are no trades; they disappear at the next write.
+            snapshot->trades.reserve(trades.size());
             for (size_t i = 0; i < trades.size(); ++i) {
                 const Json& item = trades[i];
                 if (!item.is_object()) {
                     continue;
                 }
                 try {
-                    r.trades.push_back(build_trade(item, path, i));
-                    collect_unreadable_entries(item, r.kept_entries);
+                    snapshot->trades.push_back(make_stored_trade(build_trade(item, path, i)));
                 } catch (const std::exception& e) {
                     store_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
                                           path.toStdString(), i, e.what());
-                    r.unbuildable.push_back(item);
+                    snapshot->unbuildable.push_back(item);
                 }
             }
-        } else {
-            for (const Json& item : trades) {
-                if (item.is_object()) {
-                    collect_unreadable_entries(item, r.kept_entries);
-                }
-            }
-            r.items = std::move(trades);
+        } else if (!common::is_empty_value(trades)) {
+            // A number, true, or an object or text in place of the list holds nothing the store
+            // can walk as trades; writing over it would lose it.
+            return unreadable(QStringLiteral("its \"trades\" member is not a list"),
+                              !trades.is_object() && !trades.is_string());
         }
+    }
+    index_snapshot(*snapshot);
+    JournalRead r;
+    r.state = FileState::Readable;
+    r.snapshot = std::move(snapshot);
+    return r;
+}
+
+// The journal as the file holds it now: from the process-wide cache while the file's identity
+// is unchanged, else read and parsed (and remembered).
+JournalRead read_journal(const QString& path)
+{
+    const auto identity = journal_file_identity(path);
+    if (!identity) {
+        if (QFileInfo::exists(path)) {
+            return unreadable(QStringLiteral("Cannot read %1: it is not a file").arg(path));
+        }
+        return {};
+    }
+    if (auto snapshot = JournalCache::instance().find(path, *identity)) {
+        JournalRead r;
+        r.state = FileState::Readable;
+        r.snapshot = std::move(snapshot);
         return r;
     }
-    if (common::is_empty_value(trades)) {
-        return r;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     }
-    // A number, true, or an object or text in place of the list holds nothing the store can
-    // walk as trades; writing over it would lose it.
-    return unreadable(QStringLiteral("its \"trades\" member is not a list"), !trades.is_object() && !trades.is_string());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    }
+    file.close();
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    JournalRead r = parse_journal(path, text);
+    // Remembered only when the file did not change while it was read.
+    if (r.state == FileState::Readable && journal_file_identity(path) == identity) {
+        JournalCache::instance().remember(path, *identity, r.snapshot, text);
+    }
+    return r;
 }
 
 QString unreadable_message(const QString& path, const QString& error)
@@ -163,33 +151,59 @@ QString unreadable_message(const QString& path, const QString& error)
         .arg(QDir::toNativeSeparators(path), error);
 }
 
-// Writes the whole journal atomically. `kept_raw` are trade objects the store could not build;
-// they go back into the file unchanged after the trades. `kept_entries` are journal entries the
-// store could not read; each goes back into its trade at its place.
-void write_journal(const QString& path, const QDateTime& now, const std::vector<TradeRecord>& trades,
-                   const std::vector<Json>& kept_raw = {}, const KeptEntriesById& kept_entries = {})
+// A settlement `now` without a zone counts as UTC.
+QDateTime as_utc(const QDateTime& now)
 {
-    const QString written_at = iso_timestamp(now.toUTC());
-    Json list = Json::array();
-    std::unordered_set<std::string> given_back;
-    for (const TradeRecord& t : trades) {
-        Json dict = t.to_dict();
-        const auto kept = kept_entries.find(t.trade_id.toStdString());
-        if (kept != kept_entries.end() && given_back.insert(kept->first).second) {
-            Json& entries = dict["journal_entries"];
-            for (const auto& [place, entry] : kept->second) {
-                entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(place, entries.size())), entry);
-            }
+    return now.timeSpec() == Qt::LocalTime ? QDateTime(now.date(), now.time(), Qt::UTC) : now.toUTC();
+}
+
+// Writes the whole journal atomically. `kept_raw` are trade objects the store could not build;
+// they go back into the file unchanged after the trades. Journal entries a trade could not read
+// travel with the trade (TradeRecord::unreadable_entries). A trade equal to one of `previous`
+// (the file as read) is written from that trade's known text; only changed trades are
+// serialised. The written file becomes the cached journal.
+void write_journal(const QString& path, const QDateTime& now, const std::vector<TradeRecord>& trades,
+                   const std::vector<Json>& kept_raw = {}, const JournalSnapshot* previous = nullptr)
+{
+    std::unordered_map<QString, const std::shared_ptr<const StoredTrade>*> previous_by_id;
+    if (previous) {
+        previous_by_id.reserve(previous->trades.size());
+        for (const auto& stored : previous->trades) {
+            previous_by_id.emplace(stored->record.trade_id, &stored);  // the first of repeated ids
         }
-        list.push_back(std::move(dict));
     }
+    auto written = std::make_shared<JournalSnapshot>();
+    written->trades.reserve(trades.size());
+    for (const TradeRecord& t : trades) {
+        const auto found = previous_by_id.find(t.trade_id);
+        if (found != previous_by_id.end() && !(*found->second)->text.empty() && (*found->second)->record == t) {
+            written->trades.push_back(*found->second);
+            continue;
+        }
+        const Json dict = t.to_dict();
+        // What a later read of the file builds (readers normalise some fields).
+        QStringList skipped;
+        written->trades.push_back(
+            make_stored_trade(TradeRecord::from_dict(dict, &skipped), common::dump_json_file_text_at(dict, 2)));
+    }
+    std::vector<std::string_view> items;
+    items.reserve(trades.size() + kept_raw.size());
+    for (const auto& stored : written->trades) {
+        items.emplace_back(stored->text);
+    }
+    std::vector<std::string> raw_texts;
+    raw_texts.reserve(kept_raw.size());
     for (const Json& raw : kept_raw) {
-        list.push_back(raw);
+        raw_texts.push_back(common::dump_json_file_text_at(raw, 2));
+        items.emplace_back(raw_texts.back());
     }
-    Json doc = Json::object();
-    doc["version"] = 1;
-    doc["updated_at"] = written_at.toStdString();
-    doc["trades"] = std::move(list);
+    written->unbuildable = kept_raw;
+
+    Json head = Json::object();
+    head["version"] = 1;
+    head["updated_at"] = iso_timestamp(now.toUTC()).toStdString();
+    const std::string text = common::dump_json_file_text_with_list(head, "trades", items);
+
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         throw TradeStoreError(QStringLiteral("The folder %1 could not be created; the journal was not saved.")
@@ -197,11 +211,45 @@ void write_journal(const QString& path, const QDateTime& now, const std::vector<
                                   .toStdString());
     }
     QString error;
-    if (!common::write_json_file_atomic(path, doc, &error)) {
+    if (!common::write_file_atomic(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+                                   &error)) {
+        JournalCache::instance().forget(path);
         throw TradeStoreError(QStringLiteral("The journal file %1 could not be written (%2); it was left unchanged.")
                                   .arg(QDir::toNativeSeparators(path), error)
                                   .toStdString());
     }
+    index_snapshot(*written);
+    if (const auto identity = journal_file_identity(path)) {
+        JournalCache::instance().remember(path, *identity, std::move(written), text);
+    } else {
+        JournalCache::instance().forget(path);
+    }
+}
+
+// The stored trades newest first, settled at `moment`. `changed` tells whether settlement
+// changed any of them.
+std::vector<TradeRecord> settled_copy(const JournalSnapshot& snapshot, const QDateTime& moment, bool& changed)
+{
+    std::vector<TradeRecord> trades;
+    trades.reserve(snapshot.trades.size());
+    const QDateTime at = as_utc(moment);
+    SettlementCloseCache cache;
+    const QDeadlineTimer deadline(SETTLEMENT_SEARCH_BUDGET_MS);
+    changed = false;
+    // Settlement never changes the order keys, so the file's newest-first order holds after it.
+    for (const size_t i : snapshot.newest_first) {
+        trades.push_back(snapshot.trades[i]->record);
+        const QDateTime& due = snapshot.trades[i]->due;
+        if (!due.isValid() || at < due) {
+            continue;  // nothing of this trade can be settled yet
+        }
+        try {
+            changed = finalize_expired_option_trade(trades.back(), moment, &cache, &deadline) || changed;
+        } catch (const std::exception&) {
+            // One trade's failure ends only its own settlement; the run goes on.
+        }
+    }
+    return trades;
 }
 
 }  // namespace
@@ -234,56 +282,78 @@ bool TradeStore::ensure_store_exists()
 std::vector<TradeRecord> TradeStore::load_trades()
 {
     try {
-        JournalRead r = read_journal(path_, true);
-        if (r.state == FileState::Unreadable) {
-            if (r.log_failure) {
-                store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(),
-                                      r.error.toStdString());
-            }
-            return {};
-        }
-        const QDateTime moment = now();
-        const bool changed = finalize_expired_option_trades(r.trades, moment);
-        sort_newest_first(r.trades);
-        if (changed) {
-            write_journal(path_, moment, r.trades, r.unbuildable, r.kept_entries);
-        }
-        return std::move(r.trades);
+        return read_settled(false);
     } catch (const std::exception& e) {
         store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(), e.what());
         return {};
     }
 }
 
+std::vector<TradeRecord> TradeStore::read_trades()
+{
+    try {
+        return read_settled(true);
+    } catch (const TradeStoreError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw TradeStoreError(unreadable_message(path_, QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+std::vector<TradeRecord> TradeStore::read_settled(bool throw_unreadable)
+{
+    const JournalRead r = read_journal(path_);
+    if (r.state == FileState::Unreadable) {
+        if (throw_unreadable) {
+            throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
+        }
+        if (r.log_failure) {
+            store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(),
+                                  r.error.toStdString());
+        }
+        return {};
+    }
+    if (!r.snapshot) {
+        return {};
+    }
+    const QDateTime moment = now();
+    bool changed = false;
+    std::vector<TradeRecord> trades = settled_copy(*r.snapshot, moment, changed);
+    if (changed) {
+        // The trades were read; a write-back that fails (disk full, quota) leaves the file as it
+        // was and settles again at the next read, but never hides what was read.
+        try {
+            write_journal(path_, moment, trades, r.snapshot->unbuildable, r.snapshot.get());
+        } catch (const std::exception& e) {
+            store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path_.toStdString(),
+                                  e.what());
+        }
+    }
+    return trades;
+}
+
 void TradeStore::save_trades(const std::vector<TradeRecord>& trades)
 {
-    const JournalRead r = read_journal(path_, false);
+    const JournalRead r = read_journal(path_);
     if (r.state == FileState::Unreadable) {
         throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
     }
+    const JournalSnapshot& stored = r.snapshot ? *r.snapshot : *empty_snapshot();
     // A stored trade that could not be read never reached the caller's list; keep it rather
-    // than drop it unseen. Only stored trades missing from the list need a look.
+    // than drop it unseen.
     std::unordered_set<std::string> ids;
     for (const TradeRecord& t : trades) {
         ids.insert(t.trade_id.toStdString());
     }
     std::vector<Json> kept;
-    for (const Json& item : r.items) {
-        if (!item.is_object()) {
-            continue;
-        }
+    for (const Json& item : stored.unbuildable) {
         const auto id = item.find("trade_id");
         if (id != item.end() && id->is_string() && ids.count(id->get<std::string>())) {
             continue;
         }
-        try {
-            QStringList skipped_entries;  // built as load_trades builds it
-            TradeRecord::from_dict(item, &skipped_entries);
-        } catch (const std::exception&) {
-            kept.push_back(item);
-        }
+        kept.push_back(item);
     }
-    write_journal(path_, now(), trades, kept, r.kept_entries);
+    write_journal(path_, now(), trades, kept, &stored);
 }
 
 void TradeStore::upsert_trade(TradeRecord& trade)
@@ -291,31 +361,43 @@ void TradeStore::upsert_trade(TradeRecord& trade)
     const QDateTime moment = now();
     finalize_expired_option_trade(trade, moment);
 
-    JournalRead r = read_journal(path_, true);
+    const JournalRead r = read_journal(path_);
     if (r.state == FileState::Unreadable) {
         throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
     }
-    if (finalize_expired_option_trades(r.trades, moment)) {
-        sort_newest_first(r.trades);
-        write_journal(path_, moment, r.trades, r.unbuildable, r.kept_entries);
+    std::shared_ptr<const JournalSnapshot> stored = r.snapshot ? r.snapshot : empty_snapshot();
+    bool changed = false;
+    std::vector<TradeRecord> trades = settled_copy(*stored, moment, changed);
+    if (changed) {
+        write_journal(path_, moment, trades, stored->unbuildable, stored.get());
+        if (const auto identity = journal_file_identity(path_)) {
+            if (auto written = JournalCache::instance().find(path_, *identity)) {
+                stored = std::move(written);
+            }
+        }
     }
-    sort_newest_first(r.trades);
 
     bool replaced = false;
-    for (TradeRecord& stored : r.trades) {
-        if (stored.trade_id == trade.trade_id) {
+    for (TradeRecord& t : trades) {
+        if (t.trade_id == trade.trade_id) {
             trade.updated_at = iso_timestamp(moment.toUTC());
-            stored = trade;
+            t = trade;
             replaced = true;
             // Further trades with the same id (a hand-edited file) are kept as they are.
             break;
         }
     }
     if (!replaced) {
-        r.trades.push_back(trade);
+        trades.push_back(trade);
     }
-    sort_newest_first(r.trades);
-    write_journal(path_, moment, r.trades, r.unbuildable, r.kept_entries);
+    sort_newest_first(trades);
+    write_journal(path_, moment, trades, stored->unbuildable, stored.get());
+}
+
+std::vector<Json> TradeStore::unreadable_trades()
+{
+    const JournalRead r = read_journal(path_);
+    return r.snapshot ? r.snapshot->unbuildable : std::vector<Json>{};
 }
 
 std::optional<TradeRecord> TradeStore::get_trade(const QString& trade_id)

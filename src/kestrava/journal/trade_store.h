@@ -1,10 +1,12 @@
 #pragma once
-// The journal: every trade in one JSON file ("trade_journal.json" in the data folder). The store
-// keeps nothing in memory, so any number of stores over one file behave as one. Every read
-// settles expired option legs first and writes the file back when that changed a trade.
+// The journal: every trade in one JSON file ("trade_journal.json" in the data folder). Every
+// read settles expired option legs first and writes the file back when that changed a trade.
+// Any number of stores over one file behave as one: the parsed file is kept once per process
+// (JournalCache) under the file's identity, so a read of an unchanged file skips parsing, a
+// write only serialises the trades that changed, and a file changed by anyone else is read again.
 //
 // A journal that exists but cannot be read is never replaced: load_trades() gives its windows an
-// empty list, while save_trades() and upsert_trade() refuse to write and throw TradeStoreError.
+// empty list, while read_trades(), save_trades() and upsert_trade() throw TradeStoreError.
 // One trade or journal entry that cannot be built is skipped and logged, and kept in the file by
 // every later write; every write goes through a temporary file and a rename.
 #include "trade/trade_models.h"
@@ -37,8 +39,13 @@ public:
 
     // True only when this call created the file.
     bool ensure_store_exists();
-    // Newest first; never throws. Empty for a missing or unreadable file.
+    // Newest first; never throws. Empty for a missing or unreadable file. A settlement whose
+    // write-back fails still returns the trades read (settled in memory); the failure is logged.
     std::vector<TradeRecord> load_trades();
+    // load_trades() for callers that rewrite the whole journal from the result (merge import,
+    // cleanup): a journal that exists but cannot be read throws TradeStoreError instead of
+    // reading as empty.
+    std::vector<TradeRecord> read_trades();
     // Writes the list as given (no settlement, no sorting), followed by any stored trades that
     // could not be read. Throws TradeStoreError when the existing file cannot be read or the
     // write fails; the file is then unchanged.
@@ -46,11 +53,15 @@ public:
     // Settles `trade`, then stores it in place of the stored trade with its id (stamping its
     // updated_at) or appends it (updated_at left as it is). Throws TradeStoreError as above.
     void upsert_trade(TradeRecord& trade);
+    // The stored trade objects that cannot be built as trades, as they are in the file (they
+    // are kept by every write and belong in a full backup). Empty for an unreadable file.
+    std::vector<Json> unreadable_trades();
     // The stored trade with that id (trimmed), or none.
     std::optional<TradeRecord> get_trade(const QString& trade_id);
 
 private:
     QDateTime now() const;
+    std::vector<TradeRecord> read_settled(bool throw_unreadable);
 
     QString path_;
     Clock clock_;

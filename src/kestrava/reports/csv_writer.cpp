@@ -1,8 +1,10 @@
 #include "kestrava/reports/csv_writer.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include "base/text_format.h"
 #include "kestrava/reports/export_file.h"
@@ -39,6 +41,21 @@ void append_line(std::string& out, const std::vector<std::string>& cells)
     out += "\r\n";
 }
 
+// A spreadsheet runs a cell that starts with one of these as a formula (=HYPERLINK(...),
+// +cmd|..., @SUM(...)); a leading single quote makes it plain text. Texts that are plain
+// numbers ("-12.5") stay as they are.
+std::string inert_text(const std::string& text)
+{
+    if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos) {
+        return text;
+    }
+    static const QRegularExpression number(QStringLiteral("^[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+    if (number.match(QString::fromStdString(text)).hasMatch()) {
+        return text;
+    }
+    return "'" + text;
+}
+
 }  // namespace
 
 std::string csv_cell_text(const Json& value)
@@ -47,7 +64,7 @@ std::string csv_cell_text(const Json& value)
     case Json::value_t::null:
         return {};
     case Json::value_t::string:
-        return value.get<std::string>();
+        return inert_text(value.get_ref<const std::string&>());
     case Json::value_t::boolean:
         return value.get<bool>() ? "True" : "False";
     case Json::value_t::number_integer:

@@ -14,7 +14,9 @@ namespace kestrava {
 // An export row: an ordered object from column name to a text, whole number, real or null.
 using ExportRow = Json;
 
-// The text written for one value: texts unchanged, null empty, whole numbers in digits, reals in
+// The text written for one value: texts unchanged except that one starting with "=", "+", "-",
+// "@", a tab or a carriage return (and not a plain number) gets a leading "'" so a spreadsheet
+// shows it instead of running it, null empty, whole numbers in digits, reals in
 // shortest round-trip form (100.0, 1e-05, 1e+16, inf, nan).
 std::string csv_cell_text(const Json& value);
 

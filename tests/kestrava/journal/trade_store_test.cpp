@@ -1,10 +1,14 @@
 #include "kestrava/journal/trade_store.h"
 
 #include "base/json_io.h"
+#include "kestrava/journal/journal_cache.h"
+#include "kestrava/reports/trade_import.h"
 #include "support/fake_quote_client.h"
+#include "support/file_size_limit.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -206,6 +210,33 @@ TEST_F(TradeStoreTest, UnreadableJournalEntryIsKeptByEveryWrite)
     EXPECT_EQ(stored_entries(), Json::array({bad_entry, edited}));
 }
 
+TEST_F(TradeStoreTest, UnreadableEntryIsKeptForTradesWithoutOrWithRepeatedIds)
+{
+    const Json bad_entry = {{"entry_id", "e-bad"}, {"kind", "note"}, {"payload", 5}};
+    Json no_id = stock("x", "2024-03-01T00:00:00Z").to_dict();
+    no_id.erase("trade_id");
+    no_id["journal_entries"] = Json::array({bad_entry});
+    Json first = stock("twin", "2024-02-01T00:00:00Z").to_dict();
+    Json second = first;
+    first["journal_entries"] = Json::array({bad_entry});
+    second["journal_entries"] = Json::array({bad_entry, bad_entry});
+    Json doc = {{"version", 1}, {"updated_at", "2024-01-01T00:00:00Z"}, {"trades", Json::array({no_id, first, second})}};
+    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+
+    TradeStore s = store();
+    s.save_trades(s.load_trades());
+    const Json written = common::parse_json_text(read_bytes(path).toStdString());
+    ASSERT_EQ(written["trades"].size(), 3u);
+    size_t kept = 0;
+    for (const Json& t : written["trades"]) {
+        kept += t["journal_entries"].size();
+        for (const Json& e : t["journal_entries"]) {
+            EXPECT_EQ(e, bad_entry);
+        }
+    }
+    EXPECT_EQ(kept, 4u);
+}
+
 TEST_F(TradeStoreTest, UpsertReplacesInPlaceOrAppends)
 {
     TradeStore s = store();
@@ -323,6 +354,162 @@ TEST_F(TradeStoreTest, MissingFileIsAnEmptyJournalForWrites)
     TradeRecord t = stock("solo", "2024-01-01T00:00:00Z");
     s.upsert_trade(t);
     EXPECT_EQ(s.load_trades().size(), 1u);
+}
+
+TEST_F(TradeStoreTest, FailedSettlementWriteBackStillReturnsTheTradesRead)
+{
+    TradeStore s = store();
+    std::vector<TradeRecord> stored;
+    for (int i = 0; i < 29; ++i) {
+        stored.push_back(stock(qPrintable(QStringLiteral("s%1").arg(i)), "2024-01-01T00:00:00Z"));
+    }
+    stored.push_back(expiring_option("expired", "2025-01-02T00:00:00Z", "2025-01-17"));
+    s.save_trades(stored);
+    const QByteArray before = read_bytes(path);
+
+    std::vector<TradeRecord> loaded;
+    {
+        // Room for a small journal only: the settled write-back cannot be stored.
+        ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        loaded = s.load_trades();
+    }
+    ASSERT_EQ(loaded.size(), 30u);
+    const auto settled = std::find_if(loaded.begin(), loaded.end(),
+                                      [](const TradeRecord& t) { return t.trade_id == "expired"; });
+    ASSERT_NE(settled, loaded.end());
+    EXPECT_EQ(settled->status, QStringLiteral("closed"));  // settled in memory
+    EXPECT_EQ(read_bytes(path), before);                   // the file is left as it was
+}
+
+TEST_F(TradeStoreTest, MergeAfterFailedWriteBackKeepsEveryStoredTrade)
+{
+    TradeStore s = store();
+    std::vector<TradeRecord> stored;
+    for (int i = 0; i < 29; ++i) {
+        stored.push_back(stock(qPrintable(QStringLiteral("s%1").arg(i)), "2024-01-01T00:00:00Z"));
+    }
+    stored.push_back(expiring_option("expired", "2025-01-02T00:00:00Z", "2025-01-17"));
+    s.save_trades(stored);
+    const QByteArray before = read_bytes(path);
+
+    {
+        ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        const MergeResult merged = merge_trades(s.read_trades(), {stock("imported", "2024-06-01T00:00:00Z")});
+        EXPECT_EQ(merged.total, 31);
+        // The whole journal no longer fits: the save fails and the file keeps all 30 trades.
+        EXPECT_THROW(s.save_trades(merged.trades), TradeStoreError);
+    }
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_EQ(s.load_trades().size(), 30u);
+}
+
+TEST_F(TradeStoreTest, ReadForAWholeJournalRewriteThrowsOnAFailedRead)
+{
+    write_file_checked(path, "{\"trades\": 5}");
+    TradeStore s = store();
+    EXPECT_THROW(s.read_trades(), TradeStoreError);
+    write_file_checked(path, "[1, 2]");
+    EXPECT_THROW(s.read_trades(), TradeStoreError);
+    QFile::remove(path);
+    EXPECT_TRUE(s.read_trades().empty());  // a missing journal holds no trades
+}
+
+TEST_F(TradeStoreTest, UnchangedJournalWithAnUnsettleableLegAsksTheQuoteServiceOnce)
+{
+    TradeStore s = store();
+    TradeRecord stuck = expiring_option("stuck", "2025-01-02T00:00:00Z", "2025-01-17");
+    stuck.symbol = "NOHIST";  // no history, no quote: it cannot be settled
+    s.save_trades({stuck, stock("plain", "2024-01-01T00:00:00Z")});
+    fake->clear_calls();
+
+    ASSERT_EQ(s.load_trades().size(), 2u);
+    EXPECT_GT(fake->calls().size(), 0u);
+    fake->clear_calls();
+    now = now.addSecs(60);
+    const auto again = s.load_trades();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_TRUE(again[0].option_legs[0].is_open());
+    EXPECT_EQ(fake->calls().size(), 0u);
+    // Another store over the same file shares what was learnt.
+    TradeStore other(path, [this] { return now; });
+    const auto by_other = other.load_trades();
+    ASSERT_EQ(by_other.size(), 2u);
+    EXPECT_EQ(by_other[0], again[0]);
+    EXPECT_EQ(fake->calls().size(), 0u);
+}
+
+TEST_F(TradeStoreTest, JournalChangedBehindTheStoresBackIsReadAgain)
+{
+    TradeStore s = store();
+    s.save_trades({stock("aaaa", "2024-01-01T00:00:00Z")});
+    const QDateTime old_time = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old_time, QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(s.load_trades()[0].trade_id, "aaaa");  // read and remembered at the old time stamp
+
+    // Same size, same file, new content, a later (but not recent) modification time.
+    QByteArray bytes = read_bytes(path);
+    bytes.replace("\"aaaa\"", "\"bbbb\"");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old_time.addSecs(60), QFileDevice::FileModificationTime));
+    }
+    const auto loaded = s.load_trades();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].trade_id, "bbbb");
+}
+
+TEST_F(TradeStoreTest, JournalRewrittenWithinTheSameTimeStampIsReadAgain)
+{
+    TradeStore s = store();
+    s.save_trades({stock("aaaa", "2024-01-01T00:00:00Z")});
+    ASSERT_EQ(s.load_trades()[0].trade_id, "aaaa");
+    const QDateTime stamp = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    QByteArray bytes = read_bytes(path);
+    bytes.replace("\"aaaa\"", "\"cccc\"");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));  // a coarse clock
+    }
+    EXPECT_EQ(s.load_trades()[0].trade_id, "cccc");
+}
+
+TEST_F(TradeStoreTest, RememberedJournalReadsAsAFreshParseWould)
+{
+    TradeStore s = store();
+    TradeRecord untidy = stock("u1", "2024-04-01T00:00:00Z", " msft ");
+    untidy.status = " Open ";
+    untidy.entry_snapshot = {{"last_close", 100.0}};  // no NaN, which equals nothing
+    TradeRecord expired = expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17");
+    s.upsert_trade(untidy);
+    s.upsert_trade(expired);
+    const auto remembered = s.load_trades();
+    JournalCache::instance().clear();
+    const auto fresh = s.load_trades();
+    EXPECT_EQ(remembered, fresh);
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_EQ(fresh[1].trade_id, "u1");
+    EXPECT_EQ(fresh[1].symbol, "MSFT");
+    EXPECT_EQ(fresh[1].status, "active");
+    // Writing the remembered list back gives the same bytes as writing the freshly read one.
+    s.save_trades(remembered);
+    const QByteArray first = read_bytes(path);
+    JournalCache::instance().clear();
+    s.save_trades(fresh);
+    EXPECT_EQ(read_bytes(path), first);
 }
 
 }  // namespace

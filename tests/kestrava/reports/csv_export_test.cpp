@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -96,6 +97,48 @@ TEST(CsvWriter, CellTextAndQuoting)
                                           {{"b", "l1\nl2"}, {"c", "1,2"}}};
     EXPECT_EQ(kestrava::csv_document(rows), "a,b,c\r\n x ,\"say \"\"hi\"\"\",\r\n,\"l1\nl2\",\"1,2\"\r\n");
     EXPECT_EQ(kestrava::csv_document({}), "empty\r\n");
+}
+
+TEST(CsvWriter, TextCellsThatASpreadsheetWouldRunAsFormulasAreQuoted)
+{
+    const std::pair<Json, std::string> cases[] = {
+        {Json("=HYPERLINK(\"http://x\",\"y\")"), "'=HYPERLINK(\"http://x\",\"y\")"},
+        {Json("+cmd|' /C calc'!A0"), "'+cmd|' /C calc'!A0"},
+        {Json("-2+3"), "'-2+3"},
+        {Json("@SUM(A1:A2)"), "'@SUM(A1:A2)"},
+        {Json("\tTAB"), "'\tTAB"},
+        {Json("\rCR"), "'\rCR"},
+        {Json("AAPL"), "AAPL"},
+        {Json("a=b"), "a=b"},
+        {Json("-12.5"), "-12.5"},   // a number held as text stays a number
+        {Json("+3"), "+3"},
+        {Json(-12.5), "-12.5"},     // numbers are written as numbers
+        {Json(-2), "-2"},
+        {Json(""), ""},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(kestrava::csv_cell_text(value), text) << value.dump();
+    }
+    std::vector<kestrava::ExportRow> rows{{{"symbol", "=1+1"}, {"note", "@x, y"}}};
+    EXPECT_EQ(kestrava::csv_document(rows), "symbol,note\r\n'=1+1,\"'@x, y\"\r\n");
+}
+
+TEST(CsvExport, AnExportReplacesALinkPlantedAtItsNameInsteadOfWritingThroughIt)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside.txt");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not yours");
+    }
+    const QString target = dir.filePath("exports/kestrava_trades.csv");
+    QDir().mkpath(dir.filePath("exports"));
+    ASSERT_TRUE(QFile::link(outside, target));
+    EXPECT_EQ(kestrava::export_trades_csv(fixture_journal(), target), 4);
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(read_file(outside), QByteArray("not yours"));
+    EXPECT_TRUE(read_file(target).startsWith("trade_id,"));
 }
 
 TEST(CsvExport, GoldenFilesForEveryExport)

@@ -1,0 +1,10 @@
+#pragma once
+// Allocator settings for a program that holds the whole journal as many small JSON nodes.
+namespace kestrava {
+
+// Large blocks (a journal's text, the list of its trades) come from the system directly instead
+// of the heap: freeing one there would make the allocator sweep every small free block first,
+// which costs a read of a large journal a fifth of its time. Call once at start, before threads.
+void tune_allocator();
+
+}  // namespace kestrava

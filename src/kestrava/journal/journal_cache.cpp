@@ -1,0 +1,127 @@
+#include "kestrava/journal/journal_cache.h"
+
+#include "trade/expiry_settlement.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace kestrava {
+namespace {
+
+// File systems keep modification times in coarse steps (a clock tick); a modification this
+// close to the moment an entry was taken may share its time stamp with a later one.
+constexpr qint64 RECENT_NS = 2'000'000'000;
+
+qint64 now_ns()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+}
+
+}  // namespace
+
+std::optional<JournalFileIdentity> journal_file_identity(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    JournalFileIdentity id;
+    id.size = static_cast<qint64>(info.st_size);
+    id.mtime_ns = static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    id.inode = static_cast<quint64>(info.st_ino);
+    id.device = static_cast<quint64>(info.st_dev);
+    return id;
+}
+
+std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text)
+{
+    auto stored = std::make_shared<StoredTrade>();
+    stored->due = settlement_due_at(record).value_or(QDateTime());
+    stored->record = std::move(record);
+    stored->text = std::move(text);
+    return stored;
+}
+
+void index_snapshot(JournalSnapshot& snapshot)
+{
+    const auto& trades = snapshot.trades;
+    snapshot.newest_first.resize(trades.size());
+    for (size_t i = 0; i < trades.size(); ++i) {
+        snapshot.newest_first[i] = i;
+    }
+    const auto sort_key = [&trades](size_t i) -> const QString& {
+        const TradeRecord& t = trades[i]->record;
+        return t.opened_at.isEmpty() ? t.created_at : t.opened_at;
+    };
+    std::stable_sort(snapshot.newest_first.begin(), snapshot.newest_first.end(),
+                     [&sort_key](size_t a, size_t b) { return sort_key(a) > sort_key(b); });
+}
+
+JournalCache& JournalCache::instance()
+{
+    static JournalCache cache;
+    return cache;
+}
+
+QString JournalCache::key(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+std::shared_ptr<const JournalSnapshot> JournalCache::find(const QString& path, const JournalFileIdentity& identity)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = entries_.find(key(path));
+    if (found == entries_.end()) {
+        return nullptr;
+    }
+    Entry& entry = found->second;
+    if (!(entry.identity == identity)) {
+        entries_.erase(found);
+        return nullptr;
+    }
+    if (entry.recent) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != entry.recent_bytes) {
+            entries_.erase(found);
+            return nullptr;
+        }
+        if (now_ns() - identity.mtime_ns > RECENT_NS) {
+            // Any later change now gets a later time stamp.
+            entry.recent = false;
+            entry.recent_bytes.clear();
+        }
+    }
+    return entry.snapshot;
+}
+
+void JournalCache::remember(const QString& path, const JournalFileIdentity& identity,
+                            std::shared_ptr<const JournalSnapshot> snapshot, const std::string_view& bytes)
+{
+    Entry entry;
+    entry.identity = identity;
+    entry.snapshot = std::move(snapshot);
+    entry.recent = now_ns() - identity.mtime_ns <= RECENT_NS;
+    if (entry.recent) {
+        entry.recent_bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_[key(path)] = std::move(entry);
+}
+
+void JournalCache::forget(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.erase(key(path));
+}
+
+void JournalCache::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+}
+
+}  // namespace kestrava

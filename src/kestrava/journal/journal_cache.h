@@ -1,0 +1,79 @@
+#pragma once
+// The journal file as last read or written, kept once per process for each journal path with the
+// file's identity (size, modification time in nanoseconds, inode, device). A read of a file whose
+// identity is unchanged skips reading and parsing; every write replaces the entry. A file changed
+// by anyone else gets a new identity and is read again. Within a second of a modification the
+// time stamp alone cannot tell two versions apart, so such an entry also keeps the file's bytes
+// and a read compares them. GUI thread only, like the store; the lock only keeps it sound.
+#include "base/json.h"
+#include "trade/trade_models.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrava {
+
+struct JournalFileIdentity {
+    qint64 size = -1;
+    qint64 mtime_ns = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const JournalFileIdentity&) const = default;
+};
+
+// The identity of the file at `path` (links followed); none when no file is there.
+std::optional<JournalFileIdentity> journal_file_identity(const QString& path);
+
+// One trade as stored. Shared between snapshots, so a write that keeps a trade copies nothing.
+struct StoredTrade {
+    TradeRecord record;  // as a read of the file builds it
+    std::string text;    // its text in the file layout, when known (empty: not yet)
+    QDateTime due;       // earliest moment settlement can change it (invalid: never)
+};
+
+std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text = {});
+
+// One parsed journal file.
+struct JournalSnapshot {
+    std::vector<std::shared_ptr<const StoredTrade>> trades;  // in file order
+    std::vector<Json> unbuildable;     // trade objects that could not be built, kept as they are
+    std::vector<size_t> newest_first;  // indexes into trades, newest first
+};
+
+// Fills newest_first from trades.
+void index_snapshot(JournalSnapshot& snapshot);
+
+class JournalCache {
+public:
+    static JournalCache& instance();
+
+    // The snapshot of `path` taken at `identity`, or null.
+    std::shared_ptr<const JournalSnapshot> find(const QString& path, const JournalFileIdentity& identity);
+    // `bytes`: the file's content, needed only while the modification is recent.
+    void remember(const QString& path, const JournalFileIdentity& identity,
+                  std::shared_ptr<const JournalSnapshot> snapshot, const std::string_view& bytes);
+    void forget(const QString& path);
+    void clear();
+
+private:
+    struct Entry {
+        JournalFileIdentity identity;
+        std::shared_ptr<const JournalSnapshot> snapshot;
+        QByteArray recent_bytes;  // non-empty while the time stamp alone cannot be trusted
+        bool recent = false;
+    };
+    static QString key(const QString& path);
+
+    std::mutex mutex_;
+    std::map<QString, Entry> entries_;
+};
+
+}  // namespace kestrava
