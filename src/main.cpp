@@ -7,6 +7,7 @@
 #include "shared/app_logging.h"
 #include "base/exception_text.h"
 #include "net/web_ssl.h"
+#include "kestrava/app/allocator_tuning.h"
 #include "kestrava/app/app_bootstrap.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <curl/curl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -60,6 +62,23 @@ void force_window_visible(QWidget* win, bool closing)
     }
 }
 
+// Qt ends the process (abort, code 134) when no window-system plugin can start, for example with
+// no display. While the application object is made, such a fatal message is a start-up failure:
+// reported like the others, then the process ends with code 1.
+QtMessageHandler g_previous_handler = nullptr;
+
+void startup_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        kestrava::report_bootstrap_failure(std::make_exception_ptr(
+            std::runtime_error("The window system could not be started: " + message.toStdString())));
+        std::_Exit(1);
+    }
+    if (g_previous_handler) {
+        g_previous_handler(type, context, message);
+    }
+}
+
 // Outside the failure report: the report goes to standard error and the process ends with 1.
 int fail_to_stderr(const std::exception_ptr& error)
 {
@@ -72,6 +91,7 @@ int fail_to_stderr(const std::exception_ptr& error)
 
 int main(int argc, char** argv)
 {
+    kestrava::tune_allocator();
     platform::set_app_user_model_id(kestrava::APP_USER_MODEL_ID);
 
     if (kestrava::run_covered_startup_step([] {
@@ -95,7 +115,9 @@ int main(int argc, char** argv)
     std::unique_ptr<QApplication> app;
     kestrava::UiSettings settings;
     if (kestrava::run_covered_startup_step([&] {
+            g_previous_handler = qInstallMessageHandler(startup_message_handler);
             app = std::make_unique<QApplication>(argc, argv);
+            qInstallMessageHandler(g_previous_handler);
             QApplication::setApplicationName(QString::fromUtf8(kestrava::APP_DISPLAY_NAME));
             common::install_window_screen_guard(app.get());
             settings = kestrava::load_ui_settings();

@@ -1,6 +1,9 @@
 #include "base/exception_text.h"
 
+#include <QString>
+
 #include <cstdlib>
+#include <string>
 #include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
@@ -42,8 +45,21 @@ void collect(const std::exception_ptr& error, std::vector<Link>& chain)
         } catch (...) {
             collect(std::current_exception(), chain);
         }
+    } catch (const char* text) {
+        chain.push_back({"const char*", text ? std::string(text) : std::string()});
+    } catch (const std::string& text) {
+        chain.push_back({"std::string", text});
+    } catch (const QString& text) {
+        chain.push_back({"QString", text.toStdString()});
+    } catch (int value) {
+        chain.push_back({"int", std::to_string(value)});
+    } catch (long value) {
+        chain.push_back({"long", std::to_string(value)});
     } catch (...) {
-        chain.push_back({"unknown exception", std::string()});
+        // Any other thrown value: at least its type, which the runtime still knows.
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        chain.push_back({type ? "thrown value of type " + demangle(type->name()) : std::string("unknown exception"),
+                         std::string()});
     }
 }
 

@@ -104,4 +104,30 @@ TEST(ProgramStart, FirstRunFilesLogAndOrderlyExitAtTheGate)
     EXPECT_EQ(QString::fromUtf8(read_text_file(data + "/logs/vantrel_app.log")).count("Launch agreement declined"), 2);
 }
 
+TEST(ProgramStart, NoDisplayIsAReportedStartupFailureWithExitCodeOne)
+{
+    if (!QFileInfo(program_path()).isExecutable()) {
+        GTEST_SKIP() << "program not built: " << program_path().toStdString();
+    }
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("data");
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTRAVA_DATA_DIR"), data);
+    env.remove(QStringLiteral("VANTRELAPP_DATA_DIR"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));  // and no display to reach
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    proc.setProcessEnvironment(env);
+    proc.start(program_path(), {});
+    ASSERT_TRUE(proc.waitForFinished(30000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 1);
+    const QString err = QString::fromUtf8(proc.readAllStandardError());
+    EXPECT_TRUE(err.contains("Kestrava failed during startup.")) << err.toStdString();
+    const QString log = QString::fromUtf8(read_text_file(data + "/logs/bootstrap_error.log"));
+    EXPECT_TRUE(log.contains("=== bootstrap failure ===")) << log.toStdString();
+    EXPECT_TRUE(log.contains("The window system could not be started")) << log.toStdString();
+}
+
 }  // namespace

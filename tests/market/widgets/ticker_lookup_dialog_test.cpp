@@ -129,6 +129,7 @@ TEST_F(DialogTest, SearchShowsBusyThenHitsAndAddSelectedTakesTheFirst)
     EXPECT_TRUE(dialog->status_lbl->text().isEmpty());
     EXPECT_EQ(rows(), (QStringList{QString::fromUtf8("Apple Inc. — AAPL (NASDAQ)"),
                                    QString::fromUtf8("Direxion Daily AAPL Bull 2X Shares — AAPU (NASDAQ)")}));
+    ASSERT_EQ(dialog->results_list->count(), 2);
     EXPECT_EQ(dialog->results_list->item(1)->data(Qt::UserRole).toString(), "AAPU");
     EXPECT_EQ(dialog->results_list->currentRow(), 0);
 

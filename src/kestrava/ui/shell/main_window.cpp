@@ -4,6 +4,7 @@
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_reset.h"
+#include "kestrava/app/data_folder_check.h"
 #include "kestrava/ui/shell/about_dialog.h"
 #include "kestrava/ui/entry/trade_entry_dialog.h"
 #include "kestrava/ui/settings/app_style_apply.h"
@@ -18,8 +19,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QThreadPool>
 
 namespace kestrava {
@@ -55,6 +59,7 @@ MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
     setMinimumSize(1180, 820);
     build_menu_bar();
     build_home_page();
+    show_data_folder_warning();
     updates_->schedule_startup_checks();
 }
 
@@ -103,6 +108,22 @@ void MainWindow::build_menu_bar()
     add(help, sibling + QStringLiteral(" Website") + ellipsis, &MainWindow::on_open_vantrelisk_site);
     help->addSeparator();
     add(help, QStringLiteral("About") + ellipsis, &MainWindow::on_about);
+}
+
+void MainWindow::show_data_folder_warning()
+{
+    const QString folder = QFileInfo(store_->path()).absolutePath();
+    const auto problem = data_folder_write_problem(folder);
+    if (!problem) {
+        return;
+    }
+    auto* label = new QLabel(data_folder_warning_text(folder, *problem), this);
+    label->setObjectName(QStringLiteral("dataFolderWarning"));
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: #ffffff; background: #b3261e; padding: 4px 8px;"));
+    statusBar()->addPermanentWidget(label, 1);
+    main_window_log()->error("Data folder cannot be written: path={} reason={}", folder.toStdString(),
+                             problem->toStdString());
 }
 
 void MainWindow::build_home_page()

@@ -63,6 +63,8 @@ protected:
 
 private:
     void build_menu_bar();
+    // A warning in the status bar when the data folder cannot be written.
+    void show_data_folder_warning();
     void build_home_page();
     void reset_app_data();
 

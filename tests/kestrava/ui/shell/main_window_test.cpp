@@ -10,6 +10,7 @@
 #include "net/request_scope.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -160,6 +162,23 @@ TEST(MainWindow, TitleSizesAndMenus)
         EXPECT_FALSE(b->isEnabled());
     }
     EXPECT_TRUE(win.home_screen()->action_buttons(kestrava::HomeAction::Imports).value(0)->isEnabled());
+}
+
+TEST(MainWindow, SaysAtStartWhenTheDataFolderCannotBeWritten)
+{
+    {
+        MainWindow fine(DEFAULTS);
+        EXPECT_EQ(fine.findChild<QLabel*>(QStringLiteral("dataFolderWarning")), nullptr);
+    }
+    QTemporaryDir tmp;
+    write_text_file(tmp.filePath("blocked"), "a file where the data folder's parent should be");
+    ScopedEnv env;
+    env.set("KESTRAVA_DATA_DIR", tmp.filePath("blocked/data"));
+    MainWindow win(DEFAULTS);
+    const auto* warning = win.findChild<QLabel*>(QStringLiteral("dataFolderWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->text().startsWith("Nothing can be saved: the data folder")) << warning->text().toStdString();
+    EXPECT_EQ(warning->textFormat(), Qt::PlainText);
 }
 
 TEST(MainWindow, ToolsDialogRebuildsHomeOnlyWhenTheJournalChanged)
