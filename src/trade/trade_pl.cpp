@@ -126,14 +126,38 @@ std::optional<double> avg_values(const std::vector<Json>& values)
     return (acc.sum + acc.correction) / static_cast<double>(values.size());
 }
 
+StoredStockRealized stored_stock_realized(const TradeRecord& trade)
+{
+    StoredStockRealized out;
+    for (const JournalEntryRecord& entry : trade.journal_entries) {
+        if (entry.kind != QLatin1String("stock_transaction")) {
+            continue;
+        }
+        const auto amount = pl_as_float(common::json_member(entry.payload, "realized_pl"));
+        if (!amount) {
+            continue;
+        }
+        out.any = true;
+        out.sum += *amount;
+        const auto after = pl_as_float(common::json_member(entry.payload, "position_after"));
+        out.last_left_flat = after && std::fabs(*after) <= 1e-06;
+    }
+    return out;
+}
+
 std::optional<double> stock_realized_pl(const TradeRecord& trade)
 {
+    const StoredStockRealized stored = stored_stock_realized(trade);
+    if (stored.any && stored.last_left_flat) {
+        // The closing transaction's own result is among the stored amounts.
+        return stored.sum - fees_of(trade);
+    }
     if (!trade.stock_exit_price || !trade.stock_entry_price || !trade.stock_quantity) {
         return std::nullopt;
     }
     return ((*trade.stock_exit_price - *trade.stock_entry_price) * *trade.stock_quantity) *
-               stock_direction(trade) -
-           fees_of(trade);
+               stock_direction(trade) +
+           stored.sum - fees_of(trade);
 }
 
 std::optional<double> stock_open_pl(const TradeRecord& trade)
@@ -142,8 +166,8 @@ std::optional<double> stock_open_pl(const TradeRecord& trade)
     if (!spot || !trade.stock_entry_price || !trade.stock_quantity) {
         return std::nullopt;
     }
-    return ((*spot - *trade.stock_entry_price) * *trade.stock_quantity) * stock_direction(trade) -
-           fees_of(trade);
+    return ((*spot - *trade.stock_entry_price) * *trade.stock_quantity) * stock_direction(trade) +
+           stored_stock_realized(trade).sum - fees_of(trade);
 }
 
 QString option_leg_key(const OptionLegRecord& leg)

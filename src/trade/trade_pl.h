@@ -22,6 +22,17 @@ QString fmt_month(const Json& value);
 // Mean with compensated summation; none for no values. Values are numbers or numeric text.
 std::optional<double> avg_values(const std::vector<Json>& values);
 
+// What the journal's stock transactions realized, from the "realized_pl" of each
+// "stock_transaction" entry: partial sales, flips and sales of a reopened trade keep their result
+// there, since the trade's stock fields only describe the position left afterwards. A trade
+// without such entries has none and its P/L comes from the stock fields alone.
+struct StoredStockRealized {
+    bool any = false;            // at least one entry holds a realized amount
+    double sum = 0.0;            // their total, before fees
+    bool last_left_flat = false; // the latest such transaction closed the position
+};
+StoredStockRealized stored_stock_realized(const TradeRecord& trade);
+
 std::optional<double> stock_realized_pl(const TradeRecord& trade);
 std::optional<double> stock_open_pl(const TradeRecord& trade);
 

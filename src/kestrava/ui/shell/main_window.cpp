@@ -10,6 +10,7 @@
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/settings/appearance_settings_ui.h"
 #include "kestrava/ui/shell/home_screen.h"
+#include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "kestrava/ui/reports/reports_dialog.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/tools/tools_dialog.h"
@@ -36,8 +37,7 @@ std::shared_ptr<spdlog::logger> main_window_log()
 }
 
 // Menu entries and home tiles of workspaces that arrive with later versions.
-constexpr HomeAction UNAVAILABLE_ACTIONS[] = {HomeAction::DualPath, HomeAction::Journal,
-                                              HomeAction::OpenPositions, HomeAction::ClosedTrades};
+constexpr HomeAction UNAVAILABLE_ACTIONS[] = {HomeAction::DualPath};
 
 }  // namespace
 
@@ -82,13 +82,13 @@ void MainWindow::build_menu_bar()
     add(file, QStringLiteral("New Trade") + ellipsis, &MainWindow::on_open_new_trade);
     add(file, QStringLiteral("What IF?") + ellipsis, &MainWindow::on_open_dual_path_trax, false);
     file->addSeparator();
-    add(file, QStringLiteral("Trade Journal") + ellipsis, &MainWindow::on_open_journal, false);
+    add(file, QStringLiteral("Trade Journal") + ellipsis, &MainWindow::on_open_journal);
     QAction* exit_action = file->addAction(QStringLiteral("Exit"));
     connect(exit_action, &QAction::triggered, this, &QWidget::close);
 
     QMenu* positions = bar->addMenu(QStringLiteral("&Positions"));
-    add(positions, QStringLiteral("Active Trades") + ellipsis, &MainWindow::on_open_open_positions, false);
-    add(positions, QStringLiteral("Closed Trades") + ellipsis, &MainWindow::on_open_closed_trades, false);
+    add(positions, QStringLiteral("Active Trades") + ellipsis, &MainWindow::on_open_open_positions);
+    add(positions, QStringLiteral("Closed Trades") + ellipsis, &MainWindow::on_open_closed_trades);
 
     // "&&" shows the ampersand itself; a single one would only mark the space as the mnemonic.
     QMenu* reports = bar->addMenu(QStringLiteral("&Reports"));
@@ -133,9 +133,9 @@ void MainWindow::build_home_page()
     connect(screen, &HomeScreen::new_trade_requested, this,
             [this] { run_slot_guarded([this] { on_open_new_trade(); }); });
     connect(screen, &HomeScreen::dual_path_requested, this, &MainWindow::on_open_dual_path_trax);
-    connect(screen, &HomeScreen::journal_requested, this, &MainWindow::on_open_journal);
-    connect(screen, &HomeScreen::open_positions_requested, this, &MainWindow::on_open_open_positions);
-    connect(screen, &HomeScreen::closed_trades_requested, this, &MainWindow::on_open_closed_trades);
+    connect(screen, &HomeScreen::journal_requested, this, [this] { run_slot_guarded([this] { on_open_journal(); }); });
+    connect(screen, &HomeScreen::open_positions_requested, this, [this] { run_slot_guarded([this] { on_open_open_positions(); }); });
+    connect(screen, &HomeScreen::closed_trades_requested, this, [this] { run_slot_guarded([this] { on_open_closed_trades(); }); });
     connect(screen, &HomeScreen::reports_requested, this,
             [this] { run_slot_guarded([this] { on_open_reports(); }); });
     connect(screen, &HomeScreen::imports_requested, this,
@@ -168,9 +168,28 @@ void MainWindow::on_open_new_trade()
 
 // Workspaces of later versions: their entries are disabled; a call does nothing.
 void MainWindow::on_open_dual_path_trax() {}
-void MainWindow::on_open_journal() {}
-void MainWindow::on_open_open_positions() {}
-void MainWindow::on_open_closed_trades() {}
+
+void MainWindow::open_journal_window(const QString& status_filter)
+{
+    TradeJournalDialog dialog(*store_, settings_, status_filter, this);
+    dialog.exec();
+    build_home_page();
+}
+
+void MainWindow::on_open_journal()
+{
+    open_journal_window(QString());
+}
+
+void MainWindow::on_open_open_positions()
+{
+    open_journal_window(QString::fromLatin1(ACTIVE_STATUS));
+}
+
+void MainWindow::on_open_closed_trades()
+{
+    open_journal_window(QString::fromLatin1(CLOSED_STATUS));
+}
 
 void MainWindow::on_open_reports()
 {

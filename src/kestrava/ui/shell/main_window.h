@@ -49,6 +49,8 @@ public slots:
     void on_open_journal();
     void on_open_open_positions();
     void on_open_closed_trades();
+    // Runs the journal window (an empty filter lists every trade), then rebuilds the home page.
+    void open_journal_window(const QString& status_filter);
     void on_open_reports();
     void on_open_imports();
     void on_open_appearance_settings();

@@ -1,0 +1,55 @@
+#pragma once
+// The journal windows' position arithmetic: what one stock buy or sell does to a position, the
+// stock and option P/L of a trade, option leg keys, labels and marks from the stored live
+// snapshot, entry cash and the current-value text of a journal row. Pure functions over stored
+// data: no network request and no store access.
+#include "trade/trade_models.h"
+
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kestrava::journal {
+
+using Marks = std::vector<std::optional<double>>;
+
+struct StockProjection {
+    double current_signed = 0.0;
+    double new_signed = 0.0;
+    std::optional<double> current_avg;
+    std::optional<double> new_avg;
+    double closed_qty = 0.0;
+    std::optional<double> realized;          // before fees
+    std::optional<double> projected_open_pnl;  // before fees
+    QString position_text;
+};
+
+StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares,
+                                          double price);
+// Open P/L at `live_spot`, fees subtracted once, plus what earlier transactions realized.
+std::optional<double> stock_unrealized(const TradeRecord& trade, const std::optional<double>& live_spot);
+std::optional<double> stock_realized(const TradeRecord& trade);
+
+QString option_leg_key(const OptionLegRecord& leg);
+QString option_leg_label(const OptionLegRecord& leg, std::optional<int> idx = std::nullopt);
+Marks option_marks(const TradeRecord& trade);
+std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const OptionLegRecord& leg,
+                                              const std::optional<double>& mark);
+std::optional<double> option_unrealized(const TradeRecord& trade, const Marks& marks);
+std::optional<double> option_realized(const TradeRecord& trade);
+std::optional<double> option_leg_close_pnl(const OptionLegRecord& leg, const std::optional<double>& exit_price);
+std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg);
+std::optional<double> option_legs_entry_value(const std::vector<OptionLegRecord>& legs);
+std::optional<double> option_entry_value(const TradeRecord& trade);
+QString fmt_debit_credit(const std::optional<double>& value);
+QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& marks = std::nullopt,
+                          std::optional<int> limit = std::nullopt);
+
+struct CurrentAndPnl {
+    QString text;
+    std::optional<double> pnl;
+};
+CurrentAndPnl current_and_pnl(const TradeRecord& trade);
+
+}  // namespace kestrava::journal

@@ -1,0 +1,21 @@
+#pragma once
+// What the journal shows of a trade's entry: the snapshot picture's payload and legs, and the
+// entry snapshot fragment (rich text; every stored value in it is escaped).
+#include "base/json.h"
+#include "trade/snapshot_payload.h"
+#include "trade/trade_models.h"
+
+#include <QString>
+#include <vector>
+
+namespace kestrava::journal {
+
+// The plain text of a value in the record dialogs' key/value grids (not escaped).
+QString display_text(const Json& value);
+
+QString snapshot_strategy_key(const TradeRecord& trade);
+Json snapshot_payload_for_trade(const TradeRecord& trade);
+std::vector<SnapshotLeg> snapshot_legs_for_trade(const TradeRecord& trade);
+QString snapshot_html_for_trade(const TradeRecord& trade);
+
+}  // namespace kestrava::journal

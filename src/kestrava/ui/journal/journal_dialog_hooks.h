@@ -1,0 +1,48 @@
+#pragma once
+// The dialogs and the market work that the journal window starts, behind one set of functions:
+// the window's tests answer them without a user or a network, and each record dialog plugs in
+// here once it exists.
+#include "base/json.h"
+#include "kestrava/app/ui_settings.h"
+#include "kestrava/ui/kit/ui_prompts.h"
+#include "trade/trade_models.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace kestrava {
+
+class TradeStore;
+
+
+struct JournalDialogHooks {
+    struct CloseLeg {
+        int leg_index = -1;
+        double exit_price = 0.0;
+        QString note;
+    };
+    // Each returns nothing when its dialog was not accepted.
+    std::function<std::optional<JournalEntryRecord>(const TradeRecord&, QWidget*)> journal_note;
+    std::function<std::optional<Json>(const TradeRecord&, QWidget*)> stock_transaction;
+    std::function<std::optional<std::pair<OptionLegRecord, QString>>(const TradeRecord&, QWidget*)> add_option_leg;
+    std::function<std::optional<CloseLeg>(const TradeRecord&, QWidget*)> close_option_leg;
+    // True when an edit was saved from inside the summary.
+    std::function<bool(TradeStore&, const TradeRecord&, const UiSettings&, QWidget*)> trade_summary;
+    // The new trade's id ("" when the dialog saved none); nothing when it was not accepted.
+    std::function<std::optional<QString>(TradeStore&, const UiSettings&, QWidget*)> new_trade;
+    // Re-marks one copy of a trade on a pool thread; throws when no current data is at hand.
+    std::function<void(TradeRecord&)> refresh_trade;
+
+    // The program's dialogs and market lookups.
+    static JournalDialogHooks standard(const UiPrompts& prompts);
+};
+
+// The live snapshot of one trade copy, with one mark per option leg (closed legs cost no lookup).
+// Throws when the lookup has no current price, so that the stored values stay.
+void refresh_trade_live_snapshot(TradeRecord& trade);
+
+}  // namespace kestrava

@@ -1,0 +1,23 @@
+#pragma once
+// The read-only market view of one journal trade: its payoff picture (option trades), company
+// facts, market figures, 90-day moving averages and the entry snapshot.
+#include "kestrava/app/ui_settings.h"
+#include "trade/trade_models.h"
+
+#include <QDialog>
+
+namespace kestrava {
+
+class TradeJournalMarketViewDialog : public QDialog {
+    Q_OBJECT
+public:
+    TradeJournalMarketViewDialog(const TradeRecord& trade, const UiSettings& ui_settings, QWidget* parent = nullptr);
+
+private:
+    void build_ui();
+
+    TradeRecord trade_;
+    UiSettings ui_;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,295 @@
+#include "kestrava/ui/journal/trade_journal_dialog.h"
+
+#include "kestrava/journal/trade_store.h"
+#include "kestrava/refresh/market_data.h"
+#include "kestrava/ui/refresh/background_refresh_controller.h"
+#include "kestrava/ui/settings/choice_buttons.h"
+#include "support/event_pump.h"
+#include "support/fake_quote_client.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <condition_variable>
+
+using namespace kestrava;
+using test_support::pump_until;
+
+namespace {
+
+TradeRecord stock(const char* id, const char* symbol, const char* opened, const char* status = "active")
+{
+    TradeRecord t;
+    t.trade_id = id;
+    t.symbol = symbol;
+    t.asset_type = "stock";
+    t.opened_at = opened;
+    t.status = status;
+    t.stock_quantity = 100;
+    t.stock_entry_price = 10;
+    t.live_snapshot = {{"spot_price", 11.0}, {"as_of", "2025-01-02"}};
+    return t;
+}
+
+TradeRecord option(const char* id, const char* symbol, const char* opened)
+{
+    TradeRecord t;
+    t.trade_id = id;
+    t.symbol = symbol;
+    t.asset_type = "option";
+    t.opened_at = opened;
+    t.strategy_template = "Long Call";
+    OptionLegRecord leg;
+    leg.strike = 100;
+    leg.expiration = "2030-01-18";
+    leg.entry_price = 3.0;
+    leg.contracts = 2;
+    t.option_legs = {leg};
+    t.live_snapshot = {{"option_marks", {4.5}}};
+    return t;
+}
+
+// A refresh step that waits until the test opens its gate.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> entered{0};
+    void release()
+    {
+        std::lock_guard lock(m);
+        open = true;
+        cv.notify_all();
+    }
+    void wait()
+    {
+        ++entered;
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+    }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    TradeStore store{dir.filePath("trade_journal.json")};
+    UiSettings ui;
+    QStringList warnings;
+    std::shared_ptr<test_support::FakeQuoteClient> fake = std::make_shared<test_support::FakeQuoteClient>();
+    test_support::ScopedDefaultQuoteClient scope{fake};
+
+    UiPrompts prompts()
+    {
+        UiPrompts p;
+        p.warning = [this](QWidget*, const QString& title, const QString& text) { warnings << title + ": " + text; };
+        p.information = [this](QWidget*, const QString& title, const QString& text) { warnings << title + ": " + text; };
+        p.question = [](QWidget*, const QString&, const QString&) { return false; };
+        p.warning_question = p.question;
+        return p;
+    }
+
+    JournalDialogHooks hooks(std::function<void(TradeRecord&)> refresh = {})
+    {
+        JournalDialogHooks h;
+        h.refresh_trade = refresh ? std::move(refresh) : [](TradeRecord& t) {
+            t.live_snapshot = {{"spot_price", 12.0}, {"as_of", "refreshed"}};
+        };
+        return h;
+    }
+
+    void save(std::vector<TradeRecord> trades)
+    {
+        for (TradeRecord& t : trades) {
+            store.upsert_trade(t);
+        }
+    }
+};
+
+bool settled(TradeJournalDialog& d)
+{
+    return pump_until([&] { return !d.refresh_controller()->is_running(); }, 8000);
+}
+
+}  // namespace
+
+TEST(TradeJournalDialog, TitlesAndSizes)
+{
+    EXPECT_EQ(TradeJournalDialog::title_for_filter(""), "Trade Journal");
+    EXPECT_EQ(TradeJournalDialog::title_for_filter(" OPEN "), "Active Trades");
+    EXPECT_EQ(TradeJournalDialog::title_for_filter("Completed"), "Closed Trades");
+    EXPECT_EQ(TradeJournalDialog::title_for_filter("watchlist"), "Trade Journal");
+    EXPECT_EQ(TradeJournalDialog::minimum_size_for_scale(1.25), QSize(1550, 1025));
+    EXPECT_EQ(TradeJournalDialog::first_size_for_scale(1.25), QSize(1850, 1175));
+    EXPECT_EQ(TradeJournalDialog::minimum_size_for_scale(0.8), QSize(992, 656));
+    EXPECT_EQ(TradeJournalDialog::first_size_for_scale(0.0), QSize(1480, 940));
+}
+
+TEST(TradeJournalDialog, FiltersWorkOnTheLoadedListOnly)
+{
+    Fixture f;
+    TradeRecord apple = stock("a1", "AAPL", "2025-01-03T10:00:00Z");
+    apple.company_name = "Apple Inc.";
+    TradeRecord closed = stock("c1", "MSFT", "2025-01-02T10:00:00Z", "closed");
+    closed.stock_exit_price = 12.0;
+    TradeRecord watch = stock("w1", "TSLA", "2025-01-01T10:00:00Z", "watchlist");
+    watch.live_snapshot = Json::object();
+    f.save({apple, closed, watch, option("o1", "SPY", "2024-12-31T10:00:00Z")});
+
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(settled(d));
+    EXPECT_EQ(d.table()->model()->rowCount(), 4);
+    EXPECT_EQ(d.metric_label(0)->text(), "4");
+    EXPECT_EQ(d.metric_label(1)->text(), "2");
+    EXPECT_EQ(d.metric_label(2)->text(), "1");
+    EXPECT_EQ(d.filter_summary()->text(), "All journal rows");
+
+    // The journal file is gone: filtering still works on what was loaded.
+    QFile::remove(f.store.path());
+    const int calls_before = static_cast<int>(f.fake->calls().size());
+    d.search_edit()->setText("  apple ");
+    EXPECT_EQ(d.table()->model()->rowCount(), 1);
+    EXPECT_EQ(d.filter_summary()->text(), "search: apple");
+    d.search_edit()->setText("aapl long");
+    EXPECT_EQ(d.table()->model()->rowCount(), 1);
+    d.search_edit()->clear();
+    d.type_filter()->set_current_value(QStringLiteral("option"));
+    d.status_filter_buttons()->set_current_value(QStringLiteral("closed"));
+    d.search_edit()->setText("spy");
+    EXPECT_EQ(d.filter_summary()->text(), QStringLiteral("Option \u00b7 Closed \u00b7 search: spy"));
+    EXPECT_EQ(d.table()->model()->rowCount(), 0);
+    EXPECT_EQ(d.headline()->text(), "No trades match the current filters.");
+    EXPECT_EQ(d.metric_label(3)->text(), QStringLiteral("\u2014"));
+    EXPECT_FALSE(d.market_view_button()->isEnabled());
+    EXPECT_FALSE(d.action_button(0)->isEnabled());
+    EXPECT_EQ(static_cast<int>(f.fake->calls().size()), calls_before);
+    EXPECT_FALSE(d.refresh_controller()->is_running());
+}
+
+TEST(TradeJournalDialog, DetailPaneShowsStoredValuesAsText)
+{
+    Fixture f;
+    TradeRecord t = stock("a1", "<b>X</b>", "2025-01-03T10:00:00Z");
+    t.company_name = "<i>Co</i>";
+    t.thesis_summary = "<img src=x> & more";
+    t.notes = "line1\nline2";
+    JournalEntryRecord e;
+    e.kind = "option_leg_close";
+    e.note = "a < b & c";
+    t.journal_entries = {e};
+    f.save({t});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(settled(d));
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.headline()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(d.headline()->text(), QStringLiteral("<b>X</b> \u2022 Long Stock \u2022 Active"));
+    EXPECT_TRUE(d.summary()->text().endsWith("<i>Co</i>"));
+    const QString html = TradeJournalDialog::notes_html(*d.current_trade());
+    EXPECT_TRUE(html.contains("&lt;img src=x&gt; &amp; more"));
+    EXPECT_TRUE(html.contains("line1<br>line2"));
+    EXPECT_TRUE(html.contains("Option Leg Close"));
+    EXPECT_TRUE(html.contains("a &lt; b &amp; c"));
+    EXPECT_TRUE(d.notes_browser()->toPlainText().contains("<img src=x> & more"));
+    EXPECT_EQ(d.progress()->text(), "Stored current spot 12.00  |  P/L +$200.00  |  As of refreshed");
+    EXPECT_TRUE(d.action_button(1)->isEnabled());
+    EXPECT_FALSE(d.action_button(2)->isEnabled());
+}
+
+// A refresh result carries only its live snapshot, onto a trade stored unchanged meanwhile.
+TEST(TradeJournalDialog, RefreshKeepsWhatWasSavedWhileItRan)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("b1", "MSFT", "2025-01-02T10:00:00Z"),
+            stock("c1", "IBM", "2025-01-01T10:00:00Z")});
+    auto gate = std::make_shared<Gate>();
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([gate](TradeRecord& t) {
+        gate->wait();
+        t.live_snapshot = {{"spot_price", 15.0}, {"as_of", "late"}};
+    }));
+    ASSERT_TRUE(pump_until([&] { return gate->entered.load() > 0; }));
+    ASSERT_TRUE(d.refresh_controller()->is_running());
+
+    // While the run is in flight: a note on AAPL through the journal action, MSFT deleted.
+    JournalDialogHooks hooks;
+    auto stored = f.store.get_trade("a1");
+    JournalEntryRecord note;
+    note.note = "kept";
+    stored->journal_entries.push_back(note);
+    f.store.upsert_trade(*stored);
+    std::vector<TradeRecord> rest;
+    for (TradeRecord& t : f.store.load_trades()) {
+        if (t.trade_id != "b1") {
+            rest.push_back(t);
+        }
+    }
+    f.store.save_trades(rest);
+
+    gate->release();
+    ASSERT_TRUE(settled(d));
+    const auto a = f.store.get_trade("a1");
+    ASSERT_TRUE(a.has_value());
+    ASSERT_EQ(a->journal_entries.size(), 1u);
+    EXPECT_EQ(a->journal_entries[0].note, "kept");
+    EXPECT_FALSE(f.store.get_trade("b1").has_value());
+    const auto c = f.store.get_trade("c1");
+    EXPECT_EQ(c->live_snapshot.at("as_of").get<std::string>(), "late");
+    EXPECT_EQ(d.table()->model()->rowCount(), 2);
+}
+
+TEST(TradeJournalDialog, FailedLookupKeepsStoredValues)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
+        refresh_trade_live_snapshot(t);  // the fake service has no price for AAPL
+    }));
+    ASSERT_TRUE(settled(d));
+    EXPECT_TRUE(d.progress()->text().startsWith("Current data unavailable: AAPL: ")) << d.progress()->text().toStdString();
+    EXPECT_EQ(f.store.get_trade("a1")->live_snapshot.at("spot_price").get<double>(), 11.0);
+}
+
+TEST(TradeJournalDialog, ActionsRefuseAGoneTradeAndSurviveStoreErrors)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+    JournalDialogHooks hooks = f.hooks();
+    int opened = 0;
+    hooks.stock_transaction = [&](const TradeRecord&, QWidget*) -> std::optional<Json> {
+        ++opened;
+        return Json{{"action", "sell"}, {"shares", 40.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}};
+    };
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
+    ASSERT_TRUE(settled(d));
+
+    // Partial sale then the rest: the journal keeps what each realized.
+    d.apply_stock_transaction();
+    ASSERT_TRUE(settled(d));
+    EXPECT_EQ(f.store.get_trade("a1")->stock_quantity, 60.0);
+
+    // The journal file becomes unreadable: the save is refused, shown, and the window stays.
+    {
+        QFile file(f.store.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{not json");
+    }
+    f.warnings.clear();
+    d.apply_stock_transaction();
+    ASSERT_FALSE(f.warnings.isEmpty());
+    EXPECT_TRUE(f.warnings.last().startsWith("Stock Transaction: ")) << f.warnings.last().toStdString();
+
+    // The trade is gone from the store: refused with a warning, nothing added back.
+    QFile::remove(f.store.path());
+    f.warnings.clear();
+    const int before = opened;
+    d.apply_stock_transaction();
+    EXPECT_EQ(opened, before);
+    ASSERT_EQ(f.warnings.size(), 1);
+    EXPECT_TRUE(f.store.load_trades().empty());
+}
