@@ -163,7 +163,7 @@ Marks option_marks(const TradeRecord& trade)
     for (size_t i = 0; i < trade.option_legs.size(); ++i) {
         const OptionLegRecord& leg = trade.option_legs[i];
         std::optional<double> mark;
-        auto found = queues.empty() ? queues.end() : queues.find(option_leg_key(leg));
+        auto found = queues.empty() ? queues.end() : queues.find(journal::option_leg_key(leg));
         if (found != queues.end() && !found->second.empty()) {
             mark = found->second.front();
             found->second.pop_front();
@@ -260,7 +260,7 @@ QString fmt_debit_credit(const std::optional<double>& value)
 
 QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& marks, std::optional<int> limit)
 {
-    const Marks values = marks ? *marks : option_marks(trade);
+    const Marks values = marks ? *marks : journal::option_marks(trade);
     if (trade.option_legs.empty()) {
         return MISSING_TEXT;
     }
@@ -283,7 +283,7 @@ CurrentAndPnl current_and_pnl(const TradeRecord& trade)
         const auto spot = as_float(common::json_member(trade.live_snapshot, "spot_price"));
         return {fmt_price(spot), is_closed(trade) ? stock_realized(trade) : stock_unrealized(trade, spot)};
     }
-    const Marks marks = option_marks(trade);
+    const Marks marks = journal::option_marks(trade);
     return {option_marks_text(trade, marks, 3), is_closed(trade) ? option_realized(trade) : option_unrealized(trade, marks)};
 }
 

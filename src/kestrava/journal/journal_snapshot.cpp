@@ -109,15 +109,15 @@ Json snapshot_payload_for_trade(const TradeRecord& trade)
     return payload;
 }
 
-std::vector<SnapshotLeg> snapshot_legs_for_trade(const TradeRecord& trade)
+std::vector<trade::SnapshotLeg> snapshot_legs_for_trade(const TradeRecord& trade)
 {
-    std::vector<SnapshotLeg> legs;
+    std::vector<trade::SnapshotLeg> legs;
     legs.reserve(trade.option_legs.size());
     for (const OptionLegRecord& leg : trade.option_legs) {
         const QString side = leg.side.isEmpty() ? QStringLiteral("BUY") : leg.side.toUpper();
         const QString right = leg.right.isEmpty() ? QStringLiteral("CALL") : leg.right.toUpper();
         const double mid = (leg.entry_price && !std::isnan(*leg.entry_price)) ? *leg.entry_price : 0.0;
-        legs.push_back(SnapshotLeg::option(side, right, Json(leg.strike), Json(leg.expiration.toStdString()),
+        legs.push_back(trade::SnapshotLeg::option(side, right, Json(leg.strike), Json(leg.expiration.toStdString()),
                                            Json(std::max(1, leg.contracts)), Json(mid)));
     }
     return legs;
@@ -151,7 +151,7 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
     line("Earnings:", stored_or_missing("earnings_text"));
 
     if (trade.is_option() && !trade.option_legs.empty()) {
-        const Marks marks = option_marks(trade);
+        const Marks marks = journal::option_marks(trade);
         lines << QStringLiteral("<br><b>Legs</b>");
         for (size_t i = 0; i < trade.option_legs.size(); ++i) {
             const OptionLegRecord& leg = trade.option_legs[i];

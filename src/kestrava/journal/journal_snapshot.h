@@ -15,7 +15,7 @@ QString display_text(const Json& value);
 
 QString snapshot_strategy_key(const TradeRecord& trade);
 Json snapshot_payload_for_trade(const TradeRecord& trade);
-std::vector<SnapshotLeg> snapshot_legs_for_trade(const TradeRecord& trade);
+std::vector<trade::SnapshotLeg> snapshot_legs_for_trade(const TradeRecord& trade);
 QString snapshot_html_for_trade(const TradeRecord& trade);
 
 }  // namespace kestrava::journal

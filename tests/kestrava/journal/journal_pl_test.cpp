@@ -202,9 +202,9 @@ TEST(JournalStockActions, StatusFeesAndTitles)
 
 TEST(JournalOptionPl, LegKeyAndLabel)
 {
-    EXPECT_EQ(option_leg_key(leg("sell", 1, "put", 95.5, " 2025-06-20 ", std::nullopt)), "sell|1|put|95.500000|2025-06-20|");
-    EXPECT_EQ(option_leg_key(leg("buy", 2, "call", 150, "2025-01-17", 3.2)), "buy|2|call|150.000000|2025-01-17|3.200000");
-    EXPECT_EQ(option_leg_key(leg("buy", 1, "call", 1, "x", 0.0)), "buy|1|call|1.000000|x|0.000000");
+    EXPECT_EQ(journal::option_leg_key(leg("sell", 1, "put", 95.5, " 2025-06-20 ", std::nullopt)), "sell|1|put|95.500000|2025-06-20|");
+    EXPECT_EQ(journal::option_leg_key(leg("buy", 2, "call", 150, "2025-01-17", 3.2)), "buy|2|call|150.000000|2025-01-17|3.200000");
+    EXPECT_EQ(journal::option_leg_key(leg("buy", 1, "call", 1, "x", 0.0)), "buy|1|call|1.000000|x|0.000000");
     EXPECT_EQ(option_leg_label(leg("buy", 2, "call", 150, "2025-01-17", 1.0)), "Buy 2 Call 150 exp 2025-01-17");
     EXPECT_EQ(option_leg_label(leg("sell", 1, "put", 145, "2025-03-21", 1.0), 1), "Leg 2: Sell 1 Put 145 exp 2025-03-21");
 }
@@ -215,34 +215,34 @@ TEST(JournalOptionPl, MarksFromKeyedRowsThenPositionsThenEstimate)
     const auto b = leg("sell", 1, "call", 110, "2025-01-17", 1.0);
     TradeRecord t = options({a, b});
     t.live_snapshot = {{"option_marks", {9.0, 9.0}},
-                       {"option_leg_marks", {{{"key", option_leg_key(b).toStdString()}, {"mark", 0.5}},
-                                             {{"key", option_leg_key(a).toStdString()}, {"mark", 3.0}}}}};
-    EXPECT_EQ(option_marks(t), (Marks{3.0, 0.5}));
+                       {"option_leg_marks", {{{"key", journal::option_leg_key(b).toStdString()}, {"mark", 0.5}},
+                                             {{"key", journal::option_leg_key(a).toStdString()}, {"mark", 3.0}}}}};
+    EXPECT_EQ(journal::option_marks(t), (Marks{3.0, 0.5}));
 
     TradeRecord twins = options({a, a});
     twins.live_snapshot = {{"option_marks", {7.0, 8.0}},
-                           {"option_leg_marks", {{{"key", option_leg_key(a).toStdString()}, {"mark", 1.0}},
-                                                 {{"key", option_leg_key(a).toStdString()}, {"mark", 1.5}}}}};
-    EXPECT_EQ(option_marks(twins), (Marks{1.0, 1.5}));
+                           {"option_leg_marks", {{{"key", journal::option_leg_key(a).toStdString()}, {"mark", 1.0}},
+                                                 {{"key", journal::option_leg_key(a).toStdString()}, {"mark", 1.5}}}}};
+    EXPECT_EQ(journal::option_marks(twins), (Marks{1.0, 1.5}));
     twins.live_snapshot["option_leg_marks"].erase(1);
-    EXPECT_EQ(option_marks(twins), (Marks{1.0, 8.0}));
+    EXPECT_EQ(journal::option_marks(twins), (Marks{1.0, 8.0}));
 
     // A keyed row without a mark: the leg is estimated, its positional value is not used.
     TradeRecord keyed_none = options({a});
     keyed_none.live_snapshot = {{"spot_price", 105.0},
                                 {"option_marks", {2.5}},
-                                {"option_leg_marks", {{{"key", option_leg_key(a).toStdString()}, {"mark", nullptr}}}}};
-    const Marks m = option_marks(keyed_none);
+                                {"option_leg_marks", {{{"key", journal::option_leg_key(a).toStdString()}, {"mark", nullptr}}}}};
+    const Marks m = journal::option_marks(keyed_none);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_NE(m[0], std::optional<double>(2.5));
 
     // A closed leg keeps a stored number; without one it has no mark.
     TradeRecord closed = options({leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0), a});
     closed.live_snapshot = {{"option_marks", {4.0}}};
-    const Marks cm = option_marks(closed);
+    const Marks cm = journal::option_marks(closed);
     EXPECT_EQ(cm[0], 4.0);
     closed.live_snapshot = Json::object();
-    EXPECT_FALSE(option_marks(closed)[0].has_value());
+    EXPECT_FALSE(journal::option_marks(closed)[0].has_value());
 }
 
 TEST(JournalOptionPl, OpenRealizedAndCash)

@@ -1,5 +1,6 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 
+#include "base/values.h"
 #include "kestrava/journal/journal_actions.h"
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_pl.h"
@@ -109,7 +110,7 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
       status_filter_(status_filter)
 {
     const QString theme = ui_.theme.isEmpty() ? QStringLiteral("dark_night") : ui_.theme;
-    is_dark_ = is_dark_theme(theme);
+    is_dark_ = common::is_dark_theme(theme);
     setWindowTitle(title_for_filter(status_filter_));
     const double s = ui_scale_of(ui_);
     QSize minimum = minimum_size_for_scale(s);
@@ -226,7 +227,7 @@ void TradeJournalDialog::build_ui()
     root->addWidget(splitter, 1);
 
     QString muted = QStringLiteral("#95a3b6");
-    const ThemePalette palette = theme_palette(ui_.theme.isEmpty() ? QStringLiteral("dark_night") : ui_.theme);
+    const common::ThemePalette palette = common::theme_palette(ui_.theme.isEmpty() ? QStringLiteral("dark_night") : ui_.theme);
     if (const QString m = palette.value(QStringLiteral("muted")); !m.isEmpty()) {
         muted = m;
     }

@@ -25,17 +25,24 @@ class QPushButton;
 class QTableView;
 class QTextBrowser;
 
+namespace common {
+class CompanyInfoWidget;
+class MarketConditionsGaugeCard;
+class MarketDataStatusWidget;
+class ShareEntryMarketWidget;
+}  // namespace common
+
 namespace kestrava {
 
 class BackgroundRefreshController;
 class ChoiceButtonGroup;
-class CompanyInfoWidget;
 class JournalFilterProxy;
 class JournalTableModel;
-class MarketConditionsGaugeCard;
-class MarketDataStatusWidget;
 class RefreshStatusBanner;
-class ShareEntryMarketWidget;
+using common::CompanyInfoWidget;
+using common::MarketConditionsGaugeCard;
+using common::MarketDataStatusWidget;
+using common::ShareEntryMarketWidget;
 
 class TradeJournalDialog : public QDialog {
     Q_OBJECT

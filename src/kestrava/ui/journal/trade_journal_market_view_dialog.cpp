@@ -49,7 +49,7 @@ void TradeJournalMarketViewDialog::build_ui()
     if (trade_.is_option() && !trade_.option_legs.empty()) {
         auto* box = new QGroupBox(QStringLiteral("Snapshot"), column_widget);
         auto* box_layout = new QVBoxLayout(box);
-        auto* picture = new TradeSnapshotWidget(this, ui_, false);
+        auto* picture = new trade::TradeSnapshotWidget(this, ui_, false);
         picture->set_payload_snapshot(journal::snapshot_payload_for_trade(trade_), journal::snapshot_legs_for_trade(trade_),
                                       1);
         box_layout->addWidget(picture);
@@ -63,18 +63,18 @@ void TradeJournalMarketViewDialog::build_ui()
                                                                           ? journal::MISSING_TEXT
                                                                           : trade_.company_name),
                                        "sectionLabel", info, true));
-    auto* company = new CompanyInfoWidget(this);
+    auto* company = new common::CompanyInfoWidget(this);
     company->set_symbol(trade_.symbol);
     info_layout->addWidget(company);
     column->addWidget(info);
 
-    auto* market = new ShareEntryMarketWidget(this, &ui_, true);
+    auto* market = new common::ShareEntryMarketWidget(this, &ui_, true);
     market->set_symbol(trade_.symbol);
     column->addWidget(market);
 
     auto* ma_box = new QGroupBox(QStringLiteral("90-Day Moving Averages"), column_widget);
     auto* ma_layout = new QVBoxLayout(ma_box);
-    auto* chart = new UnderlyingMovingAverageChart(ma_box, &ui_);
+    auto* chart = new common::UnderlyingMovingAverageChart(ma_box, &ui_);
     chart->setMinimumHeight(scaled_px(300, s));
     ma_layout->addWidget(chart);
     column->addWidget(ma_box);
