@@ -133,13 +133,13 @@ StoredStockRealized stored_stock_realized(const TradeRecord& trade)
         if (entry.kind != QLatin1String("stock_transaction")) {
             continue;
         }
-        const auto amount = pl_as_float(common::json_member(entry.payload, "realized_pl"));
+        const auto amount = common::safe_float(common::json_member(entry.payload, "realized_pl"));
         if (!amount) {
             continue;
         }
         out.any = true;
         out.sum += *amount;
-        const auto after = pl_as_float(common::json_member(entry.payload, "position_after"));
+        const auto after = common::safe_float(common::json_member(entry.payload, "position_after"));
         out.last_left_flat = after && std::fabs(*after) <= 1e-06;
     }
     return out;

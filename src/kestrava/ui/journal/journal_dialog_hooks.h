@@ -4,7 +4,7 @@
 // here once it exists.
 #include "base/json.h"
 #include "kestrava/app/ui_settings.h"
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 
 #include <QString>
@@ -17,6 +17,7 @@ class QWidget;
 namespace kestrava {
 
 class TradeStore;
+using common::UiPrompts;
 
 
 struct JournalDialogHooks {

@@ -9,7 +9,7 @@
 // it was.
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/journal/journal_dialog_hooks.h"
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 #include "kestrava/app/ui_settings.h"
 
 #include <QDialog>
