@@ -160,7 +160,7 @@ TEST(MainWindow, TitleSizesAndMenus)
         EXPECT_TRUE(b->isEnabled());
     }
     for (QPushButton* b : win.home_screen()->action_buttons(kestrava::HomeAction::Journal)) {
-        EXPECT_FALSE(b->isEnabled());
+        EXPECT_TRUE(b->isEnabled());
     }
     EXPECT_TRUE(win.home_screen()->action_buttons(kestrava::HomeAction::Imports).value(0)->isEnabled());
 }
