@@ -12,10 +12,13 @@
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "kestrava/ui/reports/reports_dialog.h"
+#include "kestrava/ui/scenarios/dual_path_dialog.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/tools/tools_dialog.h"
 #include "net/request_scope.h"
 #include "shared/widgets/fit_scroll_area.h"
+
+#include <array>
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +40,7 @@ std::shared_ptr<spdlog::logger> main_window_log()
 }
 
 // Menu entries and home tiles of workspaces that arrive with later versions.
-constexpr HomeAction UNAVAILABLE_ACTIONS[] = {HomeAction::DualPath};
+constexpr std::array<HomeAction, 0> UNAVAILABLE_ACTIONS{};
 
 }  // namespace
 
@@ -80,7 +83,7 @@ void MainWindow::build_menu_bar()
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("New Trade") + ellipsis, &MainWindow::on_open_new_trade);
-    add(file, QStringLiteral("What IF?") + ellipsis, &MainWindow::on_open_dual_path_trax, false);
+    add(file, QStringLiteral("What IF?") + ellipsis, &MainWindow::on_open_dual_path_trax);
     file->addSeparator();
     add(file, QStringLiteral("Trade Journal") + ellipsis, &MainWindow::on_open_journal);
     QAction* exit_action = file->addAction(QStringLiteral("Exit"));
@@ -167,8 +170,6 @@ void MainWindow::on_open_new_trade()
 }
 
 // Workspaces of later versions: their entries are disabled; a call does nothing.
-void MainWindow::on_open_dual_path_trax() {}
-
 void MainWindow::open_journal_window(const QString& status_filter)
 {
     TradeJournalDialog dialog(*store_, settings_, status_filter, this);
@@ -189,6 +190,14 @@ void MainWindow::on_open_open_positions()
 void MainWindow::on_open_closed_trades()
 {
     open_journal_window(QString::fromLatin1(CLOSED_STATUS));
+}
+
+// The dialog shares the store; a reset later hands the window a new one and the dialog's
+// background work, cancelled on close, writes nothing.
+void MainWindow::on_open_dual_path_trax()
+{
+    DualPathDialog dialog(dual_path_store_, settings_, this, DualPathDialogServices::live(), prompts_);
+    dialog.exec();
 }
 
 void MainWindow::on_open_reports()

@@ -141,15 +141,15 @@ TEST(MainWindow, TitleSizesAndMenus)
                                                           "Vantrelisk Website" + e, "-", "About" + e}));
 
     // Workspaces that are not built yet are present but disabled, and say why.
-    for (const QString& text : {"What IF?" + e}) {
+    for (const QString& text : QStringList()) {
         QAction* a = find_action(win, text);
         ASSERT_NE(a, nullptr) << text.toStdString();
         EXPECT_FALSE(a->isEnabled()) << text.toStdString();
         EXPECT_EQ(a->toolTip(), MainWindow::unavailable_reason());
     }
-    for (const QString& text : {"New Trade" + e, "Trade Journal" + e, "Active Trades" + e, "Closed Trades" + e,
-                                "Reports & Stats" + e, "Imports & Tools" + e, "Appearance" + e, "Reset App Data" + e,
-                                "Check for Updates" + e, "About" + e, QStringLiteral("Exit")}) {
+    for (const QString& text : {"New Trade" + e, "What IF?" + e, "Trade Journal" + e, "Active Trades" + e,
+                                "Closed Trades" + e, "Reports & Stats" + e, "Imports & Tools" + e, "Appearance" + e,
+                                "Reset App Data" + e, "Check for Updates" + e, "About" + e, QStringLiteral("Exit")}) {
         EXPECT_TRUE(find_action(win, text)->isEnabled()) << text.toStdString();
     }
     ASSERT_NE(win.home_screen(), nullptr);
@@ -163,6 +163,9 @@ TEST(MainWindow, TitleSizesAndMenus)
         EXPECT_TRUE(b->isEnabled());
     }
     EXPECT_TRUE(win.home_screen()->action_buttons(kestrava::HomeAction::Imports).value(0)->isEnabled());
+    for (QPushButton* b : win.home_screen()->action_buttons(kestrava::HomeAction::DualPath)) {
+        EXPECT_TRUE(b->isEnabled());
+    }
 }
 
 TEST(MainWindow, SaysAtStartWhenTheDataFolderCannotBeWritten)

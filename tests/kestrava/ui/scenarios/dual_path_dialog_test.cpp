@@ -1,0 +1,291 @@
+#include "kestrava/ui/scenarios/dual_path_dialog.h"
+
+#include "kestrava/ui/refresh/refresh_status_banner.h"
+#include "support/event_pump.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace kestrava;
+using namespace kestrava::dual_path;
+using test_support::pump_until;
+
+namespace {
+
+// Holds every market request until the test opens it (or a safety timeout passes).
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> entered{0};
+
+    void wait()
+    {
+        ++entered;
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+DualPathDialogServices gated_services(const std::shared_ptr<Gate>& gate)
+{
+    DualPathDialogServices services;
+    services.show_sibling_card = false;
+    ScenarioMarket& m = services.build.market;
+    m.lookup_symbol_context = [gate](const QString& symbol) {
+        gate->wait();
+        SymbolLookupResult r;
+        r.symbol = symbol;
+        r.company_name = symbol + QStringLiteral(" Inc.");
+        r.spot_price = 110.0;
+        return r;
+    };
+    m.refresh_live_snapshot = [gate](const QString&) {
+        gate->wait();
+        return Json{{"as_of", "2099-01-04"}, {"spot_price", 110.0}, {"previous_close", 108.0}};
+    };
+    m.option_leg_mark_snapshot = [](const QString&, const Json&, const Json&, const Json&, bool) {
+        return Json{{"mark", 3.5}, {"source", "quote"}, {"detail", "Live option quote"}};
+    };
+    m.underlying_close_on_date = [](const QString&, const QDate&) { return std::optional<double>(); };
+    m.underlying_last = [](const QString&) { return std::optional<double>(110.0); };
+    services.build.load_chain = [gate](const QString&, int, const BuildControl& control) -> LoadedChain {
+        gate->wait();
+        control.check();
+        throw std::runtime_error("no chain in this test");
+    };
+    services.build.prune_rows = [](const std::vector<Json>& rows) { return rows; };
+    services.build.rank_picker = [](const PickerThesis&, int, const Json&) { return std::vector<PickerRecommendation>{}; };
+    return services;
+}
+
+UiPrompts answering_yes(QStringList* seen)
+{
+    UiPrompts p;
+    p.question = [seen](QWidget*, const QString& title, const QString&) {
+        *seen << title;
+        return true;
+    };
+    p.warning_question = p.question;
+    p.information = [seen](QWidget*, const QString& title, const QString& text) { *seen << title + ": " + text; };
+    p.warning = p.information;
+    return p;
+}
+
+DualPathScenarioRecord scenario(const char* symbol, const char* collection = "my_trades")
+{
+    DualPathScenarioRecord s;
+    s.symbol = symbol;
+    s.collection_key = collection;
+    s.target_date = "2099-01-16";
+    s.budget = 5000;
+    s.entry_spot_price = 100.0;
+    s.spot_price = 100.0;
+    s.stock_lane.budget = 5000;
+    s.stock_lane.entry_price = 100.0;
+    s.stock_lane.current_price = 100.0;
+    s.stock_lane.share_quantity = 50.0;
+    s.option_lane.label = "Bull Call Spread";
+    return s;
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+int row_of(QTableWidget* table, const QString& id)
+{
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->data(Qt::UserRole).toString() == id) return r;
+    return -1;
+}
+
+class DualPathDialogTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<DualPathStore> store = std::make_shared<DualPathStore>(dir.filePath("dual_path_trax.json"));
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    QStringList prompts_seen;
+
+    void TearDown() override
+    {
+        gate->release();
+        QThreadPool::globalInstance()->waitForDone(15000);
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+TEST_F(DualPathDialogTest, EmptyStoreOpensOnTheBuilderWithoutBackButton)
+{
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    EXPECT_EQ(dialog.scope_key(), "my_trades");
+    EXPECT_EQ(dialog.stack->currentWidget(), dialog.builder_page);
+    EXPECT_TRUE(dialog.back_to_tracker_btn->isHidden());
+    EXPECT_EQ(dialog.summary_values.value("thesis/extra0")->text(), "75%: Stock - | Options -");
+    EXPECT_EQ(dialog.summary_values.value("risk/extra0")->text(), "My Trades scope");
+
+    dialog.symbol_edit->setText("   ");
+    dialog.build_and_track();
+    EXPECT_EQ(prompts_seen, QStringList{"What IF?: Enter a ticker first."});
+    EXPECT_TRUE(dialog.build_track_btn->isEnabled());
+}
+
+TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
+{
+    DualPathScenarioRecord s = scenario("KO", "market_basket");
+    s.stock_lane.budget = 12345.6;
+    s.stock_lane.current_pnl = 0.0;
+    s.option_lane.current_pnl = -310.4;
+    store->upsert_scenario(s);
+    gate->release();
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    EXPECT_EQ(dialog.scope_key(), "market_basket");
+    EXPECT_EQ(dialog.stack->currentWidget(), dialog.tracker_page);
+    EXPECT_EQ(dialog.record_table->currentRow(), 0);
+    EXPECT_EQ(dialog.summary_values.value("risk/stock")->text(), "$12,346");
+    EXPECT_EQ(dialog.summary_values.value("current_pl/stock")->text(), "+$0");
+    EXPECT_EQ(dialog.summary_values.value("current_pl/option")->text(), "-$310");
+    EXPECT_EQ(dialog.summary_values.value("risk/extra0")->text(), "Market Basket scope");
+    EXPECT_EQ(dialog.add_btn->text(), "Build Market Basket");
+    EXPECT_FALSE(dialog.delete_basket_btn->isHidden());
+    EXPECT_EQ(dialog.record_table->item(0, 3)->text(), "$5,000.00");
+}
+
+// The summary and status lines take record text as text, never as markup.
+TEST_F(DualPathDialogTest, SummaryAndStatusLinesArePlainText)
+{
+    DualPathScenarioRecord s = scenario("<b>X</b>");
+    s.company_name = "<i>Acme</i> & Co";
+    store->upsert_scenario(s);
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    EXPECT_EQ(dialog.summary_line->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.status_line->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialog.status_line->text().startsWith("<i>Acme</i> & Co | Budget $5,000.00"));
+    EXPECT_TRUE(dialog.summary_line->text().startsWith("<b>X</b> | Bullish"));
+}
+
+TEST_F(DualPathDialogTest, WindowAsksForItsScaledSizeButFitsTheScreen)
+{
+    const std::pair<double, QSize> cases[] = {{1.25, {1725, 1162}}, {1.4, {1931, 1302}}, {1.0, {1380, 930}}};
+    for (const auto& [scale, size] : cases) {
+        UiSettings ui;
+        ui.scale = scale;
+        DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        EXPECT_EQ(dialog.requested_size(), size) << scale;
+        const QSize available = dialog.screen()->availableGeometry().size();
+        EXPECT_LE(dialog.minimumWidth(), available.width());
+        EXPECT_LE(dialog.minimumHeight(), available.height());
+        EXPECT_LE(dialog.width(), available.width());
+        EXPECT_LE(dialog.height(), available.height());
+        // Everything but Close scrolls; Close sits below the scroll area.
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(dialog.stack));
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(scroll->isAncestorOf(box));
+    }
+    UiSettings ui;
+    ui.scale = 1.25;
+    DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    EXPECT_EQ(dialog.requested_minimum_size(), QSize(1600, 1075));
+}
+
+TEST_F(DualPathDialogTest, ScenarioDeletedDuringRefreshStaysDeleted)
+{
+    DualPathScenarioRecord kept = scenario("AAPL");
+    DualPathScenarioRecord doomed = scenario("MSFT");
+    store->upsert_scenario(kept);
+    store->upsert_scenario(doomed);
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
+
+    dialog.record_table->selectRow(row_of(dialog.record_table, doomed.scenario_id));
+    ASSERT_EQ(dialog.current_scenario_id(), doomed.scenario_id);
+    dialog.delete_current();
+    EXPECT_EQ(prompts_seen, QStringList{"Delete What IF? Record"});
+    ASSERT_FALSE(store->get_scenario(doomed.scenario_id));
+
+    gate->release();
+    ASSERT_TRUE(pump_until([&] { return dialog.status_line->text().startsWith("Refreshed"); }, 10000))
+        << dialog.status_line->text().toStdString();
+    EXPECT_EQ(dialog.status_line->text(), "Refreshed 1 tracked What IF? record.");
+    EXPECT_FALSE(store->get_scenario(doomed.scenario_id).has_value());
+    const auto after = store->get_scenario(kept.scenario_id);
+    ASSERT_TRUE(after);
+    ASSERT_TRUE(after->stock_lane.current_pnl);
+    EXPECT_DOUBLE_EQ(*after->stock_lane.current_pnl, 500.0);
+    EXPECT_EQ(dialog.record_table->rowCount(), 1);
+}
+
+TEST_F(DualPathDialogTest, ClosingDuringARefreshStoresNothing)
+{
+    DualPathScenarioRecord s = scenario("AAPL");
+    store->upsert_scenario(s);
+    const QByteArray before = file_bytes(store->path());
+    {
+        DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
+        dialog.reject();
+        EXPECT_TRUE(dialog.refresh_banner->isHidden());
+        gate->release();
+        QThreadPool::globalInstance()->waitForDone(15000);
+        test_support::pump_for(100);
+    }
+    EXPECT_EQ(file_bytes(store->path()), before);
+}
+
+TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFoundIt)
+{
+    DualPathScenarioRecord s = scenario("KO", "market_basket");
+    s.basket_window_id = "0123456789abcdef0123456789abcdef";
+    store->upsert_scenario(s);
+    // The opening refresh is let through first; the basket build then meets a closed gate.
+    auto open_gate = std::make_shared<Gate>();
+    open_gate->release();
+    DualPathDialogServices services = gated_services(open_gate);
+    DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_TRUE(pump_until([&] { return dialog.status_line->text().startsWith("Refreshed"); }, 10000));
+    const QByteArray before = file_bytes(store->path());
+
+    DualPathDialog second(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    second.show_builder();
+    ASSERT_EQ(second.scope_key(), "market_basket");
+    second.build_market_basket();
+    EXPECT_TRUE(second.basket_build_running());
+    EXPECT_FALSE(second.build_basket_btn->isEnabled());
+    ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
+    second.reject();
+    gate->release();
+    QThreadPool::globalInstance()->waitForDone(15000);
+    test_support::pump_for(200);
+    EXPECT_EQ(file_bytes(store->path()), before);
+    EXPECT_FALSE(prompts_seen.join("\n").contains("Market Basket Trades"));
+}
