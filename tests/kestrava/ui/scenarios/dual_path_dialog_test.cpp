@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -288,4 +289,38 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
     test_support::pump_for(200);
     EXPECT_EQ(file_bytes(store->path()), before);
     EXPECT_FALSE(prompts_seen.join("\n").contains("Market Basket Trades"));
+}
+
+// A walk through the window against a loopback quote service, for pictures: quick add AAPL, then
+// refresh it. Runs only when KESTRAVA_SCREENSHOT_DIR and KESTRAVA_QUOTE_BASE_URL are set.
+TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
+{
+    const QString shots = qEnvironmentVariable("KESTRAVA_SCREENSHOT_DIR");
+    if (shots.isEmpty() || qEnvironmentVariable("KESTRAVA_QUOTE_BASE_URL").isEmpty())
+        GTEST_SKIP() << "pictures only on request";
+    QTemporaryDir dir;
+    auto store = std::make_shared<DualPathStore>(dir.filePath("dual_path_trax.json"));
+    QStringList seen;
+    UiSettings ui;
+    ui.scale = 1.0;
+    DualPathDialogServices services = DualPathDialogServices::live();
+    DualPathDialog dialog(store, ui, nullptr, services, answering_yes(&seen));
+    dialog.resize(1380, 930);
+    dialog.show();
+    dialog.grab().save(shots + "/whatif-builder.png");
+    dialog.symbol_edit->setText("aapl");
+    dialog.build_and_track();
+    EXPECT_TRUE(dialog.quick_add_running());
+    dialog.grab().save(shots + "/whatif-building.png");
+    ASSERT_TRUE(pump_until([&] { return !dialog.quick_add_running(); }, 120000));
+    test_support::pump_for(300);
+    dialog.grab().save(shots + "/whatif-tracker.png");
+    EXPECT_TRUE(seen.isEmpty()) << seen.join("\n").toStdString();
+    ASSERT_EQ(dialog.record_table->rowCount(), 1);
+    dialog.refresh_current();
+    ASSERT_TRUE(pump_until([&] { return dialog.status_line->text().startsWith("Refreshed") ||
+                                        dialog.status_line->text().startsWith("AAPL:"); }, 120000));
+    test_support::pump_for(300);
+    dialog.grab().save(shots + "/whatif-refreshed.png");
+    std::printf("status: %s\n", qPrintable(dialog.status_line->text()));
 }
