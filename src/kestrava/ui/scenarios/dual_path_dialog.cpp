@@ -16,6 +16,7 @@
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 
 #include <QCloseEvent>
@@ -80,7 +81,7 @@ DualPathDialogServices DualPathDialogServices::live()
 }
 
 DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSettings& ui, QWidget* parent,
-                               DualPathDialogServices services, UiPrompts prompts)
+                               DualPathDialogServices services, common::UiPrompts prompts)
     : QDialog(parent), store_(std::move(store)), ui_(ui), services_(std::move(services)), prompts_(std::move(prompts))
 {
     if (!store_) store_ = std::make_shared<DualPathStore>();
@@ -118,10 +119,7 @@ void DualPathDialog::build_ui()
     outer->setContentsMargins(0, 0, 0, 10);
     outer->setSpacing(8);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget(this);
     auto* root = new QVBoxLayout(content);
     root->setContentsMargins(10, 10, 10, 0);
     root->setSpacing(8);
@@ -164,8 +162,7 @@ void DualPathDialog::build_ui()
     stack->addWidget(builder_page);
     root->addWidget(stack, 1);
 
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(common::make_fit_scroll_area(content, this, "dualPathScroll"), 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setContentsMargins(10, 0, 10, 0);
@@ -193,9 +190,8 @@ QWidget* DualPathDialog::build_sibling_card()
     row->addLayout(column, 1);
     auto* explore = new QPushButton(QStringLiteral("Explore ") + name, card);
     explore->setProperty("kind", QStringLiteral("secondary"));
-    connect(explore, &QPushButton::clicked, this, [this, name] {
-        open_link_or_warn(this, QString::fromUtf8(VANTRELISK_FEATURES_URL), name + QStringLiteral(" features page"),
-                          [](QWidget*, const QString&, const QString&) {});
+    connect(explore, &QPushButton::clicked, this, [this] {
+        open_sibling_page(this, SiblingPage::Features, prompts_.warning);
     });
     row->addWidget(explore, 0, Qt::AlignVCenter);
     return card;
@@ -675,6 +671,7 @@ void DualPathDialog::build_and_track()
     request.conviction_profile = conviction_buttons->current_value();
     request.thesis_text = notes_edit->toPlainText().trimmed();
     request.collection_key = kMyTrades;
+    request.today = services_.build_day;
 
     build_track_btn->setEnabled(false);
     build_track_btn->setText(QStringLiteral("Building..."));

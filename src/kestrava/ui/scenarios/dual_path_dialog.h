@@ -8,8 +8,9 @@
 #include "kestrava/scenarios/dual_path_market.h"
 #include "kestrava/scenarios/dual_path_models.h"
 #include "kestrava/scenarios/dual_path_store.h"
-#include "kestrava/ui/kit/ui_prompts.h"
+#include "shared/widgets/ui_prompts.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QMap>
 #include <QPointer>
@@ -51,6 +52,7 @@ struct DualPathDialogServices {
     std::chrono::milliseconds build_time_limit{std::chrono::minutes(3)};
     std::chrono::milliseconds basket_time_limit{std::chrono::minutes(20)};
     bool show_sibling_card = true;
+    std::optional<QDate> build_day;  // none: today in New York
 
     static DualPathDialogServices live();
 };
@@ -60,7 +62,7 @@ class DualPathDialog : public QDialog {
 public:
     DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSettings& ui, QWidget* parent = nullptr,
                    DualPathDialogServices services = DualPathDialogServices::live(),
-                   UiPrompts prompts = UiPrompts::standard());
+                   common::UiPrompts prompts = common::UiPrompts::standard());
     ~DualPathDialog() override;
 
     // The size the window asks for before the screen limits it.
@@ -156,7 +158,7 @@ private:
     std::shared_ptr<DualPathStore> store_;
     UiSettings ui_;
     DualPathDialogServices services_;
-    UiPrompts prompts_;
+    common::UiPrompts prompts_;
     QString scope_key_ = QStringLiteral("my_trades");
     bool loading_ = false;
     bool closed_ = false;

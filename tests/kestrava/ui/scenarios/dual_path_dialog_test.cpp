@@ -83,9 +83,9 @@ DualPathDialogServices gated_services(const std::shared_ptr<Gate>& gate)
     return services;
 }
 
-UiPrompts answering_yes(QStringList* seen)
+common::UiPrompts answering_yes(QStringList* seen)
 {
-    UiPrompts p;
+    common::UiPrompts p;
     p.question = [seen](QWidget*, const QString& title, const QString&) {
         *seen << title;
         return true;
@@ -165,7 +165,6 @@ TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
     s.stock_lane.current_pnl = 0.0;
     s.option_lane.current_pnl = -310.4;
     store->upsert_scenario(s);
-    gate->release();
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
     EXPECT_EQ(dialog.scope_key(), "market_basket");
     EXPECT_EQ(dialog.stack->currentWidget(), dialog.tracker_page);
@@ -304,6 +303,7 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     UiSettings ui;
     ui.scale = 1.0;
     DualPathDialogServices services = DualPathDialogServices::live();
+    services.build_day = QDate(2025, 2, 21);  // the day the recorded AAPL chain was taken
     DualPathDialog dialog(store, ui, nullptr, services, answering_yes(&seen));
     dialog.resize(1380, 930);
     dialog.show();
