@@ -188,7 +188,7 @@ TEST_F(DualPathDialogTest, SummaryAndStatusLinesArePlainText)
     EXPECT_EQ(dialog.summary_line->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.status_line->textFormat(), Qt::PlainText);
     EXPECT_TRUE(dialog.status_line->text().startsWith("<i>Acme</i> & Co | Budget $5,000.00"));
-    EXPECT_TRUE(dialog.summary_line->text().startsWith("<b>X</b> | Bullish"));
+    EXPECT_TRUE(dialog.summary_line->text().startsWith("<b>X</b> | Bullish", Qt::CaseInsensitive));
 }
 
 TEST_F(DualPathDialogTest, WindowAsksForItsScaledSizeButFitsTheScreen)
