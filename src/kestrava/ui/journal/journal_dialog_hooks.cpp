@@ -4,26 +4,15 @@
 #include "kestrava/journal/journal_pl.h"
 #include "kestrava/refresh/market_data.h"
 #include "base/values.h"
+#include "kestrava/ui/entry/trade_entry_dialog.h"
+#include "kestrava/ui/records/close_option_leg_dialog.h"
+#include "kestrava/ui/records/journal_note_dialog.h"
+#include "kestrava/ui/records/option_leg_dialog.h"
+#include "kestrava/ui/records/stock_transaction_dialog.h"
+#include "kestrava/ui/records/trade_record_summary_dialog.h"
 
 namespace kestrava {
 
-namespace {
-
-const QString UNAVAILABLE = QStringLiteral("This feature is not available yet.");
-
-// Stand-in for a record dialog that has not arrived: says so and changes nothing.
-template <typename Result>
-auto not_yet(const UiPrompts& prompts, const QString& title)
-{
-    return [prompts, title](const TradeRecord&, QWidget* parent) -> std::optional<Result> {
-        if (prompts.information) {
-            prompts.information(parent, title, UNAVAILABLE);
-        }
-        return std::nullopt;
-    };
-}
-
-}  // namespace
 
 void refresh_trade_live_snapshot(TradeRecord& trade)
 {
@@ -61,21 +50,47 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
 JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts)
 {
     JournalDialogHooks hooks;
-    hooks.journal_note = not_yet<JournalEntryRecord>(prompts, QStringLiteral("Journal Entry"));
-    hooks.stock_transaction = not_yet<Json>(prompts, QStringLiteral("Stock Transaction"));
-    hooks.add_option_leg = not_yet<std::pair<OptionLegRecord, QString>>(prompts, QStringLiteral("Add Option Leg"));
-    hooks.close_option_leg = not_yet<CloseLeg>(prompts, QStringLiteral("Close Option Leg"));
-    hooks.trade_summary = [prompts](TradeStore&, const TradeRecord&, const UiSettings&, QWidget* parent) {
-        if (prompts.information) {
-            prompts.information(parent, QStringLiteral("Trade Summary"), UNAVAILABLE);
+    hooks.journal_note = [prompts](const TradeRecord& trade, QWidget* parent) -> std::optional<JournalEntryRecord> {
+        JournalNoteDialog dialog(trade, parent, prompts);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
         }
-        return false;
+        return dialog.entry();
     };
-    hooks.new_trade = [prompts](TradeStore&, const UiSettings&, QWidget* parent) -> std::optional<QString> {
-        if (prompts.information) {
-            prompts.information(parent, QStringLiteral("New Trade"), UNAVAILABLE);
+    hooks.stock_transaction = [prompts](const TradeRecord& trade, QWidget* parent) -> std::optional<Json> {
+        StockTransactionDialog dialog(trade, parent, prompts);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        return dialog.payload();
+    };
+    hooks.add_option_leg = [prompts](const TradeRecord& trade,
+                                     QWidget* parent) -> std::optional<std::pair<OptionLegRecord, QString>> {
+        OptionLegDialog dialog(trade, parent, prompts);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return std::make_pair(dialog.leg(), dialog.note());
+    };
+    hooks.close_option_leg = [prompts](const TradeRecord& trade, QWidget* parent) -> std::optional<CloseLeg> {
+        CloseOptionLegDialog dialog(trade, parent, prompts);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return CloseLeg{dialog.leg_index(), dialog.exit_price(), dialog.note()};
+    };
+    hooks.trade_summary = [prompts](TradeStore& store, const TradeRecord& trade, const UiSettings& ui_settings,
+                                    QWidget* parent) {
+        TradeRecordSummaryDialog dialog(store, trade, ui_settings, parent, prompts);
+        dialog.exec();
+        return dialog.changed;
+    };
+    hooks.new_trade = [](TradeStore& store, const UiSettings& ui_settings, QWidget* parent) -> std::optional<QString> {
+        TradeEntryDialog dialog(store, ui_settings, parent);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.created_trade() ? dialog.created_trade()->trade_id : QString();
     };
     hooks.refresh_trade = &refresh_trade_live_snapshot;
     return hooks;
