@@ -8,6 +8,7 @@
 #include "upd/version_tokens.h"
 #include "shared/widgets/fit_scroll_area.h"
 
+#include <QScrollArea>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>

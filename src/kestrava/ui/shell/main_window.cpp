@@ -20,6 +20,7 @@
 
 #include <array>
 
+#include <QScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>

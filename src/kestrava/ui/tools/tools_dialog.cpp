@@ -10,6 +10,7 @@
 #include "kestrava/ui/kit/ui_scale.h"
 #include "shared/widgets/fit_scroll_area.h"
 
+#include <QScrollArea>
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QDir>
