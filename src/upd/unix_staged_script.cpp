@@ -107,7 +107,10 @@ check_zip_listing() {
   while IFS= read -r line; do
     if unsafe_path "$line"; then fail "Update archive holds an unsafe path: $line" 5; fi
   done <<< "$listing"
-  if unzip -Z "$1" | grep -q '^l'; then fail "Update archive holds a link." 5; fi
+  # Listed first and searched after: grep -q leaving a pipe early would kill
+  # unzip with SIGPIPE, and under pipefail the link would pass unnoticed.
+  listing=$(unzip -Z "$1")
+  if grep -q '^l' <<< "$listing"; then fail "Update archive holds a link." 5; fi
 }
 
 # 1. Wait for the program to exit.

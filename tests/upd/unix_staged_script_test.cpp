@@ -177,6 +177,11 @@ TEST_F(UnixScript, RefusesUnsafeArchivesWithNothingInstalled)
         {"link to an absolute path", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s /etc l && tar -czf PKG l sub", 5},
         {"link leading up", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s ../../outside l && tar -czf PKG l sub", 5},
         {"link in a zip", "kestrava_linux_0101030.zip", "rm -f l && ln -s ../x l && zip -qy PKG l sub/fine.txt", 5},
+        // The link comes first and a long listing follows it, more than a pipe holds.
+        {"link before many members", "kestrava_linux_0101030.zip",
+         "rm -rf l many && ln -s ../x l && mkdir many && (cd many && seq -f 'member_with_a_long_name_%04g.txt' 1 3000 | xargs touch) && "
+         "zip -qry PKG l many",
+         5},
         {"unknown type", "kestrava_linux_0101030.tar", "tar -cf PKG sub", 2},
     };
     const QStringList before = app_files();
