@@ -291,7 +291,8 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
 }
 
 // A walk through the window against a loopback quote service, for pictures: quick add AAPL, then
-// refresh it. Runs only when KESTRAVA_SCREENSHOT_DIR and KESTRAVA_QUOTE_BASE_URL are set.
+// refresh it. Runs only when KESTRAVA_SCREENSHOT_DIR and KESTRAVA_QUOTE_BASE_URL are set, the
+// latter to a `fake_quote_server --expirations-from-today`: the recorded chains have long expired.
 TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
 {
     const QString shots = qEnvironmentVariable("KESTRAVA_SCREENSHOT_DIR");
@@ -303,7 +304,6 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     UiSettings ui;
     ui.scale = 1.0;
     DualPathDialogServices services = DualPathDialogServices::live();
-    services.build_day = QDate(2025, 2, 21);  // the day the recorded AAPL chain was taken
     DualPathDialog dialog(store, ui, nullptr, services, answering_yes(&seen));
     dialog.resize(1380, 930);
     dialog.show();
