@@ -45,6 +45,7 @@ struct Values {
     QString sel_bg;
     QString sel_fg;
     QString font_family;
+    bool dark_background = false;
 
     QString c(const char* role) const { return p.value(QString::fromLatin1(role)); }
     QString px(int n) const { return QString::number(scaled_px(n, s)) + QStringLiteral("px"); }
@@ -162,6 +163,54 @@ void ghost_and_danger_rules(SheetWriter& w, const Values& v)
             "color: " + v.c("muted")});
 }
 
+// Perceived brightness of a "#rrggbb" colour below the middle; anything unreadable counts as light.
+bool is_dark_colour(const QString& hex)
+{
+    bool ok = false;
+    const uint rgb = hex.mid(1).toUInt(&ok, 16);
+    if (!ok || hex.size() != 7 || !hex.startsWith(QLatin1Char('#'))) {
+        return false;
+    }
+    const uint r = (rgb >> 16) & 0xffU;
+    const uint g = (rgb >> 8) & 0xffU;
+    const uint b = rgb & 0xffU;
+    return r * 299 + g * 587 + b * 114 < 128 * 1000;
+}
+
+// Once editors have a border of their own, the toolkit no longer draws the arrows of spin boxes,
+// date pop-ups and combo boxes; these rules draw them from the bundled images, light arrows on
+// dark themes and dark ones on light themes.
+void arrow_rules(SheetWriter& w, const Values& v, bool mac)
+{
+    const QString radius = v.px(mac ? 5 : 6);
+    const QString tone = v.dark_background ? QStringLiteral("on_dark") : QStringLiteral("on_light");
+    const auto image = [](const QString& name) {
+        return QStringLiteral("image: url(%1%2.png)").arg(QLatin1String(APP_STYLE_IMAGE_ROOT), name);
+    };
+    const QString arrow_width = "width: " + v.px(10);
+    const QString arrow_height = "height: " + v.px(6);
+    w.rule("QAbstractSpinBox::up-button",
+           {"subcontrol-origin: border", "subcontrol-position: top right", "width: " + v.px(18),
+            "border-left: 1px solid " + v.c("border"), "border-top-right-radius: " + radius});
+    w.rule("QAbstractSpinBox::down-button",
+           {"subcontrol-origin: border", "subcontrol-position: bottom right", "width: " + v.px(18),
+            "border-left: 1px solid " + v.c("border"), "border-bottom-right-radius: " + radius});
+    w.rule("QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover",
+           {"background-color: " + v.c("surface")});
+    w.rule("QAbstractSpinBox::up-arrow",
+           {image("arrow_up_" + tone), arrow_width, arrow_height});
+    w.rule("QAbstractSpinBox::down-arrow, QComboBox::down-arrow",
+           {image("arrow_down_" + tone), arrow_width, arrow_height});
+    w.rule("QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off",
+           {image(QStringLiteral("arrow_up_disabled"))});
+    w.rule("QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off, "
+           "QComboBox::down-arrow:disabled",
+           {image(QStringLiteral("arrow_down_disabled"))});
+    w.rule("QComboBox::drop-down",
+           {"subcontrol-origin: padding", "subcontrol-position: top right", "width: " + v.px(20),
+            "border: none"});
+}
+
 }  // namespace
 
 int scaled_px(int n, double scale)
@@ -191,6 +240,7 @@ QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, b
     v.fonts = app_style_font_sizes(v.s);
     v.sel_bg = v.p.value(QStringLiteral("table_selection_bg"), v.c("accent"));
     v.sel_fg = v.p.value(QStringLiteral("table_selection_text"), v.c("button_text"));
+    v.dark_background = is_dark_colour(v.c("background"));
     v.font_family = mac ? QStringLiteral("\"SF Pro Text\", \"Helvetica Neue\", Arial, sans-serif")
                         : QStringLiteral("\"Segoe UI\", system-ui, -apple-system, sans-serif");
     const QString base_pt = QString::number(v.fonts.base) + QStringLiteral("pt");
@@ -266,6 +316,7 @@ QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, b
                                 "border: 1px solid " + v.c("border"),
                                 "border-radius: " + v.px(8), "padding: " + v.px(6)});
         w.rule("QSplitter::handle", {"background-color: " + v.c("border")});
+        arrow_rules(w, v, mac);
     }
     w.rule("QDialog", {"background-color: " + v.c("background")});
     return w.text();

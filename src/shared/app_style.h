@@ -12,6 +12,9 @@ enum class AppStyleRules {
     Shared,       // the shared package's smaller rule set
 };
 
+// Where the sheet's arrow images live: a resource folder of the shared widgets library.
+inline constexpr char APP_STYLE_IMAGE_ROOT[] = ":/kestrava/style/";
+
 // Scaled design value: n times the scale, truncated toward zero (never rounded).
 int scaled_px(int n, double scale);
 

@@ -83,7 +83,7 @@ TEST(AppStyle, RuleOrderOfTheApplicationSheet)
 {
     const QString sheet = build_app_style_sheet(UiSettings{}, AppStyleRules::Application, false);
     const QStringList got = selectors(sheet);
-    ASSERT_EQ(got.size(), 34 + 17);
+    ASSERT_EQ(got.size(), 34 + 17 + 8);  // the last eight draw the editors' arrows
     EXPECT_EQ(got.at(0), "QWidget");
     EXPECT_EQ(got.at(1), "QMainWindow::separator");
     EXPECT_EQ(got.at(2), "QMenuBar");  // platform block follows the second rule
@@ -127,7 +127,7 @@ TEST(AppStyle, MacBlockAndFontFamily)
     EXPECT_TRUE(rule_body(sheet, "QPushButton").contains("padding: 5px 11px;"));
     EXPECT_FALSE(sheet.contains("QScrollBar"));
     EXPECT_FALSE(sheet.contains("QCheckBox::indicator"));
-    EXPECT_EQ(selectors(sheet).size(), 34 + 13);
+    EXPECT_EQ(selectors(sheet).size(), 34 + 13 + 8);
 }
 
 TEST(AppStyle, SharedTwinHasTheSmallerRuleSet)
@@ -143,4 +143,45 @@ TEST(AppStyle, SharedTwinHasTheSmallerRuleSet)
     EXPECT_EQ(rule_body(sheet, "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTextEdit"),
               "    background-color: #141a22;\n    border: 1px solid #2a3442;\n"
               "    border-radius: 6px;\n    padding: 4px;\n");
+}
+
+TEST(AppStyle, ArrowRulesTakeTheThemesToneAndTheScale)
+{
+    struct Case {
+        const char* theme;
+        double scale;
+        const char* tone;
+        const char* button_width;  // [18]px
+        const char* arrow_width;   // [10]px
+    };
+    const Case cases[] = {
+        {"dark_graphite", 1.0, "on_dark", "18px", "10px"},
+        {"dark_slate", 1.4, "on_dark", "25px", "14px"},
+        {"dark_forest", 0.8, "on_dark", "14px", "8px"},
+        {"", 1.0, "on_dark", "18px", "10px"},  // no theme key means Dark Graphite
+        {"light_day", 1.0, "on_light", "18px", "10px"},
+        {"light_sand", 1.4, "on_light", "25px", "14px"},
+        {"dark_night", 1.0, "on_light", "18px", "10px"},  // "News Paper" is a light palette
+        {"nope", 1.0, "on_light", "18px", "10px"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.theme) + " " + std::to_string(c.scale));
+        const QString sheet =
+            build_app_style_sheet(UiSettings{c.theme, c.scale}, AppStyleRules::Application, false);
+        const QString up = rule_body(sheet, "QAbstractSpinBox::up-button");
+        EXPECT_TRUE(up.contains("subcontrol-position: top right;"));
+        EXPECT_TRUE(up.contains(QStringLiteral("width: %1;").arg(c.button_width))) << up.toStdString();
+        EXPECT_TRUE(rule_body(sheet, "QAbstractSpinBox::down-button").contains("subcontrol-position: bottom right;"));
+        const QString up_arrow = rule_body(sheet, "QAbstractSpinBox::up-arrow");
+        EXPECT_TRUE(up_arrow.contains(QStringLiteral("image: url(:/kestrava/style/arrow_up_%1.png);").arg(c.tone)))
+            << up_arrow.toStdString();
+        EXPECT_TRUE(up_arrow.contains(QStringLiteral("width: %1;").arg(c.arrow_width)));
+        // The date pop-up's drop-down arrow is a spin box down-arrow too; combo boxes share it.
+        EXPECT_TRUE(rule_body(sheet, "QAbstractSpinBox::down-arrow, QComboBox::down-arrow")
+                        .contains(QStringLiteral("arrow_down_%1.png").arg(c.tone)));
+        EXPECT_TRUE(rule_body(sheet, "QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off")
+                        .contains("arrow_up_disabled.png"));
+    }
+    // The shared twin keeps its smaller rule set.
+    EXPECT_FALSE(build_app_style_sheet(UiSettings{}, AppStyleRules::Shared, false).contains("::up-arrow"));
 }
