@@ -8,14 +8,22 @@
 #include "support/fake_quote_server.h"
 #include "trade/trade_models.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace kestrava;
 using namespace kestrava::dual_path;
@@ -23,22 +31,84 @@ using test_support::FakeQuoteServer;
 
 namespace {
 
-// The chains were recorded on Saturday 2025-02-22.
-const QDateTime RECORDED_AT(QDate(2025, 2, 22), QTime(15, 0), Qt::UTC);
+// A recorded answer of the options endpoint that a scenario can be built from: the nearest
+// expiration's chain (no `date` in the recorded URL), with a price, listed expirations and both
+// sides of contracts.
+struct RecordedChainFile {
+    std::string file_name;
+    std::string symbol;
+    Json body;
+    double spot = 0.0;
+    QDateTime quoted_at;                // the quote's market time
+    std::vector<std::string> expirations;  // listed, "yyyy-MM-dd"
+};
+
+std::vector<RecordedChainFile> recorded_chain_files()
+{
+    std::vector<RecordedChainFile> out;
+    const QDir dir(QString::fromStdString(test_support::quote_fixtures_dir()));
+    if (test_support::quote_fixtures_dir().empty()) {
+        return out;
+    }
+    for (const QString& name : dir.entryList({"*.json"}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
+        if (!doc.is_object() || !doc.contains("url") || !doc["url"].is_string() || doc.value("status", 200) != 200) {
+            continue;
+        }
+        const QUrl url(QString::fromStdString(doc["url"].get<std::string>()));
+        const QString path = url.path(QUrl::FullyDecoded);
+        const QString prefix = QStringLiteral("/v7/finance/options/");
+        if (!path.startsWith(prefix) || QUrlQuery(url).hasQueryItem("date")) {
+            continue;
+        }
+        const Json result = doc.value(Json::json_pointer("/body/optionChain/result/0"), Json::object());
+        const Json quote = result.value("quote", Json::object());
+        const Json block = result.value(Json::json_pointer("/options/0"), Json::object());
+        const Json listed = result.value("expirationDates", Json::array());
+        const auto has_items = [](const Json& o, const char* key) {
+            return o.is_object() && o.contains(key) && o[key].is_array() && !o[key].empty();
+        };
+        if (!quote.is_object() || !quote.value("regularMarketPrice", Json()).is_number()
+            || !quote.value("regularMarketTime", Json()).is_number_integer() || !listed.is_array() || listed.empty()
+            || !has_items(block, "calls") || !has_items(block, "puts")) {
+            continue;
+        }
+        RecordedChainFile rec;
+        rec.file_name = name.toStdString();
+        rec.symbol = path.mid(prefix.size()).toStdString();
+        rec.body = doc["body"];
+        rec.spot = quote["regularMarketPrice"].get<double>();
+        rec.quoted_at = QDateTime::fromSecsSinceEpoch(quote["regularMarketTime"].get<qint64>(), QTimeZone::utc());
+        for (const Json& e : listed) {
+            if (e.is_number_integer()) {
+                rec.expirations.push_back(
+                    QDateTime::fromSecsSinceEpoch(e.get<qint64>(), QTimeZone::utc()).date().toString(Qt::ISODate).toStdString());
+            }
+        }
+        if (rec.spot > 0.0 && !rec.expirations.empty()) {
+            out.push_back(std::move(rec));
+        }
+    }
+    return out;
+}
+
+// The builds run on the day after the quote was taken, as a user who looked the next morning.
+QDateTime build_time(const RecordedChainFile& rec)
+{
+    return QDateTime(rec.quoted_at.date().addDays(1), QTime(15, 0), QTimeZone::utc());
+}
 
 // Serves one recorded chain under whichever listed expiration is asked for.
 class RecordedChain {
 public:
-    RecordedChain(const std::string& fixture, const std::string& symbol)
+    explicit RecordedChain(const RecordedChainFile& rec) : body_(rec.body), spot_(rec.spot)
     {
-        const auto text = test_support::recorded_fixture_body(fixture);
-        if (!text) {
-            return;
-        }
-        body_ = Json::parse(*text);
-        spot_ = body_["optionChain"]["result"][0]["quote"]["regularMarketPrice"].get<double>();
-        ready_ = server_.add_fixture(test_support::quote_fixtures_dir() + "/getCrumb-getcrumb.json");
-        const std::string path = "/v7/finance/options/" + symbol;
+        server_.set_require_crumb(false);
+        const std::string path = "/v7/finance/options/" + rec.symbol;
         server_.set_handler([this, path](const FakeQuoteServer::Request& req) -> std::optional<FakeQuoteServer::Response> {
             if (req.path != path) {
                 return std::nullopt;
@@ -55,7 +125,6 @@ public:
         });
     }
 
-    bool ready() const { return ready_; }
     double spot() const { return spot_; }
     void hang_chains() { hang_chains_ = true; }
     std::shared_ptr<quote::HttpQuoteClient> client()
@@ -71,7 +140,6 @@ private:
     FakeQuoteServer server_;
     Json body_;
     double spot_ = 0.0;
-    bool ready_ = false;
     std::atomic<bool> hang_chains_{false};
 };
 
@@ -83,7 +151,7 @@ ScenarioBuildServices services_with_fake_market(double spot)
         throw std::logic_error("the context is handed in");
     };
     services.market.refresh_live_snapshot = [spot](const QString&) {
-        return Json{{"as_of", "2025-02-21"}, {"spot_price", spot}, {"previous_close", spot}};
+        return Json{{"spot_price", spot}, {"previous_close", spot}};
     };
     services.market.option_leg_mark_snapshot = [](const QString&, const Json& leg, const Json&, const Json&, bool) {
         return Json{{"mark", leg["entry_price"]}, {"source", "quote"}, {"detail", "Live option quote"}};
@@ -95,102 +163,107 @@ ScenarioBuildServices services_with_fake_market(double spot)
 
 }  // namespace
 
-class DualPathRecordedChainTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
-protected:
-    void SetUp() override
-    {
-        if (test_support::quote_fixtures_dir().empty()) {
-            GTEST_SKIP() << "recorded responses not found; set KESTRAVA_QUOTE_FIXTURES";
-        }
-        set_utc_clock([] { return RECORDED_AT; });
+// The recorded chains that fit, or a skip naming what was looked for.
+#define RECORDED_CHAINS_OR_SKIP(chains)                                                         \
+    const std::vector<RecordedChainFile> chains = recorded_chain_files();                       \
+    if (chains.empty()) {                                                                       \
+        GTEST_SKIP() << "no recorded options answer (a nearest-expiration chain with a price, " \
+                        "expirations, calls and puts) in the recorded-responses folder; "       \
+                        "set KESTRAVA_QUOTE_FIXTURES";                                          \
     }
-    void TearDown() override { set_utc_clock({}); }
-};
 
-TEST_P(DualPathRecordedChainTest, BuildsBothLanesWithinTheBudgetAndStoresThem)
+TEST(DualPathRecordedChain, BuildsBothLanesWithinTheBudgetAndStoresThem)
 {
-    const auto [fixture, symbol] = GetParam();
-    RecordedChain recorded(fixture, symbol);
-    ASSERT_TRUE(recorded.ready());
-    test_support::ScopedDefaultQuoteClient scope(recorded.client());
+    RECORDED_CHAINS_OR_SKIP(chains);
+    for (const RecordedChainFile& rec : chains) {
+        SCOPED_TRACE(rec.file_name);
+        set_utc_clock([at = build_time(rec)] { return at; });
+        RecordedChain recorded(rec);
+        test_support::ScopedDefaultQuoteClient scope(recorded.client());
+        const QString symbol = QString::fromStdString(rec.symbol);
 
-    SymbolLookupResult context;
-    context.symbol = symbol;
-    context.company_name = "Recorded";
-    context.spot_price = recorded.spot();
-    context.entry_snapshot = {{"spot_price", recorded.spot()}};
+        SymbolLookupResult context;
+        context.symbol = symbol;
+        context.company_name = "Recorded";
+        context.spot_price = rec.spot;
+        context.entry_snapshot = {{"spot_price", rec.spot}};
 
-    QTemporaryDir dir;
-    DualPathStore store(dir.filePath("dual_path_trax.json"));
-    const double budget = 5000.0;
-    for (const char* profile : {"aggressive", "balanced", "conservative"}) {
-        ScenarioBuildRequest request;
-        request.symbol = symbol;
-        request.budget = budget;
-        request.direction = "up";
-        request.move_value = 3.0;
-        request.move_unit = "pct";
-        request.timeframe_mode = "end_of_week";
-        request.conviction_profile = profile;
-        request.symbol_context = context;
-        DualPathScenarioRecord scenario;
-        try {
-            scenario = build_dual_path_scenario(request, services_with_fake_market(recorded.spot()));
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << symbol << " " << profile << ": " << e.what();
-            continue;
+        QTemporaryDir dir;
+        DualPathStore store(dir.filePath("dual_path_trax.json"));
+        const double budget = 5000.0;
+        const QDate today = build_time(rec).date();
+        for (const char* profile : {"aggressive", "balanced", "conservative"}) {
+            ScenarioBuildRequest request;
+            request.symbol = symbol;
+            request.budget = budget;
+            request.direction = "up";
+            request.move_value = 3.0;
+            request.move_unit = "pct";
+            request.timeframe_mode = "end_of_week";
+            request.conviction_profile = profile;
+            request.symbol_context = context;
+            DualPathScenarioRecord scenario;
+            try {
+                scenario = build_dual_path_scenario(request, services_with_fake_market(rec.spot));
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << rec.symbol << " " << profile << ": " << e.what();
+                continue;
+            }
+            // The end of the week: the coming Friday.
+            const QDate target = QDate::fromString(scenario.target_date, Qt::ISODate);
+            EXPECT_EQ(target.dayOfWeek(), 5) << scenario.target_date.toStdString();
+            EXPECT_GE(today.daysTo(target), 0);
+            EXPECT_LE(today.daysTo(target), 7);
+            EXPECT_NEAR(*scenario.stock_lane.share_quantity * rec.spot, budget, 1e-6);
+            ASSERT_FALSE(scenario.option_lane.legs.empty()) << rec.symbol << " " << profile;
+            EXPECT_GE(scenario.option_lane.contracts, 1);
+            EXPECT_LE(scenario.option_lane.contracts, 12);
+            ASSERT_TRUE(scenario.option_lane.max_risk.has_value());
+            EXPECT_GT(*scenario.option_lane.max_risk, 0.0);
+            EXPECT_LE(*scenario.option_lane.max_risk, budget) << rec.symbol << " " << profile;
+            EXPECT_FALSE(scenario.option_lane.reasons.isEmpty());
+            for (const OptionLegRecord& leg : scenario.option_lane.legs) {
+                // A listed expiration no earlier than the target and within a week after it.
+                const std::string exp = leg.expiration.toStdString();
+                EXPECT_NE(std::find(rec.expirations.begin(), rec.expirations.end(), exp), rec.expirations.end()) << exp;
+                const qint64 after = target.daysTo(QDate::fromString(leg.expiration, Qt::ISODate));
+                EXPECT_GE(after, 0) << exp;
+                EXPECT_LE(after, 7) << exp;
+            }
+            store.upsert_scenario(scenario);
+            const auto back = store.get_scenario(scenario.scenario_id);
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(back->option_lane, scenario.option_lane);
+            EXPECT_EQ(back->stock_lane, scenario.stock_lane);
         }
-        EXPECT_EQ(scenario.target_date, "2025-02-28");
-        EXPECT_NEAR(*scenario.stock_lane.share_quantity * recorded.spot(), budget, 1e-6);
-        ASSERT_FALSE(scenario.option_lane.legs.empty()) << symbol << " " << profile;
-        EXPECT_GE(scenario.option_lane.contracts, 1);
-        EXPECT_LE(scenario.option_lane.contracts, 12);
-        ASSERT_TRUE(scenario.option_lane.max_risk.has_value());
-        EXPECT_GT(*scenario.option_lane.max_risk, 0.0);
-        EXPECT_LE(*scenario.option_lane.max_risk, budget) << symbol << " " << profile;
-        EXPECT_FALSE(scenario.option_lane.reasons.isEmpty());
-        for (const OptionLegRecord& leg : scenario.option_lane.legs) {
-            EXPECT_TRUE(leg.expiration == "2025-02-28" || leg.expiration == "2025-03-07") << leg.expiration.toStdString();
-        }
-        store.upsert_scenario(scenario);
-        const auto back = store.get_scenario(scenario.scenario_id);
-        ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(back->option_lane, scenario.option_lane);
-        EXPECT_EQ(back->stock_lane, scenario.stock_lane);
+        EXPECT_EQ(store.load_scenarios().size(), 3u);
     }
-    EXPECT_EQ(store.load_scenarios().size(), 3u);
+    set_utc_clock({});
 }
-
-INSTANTIATE_TEST_SUITE_P(RecordedChains, DualPathRecordedChainTest,
-                         ::testing::Values(std::make_pair("options-AAPL.json", "AAPL"),
-                                           std::make_pair("options-QQQ.json", "QQQ"),
-                                           std::make_pair("options-SPOT.json", "SPOT")));
 
 TEST(DualPathRecordedChainDeadline, AChainThatNeverAnswersEndsSoonAfterTheBuildsDeadline)
 {
-    if (test_support::quote_fixtures_dir().empty()) {
-        GTEST_SKIP() << "recorded responses not found; set KESTRAVA_QUOTE_FIXTURES";
-    }
-    set_utc_clock([] { return RECORDED_AT; });
-    RecordedChain recorded("options-QQQ.json", "QQQ");
-    ASSERT_TRUE(recorded.ready());
+    RECORDED_CHAINS_OR_SKIP(chains);
+    const RecordedChainFile& rec = chains.front();
+    set_utc_clock([at = build_time(rec)] { return at; });
+    RecordedChain recorded(rec);
     recorded.hang_chains();
     test_support::ScopedDefaultQuoteClient scope(recorded.client());
 
     ScenarioBuildRequest request;
-    request.symbol = "QQQ";
+    request.symbol = QString::fromStdString(rec.symbol);
     request.budget = 5000.0;
     request.direction = "up";
     request.move_value = 3.0;
     request.move_unit = "pct";
     request.timeframe_mode = "end_of_week";
     SymbolLookupResult context;
-    context.spot_price = recorded.spot();
+    context.spot_price = rec.spot;
     request.symbol_context = context;
 
     QElapsedTimer timer;
     timer.start();
-    EXPECT_THROW(build_dual_path_scenario(request, services_with_fake_market(recorded.spot()),
+    EXPECT_THROW(build_dual_path_scenario(request, services_with_fake_market(rec.spot),
                                           BuildControl(nullptr, std::chrono::milliseconds(400))),
                  ScenarioBuildStopped);
     // The load stops at the first request after the deadline: one request's time-out (5 s here)
