@@ -23,6 +23,7 @@
 
 #include "base/values.h"
 #include "shared/widgets/external_links.h"
+#include "shared/widgets/window_screen_guard.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/reports/csv_export.h"
@@ -41,6 +42,8 @@ using common::json_member;
 namespace {
 
 constexpr int SORT_KEY_ROLE = Qt::UserRole + 1;
+// Rows a report table keeps in view however small the window: below that the tab scrolls instead.
+constexpr char MINIMUM_ROWS[] = "minimumRows";
 
 // A cell that sorts by its number when it has one: money, counts, percentages and days must not
 // sort by their text ("$-5.00" against "$10.00"). Cells without a number sort below all numbers.
@@ -249,9 +252,10 @@ QFrame* ReportsDialog::section(const QString& title, QWidget* widget)
     return frame;
 }
 
-QTableWidget* ReportsDialog::table()
+QTableWidget* ReportsDialog::table(int minimum_rows)
 {
     auto* table = new QTableWidget(0, 0, this);
+    table->setProperty(MINIMUM_ROWS, minimum_rows);
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setDefaultSectionSize(scaled(28));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -269,28 +273,26 @@ void ReportsDialog::build_dashboard_tab()
     metric_grid = new QGridLayout();
     metric_grid->setSpacing(8);
     layout->addLayout(metric_grid);
-    monthly_table = table();
-    layout->addWidget(section(QStringLiteral("Monthly Realized Performance"), monthly_table));
+    monthly_table = table(5);
+    layout->addWidget(section(QStringLiteral("Monthly Realized Performance"), monthly_table), 1);
     auto* ranked_row = new QHBoxLayout();
-    winners_table = table();
-    losers_table = table();
+    winners_table = table(5);
+    losers_table = table(5);
     ranked_row->addWidget(section(QStringLiteral("Top Winners"), winners_table), 0);
     ranked_row->addWidget(section(QStringLiteral("Top Losers"), losers_table), 0);
-    layout->addLayout(ranked_row);
-    layout->addStretch(1);
+    layout->addLayout(ranked_row, 1);
     tabs->addTab(page, QStringLiteral("Dashboard"));
 }
 
 void ReportsDialog::build_performance_tab()
 {
     auto [page, layout] = scroll_tab();
-    strategy_table = table();
-    symbol_table = table();
-    tag_table = table();
-    layout->addWidget(section(QStringLiteral("Strategy Performance"), strategy_table));
-    layout->addWidget(section(QStringLiteral("Symbol Performance"), symbol_table));
-    layout->addWidget(section(QStringLiteral("Thesis Tags"), tag_table));
-    layout->addStretch(1);
+    strategy_table = table(4);
+    symbol_table = table(4);
+    tag_table = table(4);
+    layout->addWidget(section(QStringLiteral("Strategy Performance"), strategy_table), 1);
+    layout->addWidget(section(QStringLiteral("Symbol Performance"), symbol_table), 1);
+    layout->addWidget(section(QStringLiteral("Thesis Tags"), tag_table), 1);
     tabs->addTab(page, QStringLiteral("Performance"));
 }
 
@@ -300,9 +302,8 @@ void ReportsDialog::build_journal_tab()
     quality_grid = new QGridLayout();
     quality_grid->setSpacing(8);
     layout->addLayout(quality_grid);
-    audit_table = table();
-    layout->addWidget(section(QStringLiteral("Audit / Cleanup Leads"), audit_table));
-    layout->addStretch(1);
+    audit_table = table(6);
+    layout->addWidget(section(QStringLiteral("Audit / Cleanup Leads"), audit_table), 1);
     tabs->addTab(page, QStringLiteral("Journal Quality"));
 }
 
@@ -318,9 +319,8 @@ void ReportsDialog::build_options_tab()
     actions->addWidget(export_journal_btn);
     actions->addWidget(export_options_btn);
     layout->addLayout(actions);
-    options_table = table();
-    layout->addWidget(section(QStringLiteral("Option Trades"), options_table));
-    layout->addStretch(1);
+    options_table = table(6);
+    layout->addWidget(section(QStringLiteral("Option Trades"), options_table), 1);
     tabs->addTab(page, QStringLiteral("Options"));
     connect(export_journal_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_journal(); }); });
     connect(export_options_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_options(); }); });
@@ -570,6 +570,10 @@ void ReportsDialog::fill_table(QTableWidget* table, const std::vector<ColumnSpec
     }
     table->resizeRowsToContents();
     table->setSortingEnabled(row_count > 0);
+    // The header's height comes from the style sheet, which reaches the table once it is polished.
+    table->ensurePolished();
+    header->ensurePolished();
+    table->setMinimumHeight(common::table_minimum_height_for_rows(table, table->property(MINIMUM_ROWS).toInt()));
 }
 
 void ReportsDialog::export_summary()

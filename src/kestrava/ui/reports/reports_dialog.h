@@ -85,7 +85,9 @@ private:
     QFrame* build_vantrelisk_hook();
     std::pair<QWidget*, QVBoxLayout*> scroll_tab();
     QFrame* section(const QString& title, QWidget* widget);
-    QTableWidget* table();
+    // A report table that keeps `minimum_rows` rows in view; the tab's free height goes to its
+    // tables.
+    QTableWidget* table(int minimum_rows);
 
     void populate();
     void populate_summary_cards(const Json& summary);

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/reports/report_formatters.h"
 #include "kestrava/ui/reports/reports_dialog.h"
+#include "kestrava/ui/settings/app_style_apply.h"
 
 using kestrava::ReportsDialog;
 
@@ -586,4 +588,62 @@ TEST_F(ReportsDialogTest, MessageBoxesShowTheirTextAsPlainText)
     EXPECT_EQ(title, "Export Failed");
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(blocker))) << text.toStdString();
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+// On a small screen every table keeps a few rows in view and the tab scrolls; on a large one the
+// tables share the tab's height, with no empty band left below them.
+TEST_F(ReportsDialogTest, TablesTakeTheFreeHeightOfEachTab)
+{
+    // A journal with rows enough to fill every table.
+    Json journal = fixture_journal();
+    for (int i = 0; i < 30; ++i) {
+        journal["trades"].push_back({{"trade_id", std::string("x-") + std::to_string(i)},
+                                     {"asset_type", "stock"},
+                                     {"symbol", std::string("S") + std::to_string(i)},
+                                     {"strategy", std::string("Plan ") + std::to_string(i % 6)},
+                                     {"status", "closed"},
+                                     {"opened_at", std::string("2024-0") + std::to_string(1 + i % 9) + "-01T10:00:00Z"},
+                                     {"closed_at", std::string("2024-0") + std::to_string(1 + i % 9) + "-20T10:00:00Z"},
+                                     {"stock_quantity", 1.0},
+                                     {"stock_entry_price", 100.0},
+                                     {"stock_exit_price", 100.0 + (i % 2 == 0 ? i : -i)}});
+    }
+    ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));
+    const QString sheet_before = qApp->styleSheet();
+    struct Case {
+        QSize screen;
+        double scale;
+    };
+    const Case cases[] = {{{1024, 600}, 1.0}, {{1366, 768}, 1.0}, {{1366, 768}, 1.4}, {{1920, 1080}, 1.0}};
+    kestrava::TradeStore store(journal_path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " at "
+                     + std::to_string(c.scale));
+        const kestrava::UiSettings ui{QStringLiteral("dark_graphite"), c.scale};
+        kestrava::apply_app_style(qApp, ui);
+        ReportsDialog dialog(store, ui);
+        dialog.setMinimumSize(0, 0);  // as the screen guard lowers it on a small screen
+        dialog.resize(c.screen);
+        dialog.show();
+        for (int t = 0; t < dialog.tabs->count(); ++t) {
+            SCOPED_TRACE(dialog.tabs->tabText(t).toStdString());
+            dialog.tabs->setCurrentIndex(t);
+            QApplication::processEvents();
+            auto* area = qobject_cast<QScrollArea*>(dialog.tabs->widget(t));
+            ASSERT_NE(area, nullptr);
+            QWidget* content = area->widget();
+            int lowest = 0;
+            for (QTableWidget* table : content->findChildren<QTableWidget*>()) {
+                const int rows_in_view = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+                EXPECT_GE(rows_in_view, 4) << table->height();
+                lowest = std::max(lowest, table->mapTo(content, QPoint(0, table->height())).y());
+            }
+            // Below the lowest table only its card's and the page's margins remain.
+            EXPECT_LE(content->height() - lowest, 24) << content->height() << " " << lowest;
+            if (c.screen.height() >= 1080) {
+                EXPECT_LE(content->height(), area->viewport()->height());  // all in view, no scrolling
+            }
+        }
+    }
+    qApp->setStyleSheet(sheet_before);
 }
