@@ -447,6 +447,10 @@ QWidget* DualPathDialog::build_builder_page()
     basket_row->addWidget(build_basket_btn);
     basket_row->addStretch(1);
     basket_grid->addLayout(basket_row, 3, 0, 1, 4);
+    // The stack gives this box the height of the taller quick-add box: the spare height goes below
+    // the button and the spare width to the tickers, not between the rows and columns.
+    basket_grid->setRowStretch(4, 1);
+    basket_grid->setColumnStretch(3, 1);
     return page;
 }
 

@@ -1,6 +1,7 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 
 #include "kestrava/ui/refresh/refresh_status_banner.h"
+#include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
 
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -216,6 +218,46 @@ TEST_F(DualPathDialogTest, WindowAsksForItsScaledSizeButFitsTheScreen)
     ui.scale = 1.25;
     DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
     EXPECT_EQ(dialog.requested_minimum_size(), QSize(1600, 1075));
+}
+
+// Under the application style the pages scroll up and down only: no sideways scroll bar on either
+// page of either scope, with the refresh banner showing, from a 1024 px wide screen at UI size 1.0
+// and on a 1366 px wide one at 1.4.
+TEST_F(DualPathDialogTest, PagesNeverScrollSideways)
+{
+    DualPathScenarioRecord mine = scenario("AAPL");
+    DualPathScenarioRecord basket = scenario("KO", "market_basket");
+    store->upsert_scenario(mine);
+    store->upsert_scenario(basket);
+    const std::pair<double, std::vector<QSize>> cases[] = {
+        {1.0, {{1000, 564}, {1280, 721}, {1366, 768}, {1380, 930}, {1400, 930}, {1920, 1040}}},
+        {1.4, {{1338, 721}, {1366, 768}, {1380, 930}, {1920, 1040}}}};
+    for (const auto& [scale, sizes] : cases) {
+        UiSettings ui;
+        ui.scale = scale;
+        kestrava::apply_app_style(qApp, ui);
+        DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        dialog.setMinimumSize(0, 0);
+        dialog.show();
+        dialog.refresh_banner->set_success(QStringLiteral("Refreshed 20 market basket What IF? records."),
+                                           QStringLiteral("Stored values are now current."));
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        for (const char* scope : {"my_trades", "market_basket"}) {
+            dialog.set_scope(scope);
+            for (const bool builder : {false, true}) {
+                builder ? dialog.show_builder() : dialog.show_tracker();
+                for (const QSize& size : sizes) {
+                    dialog.resize(size);
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                        << "scale " << scale << " " << scope << (builder ? " builder " : " tracker ") << size.width()
+                        << "x" << size.height();
+                }
+            }
+        }
+    }
+    kestrava::apply_app_style(qApp, UiSettings{});
 }
 
 TEST_F(DualPathDialogTest, ScenarioDeletedDuringRefreshStaysDeleted)
