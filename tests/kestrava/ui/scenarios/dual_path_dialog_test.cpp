@@ -349,10 +349,12 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     DualPathDialog dialog(store, ui, nullptr, services, answering_yes(&seen));
     dialog.resize(1380, 930);
     dialog.show();
+    test_support::pump_for(100);  // a picture taken before the layout settles shows stray scroll bars
     dialog.grab().save(shots + "/whatif-builder.png");
     dialog.symbol_edit->setText("aapl");
     dialog.build_and_track();
     EXPECT_TRUE(dialog.quick_add_running());
+    QCoreApplication::processEvents();
     dialog.grab().save(shots + "/whatif-building.png");
     ASSERT_TRUE(pump_until([&] { return !dialog.quick_add_running(); }, 120000));
     test_support::pump_for(300);
