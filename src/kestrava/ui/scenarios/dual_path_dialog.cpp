@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -59,6 +60,14 @@ QLabel* plain_label(const QString& text, QWidget* parent = nullptr)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A narrow card wraps its footer between a sign and the dollar sign ("Options +" / "$1,069"):
+// an invisible word joiner keeps each signed amount on one line.
+QString joined_amounts(QString line)
+{
+    static const QRegularExpression sign_then_dollar(QStringLiteral("([+\\-\u2212])\\$"));
+    return line.replace(sign_then_dollar, QStringLiteral("\\1\u2060$"));
 }
 
 QString scope_word(const QString& scope_key)
@@ -621,7 +630,7 @@ void DualPathDialog::refresh_tracker_totals(const std::vector<DualPathScenarioRe
         for (int i = 0;; ++i) {
             QLabel* extra = summary_values.value(card.key + QStringLiteral("/extra") + QString::number(i));
             if (!extra) break;
-            extra->setText(i < card.footer_lines.size() ? card.footer_lines[i] : QString());
+            extra->setText(i < card.footer_lines.size() ? joined_amounts(card.footer_lines[i]) : QString());
         }
     }
 }

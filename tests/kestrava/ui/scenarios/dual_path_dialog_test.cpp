@@ -180,6 +180,20 @@ TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
     EXPECT_EQ(dialog.record_table->item(0, 3)->text(), "$5,000.00");
 }
 
+// A narrow card may wrap its footer, but never between a sign and its amount.
+TEST_F(DualPathDialogTest, CardFootersKeepEachSignedAmountOnOneLine)
+{
+    DualPathScenarioRecord s = scenario("KO");
+    s.direction = "up";
+    s.move_value = 10.0;
+    s.move_unit = "pct";
+    store->upsert_scenario(s);
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    const QString shown = dialog.summary_values.value("thesis/extra0")->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("+\u2060$375"))) << shown.toStdString();
+    EXPECT_EQ(QString(shown).remove(QChar(0x2060)), "75%: Stock +$375 | Options -");
+}
+
 // The summary and status lines take record text as text, never as markup.
 TEST_F(DualPathDialogTest, SummaryAndStatusLinesArePlainText)
 {
