@@ -9,8 +9,9 @@
 // The recorded chains expired long ago, so a program that only looks ahead finds nothing in them.
 // --expirations-from-today moves each recorded chain forward by whole weeks (weekdays stay) until
 // its first expiration is the first one after today: the expirations list, the contracts' dates
-// and the quote's times move together. An expiration with no recording of its own is answered
-// with the nearest one's contracts, dated to the expiration asked for.
+// and the quote's times move together (a market time never past now). An expiration with no
+// recording of its own is answered with the nearest one's contracts, dated to the expiration
+// asked for.
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -148,16 +149,26 @@ void shift_epoch(Json& object, const char* key, std::int64_t seconds)
     }
 }
 
-// The quote block's times: the market times and the earnings and dividend dates.
+// The quote block's times: the market times and the earnings and dividend dates. A market time
+// that the move would put in the future goes back by whole weeks to the last one before now.
 void shift_quote_times(Json& quote, std::int64_t seconds)
 {
     if (!quote.is_object()) {
         return;
     }
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     for (auto& [key, value] : quote.items()) {
         const QString k = QString::fromStdString(key);
-        if (value.is_number_integer()
-            && (k.endsWith("Time") || k.contains("Timestamp") || k == "dividendDate")) {
+        if (!value.is_number_integer()) {
+            continue;
+        }
+        if (k.endsWith("Time")) {
+            std::int64_t t = value.get<std::int64_t>() + seconds;
+            while (t > now) {
+                t -= 7 * 86400;
+            }
+            value = t;
+        } else if (k.contains("Timestamp") || k == "dividendDate") {
             value = value.get<std::int64_t>() + seconds;
         }
     }
