@@ -77,7 +77,8 @@ void MarketConditionsGaugeCard::build_ui()
 
     auto make_line = [this, layout](const QString& text, const QString& colour) {
         auto* lbl = new QLabel(text, this);
-        lbl->setWordWrap(false);
+        // Wrapped: on a narrow screen the tile grows a line rather than cutting "Click for Why".
+        lbl->setWordWrap(true);
         lbl->setTextFormat(Qt::RichText);
         // Transparent, or the application style's window colour paints a strip over the tile.
         lbl->setStyleSheet(QStringLiteral("color: ") + colour + QStringLiteral("; background: transparent;"));

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,31 @@ TEST(MarketConditionsGauge, LinesPaintNoStripOverTheTile)
         EXPECT_EQ(image.pixelColor(right_end).name(), surface.name()) << line->text().toStdString();
     }
     qApp->setStyleSheet(before);
+}
+
+TEST(MarketConditionsGauge, LongLinesWrapInsteadOfBeingCut)
+{
+    const UiSettings s = settings("dark_graphite", 1.0);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* card = new MarketConditionsGaugeCard(&window, &s);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    // The widths of the tile beside the market status on a 1024-pixel screen, and narrower.
+    for (const int width : {720, 480}) {
+        SCOPED_TRACE(width);
+        card->line1()->setText(QStringLiteral("Market Flag: <b>Balanced  |  Composite 45/100</b>  |  Mixed backdrop; "
+                                              "avoid over-concentrating directional assumptions."));
+        card->line2()->setText(QStringLiteral("Dow -3.94  |  Nasdaq +1.52  |  S&amp;P 500 -1.68  |  Trend 34  |  "
+                                              "Vol 45  |  Shock 76  |  Breadth 61  |  As of 2026-12-17  |  "
+                                              "<b>Click for Why</b>"));
+        window.resize(width, 400);
+        window.show();
+        QApplication::processEvents();
+        for (QLabel* line : {card->line1(), card->line2()}) {
+            EXPECT_LE(line->geometry().right(), card->contentsRect().right());
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+            EXPECT_GT(line->heightForWidth(line->width()), line->fontMetrics().height());  // two lines or more
+        }
+    }
 }
