@@ -161,6 +161,8 @@ ShareEntryMarketWidget::ChartCard ShareEntryMarketWidget::build_chart_card(const
 
     auto* chart = new ChartWidget(card, &ui_);
     chart->set_hide_x_tick_labels(true);
+    // Below this the chart's axis labels run into each other.
+    chart->setMinimumHeight(scaled(MARKET_VIEW_CHART_MIN_HEIGHT));
     layout->addWidget(chart, 1);
     return {card, title_lbl, meta_lbl, chart};
 }

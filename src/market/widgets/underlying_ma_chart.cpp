@@ -1,12 +1,14 @@
 #include "market/widgets/underlying_ma_chart.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -83,17 +85,16 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
     move_bar_ = new QWidget(this);
     move_bar_->setMinimumWidth(0);
     move_bar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    auto* bar_layout = new QHBoxLayout(move_bar_);
+    auto* bar_layout = new QGridLayout(move_bar_);
     bar_layout->setContentsMargins(0, 0, 0, 0);
-    bar_layout->setSpacing(scaled_px(12, s));
+    bar_layout->setHorizontalSpacing(scaled_px(12, s));
+    bar_layout->setVerticalSpacing(scaled_px(2, s));
 
     auto make_move_lbl = [&]() {
         auto* lbl = new QLabel(kDash, move_bar_);
         QFont f = lbl->font();
         f.setPointSize(scaled_px(9, s));
         lbl->setFont(f);
-        lbl->setMinimumWidth(0);
-        lbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         lbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
         lbl->setWordWrap(false);
         return lbl;
@@ -102,9 +103,7 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
         move_labels_[static_cast<size_t>(i)] = make_move_lbl();
         move_labels_[static_cast<size_t>(i)]->setObjectName(QStringLiteral("moveLabel") + QLatin1String(kMoveNames[i]));
     }
-    for (QLabel* lbl : move_labels_) {
-        bar_layout->addWidget(lbl, 1);
-    }
+    reflow_movement_bar();
 
     move_lbl_90d_summary_ = new QLabel(QString(), this);
     QFont summary_font = move_lbl_90d_summary_->font();
@@ -120,7 +119,59 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
 
     chart_ = new ChartWidget(this, &ui_);
     chart_->set_hide_x_tick_labels(true);
+    // Below this the chart's title, axis labels and legend run into each other.
+    chart_->setMinimumHeight(scaled_px(MA_CHART_MIN_HEIGHT, s));
     outer->addWidget(chart_, 1);
+}
+
+void UnderlyingMovingAverageChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    reflow_movement_bar();
+}
+
+// The seven labels stand in one row when they fit the panel's width whole, else in rows of four,
+// three, two or one: a label is never cut.
+void UnderlyingMovingAverageChart::reflow_movement_bar()
+{
+    auto* grid = qobject_cast<QGridLayout*>(move_bar_->layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const QMargins margins = layout() != nullptr ? layout()->contentsMargins() : QMargins();
+    const int available = width() - margins.left() - margins.right();
+    const int count = static_cast<int>(move_labels_.size());
+    const auto row_width = [&](int columns) {
+        int total = grid->horizontalSpacing() * (columns - 1);
+        for (int c = 0; c < columns; ++c) {
+            int widest = 0;
+            for (int i = c; i < count; i += columns) {
+                widest = std::max(widest, move_labels_[static_cast<size_t>(i)]->sizeHint().width());
+            }
+            total += widest;
+        }
+        return total;
+    };
+    int columns = 1;
+    for (const int candidate : {7, 4, 3, 2}) {
+        if (row_width(candidate) <= available) {
+            columns = candidate;
+            break;
+        }
+    }
+    if (columns == move_bar_columns_) {
+        return;
+    }
+    move_bar_columns_ = columns;
+    for (QLabel* lbl : move_labels_) {
+        grid->removeWidget(lbl);
+    }
+    for (int i = 0; i < count; ++i) {
+        grid->addWidget(move_labels_[static_cast<size_t>(i)], i / columns, i % columns);
+    }
+    for (int c = 0; c < count; ++c) {
+        grid->setColumnStretch(c, c < columns ? 1 : 0);
+    }
 }
 
 void UnderlyingMovingAverageChart::set_quote_client(std::shared_ptr<quote::QuoteClient> client)
@@ -175,6 +226,8 @@ void UnderlyingMovingAverageChart::show_nothing()
     move_lbl_90d_summary_->setText(QString());
     chart_->clear_axes();
     chart_->request_repaint();
+    move_bar_columns_ = 0;
+    reflow_movement_bar();
 }
 
 void UnderlyingMovingAverageChart::show_for_symbol(const QString& symbol)
@@ -272,6 +325,8 @@ void UnderlyingMovingAverageChart::update_movement_bar_from_close(const std::vec
             move_labels_[i]->setText(missing_form(QLatin1String(kMoveNames[i])));
         }
         move_lbl_90d_summary_->setText(QString());
+        move_bar_columns_ = 0;
+        reflow_movement_bar();
         return;
     }
     const double last = close[close.size() - 1];
@@ -313,6 +368,8 @@ void UnderlyingMovingAverageChart::update_movement_bar_from_close(const std::vec
         move_labels_[6]->setStyleSheet(QString());
         move_lbl_90d_summary_->setText(QString());
     }
+    move_bar_columns_ = 0;  // the texts changed: measure again
+    reflow_movement_bar();
 }
 
 void UnderlyingMovingAverageChart::set_90d_summary_from_close(const std::vector<double>& close,

@@ -17,6 +17,7 @@
 #include "shared/ui_settings_record.h"
 
 class QLabel;
+class QResizeEvent;
 
 namespace quote {
 class QuoteClient;
@@ -28,6 +29,8 @@ class ChartWidget;
 
 // Trailing daily bars the panel plots (about six months).
 inline constexpr int CHART_WINDOW_DAYS = 126;
+// The chart's least height at UI size 1.0, in pixels.
+inline constexpr int MA_CHART_MIN_HEIGHT = 150;
 
 class UnderlyingMovingAverageChart : public QWidget {
     Q_OBJECT
@@ -64,7 +67,11 @@ public:
     const std::array<QLabel*, 7>& movement_labels() const { return move_labels_; }
     const QString& symbol() const { return symbol_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void reflow_movement_bar();
     void set_move_label(QLabel* lbl, const QString& name, std::optional<double> price_now,
                         std::optional<double> price_then, const QString& display = QStringLiteral("now"));
     void show_nothing();
@@ -80,6 +87,7 @@ private:
     QLabel* title_ = nullptr;
     QWidget* move_bar_ = nullptr;
     std::array<QLabel*, 7> move_labels_{};
+    int move_bar_columns_ = 0;  // labels per row of the bar as last laid out
     QLabel* move_lbl_90d_summary_ = nullptr;
     ChartWidget* chart_ = nullptr;
 };

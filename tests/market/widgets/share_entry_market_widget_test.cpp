@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QThreadPool>
 #include <QTimeZone>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +20,7 @@
 
 #include "market/widgets/chart_widget.h"
 #include "quote/http_quote_client.h"
+#include "shared/app_style.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
@@ -333,5 +336,24 @@ TEST(ShareEntryMarketWidgetOverHttp, FailingOrSilentServiceShowsTheFailureWithou
         if (silent) {
             EXPECT_GT(ticks, 10) << "the event loop kept running while the service was silent";
         }
+    }
+}
+
+// Squeezed to its least height (as in a scrolling form), the two small charts stay readable.
+TEST(ShareEntryMarketWidget, SmallChartsKeepTheirHeightWhenSqueezed)
+{
+    for (const double scale : {1.0, 1.4}) {
+        SCOPED_TRACE(scale);
+        const UiSettings s = settings("dark_graphite", scale);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new ShareEntryMarketWidget(&window, &s, true);
+        layout->addWidget(view);
+        window.resize(900, 50);
+        window.show();
+        QCoreApplication::processEvents();
+        const int least = common::scaled_px(common::MARKET_VIEW_CHART_MIN_HEIGHT, scale);
+        EXPECT_GE(view->intraday_chart()->height(), least);
+        EXPECT_GE(view->daily7_chart()->height(), least);
     }
 }

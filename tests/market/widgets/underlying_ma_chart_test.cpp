@@ -1,5 +1,6 @@
 #include "market/widgets/underlying_ma_chart.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -7,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <qcustomplot.h>
 
 #include "market/widgets/chart_widget.h"
 #include "quote/http_quote_client.h"
+#include "shared/app_style.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
 
@@ -365,4 +368,38 @@ TEST(UnderlyingMaChart, SilentServerEndsTheLoadWithTheClientTimeOut)
     EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(label_texts(panel), missing_texts());
     EXPECT_TRUE(panel.latest_snapshot().empty());
+}
+
+// Every movement label keeps its whole text: one row when the panel is wide, more rows when it is
+// not; and the chart keeps a readable height however little room the panel is given.
+TEST(UnderlyingMaChart, MovementLabelsAreNeverCutAndTheChartKeepsItsHeight)
+{
+    struct Case {
+        double scale;
+        int width;
+        bool one_row;
+    };
+    const Case cases[] = {{1.0, 2000, true}, {1.0, 900, false}, {1.0, 420, false}, {1.4, 1300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.width));
+        UiSettings s = dark();
+        s.scale = c.scale;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* panel = new UnderlyingMovingAverageChart(&window, &s);
+        layout->addWidget(panel);
+        panel->update_movement_bar_from_close(ramp(120, 1000.0, 7.25));
+        window.resize(c.width, 100);  // far below what the panel needs: it takes its minimum height
+        window.show();
+        QApplication::processEvents();
+        std::set<int> rows;
+        for (QLabel* label : panel->movement_labels()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            EXPECT_LE(label->mapTo(panel, QPoint(label->width(), 0)).x(), panel->width());
+            rows.insert(label->mapTo(panel, QPoint(0, 0)).y());
+        }
+        EXPECT_EQ(rows.size() == 1, c.one_row) << rows.size();
+        EXPECT_GE(panel->chart()->height(), common::scaled_px(common::MA_CHART_MIN_HEIGHT, c.scale));
+    }
 }
