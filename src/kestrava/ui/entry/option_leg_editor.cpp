@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -29,6 +31,7 @@ namespace kestrava {
 namespace {
 
 const QString kIsoDate = QStringLiteral("yyyy-MM-dd");
+constexpr int EXIT_COLUMN = 6;
 
 QString capitalized(const QString& text)
 {
@@ -43,6 +46,29 @@ QDoubleSpinBox* premium_spin(QWidget* parent)
     spin->setSingleStep(0.05);
     return spin;
 }
+
+// The expiration's text box: never narrower than a whole ISO date, so that
+// the date picker beside it cannot squeeze it to a few letters.
+class DateTextEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize minimumSizeHint() const override
+    {
+        ensurePolished();
+        const QFontMetrics fm(font());
+        const int text = fm.horizontalAdvance(QStringLiteral("0000-00-00"));
+        const QMargins tm = textMargins();
+        const QMargins cm = contentsMargins();
+        // Two pixels of the line edit's own margin each side, as its size hint counts them.
+        const int inner = text + tm.left() + tm.right() + cm.left() + cm.right() + 2 * 2;
+        QStyleOptionFrame opt;
+        initStyleOption(&opt);
+        const QSize base = QLineEdit::minimumSizeHint();
+        const int width = style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, base.height()), this).width();
+        return {std::max(width, base.width()), base.height()};
+    }
+};
 
 // A finite real from a contract value (numbers and numeric text); none otherwise.
 std::optional<double> finite_number(const Json& value)
@@ -115,7 +141,7 @@ void OptionLegEditor::build_ui()
     auto* expiration_layout = new QHBoxLayout(expiration_row);
     expiration_layout->setContentsMargins(0, 0, 0, 0);
     expiration_layout->setSpacing(scaled_px(4, scale));
-    expiration_edit_ = new QLineEdit(expiration_row);
+    expiration_edit_ = new DateTextEdit(expiration_row);
     expiration_edit_->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
     expiration_picker_ = new QDateTimeEdit(expiration_row);
     expiration_picker_->setCalendarPopup(true);
@@ -130,6 +156,7 @@ void OptionLegEditor::build_ui()
     exit_price_lbl_ = new QLabel(QStringLiteral("Exit"), this);
 
     auto* grid = new QGridLayout();
+    fields_grid_ = grid;
     grid->setHorizontalSpacing(scaled_px(7, scale));
     grid->setVerticalSpacing(scaled_px(4, scale));
     const struct {
@@ -192,6 +219,8 @@ void OptionLegEditor::set_exit_visible(bool visible)
     exit_price_lbl_->setVisible(visible);
     exit_price_spin_->setVisible(visible);
     exit_price_spin_->setEnabled(visible);
+    // A hidden column with a stretch would still take its share as a blank gap.
+    fields_grid_->setColumnStretch(EXIT_COLUMN, visible ? 1 : 0);
 }
 
 void OptionLegEditor::set_record(const OptionLegRecord& leg)

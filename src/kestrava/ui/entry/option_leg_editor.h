@@ -16,6 +16,7 @@
 class QDate;
 class QDateTimeEdit;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -89,6 +90,7 @@ private:
     QDoubleSpinBox* entry_price_spin_ = nullptr;
     QDoubleSpinBox* exit_price_spin_ = nullptr;
     QLabel* exit_price_lbl_ = nullptr;
+    QGridLayout* fields_grid_ = nullptr;
 };
 
 }  // namespace kestrava

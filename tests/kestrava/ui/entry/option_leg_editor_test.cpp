@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include <limits>
 
+#include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 
 using kestrava::OptionLegEditor;
@@ -188,4 +190,29 @@ TEST(OptionLegEditor, FitsTheEntryColumnAtEveryScale)
             }
         }
     }
+}
+
+// In the entry column of a 1024-pixel screen at 1.0 and of a 1366-pixel one at 1.4, under the
+// application style: the expiration box holds a whole date, and a hidden exit column leaves no gap.
+TEST(OptionLegEditor, ExpirationBoxHoldsADateAndNoBlankColumnRemains)
+{
+    const QString sheet_before = qApp->styleSheet();
+    const std::pair<double, int> cases[] = {{1.0, 900}, {1.4, 1240}};
+    for (const auto& [scale, width] : cases) {
+        SCOPED_TRACE(scale);
+        kestrava::apply_app_style(qApp, ui("dark_graphite", scale));
+        OptionLegEditor card(leg("buy", 2, "call", 150, "2026-12-18", 2.5), ui("dark_graphite", scale));
+        card.set_title(QStringLiteral("Leg 1"));
+        card.set_exit_visible(false);
+        card.resize(width, card.sizeHint().height());
+        card.show();
+        QApplication::processEvents();
+        QLineEdit* expiration = card.expiration_edit();
+        const int date_width = expiration->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-18"));
+        EXPECT_GT(expiration->width(), date_width) << expiration->width() << " " << date_width;
+        QWidget* entry = card.entry_price_spin();
+        const int entry_right = entry->mapTo(&card, QPoint(entry->width(), 0)).x();
+        EXPECT_GE(entry_right, card.width() - card.layout()->contentsMargins().right() - 2);
+    }
+    qApp->setStyleSheet(sheet_before);
 }
