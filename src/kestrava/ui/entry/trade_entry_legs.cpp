@@ -203,7 +203,7 @@ void TradeEntryDialog::open_thesis_builder()
     if (hooks_.thesis_builder) {
         payload = hooks_.thesis_builder(this, thesis_payload_);
     } else {
-        TradeThesisDialog dialog(thesis_payload_, this);
+        TradeThesisDialog dialog(thesis_payload_, this, scale_);
         if (dialog.exec() == QDialog::Accepted) {
             payload = dialog.thesis_payload();
         }

@@ -9,14 +9,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/app_style.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "trade/thesis_tags.h"
 
@@ -45,15 +48,17 @@ QSpinBox* day_spin(QWidget* parent)
 
 }  // namespace
 
-TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
-    : QDialog(parent), payload_(payload.is_object() ? payload : Json::object())
+TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, double scale)
+    : QDialog(parent), payload_(payload.is_object() ? payload : Json::object()),
+      scale_((scale > 0.0 && std::isfinite(scale)) ? scale : 1.0)
 {
     setWindowTitle(QStringLiteral("Trade Thesis Builder"));
-    resize(760, 660);
+    const auto px = [this](int n) { return common::scaled_px(n, scale_); };
 
     // The form scrolls, so the buttons stay reachable on small screens.
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
+    scroll_ = new QScrollArea(this);
+    auto* scroll = scroll_;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
@@ -61,7 +66,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
     outer->addWidget(scroll, 1);
     auto* root = new QVBoxLayout(content);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(10);
+    root->setSpacing(px(10));
 
     auto* intro = new QLabel(
         QStringLiteral("Build a structured thesis, review the generated text, then edit it if the trade needs more nuance."),
@@ -73,6 +78,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
     auto* form = new QFormLayout(setup);
     ChoiceButtonOptions four_columns;
     four_columns.columns = 4;
+    four_columns.min_height = px(30);
     direction_buttons_ = new ChoiceButtonGroup({"Bullish", "Bearish", "Neutral / Range", "Volatile / Big Move"}, setup,
                                                four_columns);
     form->addRow(QStringLiteral("Direction"), direction_buttons_);
@@ -80,7 +86,9 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
     auto* move_row = new QHBoxLayout();
     move_low_spin_ = move_spin(setup);
     move_high_spin_ = move_spin(setup);
-    move_unit_buttons_ = new ChoiceButtonGroup({"%", "$"}, setup);
+    ChoiceButtonOptions one_row;
+    one_row.min_height = px(30);
+    move_unit_buttons_ = new ChoiceButtonGroup({"%", "$"}, setup, one_row);
     move_row->addWidget(new QLabel(QStringLiteral("Low"), setup));
     move_row->addWidget(move_low_spin_);
     move_row->addWidget(new QLabel(QStringLiteral("High"), setup));
@@ -102,7 +110,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
     timeline_mode_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Day Range"), QStringLiteral("range")),
                                                     Choice(QStringLiteral("Undetermined"), QStringLiteral("undetermined")),
                                                     Choice(QStringLiteral("Long-Hold"), QStringLiteral("long_hold"))},
-                                                   setup);
+                                                   setup, one_row);
     connect(timeline_mode_buttons_, &ChoiceButtonGroup::selection_changed, this,
             [this](const QString&) { on_timeline_mode_changed(); });
     form->addRow(QString(), timeline_mode_buttons_);
@@ -110,15 +118,15 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
 
     auto* tags_box = new QGroupBox(QStringLiteral("Quick Thesis Tags"), content);
     auto* tags_grid = new QGridLayout(tags_box);
-    tags_grid->setContentsMargins(10, 10, 10, 10);
-    tags_grid->setHorizontalSpacing(12);
-    tags_grid->setVerticalSpacing(8);
+    tags_grid->setContentsMargins(px(10), px(10), px(10), px(10));
+    tags_grid->setHorizontalSpacing(px(12));
+    tags_grid->setVerticalSpacing(px(8));
     int index = 0;
     for (const auto& tag : THESIS_TAGS) {
         auto* button = new QPushButton(QString::fromLatin1(tag.label), tags_box);
         button->setCheckable(true);
         button->setProperty("kind", QStringLiteral("secondary"));
-        button->setMinimumHeight(30);
+        button->setMinimumHeight(px(30));
         connect(button, &QPushButton::toggled, this, [this] { update_generated_summary(); });
         tags_grid->addWidget(button, index / 3, index % 3);
         thesis_buttons_[QString::fromLatin1(tag.key)] = button;
@@ -132,7 +140,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
     note_edit_->setAcceptRichText(false);
     note_edit_->setPlaceholderText(
         QStringLiteral("Optional catalyst, invalidation, risk note, or what would make you exit early."));
-    note_edit_->setMinimumHeight(76);
+    note_edit_->setMinimumHeight(px(76));
     note_layout->addWidget(note_edit_);
     root->addWidget(note_box);
 
@@ -151,7 +159,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
     summary_edit_->setAcceptRichText(false);
     summary_edit_->setPlaceholderText(
         QStringLiteral("Generated thesis text will appear here. You can edit it before saving."));
-    summary_edit_->setMinimumHeight(120);
+    summary_edit_->setMinimumHeight(px(120));
     text_layout->addWidget(summary_edit_);
     root->addWidget(text_box, 1);
 
@@ -162,6 +170,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
 
+    resize(preferred_size());
     common::clamp_top_level_widget_to_screen(this);
 
     auto regenerate = [this] { update_generated_summary(); };
@@ -180,6 +189,18 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent)
     } else {
         refresh_summary_status();
     }
+}
+
+QSize TradeThesisDialog::preferred_size() const
+{
+    // The form's buttons grow with the UI size; at the base width they would need sideways
+    // scrolling, so the window asks for the form's whole width (the screen clamp still applies).
+    ensurePolished();  // the style sheet's fonts decide the buttons' widths
+    const QMargins m = layout()->contentsMargins();
+    const int scroll_bar = scroll_->verticalScrollBar()->sizeHint().width();
+    const int form = scroll_->widget()->minimumSizeHint().width() + m.left() + m.right() + scroll_bar
+                     + 2 * scroll_->frameWidth();
+    return {std::max(common::scaled_px(760, scale_), form), common::scaled_px(660, scale_)};
 }
 
 QPushButton* TradeThesisDialog::tag_button(const QString& key) const

@@ -14,6 +14,7 @@
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTextEdit;
 
@@ -24,7 +25,13 @@ class ChoiceButtonGroup;
 class TradeThesisDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TradeThesisDialog(const Json& payload = Json::object(), QWidget* parent = nullptr);
+    // `scale` is the UI size the form's buttons, spacings and window size follow.
+    explicit TradeThesisDialog(const Json& payload = Json::object(), QWidget* parent = nullptr,
+                               double scale = 1.0);
+
+    // The size the window opens at before the screen clamp: the UI size's base size, widened to
+    // the form's least width.
+    QSize preferred_size() const;
 
     Json thesis_payload() const;
     QString build_summary() const;
@@ -60,6 +67,8 @@ private:
     void on_summary_edited();
 
     Json payload_;
+    double scale_ = 1.0;
+    QScrollArea* scroll_ = nullptr;
     std::map<QString, QPushButton*> thesis_buttons_;
     bool syncing_summary_ = false;
     bool summary_manually_edited_ = false;

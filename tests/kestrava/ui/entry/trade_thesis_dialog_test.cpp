@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 
 using kestrava::TradeThesisDialog;
@@ -121,4 +127,36 @@ TEST(TradeThesisDialog, FitsSmallScreensWithItsButtonsReachable)
     if (!shots.isEmpty()) {
         d.grab().save(QString::fromUtf8(shots) + QStringLiteral("/thesis-builder.png"));
     }
+}
+
+// Under the application style the builder opens at its UI size's width, and its form then needs no
+// sideways scrolling: on a 1024-pixel screen at 1.0 and on a 1366-pixel one at 1.4.
+TEST(TradeThesisDialog, FitsTheScreenWidthAtEachUiSize)
+{
+    const QString sheet_before = qApp->styleSheet();
+    struct Case {
+        double scale;
+        int screen_width;
+        int screen_height;
+    };
+    const Case cases[] = {{1.0, 1024, 600}, {1.4, 1366, 768}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        kestrava::apply_app_style(qApp, common::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        TradeThesisDialog dialog(Json::object(), nullptr, c.scale);
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        // What the dialog asks for before any screen clamps it: the form's whole width.
+        const int wanted = dialog.preferred_size().width();
+        EXPECT_GE(wanted, scroll->widget()->minimumSizeHint().width());
+        // Given that width (or the screen's, when less), nothing scrolls sideways.
+        const int width = std::min(wanted, c.screen_width * 96 / 100);
+        dialog.resize(width, c.screen_height * 9 / 10);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+            << width << " < " << scroll->widget()->minimumSizeHint().width();
+        EXPECT_LE(dialog.minimumSizeHint().width(), c.screen_width * 96 / 100);
+    }
+    qApp->setStyleSheet(sheet_before);
 }
