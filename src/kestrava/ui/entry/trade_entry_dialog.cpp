@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSizePolicy>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QUrl>
@@ -465,6 +466,13 @@ void TradeEntryDialog::on_asset_type_changed()
 {
     const bool option = is_option_mode();
     mode_stack->setCurrentIndex(option ? 1 : 0);
+    // A stack is as tall as its tallest page; the hidden page is left out of the measure, or the
+    // short stock form would sit above a blank the height of the option form.
+    for (int i = 0; i < mode_stack->count(); ++i) {
+        const bool shown = i == mode_stack->currentIndex();
+        mode_stack->widget(i)->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    mode_stack->updateGeometry();
     strategy_label->setVisible(option);
     strategy_buttons->setVisible(option);
     mode_hint_lbl->setText(

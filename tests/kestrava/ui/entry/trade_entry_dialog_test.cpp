@@ -440,3 +440,19 @@ TEST_F(TradeEntryDialogTest, ChainTickerAndThesisHooks)
     EXPECT_EQ(d->thesis_summary_lbl->textFormat(), Qt::PlainText);
     test_support::pump_for(50);
 }
+
+// The form is as tall as the mode on show: the short stock form leaves no blank the height of the
+// option form below it, and the option form is measured whole when it is shown.
+TEST_F(TradeEntryDialogTest, FormTakesTheHeightOfTheShownModeOnly)
+{
+    auto d = make();
+    QWidget* stock_page = d->mode_stack->widget(0);
+    QWidget* option_page = d->mode_stack->widget(1);
+    ASSERT_LT(stock_page->sizeHint().height(), option_page->sizeHint().height());
+    EXPECT_EQ(d->mode_stack->sizeHint().height(), stock_page->sizeHint().height());
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    EXPECT_EQ(d->mode_stack->sizeHint().height(), option_page->sizeHint().height());
+    EXPECT_EQ(d->mode_stack->minimumSizeHint().height(), option_page->minimumSizeHint().height());
+    d->asset_type_buttons->set_current_value(QStringLiteral("stock"));
+    EXPECT_EQ(d->mode_stack->sizeHint().height(), stock_page->sizeHint().height());
+}
