@@ -143,9 +143,7 @@ void TradeEntryDialog::build_ui()
     title_col->addWidget(eyebrow);
     title_col->addWidget(title);
     title_row->addLayout(title_col, 1);
-    outer->addLayout(title_row);
-
-    outer->addWidget(build_vantrelisk_hook());
+    QWidget* hook = build_vantrelisk_hook();
 
     scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -298,6 +296,10 @@ void TradeEntryDialog::build_ui()
     market_view = new common::ShareEntryMarketWidget(this, &ui_, true);
     market_view->setMinimumHeight(px(270));
 
+    // Only the market header stays pinned: on a short screen the title and the sibling card scroll
+    // away with the form rather than leaving it a sliver.
+    left->addLayout(title_row);
+    left->addWidget(hook);
     left->addWidget(mode_hint_lbl);
     left->addWidget(top_box);
     left->addWidget(mode_stack);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -20,6 +21,7 @@
 
 #include "base/json_io.h"
 #include "kestrava/ui/entry/option_leg_editor.h"
+#include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
@@ -455,4 +457,28 @@ TEST_F(TradeEntryDialogTest, FormTakesTheHeightOfTheShownModeOnly)
     EXPECT_EQ(d->mode_stack->minimumSizeHint().height(), option_page->minimumSizeHint().height());
     d->asset_type_buttons->set_current_value(QStringLiteral("stock"));
     EXPECT_EQ(d->mode_stack->sizeHint().height(), stock_page->sizeHint().height());
+}
+
+// On a 1024 x 600 screen at 1.0 and a 1366 x 768 one at 1.4 the scrolling form keeps most of the
+// window: only the market header and the buttons are pinned around it.
+TEST_F(TradeEntryDialogTest, FormKeepsMostOfAShortWindow)
+{
+    const QString sheet_before = qApp->styleSheet();
+    struct Case {
+        double scale;
+        QSize area;  // the available area of the screen
+    };
+    for (const Case& c : {Case{1.0, {1024, 564}}, Case{1.4, {1366, 728}}}) {
+        SCOPED_TRACE(c.scale);
+        kestrava::apply_app_style(qApp, common::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        auto d = make(c.scale);
+        d->setMinimumSize(0, 0);  // as the screen guard lowers it
+        d->resize(c.area);
+        d->show();
+        QApplication::processEvents();
+        EXPECT_GE(d->scroll->viewport()->height(), d->height() / 2) << d->scroll->viewport()->height();
+        const QPoint bottom = d->save_btn->mapTo(d.get(), QPoint(0, d->save_btn->height()));
+        EXPECT_LE(bottom.y(), d->height());
+    }
+    qApp->setStyleSheet(sheet_before);
 }
