@@ -18,6 +18,7 @@
 #include "market/widgets/market_data_status_widget.h"
 #include "market/widgets/share_entry_market_widget.h"
 #include "shared/theme.h"
+#include "shared/widgets/fit_scroll_area.h"
 #include "trade/thesis_tags.h"
 
 #include <QCloseEvent>
@@ -30,10 +31,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <cmath>
 #include <map>
@@ -154,7 +157,13 @@ QWidget* TradeJournalDialog::metric_card(QLabel* value_label, const QString& tit
 void TradeJournalDialog::build_ui()
 {
     const double s = ui_scale_of(ui_);
-    auto* root = new QVBoxLayout(this);
+    // The table and the detail pane cannot shrink below their least widths: on a smaller screen
+    // the whole page scrolls instead of the panes painting over each other.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new QWidget(this);
+    outer->addWidget(common::make_fit_scroll_area(page, this, "journalScroll"));
+    auto* root = new QVBoxLayout(page);
     root->setContentsMargins(scaled_px(12, s), scaled_px(12, s), scaled_px(12, s), scaled_px(12, s));
     root->setSpacing(scaled_px(10, s));
 

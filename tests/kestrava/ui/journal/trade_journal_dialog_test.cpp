@@ -7,10 +7,13 @@
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -290,4 +293,40 @@ TEST(TradeJournalDialog, ActionsRefuseAGoneTradeAndSurviveStoreErrors)
     EXPECT_EQ(opened, before);
     ASSERT_EQ(f.warnings.size(), 1);
     EXPECT_TRUE(f.store.load_trades().empty());
+}
+
+// On a 1024 x 600 screen at 1.0 and a 1366 x 768 one at 1.4 the window is smaller than its least
+// size: the page scrolls, the table and the detail pane keep their widths side by side, and the
+// filter buttons keep their texts.
+TEST(TradeJournalDialog, ASmallScreenScrollsThePageInsteadOfOverlappingThePanes)
+{
+    struct Case {
+        double scale;
+        QSize area;
+    };
+    for (const Case& c : {Case{1.0, {1024, 564}}, Case{1.4, {1366, 728}}}) {
+        SCOPED_TRACE(c.scale);
+        Fixture f;
+        f.ui.scale = c.scale;
+        f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+        TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+        ASSERT_TRUE(settled(d));
+        d.setMinimumSize(0, 0);  // as the screen guard lowers it
+        d.resize(c.area);
+        d.show();
+        QApplication::processEvents();
+        auto* scroll = d.findChild<QScrollArea*>(QStringLiteral("journalScroll"));
+        ASSERT_NE(scroll, nullptr);
+        QTableView* table = d.table();
+        QWidget* detail = d.market_view_button()->parentWidget();
+        EXPECT_GE(table->width(), table->minimumWidth());
+        EXPECT_GE(detail->width(), detail->minimumWidth());
+        const QPoint table_right = table->mapTo(scroll->widget(), QPoint(table->width(), 0));
+        const QPoint detail_left = detail->mapTo(scroll->widget(), QPoint(0, 0));
+        EXPECT_LE(table_right.x(), detail_left.x());
+        for (QPushButton* button : d.status_filter_buttons()->findChildren<QPushButton*>()) {
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+        }
+        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    }
 }
