@@ -1,7 +1,7 @@
 #include "shared/legal_texts.h"
 
 #include "base/rtf_to_text.h"
-#include "kestrava_build_facts.h"
+#include "shared/site_address.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,16 +110,19 @@ QString trading_risk_document_path()
 
 QString legal_site_root()
 {
-    return QString::fromUtf8(KESTRAVA_BUILD_SITE_URL);
+    return site_root();
 }
 
 QString legal_links_html(bool include_eula_note)
 {
-    const QString root = legal_site_root();
-    QString html = QStringLiteral("<p><b>Website Pages</b></p><ul><li><a href='") + root
-        + QStringLiteral("/terms.html'>Terms of Service</a></li><li><a href='") + root
-        + QStringLiteral("/disclaimer.html'>Trading Risk Disclaimer</a></li><li><a href='") + root
-        + QStringLiteral("/privacy.html'>Privacy Policy</a></li></ul>");
+    QString html;
+    // Without a site the pages have no address; the documents beside the program still open.
+    if (site_address_configured()) {
+        html = QStringLiteral("<p><b>Website Pages</b></p><ul><li><a href='") + site_page_url(QStringLiteral("terms.html"))
+            + QStringLiteral("'>Terms of Service</a></li><li><a href='") + site_page_url(QStringLiteral("disclaimer.html"))
+            + QStringLiteral("'>Trading Risk Disclaimer</a></li><li><a href='") + site_page_url(QStringLiteral("privacy.html"))
+            + QStringLiteral("'>Privacy Policy</a></li></ul>");
+    }
     if (include_eula_note) {
         html += QStringLiteral(
             "<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button "

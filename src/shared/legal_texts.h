@@ -18,9 +18,10 @@ QString production_guide_document_path();       // "Getting Started.rtf"
 QString terms_document_path();                  // "Terms.html"
 QString trading_risk_document_path();           // "Trading Risk.html"
 
-// Root of the web site whose legal pages the notices link (a build setting).
+// Root of the web site whose legal pages the notices link (a build setting; empty for none).
 QString legal_site_root();
 
+// The site's legal pages as links, left out when no site is configured.
 QString legal_links_html(bool include_eula_note = true);
 QString login_legal_notice_html();
 // `app_name` is escaped; empty or blank gives "this app".

@@ -1,4 +1,5 @@
 #include "shared/legal_texts.h"
+#include "support/scoped_site_address.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -34,8 +35,9 @@ TEST(LegalTexts, LaunchNoticeLabel)
 
 TEST(LegalTexts, LinksWithAndWithoutEulaNote)
 {
+    ScopedSiteAddress site(TEST_SITE);
     const QString root = common::legal_site_root();
-    EXPECT_FALSE(root.endsWith('/'));
+    EXPECT_EQ(root, TEST_SITE);
     const QString links = common::legal_links_html();
     EXPECT_EQ(links,
               "<p><b>Website Pages</b></p><ul><li><a href='" + root
@@ -101,4 +103,17 @@ TEST(LegalTexts, LoadDocumentKinds)
     write_file_checked(rtf, "\\u9999999?");
     doc = common::load_legal_document(rtf);
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
+}
+
+TEST(LegalTexts, NoSiteAddressLeavesTheWebsitePagesOut)
+{
+    ScopedSiteAddress none("");
+    EXPECT_EQ(common::legal_links_html(),
+              "<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button below.</p>");
+    EXPECT_EQ(common::legal_links_html(false), "");
+    for (const QString& html : {common::login_legal_notice_html(), common::app_launch_legal_notice_html("Kestrava")}) {
+        EXPECT_FALSE(html.contains("href")) << html.toStdString();
+        EXPECT_FALSE(html.contains("Website Pages")) << html.toStdString();
+        EXPECT_TRUE(html.endsWith("<p><b>Agreements</b>: use the Open EULA, Terms and Trading Risk buttons below.</p>"));
+    }
 }

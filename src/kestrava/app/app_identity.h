@@ -1,6 +1,7 @@
 #pragma once
 // The application's identity: names, version, data-folder settings, update addresses and the
-// sibling product's texts. Fixed at build time; the two web addresses come from build facts.
+// sibling product's texts. Fixed at build time; the update address comes from build facts, and the
+// sibling's pages lie under the site root (shared/site_address.h), which a build may leave out.
 #include "kestrava_build_facts.h"
 
 namespace kestrava {
@@ -17,8 +18,7 @@ inline constexpr char UPDATES_BASE_URL[] = KESTRAVA_BUILD_UPDATES_BASE_URL;
 inline constexpr char UPDATES_BASE_URL_ENV[] = "KESTRAVA_UPDATES_BASE_URL";
 inline constexpr char UPDATE_USER_AGENT[] = "Kestrava-Updater/1.0";
 inline constexpr char VANTRELISK_NAME[] = "Vantrelisk";
-inline constexpr char VANTRELISK_SITE_URL[] = KESTRAVA_BUILD_SITE_URL;
-inline constexpr char VANTRELISK_FEATURES_URL[] = KESTRAVA_BUILD_SITE_URL "/features.html";
+inline constexpr char VANTRELISK_FEATURES_PAGE[] = "features.html";
 inline constexpr char VANTRELISK_HOOK_TITLE[] =
     "Kestrava is the free journal. Vantrelisk is the deeper trading workspace.";
 inline constexpr char VANTRELISK_HOOK_BODY[] =

@@ -20,8 +20,7 @@ TEST(AppIdentity, NamesVersionAndVariables)
 
 TEST(AppIdentity, WebAddressesFollowTheBuildFacts)
 {
-    const QString site = kestrava::VANTRELISK_SITE_URL;
-    EXPECT_EQ(QString(kestrava::VANTRELISK_FEATURES_URL), site + "/features.html");
+    const QString site = KESTRAVA_BUILD_SITE_URL;
     if (!site.isEmpty()) {
         const QUrl url(site);
         EXPECT_EQ(url.scheme(), "https");

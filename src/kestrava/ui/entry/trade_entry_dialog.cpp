@@ -1,7 +1,6 @@
 #include "kestrava/ui/entry/trade_entry_dialog.h"
 
 #include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -16,12 +15,12 @@
 #include <QSizePolicy>
 #include <QStackedWidget>
 #include <QTextEdit>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "kestrava/app/app_identity.h"
 #include "kestrava/entry/option_structure_guard.h"
 #include "kestrava/ui/entry/option_leg_editor.h"
+#include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "shared/app_style.h"
@@ -450,7 +449,8 @@ QWidget* TradeEntryDialog::build_vantrelisk_hook()
     explore_btn->setProperty("kind", QStringLiteral("secondary"));
     row->addWidget(explore_btn, 0, Qt::AlignVCenter);
     connect(explore_btn, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(VANTRELISK_FEATURES_URL))); });
+            [this] { open_sibling_page(this, SiblingPage::Features, hooks_.prompts.warning); });
+    hide_without_site_address(explore_btn);
     return frame;
 }
 

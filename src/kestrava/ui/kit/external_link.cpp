@@ -1,9 +1,11 @@
 #include "kestrava/ui/kit/external_link.h"
 
 #include "kestrava/app/app_identity.h"
+#include "shared/site_address.h"
 #include "shared/widgets/external_links.h"
 
 #include <QUrl>
+#include <QWidget>
 
 namespace kestrava {
 
@@ -18,13 +20,28 @@ bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label
     return false;
 }
 
+QString sibling_page_url(SiblingPage page)
+{
+    return page == SiblingPage::Features ? common::site_page_url(QString::fromUtf8(VANTRELISK_FEATURES_PAGE))
+                                         : common::site_root();
+}
+
 bool open_sibling_page(QWidget* parent, SiblingPage page, const common::UiPrompts::Notice& warner)
 {
-    const QString name = QString::fromUtf8(VANTRELISK_NAME);
-    if (page == SiblingPage::Features) {
-        return open_link_or_warn(parent, QString::fromUtf8(VANTRELISK_FEATURES_URL), name + QStringLiteral(" page"), warner);
+    const QString url = sibling_page_url(page);
+    if (url.isEmpty()) {
+        return false;
     }
-    return open_link_or_warn(parent, QString::fromUtf8(VANTRELISK_SITE_URL), name + QStringLiteral(" website"), warner);
+    const QString name = QString::fromUtf8(VANTRELISK_NAME);
+    const QString label = name + (page == SiblingPage::Features ? QStringLiteral(" page") : QStringLiteral(" website"));
+    return open_link_or_warn(parent, url, label, warner);
+}
+
+void hide_without_site_address(QWidget* link)
+{
+    if (link != nullptr && !common::site_address_configured()) {
+        link->hide();
+    }
 }
 
 }  // namespace kestrava

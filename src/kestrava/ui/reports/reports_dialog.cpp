@@ -351,6 +351,8 @@ QFrame* ReportsDialog::build_vantrelisk_hook()
     explore_btn = new QPushButton(QStringLiteral("Explore ") + name, frame);
     website_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
     website_btn->setProperty("kind", QStringLiteral("secondary"));
+    hide_without_site_address(explore_btn);
+    hide_without_site_address(website_btn);
     button_column->addWidget(explore_btn);
     button_column->addWidget(website_btn);
     button_column->addStretch(1);

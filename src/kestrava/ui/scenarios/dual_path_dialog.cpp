@@ -204,6 +204,7 @@ QWidget* DualPathDialog::build_sibling_card()
     connect(explore, &QPushButton::clicked, this, [this] {
         open_sibling_page(this, SiblingPage::Features, prompts_.warning);
     });
+    hide_without_site_address(explore);
     row->addWidget(explore, 0, Qt::AlignVCenter);
     return card;
 }

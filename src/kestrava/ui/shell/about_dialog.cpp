@@ -2,6 +2,7 @@
 
 #include "shared/widgets/external_links.h"
 #include "kestrava/app/app_identity.h"
+#include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/kit/ui_scale.h"
 
 #include <QDialogButtonBox>
@@ -27,17 +28,21 @@ AboutDialog::AboutDialog(const UiSettings& ui_settings, QWidget* parent) : QDial
 
     browser = new QTextBrowser(this);
     common::route_links_to_external_opener(browser);
-    // Only the program's own identity constants go into this markup.
-    const QString html =
+    // Only the program's own identity constants and build-time addresses go into this markup.
+    QString html =
         QStringLiteral("<p><b>%1</b> is a standalone stock and options trade journal built to capture trades,\n"
                        "notes, review context, and performance history in one focused desktop app.</p>"
                        "<p>%2</p>"
                        "<p>Version: %3</p>"
-                       "<p>%4</p>"
-                       "<p>Learn more about <b>%5</b>: <a href=\"%6\">%6</a><br>Website: <a href=\"%7\">%7</a></p>")
+                       "<p>%4</p>")
             .arg(QString::fromUtf8(APP_DISPLAY_NAME), QString::fromUtf8(APP_TAGLINE), QString::fromUtf8(APP_VERSION),
-                 QString::fromUtf8(VANTRELISK_HOOK_BODY), QString::fromUtf8(VANTRELISK_NAME),
-                 QString::fromUtf8(VANTRELISK_FEATURES_URL), QString::fromUtf8(VANTRELISK_SITE_URL));
+                 QString::fromUtf8(VANTRELISK_HOOK_BODY));
+    const QString features = sibling_page_url(SiblingPage::Features);
+    const QString site = sibling_page_url(SiblingPage::Website);
+    if (!features.isEmpty() && !site.isEmpty()) {
+        html += QStringLiteral("<p>Learn more about <b>%1</b>: <a href=\"%2\">%2</a><br>Website: <a href=\"%3\">%3</a></p>")
+                    .arg(QString::fromUtf8(VANTRELISK_NAME), features.toHtmlEscaped(), site.toHtmlEscaped());
+    }
     browser->setHtml(html);
     layout->addWidget(browser, 1);
 

@@ -203,6 +203,8 @@ QFrame* HomeScreen::create_vantrelisk_hook()
     vantrelisk_site_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
     vantrelisk_site_btn->setProperty("kind", QStringLiteral("secondary"));
     connect(vantrelisk_site_btn, &QPushButton::clicked, this, &HomeScreen::open_vantrelisk_site);
+    hide_without_site_address(vantrelisk_app_btn);
+    hide_without_site_address(vantrelisk_site_btn);
     action_col->addWidget(vantrelisk_app_btn);
     action_col->addWidget(vantrelisk_site_btn);
     action_col->addStretch(1);

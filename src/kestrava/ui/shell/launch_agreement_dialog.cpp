@@ -4,6 +4,7 @@
 #include "shared/widgets/external_links.h"
 #include "shared/widgets/legal_reader_dialogs.h"
 #include "kestrava/app/app_identity.h"
+#include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/update/startup_update_prompt.h"
 #include "upd/version_tokens.h"
 #include "shared/widgets/fit_scroll_area.h"
@@ -210,11 +211,13 @@ QWidget* LaunchAgreementDialog::build_vantrelisk_hook()
     explore_btn =
         new QPushButton(QStringLiteral("Explore ") + QString::fromUtf8(VANTRELISK_NAME), frame);
     connect(explore_btn, &QPushButton::clicked, this,
-            [this] { open_external_url(QString::fromUtf8(VANTRELISK_FEATURES_URL)); });
+            [this] { open_external_url(sibling_page_url(SiblingPage::Features)); });
     website_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
     website_btn->setProperty("kind", QStringLiteral("secondary"));
     connect(website_btn, &QPushButton::clicked, this,
-            [this] { open_external_url(QString::fromUtf8(VANTRELISK_SITE_URL)); });
+            [this] { open_external_url(sibling_page_url(SiblingPage::Website)); });
+    hide_without_site_address(explore_btn);
+    hide_without_site_address(website_btn);
     actions->addWidget(explore_btn);
     actions->addWidget(website_btn);
     actions->addStretch(1);

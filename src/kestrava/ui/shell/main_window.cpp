@@ -1,5 +1,6 @@
 #include "kestrava/ui/shell/main_window.h"
 
+#include "shared/site_address.h"
 #include "shared/widgets/external_links.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
@@ -107,9 +108,11 @@ void MainWindow::build_menu_bar()
     const QString sibling = QString::fromUtf8(VANTRELISK_NAME);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("Check for Updates") + ellipsis, &MainWindow::on_check_for_updates);
-    help->addSeparator();
-    add(help, QStringLiteral("Explore ") + sibling + ellipsis, &MainWindow::on_open_vantrelisk_features);
-    add(help, sibling + QStringLiteral(" Website") + ellipsis, &MainWindow::on_open_vantrelisk_site);
+    // Without a site address the sibling's entries would open nothing; they are left out.
+    const bool has_site = common::site_address_configured();
+    help->addSeparator()->setVisible(has_site);
+    add(help, QStringLiteral("Explore ") + sibling + ellipsis, &MainWindow::on_open_vantrelisk_features)->setVisible(has_site);
+    add(help, sibling + QStringLiteral(" Website") + ellipsis, &MainWindow::on_open_vantrelisk_site)->setVisible(has_site);
     help->addSeparator();
     add(help, QStringLiteral("About") + ellipsis, &MainWindow::on_about);
 }

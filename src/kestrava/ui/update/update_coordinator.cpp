@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "kestrava/app/app_identity.h"
+#include "shared/site_address.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/ui/update/startup_update_prompt.h"
 #include "kestrava/ui/update/update_prompts.h"
@@ -39,11 +40,16 @@ const char* truth(bool value)
 
 QString manual_update_fallback_text()
 {
-    QStringList lines = {QStringLiteral("Please download the latest update from:\n") + QString::fromUtf8(VANTRELISK_SITE_URL)};
+    QStringList lines;
+    if (const QString site = common::site_root(); !site.isEmpty()) {
+        lines.append(QStringLiteral("Please download the latest update from:\n") + site);
+    }
     const upd::PendingUpdate record = upd::read_pending_update();
     const QString package_path = record.package_path.trimmed();
     if (!package_path.isEmpty() && QFileInfo::exists(package_path)) {
-        lines.append(QString());
+        if (!lines.isEmpty()) {
+            lines.append(QString());
+        }
         lines.append(QStringLiteral("Cached package for support review; do not run it after a verification failure:"));
         lines.append(package_path);
     }
@@ -322,12 +328,15 @@ void UpdateCoordinator::show_update_status_notice_if_needed()
             return;
         }
         pop_into();
-        QString text = QStringLiteral("The previous ") + name
-            + QStringLiteral(" update did not complete successfully.\n\n") + manual_update_fallback_text();
-        if (!status.detail.trimmed().isEmpty()) {
-            text += QStringLiteral("\n\nDetails: ") + status.detail.trimmed();
+        QStringList paragraphs = {QStringLiteral("The previous ") + name
+                                  + QStringLiteral(" update did not complete successfully.")};
+        if (const QString fallback = manual_update_fallback_text(); !fallback.isEmpty()) {
+            paragraphs.append(fallback);
         }
-        prompts.warning(window_, QStringLiteral("Update Failed"), text);
+        if (!status.detail.trimmed().isEmpty()) {
+            paragraphs.append(QStringLiteral("Details: ") + status.detail.trimmed());
+        }
+        prompts.warning(window_, QStringLiteral("Update Failed"), paragraphs.join(QStringLiteral("\n\n")));
     } catch (...) {
         log_exception(log(), "Kestrava update status notice failed");
     }

@@ -56,7 +56,7 @@ private:
     bool manual_check_requested_ = false;
 };
 
-// The manual-download hint of the "Update Failed" notice.
+// The manual-download hint of the "Update Failed" notice; empty without a site or a cached package.
 QString manual_update_fallback_text();
 
 }  // namespace kestrava

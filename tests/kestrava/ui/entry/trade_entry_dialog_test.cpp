@@ -1,4 +1,6 @@
 #include "kestrava/ui/entry/trade_entry_dialog.h"
+#include "shared/widgets/external_links.h"
+#include "support/scoped_site_address.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,32 @@ TEST_F(TradeEntryDialogTest, OpensInStockModeWithItsLayout)
         found = found || b->text() == QStringLiteral("Explore Vantrelisk");
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(TradeEntryDialogTest, SiblingCardOpensTheFeaturesPageOnlyWithASiteAddress)
+{
+    QStringList opened;
+    const common::ExternalUrlOpener previous = common::set_external_url_opener([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    {
+        ScopedSiteAddress none("");
+        auto d = make();
+        auto* explore = d->findChild<QPushButton*>(QStringLiteral("vantreliskExploreButton"));
+        ASSERT_NE(explore, nullptr);
+        EXPECT_TRUE(explore->isHidden());
+    }
+    {
+        ScopedSiteAddress site(TEST_SITE);
+        auto d = make();
+        auto* explore = d->findChild<QPushButton*>(QStringLiteral("vantreliskExploreButton"));
+        ASSERT_NE(explore, nullptr);
+        EXPECT_FALSE(explore->isHidden());
+        explore->click();
+    }
+    common::set_external_url_opener(previous);
+    EXPECT_EQ(opened, QStringList({TEST_SITE + "/features.html"}));
 }
 
 TEST_F(TradeEntryDialogTest, MinimumSizesPerScaleAndEveryButtonReachableOnTheScreen)

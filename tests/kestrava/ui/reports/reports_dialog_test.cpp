@@ -17,6 +17,7 @@
 
 #include "base/json_io.h"
 #include "shared/widgets/external_links.h"
+#include "support/scoped_site_address.h"
 #include "shared/theme.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/reports/report_formatters.h"
@@ -237,8 +238,18 @@ TEST_F(ReportsDialogTest, ExportsThroughTheInjectedFileChooser)
     EXPECT_EQ(dialog.metric_grid->count(), 12);
 }
 
+TEST_F(ReportsDialogTest, SiblingButtonsHiddenWithoutASiteAddress)
+{
+    ScopedSiteAddress none("");
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    EXPECT_TRUE(dialog.explore_btn->isHidden());
+    EXPECT_TRUE(dialog.website_btn->isHidden());
+}
+
 TEST_F(ReportsDialogTest, LinksThatCannotOpenAreReported)
 {
+    ScopedSiteAddress site(TEST_SITE);
     std::vector<QUrl> opened;
     const common::ExternalUrlOpener previous = common::set_external_url_opener([&](const QUrl& url) {
         opened.push_back(url);
@@ -252,7 +263,7 @@ TEST_F(ReportsDialogTest, LinksThatCannotOpenAreReported)
     dialog.website_btn->click();
     common::set_external_url_opener(previous);
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_TRUE(opened[0].toString().endsWith("/features.html"));
+    EXPECT_EQ(opened, std::vector<QUrl>({QUrl(TEST_SITE + "/features.html"), QUrl(TEST_SITE)}));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].title, "Open Link");
     EXPECT_EQ(messages[0].text, "Could not open the Vantrelisk page:\n" + opened[0].toString());

@@ -2,6 +2,7 @@
 
 #include "shared/widgets/external_links.h"
 #include "kestrava/app/app_identity.h"
+#include "support/scoped_site_address.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -164,6 +165,7 @@ TEST(HomeScreen, UnavailableActionDisablesItsButtonsWithReason)
 
 TEST(HomeScreen, SiblingButtonsOpenPagesOrWarn)
 {
+    ScopedSiteAddress site(TEST_SITE);
     std::vector<QUrl> opened;
     bool succeed = true;
     auto previous = common::set_external_url_opener([&](const QUrl& url) {
@@ -174,17 +176,27 @@ TEST(HomeScreen, SiblingButtonsOpenPagesOrWarn)
     std::vector<std::pair<QString, QString>> warnings;
     screen.set_link_warner([&](QWidget*, const QString& title, const QString& text) { warnings.emplace_back(title, text); });
     EXPECT_EQ(screen.vantrelisk_app_btn->text(), "Explore Vantrelisk");
+    EXPECT_FALSE(screen.vantrelisk_app_btn->isHidden());
+    EXPECT_FALSE(screen.vantrelisk_site_btn->isHidden());
     screen.vantrelisk_app_btn->click();
     succeed = false;
     screen.vantrelisk_site_btn->click();
     common::set_external_url_opener(previous);
 
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], QUrl(QString::fromUtf8(kestrava::VANTRELISK_FEATURES_URL)));
+    EXPECT_EQ(opened[0], QUrl(TEST_SITE + "/features.html"));
+    EXPECT_EQ(opened[1], QUrl(TEST_SITE));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].first, "Open Link");
-    EXPECT_EQ(warnings[0].second,
-              "Could not open the Vantrelisk website:\n" + QString::fromUtf8(kestrava::VANTRELISK_SITE_URL));
+    EXPECT_EQ(warnings[0].second, "Could not open the Vantrelisk website:\n" + TEST_SITE);
+}
+
+TEST(HomeScreen, SiblingButtonsHiddenWithoutASiteAddress)
+{
+    ScopedSiteAddress none("");
+    HomeScreen screen(nullptr, kestrava::UiSettings{});
+    EXPECT_TRUE(screen.vantrelisk_app_btn->isHidden());
+    EXPECT_TRUE(screen.vantrelisk_site_btn->isHidden());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "shared/widgets/external_links.h"
 #include "shared/widgets/legal_reader_dialogs.h"
 #include "kestrava/app/app_identity.h"
+#include "support/scoped_site_address.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -208,14 +209,27 @@ TEST(LaunchAgreementDialog, UpdatePromptRunsOnceAndOnlyWhileVisible)
 
 TEST(LaunchAgreementDialog, WebButtonsAndNoticeLinksUseTheOpener)
 {
+    ScopedSiteAddress site(TEST_SITE);
     RecordingOpener opener;
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
+    EXPECT_FALSE(d->explore_btn->isHidden());
+    EXPECT_FALSE(d->website_btn->isHidden());
+    EXPECT_TRUE(d->browser->toHtml().contains("href=\"" + TEST_SITE + "/privacy.html\""));
     d->explore_btn->click();
     d->website_btn->click();
-    emit d->browser->anchorClicked(QUrl(QString::fromUtf8(kestrava::VANTRELISK_SITE_URL) + "/privacy.html"));
-    const QString site = QString::fromUtf8(kestrava::VANTRELISK_SITE_URL);
-    EXPECT_EQ(opener.opened, QStringList({site + "/features.html", site, site + "/privacy.html"}));
+    emit d->browser->anchorClicked(QUrl(TEST_SITE + "/privacy.html"));
+    EXPECT_EQ(opener.opened, QStringList({TEST_SITE + "/features.html", TEST_SITE, TEST_SITE + "/privacy.html"}));
     EXPECT_EQ(d->result(), 0);  // opening a page neither accepts nor rejects
+}
+
+TEST(LaunchAgreementDialog, WithoutASiteAddressNoWebButtonOrLink)
+{
+    ScopedSiteAddress none("");
+    std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
+    EXPECT_TRUE(d->explore_btn->isHidden());
+    EXPECT_TRUE(d->website_btn->isHidden());
+    EXPECT_FALSE(d->browser->toHtml().contains("href"));
+    EXPECT_TRUE(d->browser->toPlainText().contains("By clicking Agree and launching Kestrava"));
 }
 
 TEST(LaunchAgreementDialog, DocumentButtonsOpenTheirReaders)

@@ -11,6 +11,7 @@
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
 #include "support/scoped_env.h"
+#include "support/scoped_site_address.h"
 #include "support/temp_tree.h"
 
 #include <QAction>
@@ -77,11 +78,14 @@ QString shown_text(const QString& text)
     return out;
 }
 
-// Menu entries as shown ("-" for a separator).
+// Menu entries as shown ("-" for a separator); hidden entries are left out.
 QStringList menu_texts(QMenu* menu)
 {
     QStringList out;
     for (QAction* a : menu->actions()) {
+        if (!a->isVisible()) {
+            continue;
+        }
         out << (a->isSeparator() ? QStringLiteral("-") : shown_text(a->text()));
     }
     return out;
@@ -119,6 +123,7 @@ const kestrava::UiSettings DEFAULTS{};
 
 TEST(MainWindow, TitleSizesAndMenus)
 {
+    ScopedSiteAddress site(TEST_SITE);
     MainWindow win(kestrava::UiSettings{QStringLiteral("light_day"), 1.4});
     EXPECT_EQ(win.windowTitle(), "Kestrava - Journal. Review. Improve.");
     EXPECT_EQ(win.size(), QSize(1280, 860));
@@ -312,6 +317,7 @@ TEST(MainWindow, AppearanceChangeRebuildsHomeAtNewScaleOnlyWhenAccepted)
 
 TEST(MainWindow, SiblingLinksWarnWhenTheBrowserCannotOpen)
 {
+    ScopedSiteAddress site(TEST_SITE);
     MainWindow win(DEFAULTS);
     std::vector<Box> warnings;
     win.set_link_warner([&](QWidget*, const QString& title, const QString& text) { warnings.push_back({title, text}); });
@@ -323,12 +329,33 @@ TEST(MainWindow, SiblingLinksWarnWhenTheBrowserCannotOpen)
     win.on_open_vantrelisk_features();
     win.on_open_vantrelisk_site();
     common::set_external_url_opener(previous);
+    EXPECT_EQ(opened, std::vector<QUrl>({QUrl(TEST_SITE + "/features.html"), QUrl(TEST_SITE)}));
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0].title, "Open Link");
-    EXPECT_EQ(warnings[0].text,
-              "Could not open the Vantrelisk page:\n" + QString::fromUtf8(kestrava::VANTRELISK_FEATURES_URL));
-    EXPECT_EQ(warnings[1].text,
-              "Could not open the Vantrelisk website:\n" + QString::fromUtf8(kestrava::VANTRELISK_SITE_URL));
+    EXPECT_EQ(warnings[0].text, "Could not open the Vantrelisk page:\n" + TEST_SITE + "/features.html");
+    EXPECT_EQ(warnings[1].text, "Could not open the Vantrelisk website:\n" + TEST_SITE);
+}
+
+TEST(MainWindow, WithoutASiteAddressTheSiblingEntriesAreHiddenAndOpenNothing)
+{
+    ScopedSiteAddress none("");
+    MainWindow win(DEFAULTS);
+    const QString e = QString(QChar(0x2026));
+    const QList<QAction*> menus = win.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 5);
+    EXPECT_EQ(menu_texts(menus[4]->menu()), QStringList({"Check for Updates" + e, "-", "About" + e}));
+    std::vector<Box> warnings;
+    win.set_link_warner([&](QWidget*, const QString& title, const QString& text) { warnings.push_back({title, text}); });
+    std::vector<QUrl> opened;
+    auto previous = common::set_external_url_opener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    win.on_open_vantrelisk_features();
+    win.on_open_vantrelisk_site();
+    common::set_external_url_opener(previous);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST(MainWindow, CloseWaitsAtMostAboutASecondForBackgroundWork)
@@ -407,8 +434,26 @@ TEST(AboutDialog, ScaledSizeAndContent)
         EXPECT_TRUE(text.contains("Journal. Review. Improve."));
         EXPECT_TRUE(text.contains("Version: 1.1.21"));
         EXPECT_TRUE(text.contains(QString::fromUtf8(kestrava::VANTRELISK_HOOK_BODY)));
-        EXPECT_TRUE(text.contains("Website: " + QString::fromUtf8(kestrava::VANTRELISK_SITE_URL)));
     }
+}
+
+TEST(AboutDialog, SiteLinesOnlyWithASiteAddress)
+{
+    {
+        ScopedSiteAddress site(TEST_SITE);
+        kestrava::AboutDialog about(kestrava::UiSettings{});
+        const QString text = about.browser->toPlainText();
+        EXPECT_TRUE(text.contains("Learn more about Vantrelisk: " + TEST_SITE + "/features.html")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Website: " + TEST_SITE));
+        EXPECT_TRUE(about.browser->toHtml().contains("href=\"" + TEST_SITE + "/features.html\""));
+    }
+    ScopedSiteAddress none("");
+    kestrava::AboutDialog about(kestrava::UiSettings{});
+    const QString text = about.browser->toPlainText();
+    EXPECT_FALSE(text.contains("Learn more about")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Website:"));
+    EXPECT_FALSE(about.browser->toHtml().contains("href"));
+    EXPECT_TRUE(text.contains(QString::fromUtf8(kestrava::VANTRELISK_HOOK_BODY)));
 }
 
 }  // namespace
@@ -473,6 +518,7 @@ namespace {
 
 TEST(AboutDialog, LinksGoToTheSystemBrowserAndTheBoxStaysOpen)
 {
+    ScopedSiteAddress site_address(TEST_SITE);
     kestrava::AboutDialog about(kestrava::UiSettings{});
     about.show();
     std::vector<QUrl> opened;
@@ -480,14 +526,14 @@ TEST(AboutDialog, LinksGoToTheSystemBrowserAndTheBoxStaysOpen)
         opened.push_back(url);
         return false;  // even a browser that cannot start gives no message here
     });
-    const QUrl site(QString::fromUtf8(kestrava::VANTRELISK_SITE_URL));
+    const QUrl site(TEST_SITE);
     emit about.browser->anchorClicked(site);
     common::set_external_url_opener(previous);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], site);
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(about.browser->toHtml().contains(QString::fromUtf8(kestrava::VANTRELISK_FEATURES_URL)));
+    EXPECT_TRUE(about.browser->toHtml().contains(TEST_SITE + "/features.html"));
     auto* box = about.findChild<QDialogButtonBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->standardButtons(), QDialogButtonBox::Close);

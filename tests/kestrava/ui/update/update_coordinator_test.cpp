@@ -8,6 +8,7 @@
 #include "kestrava/update/update_check_worker.h"
 #include "support/event_pump.h"
 #include "support/fake_https_server.h"
+#include "support/scoped_site_address.h"
 #include "update_test_fixture.h"
 
 using test_support::FakeHttpsServer;
@@ -211,14 +212,27 @@ TEST_F(Coordinator, StatusNoticeByState)
     }
 }
 
+TEST_F(Coordinator, FailedNoticeWithoutASiteAddressLeavesTheDownloadLineOut)
+{
+    ScopedSiteAddress none("");
+    kestrava::UpdateCoordinator c(&window);
+    upd::write_update_status("failed", "Update failed.", "Update package digest mismatch.");
+    c.show_update_status_notice_if_needed();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "The previous Kestrava update did not complete successfully.\n\n"
+                             "Details: Update package digest mismatch.");
+    EXPECT_EQ(kestrava::manual_update_fallback_text(), "");
+}
+
 TEST_F(Coordinator, FailedNoticeTextsAndHeartbeatAges)
 {
+    ScopedSiteAddress site(TEST_SITE);
     kestrava::UpdateCoordinator c(&window);
     upd::write_update_status("failed", "Update failed.", "Update package digest mismatch.");
     c.show_update_status_notice_if_needed();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].text.startsWith("The previous Kestrava update did not complete successfully.\n\n"
-                                         "Please download the latest update from:\n"));
+                                         "Please download the latest update from:\n" + TEST_SITE + "\n\n"));
     EXPECT_TRUE(shown[0].text.endsWith("\n\nDetails: Update package digest mismatch."));
 
     upd::write_update_status("pending", "m", "", upd::now_epoch_seconds() - 42.7);
