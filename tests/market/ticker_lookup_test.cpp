@@ -2,28 +2,22 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 #include "base/json.h"
+#include "market/search_answers.h"
 #include "market/ticker_lookup.h"
 #include "support/fake_quote_server.h"
 
 using common::parse_ticker_search_response;
 using common::TickerLookupResult;
 using common::yahoo_search_url;
+using test_support::APPLE_ANSWER;
+using test_support::FUNDS_ANSWER;
 
 namespace {
-
-// The body of a recorded search answer, as the service sent it.
-std::string recorded_body(const char* file)
-{
-    if (auto body = test_support::recorded_fixture_body(file)) {
-        return *body;
-    }
-    throw std::runtime_error(std::string("missing fixture ") + file);
-}
 
 QString query_of(const QString& url)
 {
@@ -81,28 +75,48 @@ TEST_F(SearchUrlTest, BaseUrlOverrideReplacesTheOrigin)
     qunsetenv("KESTRAVA_QUOTE_BASE_URL");
 }
 
-TEST(SearchParse, RecordedAnswersKeepOnlyStocksAndFunds)
+TEST(SearchParse, AnswersKeepOnlyStocksAndFunds)
 {
-    if (test_support::quote_fixtures_dir().empty()) {
-        GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
-    }
-    const auto aapl = parse_ticker_search_response(recorded_body("search-AAPL.json"));
+    const auto apple = parse_ticker_search_response(APPLE_ANSWER);
     // Options are dropped, and so is the hit without a symbol.
-    ASSERT_EQ(aapl.size(), 2);
-    EXPECT_EQ(aapl[0], (TickerLookupResult{"AAPL", "Apple Inc.", "NASDAQ", "EQUITY"}));
-    EXPECT_EQ(aapl[1], (TickerLookupResult{"AAPU", "Direxion Daily AAPL Bull 2X Shares", "NASDAQ", "ETF"}));
+    ASSERT_EQ(apple.size(), 2);
+    EXPECT_EQ(apple[0], (TickerLookupResult{"AAPL", "Apple Inc.", "NASDAQ", "EQUITY"}));
+    EXPECT_EQ(apple[1], (TickerLookupResult{"AAPU", "Direxion Daily AAPL Bull 2X Shares", "NASDAQ", "ETF"}));
 
-    const auto qqq = parse_ticker_search_response(recorded_body("search-QQQ.json"));
-    ASSERT_EQ(qqq.size(), 6);
-    EXPECT_EQ(qqq[0], (TickerLookupResult{"QQQ", "Invesco QQQ Trust", "NASDAQ", "ETF"}));
-    EXPECT_EQ(qqq[4].exchange, "NYSEArca");
+    const auto funds = parse_ticker_search_response(FUNDS_ANSWER);
+    ASSERT_EQ(funds.size(), 4);
+    EXPECT_EQ(funds[0], (TickerLookupResult{"QQQ", "Invesco QQQ Trust", "NASDAQ", "ETF"}));
+    EXPECT_EQ(funds[3], (TickerLookupResult{"QLD", "ProShares Ultra QQQ", "NYSEArca", "ETF"}));
+}
 
-    const auto bmw = parse_ticker_search_response(recorded_body("search-name-query.json"));
-    ASSERT_GE(bmw.size(), 1);
-    EXPECT_EQ(bmw[0], (TickerLookupResult{"BMW.DE", "Bayerische Motoren Werke Aktiengesellschaft", "XETRA", "EQUITY"}));
-
-    // A hit without any of our fields is skipped, not an error.
-    EXPECT_TRUE(parse_ticker_search_response(recorded_body("search-badResult.fake.json")).isEmpty());
+// Whatever search answers the recorded folder holds: each one reads, and every hit kept is a
+// stock or fund the answer lists, under its symbol in capitals.
+TEST(SearchParse, EveryRecordedAnswerReads)
+{
+    const auto files = test_support::recorded_fixture_files("search-");
+    if (files.empty()) {
+        GTEST_SKIP() << "no recorded search answers (search-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
+    }
+    for (const std::string& file : files) {
+        const auto body = test_support::recorded_fixture_body(file);
+        ASSERT_TRUE(body.has_value()) << file;
+        const Json doc = Json::parse(*body);
+        QList<TickerLookupResult> hits;
+        ASSERT_NO_THROW(hits = parse_ticker_search_response(*body)) << file;
+        const Json quotes = doc.value("quotes", Json::array());
+        EXPECT_LE(hits.size(), static_cast<qsizetype>(quotes.size())) << file;
+        for (const TickerLookupResult& hit : hits) {
+            EXPECT_FALSE(hit.symbol.isEmpty()) << file;
+            EXPECT_EQ(hit.symbol, hit.symbol.trimmed().toUpper()) << file;
+            EXPECT_TRUE(hit.quote_type.isEmpty() || hit.quote_type == "EQUITY" || hit.quote_type == "ETF")
+                << file << ": " << hit.quote_type.toStdString();
+            const bool listed = std::any_of(quotes.begin(), quotes.end(), [&](const Json& q) {
+                return q.is_object() && q.value("symbol", Json()).is_string() &&
+                       QString::fromStdString(q["symbol"].get<std::string>()).trimmed().toUpper() == hit.symbol;
+            });
+            EXPECT_TRUE(listed) << file << ": " << hit.symbol.toStdString();
+        }
+    }
 }
 
 TEST(SearchParse, HitRules)
@@ -191,9 +205,6 @@ class SearchServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (test_support::quote_fixtures_dir().empty()) {
-            GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
-        }
         qputenv("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url()));
     }
     void TearDown() override { qunsetenv("KESTRAVA_QUOTE_BASE_URL"); }
@@ -207,7 +218,7 @@ protected:
 
 TEST_F(SearchServerTest, SendsTheQueryWithTheHeadersAndDeliversTheHits)
 {
-    server.set_route("/v1/finance/search", Response{200, "application/json;charset=utf-8", recorded_body("search-AAPL.json")});
+    server.set_route("/v1/finance/search", Response{200, "application/json;charset=utf-8", APPLE_ANSWER});
     common::YahooLookupWorker worker(QStringLiteral(" AT&T inc "), 0);
     const WorkerOutcome out = run_worker(worker);
     EXPECT_EQ(out.order, (QStringList{"results", "finished"}));
@@ -265,15 +276,15 @@ TEST_F(SearchServerTest, RedirectsStayOnTheSearchHost)
     // Same host: followed.
     server.script("/v1/finance/search",
                   {Response{302, "text/plain", "", {{"Location", "/v1/finance/search2?q=x"}}}});
-    server.set_route("/v1/finance/search2", Response{200, "application/json", recorded_body("search-QQQ.json")});
+    server.set_route("/v1/finance/search2", Response{200, "application/json", FUNDS_ANSWER});
     common::YahooLookupWorker same(QStringLiteral("qqq"));
     const WorkerOutcome followed = run_worker(same);
     EXPECT_EQ(followed.order, (QStringList{"results", "finished"})) << followed.error.toStdString();
-    EXPECT_EQ(followed.results.size(), 6);
+    EXPECT_EQ(followed.results.size(), 4);
 
     // Another host, another port or another scheme: refused, and nothing is fetched there.
     test_support::FakeQuoteServer elsewhere;
-    elsewhere.set_route("/v1/finance/search", Response{200, "application/json", recorded_body("search-QQQ.json")});
+    elsewhere.set_route("/v1/finance/search", Response{200, "application/json", FUNDS_ANSWER});
     const std::string targets[] = {
         elsewhere.base_url() + "/v1/finance/search?q=x",
         "http://localhost:" + std::to_string(server.port()) + "/v1/finance/search?q=x",

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "option_chain/chain_loader.h"
 #include "option_chain/options_data_log.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/quote_answers.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -18,28 +23,40 @@ using test_support::FakeQuoteServer;
 
 namespace {
 
-// Saturday before the recorded chain's first expiration (Monday 2025-02-24).
+// Saturday before the chain's first expiration (Monday 2025-02-24).
 const QDate TODAY(2025, 2, 22);
-const std::string OPTIONS_PATH = "/v7/finance/options/QQQ";
 
-// Serves the recorded QQQ chain under whichever expiration is asked for; `edit` may change the
-// body first. The recorded answer without a date lists the 30 expirations.
-class RecordedChainServer {
+// A QQQ chain taken with the market shut (bid and ask 0 everywhere, as the service then gives
+// them): six expirations, four of them within 30 days; three calls and two puts each.
+Json small_chain()
+{
+    const std::vector<QDate> expirations = {QDate(2025, 2, 24), QDate(2025, 2, 28), QDate(2025, 3, 7),
+                                            QDate(2025, 3, 21), QDate(2025, 4, 17), QDate(2025, 6, 20)};
+    const QDate first = expirations.front();
+    using test_support::option_contract;
+    return test_support::options_answer(
+        "QQQ", 538.15, expirations,
+        {option_contract("QQQ", first, 'C', 451, 75.98, 0, 0, 1.05), option_contract("QQQ", first, 'C', 540, 4.2, 0, 0, 0.21),
+         option_contract("QQQ", first, 'C', 560, 0.4, 0, 0, 0.25)},
+        {option_contract("QQQ", first, 'P', 500, 0.6, 0, 0, 0.3), option_contract("QQQ", first, 'P', 540, 5.1, 0, 0, 0.22)});
+}
+
+// Serves a chain under whichever expiration is asked for; `edit` may change the body first. The
+// answer without a date lists every expiration.
+class ChainServer {
 public:
-    explicit RecordedChainServer(std::function<void(Json&)> edit = {})
+    explicit ChainServer(std::function<void(Json&)> edit = {}) : ChainServer(small_chain(), "QQQ", std::move(edit)) {}
+    ChainServer(Json body, const std::string& symbol, std::function<void(Json&)> edit = {})
+        : body_(std::move(body)), options_path_("/v7/finance/options/" + symbol)
     {
-        const auto text = test_support::recorded_fixture_body("options-QQQ.json");
-        if (!text) {
-            return;
-        }
-        body_ = Json::parse(*text);
         if (edit) {
             edit(body_);
         }
-        ready_ = server_.add_fixture(test_support::quote_fixtures_dir() + "/getCrumb-getcrumb.json") &&
-                 server_.add_fixture(test_support::quote_fixtures_dir() + "/quote-QQQ.json");
+        const Json quote = test_support::quote_answer(symbol, {{"regularMarketPrice", 538.15}});
+        ready_ = server_.add_recorded(test_support::recorded_answer(test_support::quote_url(symbol), quote),
+                                      "quote-" + symbol + ".json");
         server_.set_handler([this](const FakeQuoteServer::Request& req) -> std::optional<FakeQuoteServer::Response> {
-            if (req.path != OPTIONS_PATH) {
+            if (req.path != options_path_) {
                 return std::nullopt;
             }
             const std::string date = req.param("date");
@@ -70,6 +87,7 @@ public:
 private:
     FakeQuoteServer server_;
     Json body_;
+    std::string options_path_;
     bool ready_ = false;
     std::atomic<bool> hang_chains_{false};
 };
@@ -78,9 +96,6 @@ class ChainLoaderServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (test_support::quote_fixtures_dir().empty()) {
-            GTEST_SKIP() << "recorded responses not found; set KESTRAVA_QUOTE_FIXTURES";
-        }
         ASSERT_TRUE(dir_.isValid());
         env_.set("VANTRELAPP_DATA_DIR", dir_.path());
         env_.unset("VANTRELAPP_PORTABLE_DATA");
@@ -105,24 +120,23 @@ protected:
 
 }  // namespace
 
-TEST_F(ChainLoaderServerTest, RecordedChainLoadsWithEstimatesGreeksAndLogLines)
+TEST_F(ChainLoaderServerTest, ChainLoadsWithEstimatesGreeksAndLogLines)
 {
-    RecordedChainServer recorded;
-    ASSERT_TRUE(recorded.ready());
-    const auto result = load_options_chain_year_from_quote_service("qqq", options(30), recorded.client());
+    ChainServer served;
+    ASSERT_TRUE(served.ready());
+    const auto result = load_options_chain_year_from_quote_service("qqq", options(30), served.client());
 
-    // Through 2025-03-24: 24–28 February, 3–7 March, 14 and 21 March.
+    // Through 2025-03-24: 24 and 28 February, 7 and 21 March.
     const ChainLoadStats& s = *result.load_stats;
-    EXPECT_EQ(s.exp_total, 30);
-    EXPECT_EQ(s.exp_parsed, 30);
-    EXPECT_EQ(s.exp_processed, 12);
-    EXPECT_EQ(s.exp_skipped_cutoff, 18);
+    EXPECT_EQ(s.exp_total, 6);
+    EXPECT_EQ(s.exp_parsed, 6);
+    EXPECT_EQ(s.exp_processed, 4);
+    EXPECT_EQ(s.exp_skipped_cutoff, 2);
     EXPECT_EQ(s.exp_chain_fail, 0);
-    EXPECT_EQ(s.rows_calls, 12 * 78);
-    EXPECT_EQ(s.rows_puts, 12 * 102);
-    EXPECT_EQ(s.rows_total, 12 * 180);
-    // The recording was taken with the market shut: no bid or ask anywhere, so both come from
-    // the last price.
+    EXPECT_EQ(s.rows_calls, 4 * 3);
+    EXPECT_EQ(s.rows_puts, 4 * 2);
+    EXPECT_EQ(s.rows_total, 4 * 5);
+    // No bid or ask anywhere: both come from the last price.
     EXPECT_EQ(s.bid_estimated_rows, s.rows_total);
     EXPECT_EQ(s.ask_estimated_rows, s.rows_total);
     EXPECT_EQ(s.iv_estimated_rows, 0);
@@ -147,48 +161,48 @@ TEST_F(ChainLoaderServerTest, RecordedChainLoadsWithEstimatesGreeksAndLogLines)
     const QString log = log_text();
     EXPECT_TRUE(log.contains("load_options_chain_year start: symbol=QQQ days_ahead=30 compute_greeks=True "
                              "estimate_missing=True"));
-    EXPECT_TRUE(log.contains("Expirations loaded: 30 (cutoff_days_ahead=30)"));
+    EXPECT_TRUE(log.contains("Expirations loaded: 6 (cutoff_days_ahead=30)"));
     EXPECT_FALSE(log.contains("Underlying spot"));  // a DEBUG line at INFO
-    EXPECT_TRUE(log.contains("load_options_chain_year done: symbol=QQQ rows=2160 calls=936 puts=1224 expirations=30 "
-                             "parsed=30 processed=12 chain_fail=0 skipped_cutoff=18 skipped_past=0 iv_est=0 "
-                             "bid_est=2160 ask_est=2160 greeks_rows=2160 realized_vol_used=no ms="))
+    EXPECT_TRUE(log.contains("load_options_chain_year done: symbol=QQQ rows=20 calls=12 puts=8 expirations=6 "
+                             "parsed=6 processed=4 chain_fail=0 skipped_cutoff=2 skipped_past=0 iv_est=0 "
+                             "bid_est=20 ask_est=20 greeks_rows=20 realized_vol_used=no ms="))
         << log.toStdString();
 }
 
 TEST_F(ChainLoaderServerTest, FailingHistoryIsRequestedOncePerLoad)
 {
-    RecordedChainServer recorded([](Json& body) {
+    ChainServer served([](Json& body) {
         for (const char* side : {"calls", "puts"}) {
             for (Json& row : body["optionChain"]["result"][0]["options"][0][side]) {
                 row.erase("impliedVolatility");
             }
         }
     });
-    ASSERT_TRUE(recorded.ready());
-    recorded.server().set_route("/v8/finance/chart/QQQ", FakeQuoteServer::Response::json(Json{{"error", "down"}}, 500));
-    const auto result = load_options_chain_year_from_quote_service("QQQ", options(30), recorded.client());
-    EXPECT_EQ(result.load_stats->rows_total, 2160);
+    ASSERT_TRUE(served.ready());
+    served.server().set_route("/v8/finance/chart/QQQ", FakeQuoteServer::Response::json(Json{{"error", "down"}}, 500));
+    const auto result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client());
+    EXPECT_EQ(result.load_stats->rows_total, 20);
     EXPECT_EQ(result.load_stats->iv_estimated_rows, 0);
     EXPECT_EQ(result.load_stats->greeks_rows, 0);
-    EXPECT_EQ(recorded.server().request_count("/v8/finance/chart/QQQ"), 1);
+    EXPECT_EQ(served.server().request_count("/v8/finance/chart/QQQ"), 1);
 }
 
 TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
 {
-    RecordedChainServer recorded;
-    ASSERT_TRUE(recorded.ready());
-    recorded.hang_chains();
+    ChainServer served;
+    ASSERT_TRUE(served.ready());
+    served.hang_chains();
     using Clock = std::chrono::steady_clock;
 
-    // Twelve chains that never answer, each allowed 20 s by the client: the deadline ends the
+    // Four chains that never answer, each allowed 20 s by the client: the deadline ends the
     // request in flight and the load with it.
     auto timed = options(30);
     timed.deadline = std::chrono::milliseconds(300);
     auto start = Clock::now();
-    const auto late = load_options_chain_year_from_quote_service("QQQ", timed, recorded.client(20000));
+    const auto late = load_options_chain_year_from_quote_service("QQQ", timed, served.client(20000));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_EQ(late.load_stats->exp_processed, 0);
-    EXPECT_EQ(late.load_stats->exp_chain_fail, 12);
+    EXPECT_EQ(late.load_stats->exp_chain_fail, 4);
     EXPECT_TRUE(late.rows.empty());
 
     std::atomic<bool> cancel{false};
@@ -199,9 +213,58 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
         cancel = true;
     });
     start = Clock::now();
-    const auto cancelled = load_options_chain_year_from_quote_service("QQQ", cancellable, recorded.client(20000));
+    const auto cancelled = load_options_chain_year_from_quote_service("QQQ", cancellable, served.client(20000));
     canceller.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 12);
+    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 4);
     EXPECT_TRUE(log_text().contains("option_chain failed: symbol=QQQ exp=2025-03-21"));
+}
+
+// Whatever option chains the recorded folder holds load whole: every listed expiration is
+// counted once, and every row kept lies within the days asked for.
+TEST_F(ChainLoaderServerTest, EveryRecordedChainLoads)
+{
+    int loaded = 0;
+    for (const std::string& file : test_support::recorded_fixture_files("options-")) {
+        const auto text = test_support::recorded_fixture_body(file);
+        const Json body = text ? Json::parse(*text, nullptr, false) : Json();
+        const Json* result = nullptr;
+        if (body.is_object() && body.contains("optionChain") && body["optionChain"].value("result", Json()).is_array() &&
+            !body["optionChain"]["result"].empty()) {
+            result = &body["optionChain"]["result"][0];
+        }
+        if (result == nullptr || !result->value("underlyingSymbol", Json()).is_string() ||
+            !result->value("expirationDates", Json()).is_array() || (*result)["expirationDates"].empty() ||
+            !result->value("options", Json()).is_array() || (*result)["options"].empty()) {
+            continue;  // an error answer or a symbol without options
+        }
+        const std::string symbol = (*result)["underlyingSymbol"].get<std::string>();
+        qint64 earliest = (*result)["expirationDates"][0].get<qint64>();
+        for (const Json& epoch : (*result)["expirationDates"]) {
+            earliest = std::min(earliest, epoch.get<qint64>());
+        }
+        const QDate first = QDateTime::fromSecsSinceEpoch(earliest, QTimeZone::utc()).date();
+        ChainLoadOptions o;
+        o.days_ahead = 30;
+        o.today = first.addDays(-1);
+        ChainServer served(body, symbol);
+        ASSERT_TRUE(served.ready()) << file;
+        const auto loaded_chain = load_options_chain_year_from_quote_service(symbol, o, served.client());
+        const ChainLoadStats& s = *loaded_chain.load_stats;
+        EXPECT_GT(s.exp_total, 0) << file;
+        EXPECT_EQ(s.exp_parsed, s.exp_total) << file;
+        EXPECT_EQ(s.exp_processed + s.exp_skipped_cutoff + s.exp_skipped_past + s.exp_chain_fail, s.exp_parsed) << file;
+        EXPECT_EQ(s.exp_chain_fail, 0) << file;
+        EXPECT_GE(s.exp_processed, 1) << file;
+        EXPECT_EQ(s.rows_calls + s.rows_puts, s.rows_total) << file;
+        EXPECT_EQ(static_cast<std::int64_t>(loaded_chain.rows.size()), s.rows_total) << file;
+        for (const OptionChainRow& row : loaded_chain.rows) {
+            const QDate day = QDate::fromString(QString::fromStdString(row.expiration), "yyyy-MM-dd");
+            EXPECT_TRUE(day >= *o.today && day <= o.today->addDays(30)) << file << ": " << row.expiration;
+        }
+        ++loaded;
+    }
+    if (loaded == 0) {
+        GTEST_SKIP() << "no recorded option chains (options-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
+    }
 }

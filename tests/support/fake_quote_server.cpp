@@ -392,10 +392,22 @@ bool FakeQuoteServer::add_fixture(const std::string& file_path, std::string* err
         }
         return false;
     }
-    Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("url")) {
+    const Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
+    const std::string name = QFileInfo(QString::fromStdString(file_path)).fileName().toStdString();
+    if (!add_recorded(doc, name, error)) {
         if (error) {
-            *error = "not a recorded response: " + file_path;
+            *error += ": " + file_path;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FakeQuoteServer::add_recorded(const Json& doc, const std::string& name, std::string* error)
+{
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("url") || !doc["url"].is_string()) {
+        if (error) {
+            *error = "not a recorded response";
         }
         return false;
     }
@@ -411,7 +423,7 @@ bool FakeQuoteServer::add_fixture(const std::string& file_path, std::string* err
     }
     Fixture fx;
     fx.response = r;
-    fx.file_name = QFileInfo(QString::fromStdString(file_path)).fileName().toStdString();
+    fx.file_name = name;
     for (const auto& [k, v] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
         fx.params[k.toStdString()] = v.toStdString();
     }
@@ -643,11 +655,40 @@ std::string quote_fixtures_dir()
 
 std::optional<std::string> recorded_fixture_body(const std::string& file_name)
 {
-    QFile f(QString::fromStdString(quote_fixtures_dir()) + QLatin1Char('/') + QString::fromStdString(file_name));
+    const std::string dir = quote_fixtures_dir();
+    if (dir.empty()) {
+        return std::nullopt;
+    }
+    QFile f(QString::fromStdString(dir) + QLatin1Char('/') + QString::fromStdString(file_name));
     if (!f.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    return Json::parse(f.readAll().toStdString()).at("body").dump();
+    const Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("body")) {
+        return std::nullopt;
+    }
+    return doc["body"].dump();
+}
+
+std::vector<std::string> recorded_fixture_files(const std::string& prefix)
+{
+    const std::string dir = quote_fixtures_dir();
+    if (dir.empty()) {
+        return {};
+    }
+    std::vector<std::string> out;
+    const QStringList names = QDir(QString::fromStdString(dir)).entryList({"*.json"}, QDir::Files, QDir::Name);
+    for (const QString& n : names) {
+        if (n.startsWith(QString::fromStdString(prefix))) {
+            out.push_back(n.toStdString());
+        }
+    }
+    return out;
+}
+
+Json recorded_answer(const std::string& url, const Json& body, int status)
+{
+    return {{"url", url}, {"status", status}, {"content_type", "application/json;charset=utf-8"}, {"body", body}};
 }
 
 }  // namespace test_support

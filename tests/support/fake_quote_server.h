@@ -81,6 +81,9 @@ public:
     // (search-AAPL.json answers q=AAPL); quoteSummary merges the files of the modules asked for.
     // Otherwise the first file added answers, whatever the query.
     bool add_fixture(const std::string& file_path, std::string* error = nullptr);
+    // The same from a document held in memory, under the file name `name` (search-<query>.json
+    // answers that query): a test's own small answers take the routes recorded files take.
+    bool add_recorded(const Json& recorded, const std::string& name, std::string* error = nullptr);
     // Every *.json file of a folder; the number added.
     int add_fixture_folder(const std::string& dir, std::string* error = nullptr);
     // A fixed answer for a decoded path (any query).
@@ -147,7 +150,15 @@ Json make_chart_body(const quote::PriceHistory& history);
 std::string quote_fixtures_dir();
 
 // The "body" of the recorded response `file_name` in that folder, as JSON text; none when the file
-// cannot be read.
+// cannot be read or holds no recorded response.
 std::optional<std::string> recorded_fixture_body(const std::string& file_name);
+
+// The names of the recorded files in that folder whose name starts with `prefix` and ends in
+// .json, sorted; empty when there is no folder. Another recording holds other symbols and dates,
+// so tests outside the quote client's own take what is there instead of naming files.
+std::vector<std::string> recorded_fixture_files(const std::string& prefix);
+
+// A recorded document {"url", "status", "content_type", "body"} for a test's own answer at `url`.
+Json recorded_answer(const std::string& url, const Json& body, int status = 200);
 
 }  // namespace test_support

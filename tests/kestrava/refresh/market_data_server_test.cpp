@@ -1,5 +1,5 @@
 // The symbol lookup and the leg marks end to end: the real quote client against the loopback
-// fake quote service serving recorded answers.
+// fake quote service serving answers in the recorded shapes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/quote_answers.h"
 
 using Response = test_support::FakeQuoteServer::Response;
 
@@ -20,21 +21,27 @@ class LookupServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = test_support::quote_fixtures_dir();
-        if (dir.empty()) {
-            GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
-        }
-        for (const char* file : {"getCrumb-getcrumb.json", "quote-AAPL.json", "options-AAPL.json",
-                                 "quoteSummary-price-AAPL.json"}) {
-            ASSERT_TRUE(server.add_fixture(dir + "/" + file)) << file;
-        }
+        // The quote as the service gives it after the close, and a chain listing the 110 call only.
+        const Json quote = test_support::quote_answer(
+            "AAPL", {{"shortName", "Apple Inc."}, {"longName", "Apple Inc."}, {"marketState", "CLOSED"},
+                     {"regularMarketPrice", 244.6}, {"regularMarketPreviousClose", 241.53},
+                     {"regularMarketTime", 1739566800}, {"exchangeTimezoneName", "America/New_York"}});
+        ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::quote_url("AAPL"), quote),
+                                        "quote-AAPL.json"));
+        const QDate expiration(2025, 2, 28);
+        const Json chain = test_support::options_answer(
+            "AAPL", 244.6, {expiration, expiration.addDays(7)},
+            {test_support::option_contract("AAPL", expiration, 'C', 110, 111.67, 135.9, 136.65)},
+            {test_support::option_contract("AAPL", expiration, 'P', 100, 0.03, 0.0, 0.0)});
+        ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url("AAPL"), chain),
+                                        "options-AAPL.json"));
         // A year of daily closes ending at 240.0.
         std::vector<double> closes;
         for (int i = 0; i < 260; ++i) {
             closes.push_back(200.0 + 40.0 * i / 259.0);
         }
         server.serve_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 2, 21), closes));
-        // The recorded calendar, its earnings date moved into the future.
+        // A calendar whose earnings date lies in the future.
         server.set_handler([](const test_support::FakeQuoteServer::Request& request) -> std::optional<Response> {
             if (request.path == "/v10/finance/quoteSummary/AAPL" &&
                 request.param("modules").find("calendarEvents") != std::string::npos) {
@@ -50,7 +57,6 @@ protected:
         scope = std::make_unique<test_support::ScopedDefaultQuoteClient>(std::make_shared<quote::HttpQuoteClient>(options));
     }
 
-    std::string dir;
     test_support::FakeQuoteServer server;
     std::unique_ptr<test_support::ScopedDefaultQuoteClient> scope;
 };

@@ -14,6 +14,7 @@
 #include "kestrava/reports/journal_backup.h"
 #include "kestrava/reports/trade_import.h"
 #include "report_test_fixtures.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
 using kestrava::TradeRecord;
@@ -329,6 +330,12 @@ TEST(JsonBackup, CarriesEveryStoredTradeAndEntryTheStoreKeeps)
 TEST(DefaultFolders, CreatedInTheDataFolderOrFallBackToAPrivateTemporaryFolder)
 {
     QTemporaryDir dir;
+    // The fallback lands in a temporary folder of this test's own, never in the shared one.
+    QTemporaryDir temp_root;
+    ASSERT_TRUE(dir.isValid() && temp_root.isValid());
+    ScopedEnv env;
+    env.set("TMPDIR", temp_root.path());
+    ASSERT_EQ(QDir(QDir::tempPath()).canonicalPath(), QDir(temp_root.path()).canonicalPath());
     const DataDirOverride data(dir.path());
     const QString exports = kestrava::default_export_dir();
     EXPECT_EQ(QDir(exports).canonicalPath(), QDir(dir.filePath("exports")).canonicalPath());
@@ -337,20 +344,15 @@ TEST(DefaultFolders, CreatedInTheDataFolderOrFallBackToAPrivateTemporaryFolder)
     EXPECT_TRUE(QFileInfo(kestrava::default_export_dir()).isDir());  // made again
 
     write_file_checked(dir.filePath("backups"), "a file where the folder should be");
-    const bool had_fallback = QFileInfo::exists(QDir(QDir::tempPath()).filePath(
-        QStringLiteral("Kestrava-%1/backups").arg(::getuid())));
     const QString fallback = kestrava::default_backup_dir();
     EXPECT_EQ(QFileInfo(fallback).fileName(), "backups");
     EXPECT_TRUE(QFileInfo(fallback).isDir());
     EXPECT_TRUE(fallback.startsWith(QDir::tempPath()));
     const QString base = QFileInfo(fallback).absolutePath();
     EXPECT_EQ(base, kestrava::private_temp_dir());
+    EXPECT_EQ(QFileInfo(base).fileName(), QStringLiteral("Kestrava-%1").arg(::getuid()));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(info.st_uid, ::getuid());
-    if (!had_fallback) {  // leave the shared temporary folder as the test found it
-        QDir(fallback).removeRecursively();
-        QDir().rmdir(base);
-    }
 }

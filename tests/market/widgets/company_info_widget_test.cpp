@@ -18,6 +18,7 @@
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/quote_answers.h"
 
 using common::CompanyInfoWidget;
 
@@ -252,13 +253,28 @@ void save_screenshot(QWidget& w, const char* name)
 
 }  // namespace
 
-TEST_F(CompanyInfoWidgetTest, RecordedServiceResponsesFillThePanel)
+TEST_F(CompanyInfoWidgetTest, ServiceAnswersFillThePanel)
 {
-    if (test_support::quote_fixtures_dir().empty()) {
-        GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
-    }
+    // The summary modules and the quote the panel asks for, in the service's shapes.
+    const Json summary = {{"quoteSummary",
+                           {{"result", Json::array({{{"price", {{"maxAge", 1},
+                                                                 {"longName", "Apple Inc."},
+                                                                 {"shortName", "Apple Inc."},
+                                                                 {"regularMarketPrice", {{"raw", 244.6}, {"fmt", "244.60"}}},
+                                                                 {"regularMarketChange", -0.28}}},
+                                                      {"financialData", {{"maxAge", 86400},
+                                                                         {"recommendationKey", "buy"},
+                                                                         {"numberOfAnalystOpinions", 40}}}}})},
+                            {"error", nullptr}}}};
+    const Json quote = test_support::quote_answer("AAPL", {{"shortName", "Apple Inc."}, {"regularMarketPrice", 244.6},
+                                                           {"regularMarketChangePercent", -0.11}});
     test_support::FakeQuoteServer server;
-    ASSERT_GT(server.add_fixture_folder(test_support::quote_fixtures_dir()), 0);
+    ASSERT_TRUE(server.add_recorded(
+        test_support::recorded_answer(
+            "https://query2.finance.yahoo.com/v10/finance/quoteSummary/AAPL?formatted=false&modules=price,financialData",
+            summary),
+        "quoteSummary-price-AAPL.json"));
+    ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::quote_url("AAPL"), quote), "quote-AAPL.json"));
     test_support::ScopedDefaultQuoteClient scope(http_client(server, 5000));
 
     CompanyInfoWidget w;

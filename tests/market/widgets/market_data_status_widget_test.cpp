@@ -1,6 +1,7 @@
 #include "market/widgets/market_data_status_widget.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -239,7 +240,12 @@ TEST(MarketDataStatusWidget, Screenshots)
         layout->addWidget(strip);
         frame.resize(560, 40);
         frame.show();
-        EXPECT_TRUE(frame.grab().save(QString("/tmp/chain-strip-%1.png").arg(s.name)));
+        const QPixmap picture = frame.grab();
+        EXPECT_FALSE(picture.isNull()) << s.name;
+        const QString dir = qEnvironmentVariable("KESTRAVA_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            EXPECT_TRUE(picture.save(QString("%1/chain-strip-%2.png").arg(dir, s.name)));
+        }
         EXPECT_LE(strip->sizeHint().width(), 560);
     }
 }

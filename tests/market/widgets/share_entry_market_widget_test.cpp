@@ -24,6 +24,7 @@
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/quote_answers.h"
 
 using common::ShareEntryMarketWidget;
 using common::UiSettings;
@@ -263,17 +264,19 @@ void save_screenshot(QWidget& w, const char* name)
 
 }  // namespace
 
-TEST(ShareEntryMarketWidgetOverHttp, RecordedDailyBarsFillThePanel)
+TEST(ShareEntryMarketWidgetOverHttp, ServedDailyBarsFillThePanel)
 {
-    if (test_support::quote_fixtures_dir().empty()) {
-        GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
-    }
-    const std::string dir = test_support::quote_fixtures_dir();
     test_support::FakeQuoteServer server;
-    ASSERT_TRUE(server.add_fixture(dir + "/chart-AAPL-2020-08-31-to-2020-11-07.json"));
-    ASSERT_TRUE(server.add_fixture(dir + "/quote-AAPL.json"));
-    ASSERT_TRUE(server.add_fixture(dir + "/getCrumb-getcrumb.json"));
-    // No recorded 5-minute day: one is served from synthetic bars.
+    // Ten weeks of daily bars up to Friday 2020-11-06, the quote for the name, and that Friday's
+    // 5-minute bars.
+    std::vector<double> daily;
+    for (int i = 0; i < 50; ++i) {
+        daily.push_back(110.0 + 8.0 * std::sin(i / 6.0) + i * 0.1);
+    }
+    server.serve_history("AAPL", test_support::make_daily_history("AAPL", QDate(2020, 11, 6), daily));
+    const Json quote = test_support::quote_answer("AAPL", {{"shortName", "Apple Inc."}, {"longName", "Apple Inc."},
+                                                           {"regularMarketPrice", 118.69}});
+    ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::quote_url("AAPL"), quote), "quote-AAPL.json"));
     std::vector<double> intraday;
     for (int i = 0; i < 78; ++i) {
         intraday.push_back(118.0 + 1.5 * std::sin(i / 9.0) + i * 0.02);

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "market/search_answers.h"
 #include "market/widgets/ticker_lookup_dialog.h"
 #include "support/fake_quote_server.h"
 #include "support/event_pump.h"
@@ -23,12 +24,6 @@ using test_support::pump_until;
 
 namespace {
 
-// Empty when missing: it is read on the server's thread, where an exception would end the run.
-std::string recorded_body(const char* file)
-{
-    return test_support::recorded_fixture_body(file).value_or(std::string());
-}
-
 struct Box {
     QString title;
     QString text;
@@ -38,9 +33,6 @@ class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (test_support::quote_fixtures_dir().empty()) {
-            GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
-        }
         qputenv("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url()));
         server.set_handler([](const test_support::FakeQuoteServer::Request& request) -> std::optional<Response> {
             if (request.path != "/v1/finance/search") {
@@ -48,10 +40,10 @@ protected:
             }
             const std::string q = request.param("q");
             if (q == "apple") {
-                return Response{200, "application/json", recorded_body("search-AAPL.json")};
+                return Response{200, "application/json", test_support::APPLE_ANSWER};
             }
             if (q == "qqq") {
-                return Response{200, "application/json", recorded_body("search-QQQ.json")};
+                return Response{200, "application/json", test_support::FUNDS_ANSWER};
             }
             if (q == "nameless") {
                 return Response::json(Json::parse(R"({"quotes":[{"symbol":"zzz"}]})"));
@@ -68,7 +60,7 @@ protected:
                 return Response::hang();
             }
             if (q == "late") {
-                Response r{200, "application/json", recorded_body("search-QQQ.json")};
+                Response r{200, "application/json", test_support::FUNDS_ANSWER};
                 r.delay_ms = 400;
                 return r;
             }
@@ -146,7 +138,7 @@ TEST_F(DialogTest, DoubleClickAcceptsThatRowAndANewSearchKeepsTheChoice)
 {
     search(QStringLiteral("qqq"));
     wait_done();
-    ASSERT_EQ(dialog->results_list->count(), 6);
+    ASSERT_EQ(dialog->results_list->count(), 4);
     QListWidgetItem* third = dialog->results_list->item(2);
     dialog->results_list->setCurrentItem(third);
     emit dialog->results_list->itemDoubleClicked(third);
@@ -179,7 +171,7 @@ TEST_F(DialogTest, NoMatchesRowCannotBeAccepted)
 {
     search(QStringLiteral("xyzzy"));
     wait_done();
-    EXPECT_EQ(rows(), QStringList{"No matches found."});
+    ASSERT_EQ(rows(), QStringList{"No matches found."});
     EXPECT_EQ(dialog->results_list->currentRow(), -1);
     QListWidgetItem* row = dialog->results_list->item(0);
     dialog->results_list->setCurrentItem(row);

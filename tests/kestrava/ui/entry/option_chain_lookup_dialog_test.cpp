@@ -20,6 +20,7 @@
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/quote_answers.h"
 
 using kestrava::OptionChainLookupDialog;
 
@@ -184,22 +185,24 @@ std::shared_ptr<quote::HttpQuoteClient> http_client(const test_support::FakeQuot
 
 }  // namespace
 
-TEST(OptionChainLookupDialogOverHttp, RecordedChainIsListed)
+TEST(OptionChainLookupDialogOverHttp, ServedChainIsListed)
 {
-    if (test_support::quote_fixtures_dir().empty()) {
-        GTEST_SKIP() << "set KESTRAVA_QUOTE_FIXTURES to the recorded responses";
-    }
-    const std::string dir = test_support::quote_fixtures_dir();
+    const QDate first(2025, 2, 28);
+    const Json answer = test_support::options_answer(
+        "AAPL", 244.6, {first, first.addDays(7), first.addDays(14)},
+        {test_support::option_contract("AAPL", first, 'C', 110, 111.67, 135.9, 136.65),
+         test_support::option_contract("AAPL", first, 'C', 250, 3.1, 3.0, 3.2)},
+        {test_support::option_contract("AAPL", first, 'P', 240, 2.5, 2.4, 2.6)});
     test_support::FakeQuoteServer server;
-    ASSERT_TRUE(server.add_fixture(dir + "/options-AAPL.json"));
-    ASSERT_TRUE(server.add_fixture(dir + "/getCrumb-getcrumb.json"));
+    ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url("AAPL"), answer),
+                                    "options-AAPL.json"));
     test_support::ScopedDefaultQuoteClient scope(http_client(server, 5000));
 
     OptionChainLookupDialog d("aapl");
     ASSERT_TRUE(test_support::pump_until([&] { return !d.is_loading(); }, 15000));
-    EXPECT_EQ(d.expiration_combo()->count(), 20);
+    EXPECT_EQ(d.expiration_combo()->count(), 3);
     EXPECT_EQ(d.expiration_combo()->currentText(), QStringLiteral("2025-02-28"));
-    EXPECT_EQ(d.status_label()->text(), QStringLiteral("54 contracts loaded for AAPL 2025-02-28 calls."))
+    EXPECT_EQ(d.status_label()->text(), QStringLiteral("2 contracts loaded for AAPL 2025-02-28 calls."))
         << d.status_label()->text().toStdString();
     EXPECT_EQ(d.table()->item(0, 0)->text(), QStringLiteral("110.0"));
     d.resize(860, 520);

@@ -11,7 +11,8 @@
 namespace {
 
 // Answers the next modal box by clicking the button with `button_text`, after saving a picture
-// of it; records the box's title and whether its texts are plain.
+// of it under `picture` in $KESTRAVA_SCREENSHOT_DIR when that is set; records the box's title and
+// whether its texts are plain.
 struct BoxAnswer {
     QString title;
     bool plain_text = false;
@@ -27,7 +28,10 @@ struct BoxAnswer {
             title = box->windowTitle();
             plain_text = box->textFormat() == Qt::PlainText;
             size = box->size();
-            box->grab().save(picture);
+            const QString shots = qEnvironmentVariable("KESTRAVA_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) {
+                box->grab().save(shots + QLatin1Char('/') + picture);
+            }
             for (QAbstractButton* b : box->buttons()) {
                 if (b->text() == button_text) {
                     b->click();
@@ -45,14 +49,14 @@ TEST(UpdatePrompts, StandardChoiceIsTrueOnlyForTheAcceptButton)
     const QString text = "A Kestrava update is ready to install.\n\nTarget version: 1.1.30\n\n"
                          "Install it now? The app will close while the installer runs.";
     BoxAnswer answer;
-    answer.arm("Install Now", "/tmp/update-install-prompt.png");
+    answer.arm("Install Now", "update-install-prompt.png");
     EXPECT_TRUE(prompts.choice(nullptr, "Update Ready", text, "Install Now", "Later"));
     EXPECT_EQ(answer.title, "Update Ready");
     EXPECT_TRUE(answer.plain_text);
     EXPECT_LE(answer.size.width(), 1024);
     EXPECT_LE(answer.size.height(), 600);
 
-    answer.arm("Later", "/tmp/update-download-prompt.png");
+    answer.arm("Later", "update-download-prompt.png");
     EXPECT_FALSE(prompts.choice(nullptr, "Update Available",
                                 "A new version of Kestrava is available.\n\nCurrent version: 1.1.21\nLatest version: "
                                 "1.1.30\n\nDownload it now and install it next time Kestrava opens?",
@@ -64,7 +68,7 @@ TEST(UpdatePrompts, NoticesShowMarkupAsText)
 {
     const kestrava::UpdatePrompts prompts = kestrava::UpdatePrompts::standard();
     BoxAnswer answer;
-    answer.arm("OK", "/tmp/update-failed-notice.png");
+    answer.arm("OK", "update-failed-notice.png");
     prompts.warning(nullptr, "Update Failed",
                     "The previous Kestrava update did not complete successfully.\n\nPlease download the latest update "
                     "from:\nhttps://example.test\n\nDetails: <b>Update package digest mismatch.</b>");
