@@ -2,6 +2,8 @@
 
 #include "shared/theme.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -211,6 +213,19 @@ void arrow_rules(SheetWriter& w, const Values& v, bool mac)
             "border: none"});
 }
 
+// Once editors have a fill and border of their own, the toolkit no longer greys out a disabled
+// one; these rules do, in the muted tone disabled buttons use.
+void disabled_editor_rules(SheetWriter& w, const Values& v)
+{
+    QStringList disabled;
+    for (const QString& editor : EDITORS_APP.split(QStringLiteral(", "))) {
+        disabled << editor + QStringLiteral(":disabled");
+    }
+    w.rule(disabled.join(QStringLiteral(", ")),
+           {"color: " + v.c("muted"), "background-color: " + v.c("surface"),
+            "border: 1px solid " + v.c("border")});
+}
+
 }  // namespace
 
 int scaled_px(int n, double scale)
@@ -317,6 +332,7 @@ QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, b
                                 "border-radius: " + v.px(8), "padding: " + v.px(6)});
         w.rule("QSplitter::handle", {"background-color: " + v.c("border")});
         arrow_rules(w, v, mac);
+        disabled_editor_rules(w, v);
     }
     w.rule("QDialog", {"background-color: " + v.c("background")});
     return w.text();

@@ -1,14 +1,23 @@
 #include "shared/app_style.h"
 
+#include "shared/theme.h"
+
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using common::AppStyleRules;
 using common::build_app_style_sheet;
 using common::UiSettings;
 
 namespace {
+
+// The application sheet's rule for every enabled editor.
+const QString EDITOR_RULE = QStringLiteral(
+    "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateTimeEdit, QDateEdit, QTimeEdit, QTextEdit, QPlainTextEdit");
 
 // The declarations of the first rule whose selector is exactly `selector`.
 QString rule_body(const QString& sheet, const QString& selector)
@@ -83,7 +92,7 @@ TEST(AppStyle, RuleOrderOfTheApplicationSheet)
 {
     const QString sheet = build_app_style_sheet(UiSettings{}, AppStyleRules::Application, false);
     const QStringList got = selectors(sheet);
-    ASSERT_EQ(got.size(), 34 + 17 + 8);  // the last eight draw the editors' arrows
+    ASSERT_EQ(got.size(), 34 + 17 + 8 + 1);  // eight draw the editors' arrows, one greys out disabled ones
     EXPECT_EQ(got.at(0), "QWidget");
     EXPECT_EQ(got.at(1), "QMainWindow::separator");
     EXPECT_EQ(got.at(2), "QMenuBar");  // platform block follows the second rule
@@ -127,7 +136,7 @@ TEST(AppStyle, MacBlockAndFontFamily)
     EXPECT_TRUE(rule_body(sheet, "QPushButton").contains("padding: 5px 11px;"));
     EXPECT_FALSE(sheet.contains("QScrollBar"));
     EXPECT_FALSE(sheet.contains("QCheckBox::indicator"));
-    EXPECT_EQ(selectors(sheet).size(), 34 + 13 + 8);
+    EXPECT_EQ(selectors(sheet).size(), 34 + 13 + 8 + 1);
 }
 
 TEST(AppStyle, SharedTwinHasTheSmallerRuleSet)
@@ -184,4 +193,36 @@ TEST(AppStyle, ArrowRulesTakeTheThemesToneAndTheScale)
     }
     // The shared twin keeps its smaller rule set.
     EXPECT_FALSE(build_app_style_sheet(UiSettings{}, AppStyleRules::Shared, false).contains("::up-arrow"));
+}
+
+TEST(AppStyle, DisabledEditorsTakeTheMutedToneInEveryTheme)
+{
+    const QStringList editors = {"QSpinBox", "QDoubleSpinBox", "QDateEdit", "QLineEdit", "QComboBox"};
+    const QRegularExpression colour(QStringLiteral("^    color: (#[0-9a-f]{6});$"), QRegularExpression::MultilineOption);
+    std::vector<QString> keys = {QString()};  // no theme key at all
+    for (const auto& choice : common::theme_choices()) {
+        keys.push_back(choice.key);
+    }
+    for (const bool mac : {false, true}) {
+        for (const QString& key : keys) {
+            SCOPED_TRACE(key.toStdString() + (mac ? " mac" : ""));
+            const QString sheet = build_app_style_sheet(UiSettings{key, 1.0}, AppStyleRules::Application, mac);
+            const QStringList all = selectors(sheet);
+            const auto rule = std::find_if(all.begin(), all.end(),
+                                           [](const QString& s) { return s.contains("QSpinBox:disabled"); });
+            ASSERT_NE(rule, all.end());
+            const QStringList parts = rule->split(QStringLiteral(", "));
+            for (const QString& editor : editors) {
+                EXPECT_TRUE(parts.contains(editor + ":disabled")) << editor.toStdString();
+            }
+            const auto disabled = colour.match(rule_body(sheet, *rule));
+            const auto enabled = colour.match(rule_body(sheet, "QWidget"));
+            ASSERT_TRUE(disabled.hasMatch());
+            ASSERT_TRUE(enabled.hasMatch());
+            EXPECT_EQ(disabled.captured(1), common::theme_palette(key).value("muted"));
+            EXPECT_NE(disabled.captured(1), enabled.captured(1));
+            // The enabled editor rule comes first, so the disabled one wins where both apply.
+            EXPECT_LT(all.indexOf(EDITOR_RULE), all.indexOf(*rule));
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -60,6 +61,48 @@ TEST(WheelPastInputs, AnUnfocusedInputLeavesTheWheelToThePageAndAFocusedOneTakes
     EXPECT_TRUE(turn_wheel_up(spin));
     EXPECT_EQ(spin->value(), 6);
     EXPECT_EQ(combo->currentIndex(), 1);
+}
+
+TEST(WheelPastInputs, InputsAddedLaterAreCoveredAndThoseOutsideTheRootAreNot)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(&window);
+    auto* page = new QWidget(&window);
+    auto* page_layout = new QVBoxLayout(page);
+    auto* outside = new QSpinBox(&window);
+    outside->setRange(0, 100);
+    outside->setValue(5);
+    layout->addWidget(edit);
+    layout->addWidget(page);
+    layout->addWidget(outside);
+    common::pass_wheel_past_unfocused_inputs(page);
+    window.show();
+
+    // A card with its own inputs, built after the call as the add buttons of the forms do.
+    auto* card = new QWidget();
+    auto* card_layout = new QVBoxLayout(card);
+    auto* price = new QDoubleSpinBox(card);
+    price->setValue(5.0);
+    auto* side = new QComboBox(card);
+    side->addItems({"buy", "sell"});
+    card_layout->addWidget(price);
+    card_layout->addWidget(side);
+    page_layout->addWidget(card);
+    window.activateWindow();
+    edit->setFocus();
+    test_support::pump_for(50);
+
+    EXPECT_EQ(price->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(side->focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(turn_wheel_up(price));
+    EXPECT_FALSE(turn_wheel_up(side));
+    EXPECT_EQ(price->value(), 5.0);
+    EXPECT_EQ(side->currentIndex(), 0);
+    // Outside the covered page the toolkit's own behaviour stays.
+    EXPECT_EQ(outside->focusPolicy(), Qt::WheelFocus);
+    EXPECT_TRUE(turn_wheel_up(outside));
+    EXPECT_EQ(outside->value(), 6);
 }
 
 TEST(WheelPastInputs, NoRootIsNoHarm)

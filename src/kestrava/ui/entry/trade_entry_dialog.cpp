@@ -30,6 +30,7 @@
 #include "market/widgets/market_data_status_widget.h"
 #include "market/widgets/share_entry_market_widget.h"
 #include "market/widgets/underlying_ma_chart.h"
+#include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 
 namespace kestrava {
@@ -144,10 +145,7 @@ void TradeEntryDialog::build_ui()
     title_row->addLayout(title_col, 1);
     QWidget* hook = build_vantrelisk_hook();
 
-    scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* wrap = new QWidget(scroll);
+    auto* wrap = new QWidget(this);
     auto* left = new QVBoxLayout(wrap);
     left->setContentsMargins(px(8), px(8), px(8), px(8));
     left->setSpacing(px(7));
@@ -307,7 +305,7 @@ void TradeEntryDialog::build_ui()
     left->addWidget(market_view);
     left->addWidget(context_box);
     left->addStretch(1);
-    scroll->setWidget(wrap);
+    scroll = common::make_fit_scroll_area(wrap, this, "entryScroll");
     outer->addWidget(scroll, 1);
 
     buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);

@@ -20,6 +20,7 @@
 
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "shared/app_style.h"
+#include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "trade/thesis_tags.h"
 
@@ -57,13 +58,9 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
 
     // The form scrolls, so the buttons stay reachable on small screens.
     auto* outer = new QVBoxLayout(this);
-    scroll_ = new QScrollArea(this);
-    auto* scroll = scroll_;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    auto* content = new QWidget(this);
+    scroll_ = common::make_fit_scroll_area(content, this, "thesisScroll");
+    outer->addWidget(scroll_, 1);
     auto* root = new QVBoxLayout(content);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(px(10));

@@ -1,12 +1,11 @@
 #include "kestrava/ui/records/record_dialog_frame.h"
 
+#include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFrame>
 #include <QScreen>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -17,14 +16,10 @@ namespace kestrava {
 RecordDialogFrame make_record_dialog_frame(QDialog* dialog, QSize preferred)
 {
     auto* outer = new QVBoxLayout(dialog);
-    auto* scroll = new QScrollArea(dialog);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
+    auto* body = new QWidget(dialog);
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(common::make_fit_scroll_area(body, dialog, "recordScroll"), 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     outer->addWidget(buttons);
 

@@ -17,7 +17,6 @@
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "shared/widgets/fit_scroll_area.h"
-#include "shared/widgets/wheel_past_inputs.h"
 #include "shared/widgets/window_screen_guard.h"
 
 #include <QCloseEvent>
@@ -173,7 +172,6 @@ void DualPathDialog::build_ui()
     root->addWidget(stack, 1);
 
     outer->addWidget(common::make_fit_scroll_area(content, this, "dualPathScroll"), 1);
-    common::pass_wheel_past_unfocused_inputs(content);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setContentsMargins(10, 0, 10, 0);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -28,6 +29,7 @@
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 #include "support/temp_tree.h"
+#include "support/wheel_turn.h"
 
 using kestrava::OptionLegEditor;
 using kestrava::OptionLegRecord;
@@ -509,4 +511,59 @@ TEST_F(TradeEntryDialogTest, FormKeepsMostOfAShortWindow)
         EXPECT_LE(bottom.y(), d->height());
     }
     qApp->setStyleSheet(sheet_before);
+}
+
+TEST_F(TradeEntryDialogTest, WheelScrollsThePagePastUnfocusedAmountsAndChangesAFocusedOne)
+{
+    auto d = make();
+    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    d->strategy_buttons->set_current_value(QStringLiteral("Iron Condor"));  // cards added after opening
+    d->resize(d->minimumSize());
+    d->show();
+    d->activateWindow();
+    d->symbol_edit->setFocus();
+    test_support::pump_for(50);
+    QScrollBar* page = d->scroll->verticalScrollBar();
+    ASSERT_GT(page->maximum(), 0) << "the page must scroll for this test";
+
+    struct Case {
+        const char* name;
+        QAbstractSpinBox* box;
+    };
+    ASSERT_EQ(d->leg_rows().size(), 4u);
+    d->leg_rows()[1]->entry_price_spin()->setValue(5.0);
+    const Case cases[] = {
+        {"contracts", d->leg_rows()[0]->contracts_spin()},
+        {"entry price", d->leg_rows()[1]->entry_price_spin()},
+        {"strike", d->leg_rows()[3]->strike_spin()},
+        {"fees", d->fees_spin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.box->focusPolicy(), Qt::StrongFocus);  // a wheel turn alone does not focus it
+        d->symbol_edit->setFocus();
+        d->scroll->ensureWidgetVisible(c.box);
+        test_support::pump_for(10);
+        const std::string value = c.box->text().toStdString();
+        // Turn toward the end the page can still move to.
+        const int before = page->value();
+        const int notches = before < page->maximum() ? -1 : 1;
+        EXPECT_NE(test_support::turn_wheel_over(c.box, notches), nullptr);
+        EXPECT_EQ(c.box->text().toStdString(), value);
+        EXPECT_EQ(page->value() > before, notches < 0) << before << " -> " << page->value();
+        EXPECT_NE(page->value(), before);
+    }
+
+    // Once clicked or tabbed into, the box takes the wheel and the page stays put.
+    QDoubleSpinBox* price = d->leg_rows()[1]->entry_price_spin();
+    d->scroll->ensureWidgetVisible(price);
+    price->setFocus();
+    test_support::pump_for(20);
+    if (!price->hasFocus()) {
+        GTEST_SKIP() << "this platform gives no keyboard focus to the window";
+    }
+    const int before = page->value();
+    EXPECT_EQ(test_support::turn_wheel_over(price, 1), price);
+    EXPECT_GT(price->value(), 5.0);
+    EXPECT_EQ(page->value(), before);
 }
