@@ -214,7 +214,8 @@ void arrow_rules(SheetWriter& w, const Values& v, bool mac)
 }
 
 // Once editors have a fill and border of their own, the toolkit no longer greys out a disabled
-// one; these rules do, in the muted tone disabled buttons use.
+// one; these rules do, muted text on the fill disabled buttons have, so it is not mistaken for a
+// placeholder either.
 void disabled_editor_rules(SheetWriter& w, const Values& v)
 {
     QStringList disabled;
@@ -222,7 +223,7 @@ void disabled_editor_rules(SheetWriter& w, const Values& v)
         disabled << editor + QStringLiteral(":disabled");
     }
     w.rule(disabled.join(QStringLiteral(", ")),
-           {"color: " + v.c("muted"), "background-color: " + v.c("surface"),
+           {"color: " + v.c("muted"), "background-color: " + v.c("border"),
             "border: 1px solid " + v.c("border")});
 }
 

@@ -221,6 +221,11 @@ TEST(AppStyle, DisabledEditorsTakeTheMutedToneInEveryTheme)
             ASSERT_TRUE(enabled.hasMatch());
             EXPECT_EQ(disabled.captured(1), common::theme_palette(key).value("muted"));
             EXPECT_NE(disabled.captured(1), enabled.captured(1));
+            // A greyed fill too, so a disabled value does not pass for a placeholder.
+            const QRegularExpression fill(QStringLiteral("background-color: (#[0-9a-f]{6});"));
+            const QString disabled_fill = fill.match(rule_body(sheet, *rule)).captured(1);
+            EXPECT_FALSE(disabled_fill.isEmpty());
+            EXPECT_NE(disabled_fill, fill.match(rule_body(sheet, EDITOR_RULE)).captured(1));
             // The enabled editor rule comes first, so the disabled one wins where both apply.
             EXPECT_LT(all.indexOf(EDITOR_RULE), all.indexOf(*rule));
         }
