@@ -6,6 +6,7 @@
 // Sides, rights and open/close are upper-case texts ("BUY"/"SELL", "CALL"/"PUT", "OPEN"/"CLOSE")
 // and are not checked here; readers upper-case what they compare. An absent expiration is a
 // null QDate, an absent time stamp an invalid QDateTime or no value.
+#include "trade/contract_multiplier.h"
 #include "trade/trade_status.h"
 
 #include <QDate>
@@ -18,7 +19,7 @@
 
 namespace trade {
 
-inline constexpr double CONTRACT_MULTIPLIER = 100.0;
+using kestrava::CONTRACT_MULTIPLIER;
 
 struct StockLeg
 {

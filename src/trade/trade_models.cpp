@@ -2,6 +2,7 @@
 
 #include "base/text_format.h"
 #include "base/values.h"
+#include "trade/record_forms.h"
 
 #include <QTimeZone>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 namespace kestrava {
 
 using common::json_member;
+using common::json_to_float;
 using common::json_or_null;
 
 namespace {
@@ -33,70 +35,6 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-// Turns a payload into a dictionary: empty values give {}, a dictionary is copied, a list of
-// pairs (two-element lists or two-character texts) becomes one member per pair; anything else
-// is rejected.
-Json dict_form(const Json& value, const char* what)
-{
-    if (common::is_empty_value(value)) {
-        return Json::object();
-    }
-    if (value.is_object()) {
-        return value;
-    }
-    if (value.is_array()) {
-        Json out = Json::object();
-        for (const Json& item : value) {
-            if (item.is_array() && item.size() == 2) {
-                const Json& key = item[0];
-                out[key.is_string() ? key.get<std::string>() : utf8(text_of(key))] = item[1];
-                continue;
-            }
-            if (item.is_string()) {
-                const QString pair = QString::fromStdString(item.get<std::string>());
-                const QList<uint> chars = pair.toUcs4();
-                if (chars.size() == 2) {
-                    const char32_t k = chars[0];
-                    const char32_t v = chars[1];
-                    out[utf8(QString::fromUcs4(&k, 1))] = utf8(QString::fromUcs4(&v, 1));
-                    continue;
-                }
-            }
-            throw RecordFormatError(std::string(what) + ": list item is not a key/value pair");
-        }
-        return out;
-    }
-    throw RecordFormatError(std::string(what) + ": expected a dictionary, got " + value.type_name());
-}
-
-// Turns a value into a list: empty values give [], a list its items, a dictionary its keys, a
-// text its characters; numbers and true are rejected.
-Json list_form(const Json& value, const char* what)
-{
-    if (common::is_empty_value(value)) {
-        return Json::array();
-    }
-    if (value.is_array()) {
-        return value;
-    }
-    Json out = Json::array();
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            out.push_back(it.key());
-        }
-        return out;
-    }
-    if (value.is_string()) {
-        const QList<uint> chars = QString::fromStdString(value.get<std::string>()).toUcs4();
-        for (uint c : chars) {
-            const char32_t cp = c;
-            out.push_back(utf8(QString::fromUcs4(&cp, 1)));
-        }
-        return out;
-    }
-    throw RecordFormatError(std::string(what) + ": expected a list, got " + value.type_name());
-}
-
 // The dictionary (or list) to read from without copying: `value` itself when it already has the
 // right kind, else its converted form kept in `storage`.
 const Json& dict_view(const Json& value, Json& storage, const char* what)
@@ -104,7 +42,7 @@ const Json& dict_view(const Json& value, Json& storage, const char* what)
     if (value.is_object()) {
         return value;
     }
-    storage = dict_form(value, what);
+    storage = record_dict_form(value, what);
     return storage;
 }
 
@@ -113,7 +51,7 @@ const Json& list_view(const Json& value, Json& storage, const char* what)
     if (value.is_array()) {
         return value;
     }
-    storage = list_form(value, what);
+    storage = record_list_form(value, what);
     return storage;
 }
 
@@ -132,14 +70,6 @@ template <typename Fallback>
 QString kept_text(const Json& value, Fallback fallback)
 {
     return common::is_empty_value(value) ? fallback() : text_of(value);
-}
-
-std::optional<double> as_float(const Json& value)
-{
-    if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) {
-        return std::nullopt;
-    }
-    return common::json_to_float(value);
 }
 
 std::optional<std::int64_t> as_int(const Json& value)
@@ -168,7 +98,7 @@ std::optional<std::int64_t> as_int(const Json& value)
 
 double number_with_zero(const Json& value)
 {
-    const auto v = as_float(value);
+    const auto v = json_to_float(value);
     return (!v || *v == 0.0) ? 0.0 : *v;
 }
 
@@ -269,8 +199,8 @@ OptionLegRecord OptionLegRecord::from_dict(const Json& payload)
     leg.right = choice(json_member(d, "right"), QStringLiteral("call"));
     leg.strike = number_with_zero(json_member(d, "strike"));
     leg.expiration = trimmed_text(json_member(d, "expiration"));
-    leg.entry_price = as_float(json_member(d, "entry_price"));
-    leg.exit_price = as_float(json_member(d, "exit_price"));
+    leg.entry_price = json_to_float(json_member(d, "entry_price"));
+    leg.exit_price = json_to_float(json_member(d, "exit_price"));
     return leg;
 }
 
@@ -297,7 +227,7 @@ JournalEntryRecord JournalEntryRecord::from_dict(const Json& payload)
     entry.kind = choice(json_member(d, "kind"), QStringLiteral("note"));
     entry.title = trimmed_text(json_member(d, "title"));
     entry.note = trimmed_text(json_member(d, "note"));
-    entry.payload = dict_form(json_member(d, "payload"), "journal entry payload");
+    entry.payload = record_dict_form(json_member(d, "payload"), "journal entry payload");
     return entry;
 }
 
@@ -364,15 +294,15 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
         }
     }
     t.thesis_summary = trimmed_text(json_member(d, "thesis_summary"));
-    t.thesis_payload = dict_form(json_member(d, "thesis_payload"), "thesis_payload");
+    t.thesis_payload = record_dict_form(json_member(d, "thesis_payload"), "thesis_payload");
     t.thesis_notes = trimmed_text(json_member(d, "thesis_notes"));
     t.notes = trimmed_text(json_member(d, "notes"));
-    t.entry_snapshot = dict_form(json_member(d, "entry_snapshot"), "entry_snapshot");
-    t.live_snapshot = dict_form(json_member(d, "live_snapshot"), "live_snapshot");
+    t.entry_snapshot = record_dict_form(json_member(d, "entry_snapshot"), "entry_snapshot");
+    t.live_snapshot = record_dict_form(json_member(d, "live_snapshot"), "live_snapshot");
     t.stock_position_side = choice(json_member(d, "stock_position_side"), QStringLiteral("long"));
-    t.stock_quantity = as_float(json_member(d, "stock_quantity"));
-    t.stock_entry_price = as_float(json_member(d, "stock_entry_price"));
-    t.stock_exit_price = as_float(json_member(d, "stock_exit_price"));
+    t.stock_quantity = json_to_float(json_member(d, "stock_quantity"));
+    t.stock_entry_price = json_to_float(json_member(d, "stock_entry_price"));
+    t.stock_exit_price = json_to_float(json_member(d, "stock_exit_price"));
     t.fees = number_with_zero(json_member(d, "fees"));
     return t;
 }

@@ -4,6 +4,7 @@
 // a stored mark to its leg, and holding time. Pure functions; any thread may call them.
 #include "base/iso_datetime.h"
 #include "base/json.h"
+#include "trade/contract_multiplier.h"
 #include "trade/trade_models.h"
 
 #include <QDateTime>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace kestrava {
-
-inline constexpr double CONTRACT_MULTIPLIER = 100.0;
 
 // ISO date or date-time of any stored value; "Z" means UTC. None when it does not parse.
 std::optional<common::IsoDateTime> parse_dt(const Json& value);

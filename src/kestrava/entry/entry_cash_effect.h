@@ -7,11 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "trade/contract_multiplier.h"
 #include "trade/trade_models.h"
 
 namespace kestrava {
-
-inline constexpr double CONTRACT_MULTIPLIER = 100.0;
 
 // None while the leg has no entry premium; an entry premium of 0 gives 0.
 std::optional<double> option_leg_entry_cash_effect(const OptionLegRecord& leg);

@@ -1,6 +1,7 @@
 #include "kestrava/scenarios/dual_path_lane_html.h"
 
 #include "base/text_format.h"
+#include "base/values.h"
 #include "kestrava/scenarios/dual_path_display.h"
 #include "kestrava/scenarios/dual_path_metrics.h"
 
@@ -111,7 +112,7 @@ QString option_lane_html(const DualPathScenarioRecord& scenario)
     if (scenario.live_snapshot.is_object()) {
         const auto it = scenario.live_snapshot.find("option_marks");
         if (it != scenario.live_snapshot.end() && it->is_array()) {
-            for (const Json& mark : *it) marks.push_back(scenario_as_float(mark));
+            for (const Json& mark : *it) marks.push_back(common::json_to_float(mark));
         }
     }
     QString leg_html;

@@ -1,6 +1,7 @@
 #include "kestrava/scenarios/dual_path_models.h"
 
 #include "base/values.h"
+#include "trade/record_forms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 namespace kestrava {
 
 using common::json_member;
+using common::json_to_float;
 using common::json_or_null;
 
 namespace {
@@ -29,65 +31,10 @@ bool empty_like(const Json& value)
     return common::is_empty_value(value);
 }
 
-// Empty values give {}, a mapping is copied, a list of key/value pairs (two-element lists or
-// two-character texts) spells a mapping; anything else cannot be read.
+// Old files wrote a mapping as a list of pairs and a list as a text or a mapping.
 Json mapping_copy(const Json& value, const char* what)
 {
-    if (empty_like(value)) {
-        return Json::object();
-    }
-    if (value.is_object()) {
-        return value;
-    }
-    if (value.is_array()) {
-        Json out = Json::object();
-        for (const Json& item : value) {
-            if (item.is_array() && item.size() == 2) {
-                const Json& key = item[0];
-                out[key.is_string() ? key.get<std::string>() : utf8(text_of(key))] = item[1];
-                continue;
-            }
-            if (item.is_string()) {
-                const QList<uint> chars = QString::fromStdString(item.get<std::string>()).toUcs4();
-                if (chars.size() == 2) {
-                    const char32_t k = chars[0];
-                    const char32_t v = chars[1];
-                    out[utf8(QString::fromUcs4(&k, 1))] = utf8(QString::fromUcs4(&v, 1));
-                    continue;
-                }
-            }
-            throw RecordFormatError(std::string(what) + ": list item is not a key/value pair");
-        }
-        return out;
-    }
-    throw RecordFormatError(std::string(what) + ": expected a mapping, got " + value.type_name());
-}
-
-// The items of a value walked in order: a list its elements, a mapping its keys, a text its
-// characters; empty values give nothing; a number or true cannot be walked.
-Json walk(const Json& value, const char* what)
-{
-    if (empty_like(value)) {
-        return Json::array();
-    }
-    if (value.is_array()) {
-        return value;
-    }
-    Json out = Json::array();
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            out.push_back(it.key());
-        }
-        return out;
-    }
-    if (value.is_string()) {
-        for (uint c : QString::fromStdString(value.get<std::string>()).toUcs4()) {
-            const char32_t cp = c;
-            out.push_back(utf8(QString::fromUcs4(&cp, 1)));
-        }
-        return out;
-    }
-    throw RecordFormatError(std::string(what) + ": expected a list, got " + value.type_name());
+    return record_dict_form(value, what, "mapping");
 }
 
 QString text_field(const Json& value)
@@ -113,7 +60,7 @@ QString text_with_default(const Json& value, const QString& fallback, Case lette
 
 double real_with_zero_default(const Json& value)
 {
-    const std::optional<double> v = scenario_as_float(value);
+    const std::optional<double> v = json_to_float(value);
     return (!v || *v == 0.0) ? 0.0 : *v;
 }
 
@@ -128,7 +75,7 @@ int int_with_default(const Json& value, int fallback, int minimum)
 QStringList text_list(const Json& value, const char* what)
 {
     QStringList out;
-    for (const Json& item : walk(value, what)) {
+    for (const Json& item : record_list_form(value, what)) {
         const QString text = text_of(item).trimmed();
         if (!text.isEmpty()) {
             out.append(text);
@@ -180,27 +127,19 @@ Json option_lane_from_candidates(const Json& d)
         lane[key] = empty_like(value) ? Json("") : value;
     }
     for (const char* key : {"reasons", "pros", "cons"}) {
-        lane[key] = walk(json_member(chosen, key), key);
+        lane[key] = record_list_form(json_member(chosen, key), key);
     }
     return lane;
 }
 
 }  // namespace
 
-std::optional<double> scenario_as_float(const Json& value)
-{
-    if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) {
-        return std::nullopt;
-    }
-    return common::json_to_float(value);
-}
-
 std::optional<std::int64_t> scenario_as_int(const Json& value)
 {
     if (value.is_number_integer() && !value.is_number_unsigned()) {
         return value.get<std::int64_t>();
     }
-    const std::optional<double> real = scenario_as_float(value);
+    const std::optional<double> real = json_to_float(value);
     if (!real || !std::isfinite(*real)) {
         return std::nullopt;
     }
@@ -218,14 +157,14 @@ DualPathStockLaneRecord DualPathStockLaneRecord::from_dict(const Json& payload)
     lane.position_side = text_with_default(json_member(d, "position_side"), QStringLiteral("long"), Case::Lower);
     lane.label = text_with_default(json_member(d, "label"), QStringLiteral("Long Stock"));
     lane.budget = real_with_zero_default(json_member(d, "budget"));
-    lane.entry_price = scenario_as_float(json_member(d, "entry_price"));
-    lane.current_price = scenario_as_float(json_member(d, "current_price"));
-    lane.share_quantity = scenario_as_float(json_member(d, "share_quantity"));
-    lane.target_price = scenario_as_float(json_member(d, "target_price"));
-    lane.target_move_value = scenario_as_float(json_member(d, "target_move_value"));
-    lane.target_move_pct = scenario_as_float(json_member(d, "target_move_pct"));
-    lane.current_pnl = scenario_as_float(json_member(d, "current_pnl"));
-    lane.thesis_pnl = scenario_as_float(json_member(d, "thesis_pnl"));
+    lane.entry_price = json_to_float(json_member(d, "entry_price"));
+    lane.current_price = json_to_float(json_member(d, "current_price"));
+    lane.share_quantity = json_to_float(json_member(d, "share_quantity"));
+    lane.target_price = json_to_float(json_member(d, "target_price"));
+    lane.target_move_value = json_to_float(json_member(d, "target_move_value"));
+    lane.target_move_pct = json_to_float(json_member(d, "target_move_pct"));
+    lane.current_pnl = json_to_float(json_member(d, "current_pnl"));
+    lane.thesis_pnl = json_to_float(json_member(d, "thesis_pnl"));
     lane.max_loss_text = text_field(json_member(d, "max_loss_text"));
     lane.summary = text_field(json_member(d, "summary"));
     lane.pros = text_list(json_member(d, "pros"), "pros");
@@ -258,7 +197,7 @@ DualPathOptionLaneRecord DualPathOptionLaneRecord::from_dict(const Json& payload
 {
     const Json d = mapping_copy(payload, "option lane");
     DualPathOptionLaneRecord lane;
-    for (const Json& item : walk(json_member(d, "legs"), "legs")) {
+    for (const Json& item : record_list_form(json_member(d, "legs"), "legs")) {
         if (item.is_object()) {
             lane.legs.push_back(OptionLegRecord::from_dict(item));
         }
@@ -273,11 +212,11 @@ DualPathOptionLaneRecord DualPathOptionLaneRecord::from_dict(const Json& payload
     lane.risk_type = empty_like(risk) ? QStringLiteral("defined") : text_of(risk).trimmed();
     lane.contracts = int_with_default(json_member(d, "contracts"), 1, 1);
     lane.expiration = text_field(json_member(d, "expiration"));
-    lane.entry_net_price = scenario_as_float(json_member(d, "entry_net_price"));
-    lane.current_net_price = scenario_as_float(json_member(d, "current_net_price"));
-    lane.max_risk = scenario_as_float(json_member(d, "max_risk"));
-    lane.target_pnl = scenario_as_float(json_member(d, "target_pnl"));
-    lane.current_pnl = scenario_as_float(json_member(d, "current_pnl"));
+    lane.entry_net_price = json_to_float(json_member(d, "entry_net_price"));
+    lane.current_net_price = json_to_float(json_member(d, "current_net_price"));
+    lane.max_risk = json_to_float(json_member(d, "max_risk"));
+    lane.target_pnl = json_to_float(json_member(d, "target_pnl"));
+    lane.current_pnl = json_to_float(json_member(d, "current_pnl"));
     lane.profit_window = text_field(json_member(d, "profit_window"));
     lane.max_risk_text = text_field(json_member(d, "max_risk_text"));
     lane.max_profit_text = text_field(json_member(d, "max_profit_text"));
@@ -353,15 +292,15 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
     s.horizon_days = int_with_default(json_member(d, "horizon_days"), 0, 0);
     s.conviction_profile = text_with_default(json_member(d, "conviction_profile"), QStringLiteral("balanced"), Case::Lower);
     s.conviction_label = text_field(json_member(d, "conviction_label"));
-    s.entry_spot_price = scenario_as_float(json_member(d, "entry_spot_price"));
-    s.close_spot_price = scenario_as_float(json_member(d, "close_spot_price"));
-    s.spot_price = scenario_as_float(json_member(d, "spot_price"));
-    s.previous_close = scenario_as_float(json_member(d, "previous_close"));
+    s.entry_spot_price = json_to_float(json_member(d, "entry_spot_price"));
+    s.close_spot_price = json_to_float(json_member(d, "close_spot_price"));
+    s.spot_price = json_to_float(json_member(d, "spot_price"));
+    s.previous_close = json_to_float(json_member(d, "previous_close"));
     s.basket_window_id = text_field(json_member(d, "basket_window_id"));
     s.basket_window_label = text_field(json_member(d, "basket_window_label"));
     s.entry_snapshot = mapping_copy(json_member(d, "entry_snapshot"), "entry_snapshot");
     s.live_snapshot = mapping_copy(json_member(d, "live_snapshot"), "live_snapshot");
-    for (const Json& item : walk(json_member(d, "snapshot_history"), "snapshot_history")) {
+    for (const Json& item : record_list_form(json_member(d, "snapshot_history"), "snapshot_history")) {
         if (item.is_object()) {
             s.snapshot_history.push_back(item);
         }

@@ -16,10 +16,8 @@
 
 namespace kestrava {
 
-// Loose numbers of the scenario file: null and "" give nothing; reals (NaN and infinities
-// included), integers, booleans and numeric texts their value; anything else nothing.
-std::optional<double> scenario_as_float(const Json& value);
-// scenario_as_float truncated toward zero; NaN, infinities and values beyond 64 bits give nothing.
+// Loose whole numbers of the scenario file: common::json_to_float truncated toward zero; NaN,
+// infinities and values beyond 64 bits give nothing.
 std::optional<std::int64_t> scenario_as_int(const Json& value);
 
 struct DualPathStockLaneRecord
