@@ -43,20 +43,29 @@ SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<Snapsh
     if (curve.empty()) {
         return std::monostate{};
     }
-    PayoffChartInput chart;
+    std::vector<double> strikes;
     for (const SnapshotLeg& leg : legs) {
         if (!leg.is_option_leg()) {
             continue;
         }
         if (const std::optional<double> strike = snapshot_float(leg.read("strike", nullptr))) {
-            chart.strikes.push_back(*strike);
+            strikes.push_back(*strike);
         }
     }
+    return payoff_chart_input(std::move(curve), std::move(strikes), key,
+                              ticker + QStringLiteral(" entry-shape preview from current review terms"), spot, compact);
+}
+
+PayoffChartInput payoff_chart_input(PayoffCurve curve, std::vector<double> strikes, const QString& strategy_key,
+                                    const QString& subtitle, std::optional<double> spot, bool compact)
+{
+    PayoffChartInput chart;
+    chart.strikes = std::move(strikes);
     chart.breakevens = infer_breakevens(curve.xs, curve.ys);
     chart.xs = std::move(curve.xs);
     chart.ys = std::move(curve.ys);
-    chart.title = snapshot_title(key);
-    chart.subtitle = ticker + QStringLiteral(" entry-shape preview from current review terms");
+    chart.title = snapshot_title(strategy_key);
+    chart.subtitle = subtitle;
     chart.spot = spot;
     chart.figsize = compact ? PAYOFF_FIGSIZE : PAYOFF_FULL_FIGSIZE;
     return chart;

@@ -4,6 +4,7 @@
 // figure size the caller's compact setting asks for. The renderers in trade/widgets draw it.
 #include "base/json.h"
 #include "trade/cycle_content.h"
+#include "trade/payoff_curve.h"
 #include "trade/snapshot_payload.h"
 #include "trade/snapshot_style.h"
 
@@ -44,5 +45,10 @@ SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<Snapsh
 
 // "<Display Name> Snapshot", or "Trade Snapshot" for the empty key.
 QString snapshot_title(const QString& strategy_key);
+
+// The payoff chart of a curve: its breakevens, the strikes to mark, the strategy's title and the
+// figure size of the compact or the full picture.
+PayoffChartInput payoff_chart_input(PayoffCurve curve, std::vector<double> strikes, const QString& strategy_key,
+                                    const QString& subtitle, std::optional<double> spot, bool compact);
 
 }  // namespace trade

@@ -143,20 +143,14 @@ SnapshotPlan plan_trade_snapshot(const TradeRecord& trade, const Json& live_unde
     if (curve.empty()) {
         return std::monostate{};
     }
-    PayoffChartInput chart;
+    std::vector<double> strikes;
     for (const OptionLeg& leg : trade.legs) {
         if (const auto k = snapshot_float(Json(leg.strike))) {
-            chart.strikes.push_back(*k);
+            strikes.push_back(*k);
         }
     }
-    chart.breakevens = infer_breakevens(curve.xs, curve.ys);
-    chart.xs = std::move(curve.xs);
-    chart.ys = std::move(curve.ys);
-    chart.title = snapshot_title(key);
-    chart.subtitle = symbol + QStringLiteral(" current trade shape from open exposure");
-    chart.spot = spot;
-    chart.figsize = compact ? PAYOFF_FIGSIZE : PAYOFF_FULL_FIGSIZE;
-    return chart;
+    return payoff_chart_input(std::move(curve), std::move(strikes), key,
+                              symbol + QStringLiteral(" current trade shape from open exposure"), spot, compact);
 }
 
 }  // namespace trade
