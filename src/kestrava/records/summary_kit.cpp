@@ -11,26 +11,11 @@
 #include <cmath>
 
 namespace kestrava::records {
+
+using common::json_member;
+using common::safe_float;
+
 namespace {
-
-std::optional<double> as_float(const Json& value)
-{
-    const auto number = common::safe_float(value);
-    if (!number || std::isnan(*number)) {
-        return std::nullopt;
-    }
-    return number;
-}
-
-const Json& member(const Json& object, const char* key)
-{
-    static const Json null_value;
-    if (!object.is_object()) {
-        return null_value;
-    }
-    const auto it = object.find(key);
-    return it == object.end() ? null_value : *it;
-}
 
 QString text_of(const Json& value)
 {
@@ -193,7 +178,7 @@ QString pnl_tone(std::optional<double> value)
 
 QString score_text(const Json& value)
 {
-    const auto number = as_float(value);
+    const auto number = safe_float(value);
     if (!number || !std::isfinite(*number)) {
         return em_dash();
     }
@@ -202,14 +187,14 @@ QString score_text(const Json& value)
 
 Json saved_market_flag(const TradeRecord& trade)
 {
-    const Json& stored = member(trade.entry_snapshot, "market_flag");
+    const Json& stored = json_member(trade.entry_snapshot, "market_flag");
     Json source = Json::object();
     if (stored.is_object() && !stored.empty()) {
         source = stored;
     } else {
-        source["regime"] = member(trade.entry_snapshot, "market_flag_regime");
-        source["composite_score"] = member(trade.entry_snapshot, "market_flag_composite_score");
-        source["advisory"] = member(trade.entry_snapshot, "market_flag_advisory");
+        source["regime"] = json_member(trade.entry_snapshot, "market_flag_regime");
+        source["composite_score"] = json_member(trade.entry_snapshot, "market_flag_composite_score");
+        source["advisory"] = json_member(trade.entry_snapshot, "market_flag_advisory");
     }
     Json flag = Json::object();
     for (auto it = source.begin(); it != source.end(); ++it) {
@@ -223,9 +208,9 @@ Json saved_market_flag(const TradeRecord& trade)
 
 QString market_flag_label(const Json& flag)
 {
-    const QString regime = text_of(member(flag, "regime"));
+    const QString regime = text_of(json_member(flag, "regime"));
     QString label = regime.isEmpty() ? em_dash() : word_title(regime);
-    const Json& score = member(flag, "composite_score");
+    const Json& score = json_member(flag, "composite_score");
     if (!score.is_null() && !(score.is_string() && score.get<std::string>().empty())) {
         label += QStringLiteral(" / ") + score_text(score);
     }
@@ -248,12 +233,12 @@ std::optional<JournalEntryRecord> latest_journal_entry(const TradeRecord& trade)
 
 QString move_text(const Json& payload)
 {
-    const auto high = as_float(member(payload, "move_high"));
+    const auto high = safe_float(json_member(payload, "move_high"));
     if (!high || *high <= 0) {
         return em_dash();
     }
-    const auto low = as_float(member(payload, "move_low"));
-    const Json& unit_value = member(payload, "move_unit");
+    const auto low = safe_float(json_member(payload, "move_low"));
+    const Json& unit_value = json_member(payload, "move_unit");
     QString unit = text_of(unit_value);
     if (unit.isEmpty()) {
         unit = QStringLiteral("%");
@@ -267,7 +252,7 @@ QString move_text(const Json& payload)
 
 QString timeline_text(const Json& payload)
 {
-    QString mode = text_of(member(payload, "timeline_mode")).trimmed().toLower();
+    QString mode = text_of(json_member(payload, "timeline_mode")).trimmed().toLower();
     mode.replace(QLatin1Char('-'), QLatin1Char('_'));
     mode.replace(QLatin1Char(' '), QLatin1Char('_'));
     if (mode == QLatin1String("undetermined")) {
@@ -276,8 +261,8 @@ QString timeline_text(const Json& payload)
     if (mode == QLatin1String("long_hold")) {
         return QStringLiteral("Long-hold");
     }
-    const Json& low = member(payload, "timeline_low_days");
-    const Json& high = member(payload, "timeline_high_days");
+    const Json& low = json_member(payload, "timeline_low_days");
+    const Json& high = json_member(payload, "timeline_high_days");
     const auto blank = [](const Json& v) { return v.is_null() || (v.is_string() && v.get<std::string>().empty()); };
     if (blank(low) && blank(high)) {
         return em_dash();
@@ -327,10 +312,10 @@ QString journal_event_detail(const JournalEntryRecord& entry)
     const QString kind = entry.kind.toLower();
     QStringList parts;
     if (kind == QLatin1String("stock_transaction")) {
-        const QString action = escaped(word_title(text_of(member(payload, "action"))));
-        const auto shares = as_float(member(payload, "shares"));
-        const auto price = as_float(member(payload, "price"));
-        const auto fees = as_float(member(payload, "fees"));
+        const QString action = escaped(word_title(text_of(json_member(payload, "action"))));
+        const auto shares = safe_float(json_member(payload, "shares"));
+        const auto price = safe_float(json_member(payload, "price"));
+        const auto fees = safe_float(json_member(payload, "fees"));
         if (!action.isEmpty()) {
             parts << (shares ? action + QLatin1Char(' ') + general_number(*shares) + QStringLiteral(" shares @ ") + price_text(price)
                              : action);
@@ -342,7 +327,7 @@ QString journal_event_detail(const JournalEntryRecord& entry)
         const auto leg = OptionLegRecord::from_dict(payload);
         parts << QStringLiteral("Added ") + escaped(option_leg_label(leg)) + QStringLiteral(" @ ") + price_text(leg.entry_price);
     } else if (kind == QLatin1String("option_leg_close")) {
-        const Json& index_value = member(payload, "leg_index");
+        const Json& index_value = json_member(payload, "leg_index");
         std::optional<int> index;
         if (index_value.is_number()) {
             index = static_cast<int>(std::trunc(index_value.get<double>()));
@@ -353,15 +338,15 @@ QString journal_event_detail(const JournalEntryRecord& entry)
                 index = parsed;
             }
         }
-        const Json& leg_map = member(payload, "leg");
+        const Json& leg_map = json_member(payload, "leg");
         QString label;
         if (leg_map.is_object() && !leg_map.empty()) {
             label = option_leg_label(OptionLegRecord::from_dict(leg_map), index);
         }
         parts << QStringLiteral("Closed ") + (label.isEmpty() ? QStringLiteral("option leg") : escaped(label))
-                     + QStringLiteral(" @ ") + price_text(as_float(member(payload, "exit_price")));
+                     + QStringLiteral(" @ ") + price_text(safe_float(json_member(payload, "exit_price")));
     }
-    const Json& quick = member(payload, "quick_entries");
+    const Json& quick = json_member(payload, "quick_entries");
     if (quick.is_array()) {
         QStringList items;
         for (const auto& item : quick) {

@@ -603,16 +603,21 @@ void TradeJournalDialog::warn(const QString& title, const QString& text)
     }
 }
 
+std::optional<TradeRecord> TradeJournalDialog::stored_trade(const QString& trade_id, const QString& title)
+{
+    std::optional<TradeRecord> stored = store_.get_trade(trade_id);
+    if (!stored) {
+        warn(title, GONE_TEXT);
+    }
+    return stored;
+}
+
 std::optional<TradeRecord> TradeJournalDialog::stored_copy_of_current(const QString& title)
 {
     if (!current_trade_) {
         return std::nullopt;
     }
-    std::optional<TradeRecord> stored = store_.get_trade(current_trade_->trade_id);
-    if (!stored) {
-        warn(title, GONE_TEXT);
-    }
-    return stored;
+    return stored_trade(current_trade_->trade_id, title);
 }
 
 bool TradeJournalDialog::persist_trade_update(TradeRecord& trade, const QString& title)
@@ -640,9 +645,8 @@ void TradeJournalDialog::add_journal_entry()
         return;
     }
     // The latest copy: a refresh may have stored new values while the dialog was open.
-    auto latest = store_.get_trade(opened_on->trade_id);
+    auto latest = stored_trade(opened_on->trade_id, title);
     if (!latest) {
-        warn(title, GONE_TEXT);
         return;
     }
     latest->journal_entries.push_back(*entry);
@@ -663,9 +667,8 @@ void TradeJournalDialog::apply_stock_transaction()
     if (!payload) {
         return;
     }
-    auto latest = store_.get_trade(opened_on->trade_id);
+    auto latest = stored_trade(opened_on->trade_id, title);
     if (!latest) {
-        warn(title, GONE_TEXT);
         return;
     }
     journal::apply_stock_transaction(*latest, *payload);
@@ -686,9 +689,8 @@ void TradeJournalDialog::add_option_leg()
     if (!answer) {
         return;
     }
-    auto latest = store_.get_trade(opened_on->trade_id);
+    auto latest = stored_trade(opened_on->trade_id, title);
     if (!latest) {
-        warn(title, GONE_TEXT);
         return;
     }
     journal::add_option_leg(*latest, answer->first, answer->second);
@@ -709,9 +711,8 @@ void TradeJournalDialog::close_option_leg()
     if (!answer) {
         return;
     }
-    auto latest = store_.get_trade(opened_on->trade_id);
+    auto latest = stored_trade(opened_on->trade_id, title);
     if (!latest) {
-        warn(title, GONE_TEXT);
         return;
     }
     // The dialog's index names a leg of the copy it showed; legs are only ever appended.

@@ -109,7 +109,9 @@ private:
     void update_metric_strip();
     void apply_live_refresh_results(std::vector<TradeRecord> refreshed, const QStringList& failures, bool cancelled);
     void start_refresh(std::vector<TradeRecord> clones, const QString& run_label, const QString& success_label);
-    // The store's copy of the selected trade, or nothing after a warning when it is gone.
+    // The store's copy of a trade (or of the selected one), or nothing after a warning when it is
+    // gone.
+    std::optional<TradeRecord> stored_trade(const QString& trade_id, const QString& title);
     std::optional<TradeRecord> stored_copy_of_current(const QString& title);
     // Saves, reloads and reselects; a store error is shown and nothing else changes.
     bool persist_trade_update(TradeRecord& trade, const QString& title);

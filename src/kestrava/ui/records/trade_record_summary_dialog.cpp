@@ -26,31 +26,15 @@ namespace kestrava {
 
 using namespace records;
 
+using common::json_member;
+using common::safe_float;
+
 namespace {
-
-const Json& member(const Json& object, const char* key)
-{
-    static const Json null_value;
-    if (!object.is_object()) {
-        return null_value;
-    }
-    const auto it = object.find(key);
-    return it == object.end() ? null_value : *it;
-}
-
-std::optional<double> as_float(const Json& value)
-{
-    const auto number = common::safe_float(value);
-    if (!number || std::isnan(*number)) {
-        return std::nullopt;
-    }
-    return number;
-}
 
 std::optional<double> first_number(const Json& snapshot, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
-        if (const auto value = as_float(member(snapshot, key))) {
+        if (const auto value = safe_float(json_member(snapshot, key))) {
             return value;
         }
     }
@@ -102,7 +86,7 @@ QString size_text(const TradeRecord& trade)
 std::optional<double> known_pnl(const TradeRecord& trade)
 {
     if (trade.is_stock()) {
-        const auto spot = as_float(member(trade.live_snapshot, "spot_price"));
+        const auto spot = safe_float(json_member(trade.live_snapshot, "spot_price"));
         return trade.is_closed() ? stock_realized(trade) : stock_unrealized(trade, spot);
     }
     return trade.is_closed() ? option_realized(trade) : option_unrealized(trade, option_marks(trade));
@@ -128,7 +112,7 @@ QString marks_text(const TradeRecord& trade, std::optional<int> limit)
 QString current_text(const TradeRecord& trade)
 {
     if (trade.is_stock()) {
-        return price_text(as_float(member(trade.live_snapshot, "spot_price")));
+        return price_text(safe_float(json_member(trade.live_snapshot, "spot_price")));
     }
     return marks_text(trade, 3);
 }
@@ -414,13 +398,13 @@ QString TradeRecordSummaryDialog::thesis_html() const
         for (const QString& key : trade_.thesis_tags) {
             tags << thesis_label(key);
         }
-    } else if (member(payload, "tags").is_array()) {
-        for (const auto& key : member(payload, "tags")) {
+    } else if (json_member(payload, "tags").is_array()) {
+        for (const auto& key : json_member(payload, "tags")) {
             tags << thesis_label(key);
         }
     }
-    const QString direction = member(payload, "direction_label").is_null() ? QString()
-                                                                            : common::json_to_text(member(payload, "direction_label"));
+    const QString direction = json_member(payload, "direction_label").is_null() ? QString()
+                                                                            : common::json_to_text(json_member(payload, "direction_label"));
     const std::vector<KvRow> rows = {
         {QStringLiteral("Direction"), text_json(direction)},
         {QStringLiteral("Expected Move"), text_json(move_text(payload))},
@@ -429,14 +413,14 @@ QString TradeRecordSummaryDialog::thesis_html() const
     };
     QString summary = trade_.thesis_summary;
     if (summary.isEmpty()) {
-        summary = member(payload, "summary").is_null() ? QString() : common::json_to_text(member(payload, "summary"));
+        summary = json_member(payload, "summary").is_null() ? QString() : common::json_to_text(json_member(payload, "summary"));
     }
     if (summary.isEmpty()) {
         summary = QStringLiteral("No thesis summary saved.");
     }
     QString notes = trade_.thesis_notes;
-    if (notes.isEmpty() && !member(payload, "note").is_null()) {
-        notes = common::json_to_text(member(payload, "note"));
+    if (notes.isEmpty() && !json_member(payload, "note").is_null()) {
+        notes = common::json_to_text(json_member(payload, "note"));
     }
     return summary_page(
         colours_,
@@ -462,38 +446,38 @@ QString TradeRecordSummaryDialog::market_html() const
         const QString text = value.is_null() ? QString() : common::json_to_text(value);
         return text.isEmpty() ? em_dash() : text;
     };
-    const QString regime = member(flag, "regime").is_null() ? QString() : common::json_to_text(member(flag, "regime"));
+    const QString regime = json_member(flag, "regime").is_null() ? QString() : common::json_to_text(json_member(flag, "regime"));
     const std::vector<MetricCard> cards = {
         {QStringLiteral("Market Flag"), regime.isEmpty() ? em_dash() : word_title(regime), QStringLiteral("Entry market context"),
          flag.empty() ? QString() : QStringLiteral("warn")},
-        {QStringLiteral("Composite"), score_text(member(flag, "composite_score")), QStringLiteral("Higher means stronger support"), QString()},
-        {QStringLiteral("Flag As Of"), text_or_dash(member(flag, "as_of")), QStringLiteral("Saved at trade entry"), QString()},
+        {QStringLiteral("Composite"), score_text(json_member(flag, "composite_score")), QStringLiteral("Higher means stronger support"), QString()},
+        {QStringLiteral("Flag As Of"), text_or_dash(json_member(flag, "as_of")), QStringLiteral("Saved at trade entry"), QString()},
     };
-    const Json& available = member(flag, "available");
-    const Json& symbols = member(flag, "source_symbols");
+    const Json& available = json_member(flag, "available");
+    const Json& symbols = json_member(flag, "source_symbols");
     const std::vector<KvRow> flag_rows = {
-        {QStringLiteral("Trend Score"), text_json(score_text(member(flag, "trend_score")))},
-        {QStringLiteral("Volatility Score"), text_json(score_text(member(flag, "volatility_score")))},
-        {QStringLiteral("Shock Score"), text_json(score_text(member(flag, "shock_score")))},
-        {QStringLiteral("Breadth Score"), text_json(score_text(member(flag, "breadth_score")))},
+        {QStringLiteral("Trend Score"), text_json(score_text(json_member(flag, "trend_score")))},
+        {QStringLiteral("Volatility Score"), text_json(score_text(json_member(flag, "volatility_score")))},
+        {QStringLiteral("Shock Score"), text_json(score_text(json_member(flag, "shock_score")))},
+        {QStringLiteral("Breadth Score"), text_json(score_text(json_member(flag, "breadth_score")))},
         {QStringLiteral("Source Symbols"), symbols.is_array() && !symbols.empty() ? Json(symbols.size()) : Json()},
         {QStringLiteral("Availability"),
          text_json(available.is_boolean() ? (available.get<bool>() ? QStringLiteral("Available") : QStringLiteral("Unavailable"))
                                           : QStringLiteral("Saved"))},
     };
-    QString advisory = member(flag, "advisory").is_null() ? QString() : common::json_to_text(member(flag, "advisory"));
-    if (advisory.isEmpty() && !member(flag, "error_text").is_null()) {
-        advisory = common::json_to_text(member(flag, "error_text"));
+    QString advisory = json_member(flag, "advisory").is_null() ? QString() : common::json_to_text(json_member(flag, "advisory"));
+    if (advisory.isEmpty() && !json_member(flag, "error_text").is_null()) {
+        advisory = common::json_to_text(json_member(flag, "error_text"));
     }
     if (advisory.isEmpty()) {
         advisory = QStringLiteral("No market flag advisory saved on this trade.");
     }
-    const auto percent = [&](const char* key) { return text_json(percent_text(as_float(member(entry, key)))); };
-    const QString ma_regime = member(entry, "ma_regime").is_null() ? QString() : common::json_to_text(member(entry, "ma_regime"));
+    const auto percent = [&](const char* key) { return text_json(percent_text(safe_float(json_member(entry, key)))); };
+    const QString ma_regime = json_member(entry, "ma_regime").is_null() ? QString() : common::json_to_text(json_member(entry, "ma_regime"));
     const std::vector<KvRow> entry_rows = {
-        {QStringLiteral("Snapshot As Of"), member(entry, "as_of")},
-        {QStringLiteral("Entry Spot"), text_json(price_text(as_float(member(entry, "spot_price"))))},
-        {QStringLiteral("Previous Close"), text_json(price_text(as_float(member(entry, "previous_close"))))},
+        {QStringLiteral("Snapshot As Of"), json_member(entry, "as_of")},
+        {QStringLiteral("Entry Spot"), text_json(price_text(safe_float(json_member(entry, "spot_price"))))},
+        {QStringLiteral("Previous Close"), text_json(price_text(safe_float(json_member(entry, "previous_close"))))},
         {QStringLiteral("MA Regime"), text_json(ma_regime.isEmpty() ? em_dash() : word_title(ma_regime))},
         {QStringLiteral("Today Move"), percent("move_today_pct")},
         {QStringLiteral("7D Move"), percent("move_7d_pct")},
@@ -502,10 +486,10 @@ QString TradeRecordSummaryDialog::market_html() const
         {QStringLiteral("MA20 Distance"), percent("dist_ma20_pct")},
         {QStringLiteral("MA50 Distance"), percent("dist_ma50_pct")},
         {QStringLiteral("MA200 Distance"), percent("dist_ma200_pct")},
-        {QStringLiteral("Earnings"), member(entry, "earnings_text")},
+        {QStringLiteral("Earnings"), json_member(entry, "earnings_text")},
     };
     QString sources = em_dash();
-    const Json& leg_marks = member(live, "option_leg_marks");
+    const Json& leg_marks = json_member(live, "option_leg_marks");
     if (!leg_marks.is_array() || leg_marks.empty()) {
         if (trade_.is_option() && !trade_.option_legs.empty()) {
             sources = QStringLiteral("Estimated fallback");
@@ -516,9 +500,9 @@ QString TradeRecordSummaryDialog::market_html() const
             if (!row.is_object()) {
                 continue;
             }
-            const auto index = as_float(member(row, "index"));
+            const auto index = safe_float(json_member(row, "index"));
             const long long n = (index && std::isfinite(*index) ? static_cast<long long>(std::trunc(*index)) : 0) + 1;
-            QString source = member(row, "source").is_null() ? QString() : common::json_to_text(member(row, "source"));
+            QString source = json_member(row, "source").is_null() ? QString() : common::json_to_text(json_member(row, "source"));
             if (source.isEmpty()) {
                 source = QStringLiteral("unavailable");
             }
@@ -529,8 +513,8 @@ QString TradeRecordSummaryDialog::market_html() const
         }
     }
     const std::vector<KvRow> live_rows = {
-        {QStringLiteral("Live As Of"), member(live, "as_of")},
-        {QStringLiteral("Live Spot"), text_json(price_text(as_float(member(live, "spot_price"))))},
+        {QStringLiteral("Live As Of"), json_member(live, "as_of")},
+        {QStringLiteral("Live Spot"), text_json(price_text(safe_float(json_member(live, "spot_price"))))},
         {QStringLiteral("Current Marks"), text_json(trade_.is_option() ? marks_text(trade_, std::nullopt) : em_dash())},
         {QStringLiteral("Mark Sources"), text_json(sources)},
         {QStringLiteral("Stored Live Fields"), Json(live.is_object() ? live.size() : 0)},
