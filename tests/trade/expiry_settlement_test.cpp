@@ -2,6 +2,7 @@
 
 #include "support/fake_quote_client.h"
 #include "trade/settlement_memory.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,7 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0)
 OptionLegRecord leg(const char* side, const char* right, double strike, const char* expiration,
                     std::optional<double> entry = 1.0, int contracts = 1)
 {
-    OptionLegRecord l;
-    l.side = side;
-    l.right = right;
-    l.strike = strike;
-    l.expiration = expiration;
-    l.entry_price = entry;
-    l.contracts = contracts;
-    return l;
+    return test_support::option_leg(side, contracts, right, strike, expiration, entry);
 }
 
 TradeRecord option_trade(std::vector<OptionLegRecord> legs, const char* symbol = "AAPL")

@@ -1,10 +1,13 @@
 #include "trade/trade_pl.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace kestrava;
+
+using test_support::option_leg;
 
 namespace {
 
@@ -20,20 +23,6 @@ TradeRecord stock_trade(const char* status, const char* side, double qty, double
     t.stock_exit_price = exit;
     t.fees = fees;
     return t;
-}
-
-OptionLegRecord option_leg(const char* side, int contracts, const char* right, double strike, const char* expiration,
-                           std::optional<double> entry, std::optional<double> exit = std::nullopt)
-{
-    OptionLegRecord leg;
-    leg.side = side;
-    leg.contracts = contracts;
-    leg.right = right;
-    leg.strike = strike;
-    leg.expiration = expiration;
-    leg.entry_price = entry;
-    leg.exit_price = exit;
-    return leg;
 }
 
 TradeRecord option_trade(const char* status, std::vector<OptionLegRecord> legs, double fees = 0.0)

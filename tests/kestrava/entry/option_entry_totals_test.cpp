@@ -1,4 +1,5 @@
 #include "kestrava/entry/option_entry_totals.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,7 @@ namespace {
 
 OptionLegRecord leg(const char* side, int contracts, std::optional<double> entry)
 {
-    OptionLegRecord l;
-    l.side = QString::fromLatin1(side);
-    l.contracts = contracts;
-    l.entry_price = entry;
-    return l;
+    return test_support::option_leg(side, contracts, "call", 0.0, "", entry);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "kestrava/entry/option_structure_guard.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,7 @@ namespace {
 
 OptionLegRecord leg(const char* side, const char* right, double strike, const char* expiration = "2027-01-15")
 {
-    OptionLegRecord l;
-    l.side = QString::fromLatin1(side);
-    l.right = QString::fromLatin1(right);
-    l.strike = strike;
-    l.expiration = QString::fromLatin1(expiration);
-    return l;
+    return test_support::option_leg(side, 1, right, strike, expiration, std::nullopt);
 }
 
 QString message(const char* name, const std::vector<OptionLegRecord>& legs)

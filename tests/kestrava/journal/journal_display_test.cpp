@@ -1,4 +1,5 @@
 #include "kestrava/journal/journal_display.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,7 @@ TradeRecord option_trade(std::vector<OptionLegRecord> legs)
 
 OptionLegRecord leg(double strike, const char* expiration, int contracts = 1, std::optional<double> exit = {})
 {
-    OptionLegRecord l;
-    l.strike = strike;
-    l.expiration = expiration;
-    l.contracts = contracts;
-    l.entry_price = 1.0;
-    l.exit_price = exit;
-    return l;
+    return test_support::option_leg("buy", contracts, "call", strike, expiration, 1.0, exit);
 }
 
 }  // namespace

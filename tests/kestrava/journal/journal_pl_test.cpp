@@ -1,11 +1,14 @@
 #include "kestrava/journal/journal_actions.h"
 #include "kestrava/journal/journal_pl.h"
 #include "trade/trade_pl.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrava;
 using namespace kestrava::journal;
+
+using test_support::option_leg;
 
 namespace {
 
@@ -18,20 +21,6 @@ TradeRecord stock(const char* side, double qty, double entry, double fees = 0.0)
     t.stock_entry_price = entry;
     t.fees = fees;
     return t;
-}
-
-OptionLegRecord leg(const char* side, int contracts, const char* right, double strike, const char* expiration,
-                    std::optional<double> entry, std::optional<double> exit = {})
-{
-    OptionLegRecord l;
-    l.side = side;
-    l.contracts = contracts;
-    l.right = right;
-    l.strike = strike;
-    l.expiration = expiration;
-    l.entry_price = entry;
-    l.exit_price = exit;
-    return l;
 }
 
 TradeRecord options(std::vector<OptionLegRecord> legs, double fees = 0.0)
@@ -202,17 +191,20 @@ TEST(JournalStockActions, StatusFeesAndTitles)
 
 TEST(JournalOptionPl, LegKeyAndLabel)
 {
-    EXPECT_EQ(journal::option_leg_key(leg("sell", 1, "put", 95.5, " 2025-06-20 ", std::nullopt)), "sell|1|put|95.500000|2025-06-20|");
-    EXPECT_EQ(journal::option_leg_key(leg("buy", 2, "call", 150, "2025-01-17", 3.2)), "buy|2|call|150.000000|2025-01-17|3.200000");
-    EXPECT_EQ(journal::option_leg_key(leg("buy", 1, "call", 1, "x", 0.0)), "buy|1|call|1.000000|x|0.000000");
-    EXPECT_EQ(option_leg_label(leg("buy", 2, "call", 150, "2025-01-17", 1.0)), "Buy 2 Call 150 exp 2025-01-17");
-    EXPECT_EQ(option_leg_label(leg("sell", 1, "put", 145, "2025-03-21", 1.0), 1), "Leg 2: Sell 1 Put 145 exp 2025-03-21");
+    EXPECT_EQ(journal::option_leg_key(option_leg("sell", 1, "put", 95.5, " 2025-06-20 ", std::nullopt)),
+              "sell|1|put|95.500000|2025-06-20|");
+    EXPECT_EQ(journal::option_leg_key(option_leg("buy", 2, "call", 150, "2025-01-17", 3.2)),
+              "buy|2|call|150.000000|2025-01-17|3.200000");
+    EXPECT_EQ(journal::option_leg_key(option_leg("buy", 1, "call", 1, "x", 0.0)), "buy|1|call|1.000000|x|0.000000");
+    EXPECT_EQ(option_leg_label(option_leg("buy", 2, "call", 150, "2025-01-17", 1.0)), "Buy 2 Call 150 exp 2025-01-17");
+    EXPECT_EQ(option_leg_label(option_leg("sell", 1, "put", 145, "2025-03-21", 1.0), 1),
+              "Leg 2: Sell 1 Put 145 exp 2025-03-21");
 }
 
 TEST(JournalOptionPl, MarksFromKeyedRowsThenPositionsThenEstimate)
 {
-    const auto a = leg("buy", 1, "call", 100, "2025-01-17", 2.0);
-    const auto b = leg("sell", 1, "call", 110, "2025-01-17", 1.0);
+    const auto a = option_leg("buy", 1, "call", 100, "2025-01-17", 2.0);
+    const auto b = option_leg("sell", 1, "call", 110, "2025-01-17", 1.0);
     TradeRecord t = options({a, b});
     t.live_snapshot = {{"option_marks", {9.0, 9.0}},
                        {"option_leg_marks", {{{"key", journal::option_leg_key(b).toStdString()}, {"mark", 0.5}},
@@ -237,7 +229,7 @@ TEST(JournalOptionPl, MarksFromKeyedRowsThenPositionsThenEstimate)
     EXPECT_NE(m[0], std::optional<double>(2.5));
 
     // A closed leg keeps a stored number; without one it has no mark.
-    TradeRecord closed = options({leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0), a});
+    TradeRecord closed = options({option_leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0), a});
     closed.live_snapshot = {{"option_marks", {4.0}}};
     const Marks cm = journal::option_marks(closed);
     EXPECT_EQ(cm[0], 4.0);
@@ -247,17 +239,18 @@ TEST(JournalOptionPl, MarksFromKeyedRowsThenPositionsThenEstimate)
 
 TEST(JournalOptionPl, OpenRealizedAndCash)
 {
-    TradeRecord bought = options({leg("buy", 2, "call", 100, "2025-01-17", 3.0)}, 1.30);
+    TradeRecord bought = options({option_leg("buy", 2, "call", 100, "2025-01-17", 3.0)}, 1.30);
     EXPECT_NEAR(*option_unrealized(bought, {4.5}), 298.70, 1e-9);
-    TradeRecord sold = options({leg("sell", 2, "call", 100, "2025-01-17", 3.0)}, 1.30);
+    TradeRecord sold = options({option_leg("sell", 2, "call", 100, "2025-01-17", 3.0)}, 1.30);
     EXPECT_NEAR(*option_unrealized(sold, {4.5}), -301.30, 1e-9);
     EXPECT_FALSE(option_unrealized(options({bought.option_legs[0], bought.option_legs[0]}), {}).has_value());
 
-    TradeRecord half = options({leg("buy", 1, "call", 100, "x", 1.0, 2.0), leg("buy", 1, "call", 100, "x", 1.0)});
+    TradeRecord half =
+        options({option_leg("buy", 1, "call", 100, "x", 1.0, 2.0), option_leg("buy", 1, "call", 100, "x", 1.0)});
     half.status = "closed";
     EXPECT_FALSE(option_realized(half).has_value());
 
-    EXPECT_DOUBLE_EQ(*option_leg_close_pnl(leg("sell", 1, "call", 100, "x", 2.0), 0.5), 150.0);
+    EXPECT_DOUBLE_EQ(*option_leg_close_pnl(option_leg("sell", 1, "call", 100, "x", 2.0), 0.5), 150.0);
     EXPECT_EQ(option_legs_entry_value({}), 0.0);
     EXPECT_EQ(fmt_debit_credit(option_legs_entry_value({})), "$0.00 even");
     EXPECT_EQ(fmt_debit_credit(option_entry_value(options({}))), "\u2014");
@@ -265,12 +258,12 @@ TEST(JournalOptionPl, OpenRealizedAndCash)
     EXPECT_EQ(fmt_debit_credit(-0.004), "$0.00 even");
     EXPECT_EQ(fmt_debit_credit(0.005), "$0.01 debit");
     EXPECT_EQ(fmt_debit_credit(-1250.5), "$1,250.50 credit");
-    EXPECT_DOUBLE_EQ(*option_leg_cash_effect(leg("sell", 2, "put", 90, "x", 1.5)), -300.0);
+    EXPECT_DOUBLE_EQ(*option_leg_cash_effect(option_leg("sell", 2, "put", 90, "x", 1.5)), -300.0);
 }
 
 TEST(JournalOptionPl, MarksTextAndCurrentValue)
 {
-    const auto l = leg("buy", 1, "call", 100, "x", 1.0, 1.0);
+    const auto l = option_leg("buy", 1, "call", 100, "x", 1.0, 1.0);
     EXPECT_EQ(option_marks_text(options({})), "\u2014");
     EXPECT_EQ(option_marks_text(options({l, l, l, l}), Marks{1.2, std::nullopt, 0.5, 3.0}, 3), "L1 1.20, L2 \u2014, L3 0.50 +1");
     EXPECT_EQ(option_marks_text(options({l, l, l, l, l}), Marks{}, 3), "L1 \u2014, L2 \u2014, L3 \u2014 +2");
@@ -285,11 +278,11 @@ TEST(JournalOptionPl, MarksTextAndCurrentValue)
 
 TEST(JournalOptionActions, AddAndCloseLegs)
 {
-    TradeRecord t = options({leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0)});
+    TradeRecord t = options({option_leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0)});
     t.status = "closed";
     t.closed_at = "2025-01-01T00:00:00Z";
     t.live_snapshot = {{"spot_price", 1.0}};
-    add_option_leg(t, leg("sell", 2, "put", 95.5, "2025-02-21", 1.25), QString());
+    add_option_leg(t, option_leg("sell", 2, "put", 95.5, "2025-02-21", 1.25), QString());
     EXPECT_EQ(t.status, "active");
     EXPECT_TRUE(t.closed_at.isEmpty());
     EXPECT_TRUE(t.live_snapshot.empty());

@@ -1,25 +1,14 @@
 #include "kestrava/journal/journal_snapshot.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrava;
 using namespace kestrava::journal;
 
-namespace {
+using test_support::option_leg;
 
-OptionLegRecord leg(const char* side, int contracts, const char* right, double strike, const char* expiration,
-                    std::optional<double> entry, std::optional<double> exit = {})
-{
-    OptionLegRecord l;
-    l.side = side;
-    l.contracts = contracts;
-    l.right = right;
-    l.strike = strike;
-    l.expiration = expiration;
-    l.entry_price = entry;
-    l.exit_price = exit;
-    return l;
-}
+namespace {
 
 QStringList html_lines(const TradeRecord& t)
 {
@@ -63,7 +52,7 @@ TEST(JournalSnapshot, StoredValuesAreEscaped)
     TradeRecord t;
     t.asset_type = "option";
     t.entry_snapshot = {{"as_of", "<img src=x>"}, {"earnings_text", "a & b"}, {"ma_regime", "<b>x</b>"}};
-    t.option_legs = {leg("buy", 1, "call", 100, "<i>2025</i>", 1.0)};
+    t.option_legs = {option_leg("buy", 1, "call", 100, "<i>2025</i>", 1.0)};
     const QString html = snapshot_html_for_trade(t);
     EXPECT_FALSE(html.contains("<img"));
     EXPECT_FALSE(html.contains("<i>"));
@@ -76,8 +65,9 @@ TEST(JournalSnapshot, LegLines)
 {
     TradeRecord t;
     t.asset_type = "option";
-    t.option_legs = {leg("buy", 2, "call", 105, "2025-01-17", 2.35), leg("sell", 1, "put", 97.5, "2025-01-17", 0.0, 1.0),
-                     leg("buy", 1, "put", 90, "2025-01-17", 2.0)};
+    t.option_legs = {option_leg("buy", 2, "call", 105, "2025-01-17", 2.35),
+                     option_leg("sell", 1, "put", 97.5, "2025-01-17", 0.0, 1.0),
+                     option_leg("buy", 1, "put", 90, "2025-01-17", 2.0)};
     t.live_snapshot = {{"option_marks", {3.1, nullptr}}};
     const QStringList lines = html_lines(t);
     ASSERT_EQ(lines.size(), 16);
@@ -96,7 +86,7 @@ TEST(JournalSnapshot, StrategyKeys)
     t.asset_type = "option";
     t.strategy_template = "Single Leg";
     EXPECT_EQ(snapshot_strategy_key(t), "single_leg");
-    t.option_legs = {leg("sell", 1, "put", 95, "x", 1.0)};
+    t.option_legs = {option_leg("sell", 1, "put", 95, "x", 1.0)};
     EXPECT_EQ(snapshot_strategy_key(t), "short_put");
     t.strategy_template = "Vertical Put Spread";
     EXPECT_EQ(snapshot_strategy_key(t), "vertical_put");
@@ -105,7 +95,7 @@ TEST(JournalSnapshot, StrategyKeys)
     t.strategy_template = "Calendar Spread";
     EXPECT_EQ(snapshot_strategy_key(t), "calendar_spread");
     t.strategy_template = "";
-    t.option_legs = {leg("buy", 1, "call", 95, "x", 1.0)};
+    t.option_legs = {option_leg("buy", 1, "call", 95, "x", 1.0)};
     EXPECT_EQ(snapshot_strategy_key(t), "buy_call");
     TradeRecord s;
     EXPECT_EQ(snapshot_strategy_key(s), "long_stock");
@@ -120,7 +110,7 @@ TEST(JournalSnapshot, PayloadAndLegs)
     t.asset_type = "option";
     t.symbol = "abc";
     t.entry_snapshot = {{"spot_price", nullptr}, {"last_close", 101.5}};
-    t.option_legs = {leg("sell", 0, "put", 95, "2025-01-17", std::nullopt, 1.0)};
+    t.option_legs = {option_leg("sell", 0, "put", 95, "2025-01-17", std::nullopt, 1.0)};
     const Json payload = snapshot_payload_for_trade(t);
     EXPECT_EQ(payload.at("underlying_price_at_open").get<double>(), 101.5);
     EXPECT_EQ(payload.at("spot").get<double>(), 101.5);

@@ -1,6 +1,7 @@
 #include "kestrava/records/optional_number.h"
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace {
 OptionLegRecord make_leg(const char* side, int contracts, const char* right, double strike, std::optional<double> entry,
                          std::optional<double> exit = std::nullopt)
 {
-    OptionLegRecord leg;
-    leg.side = QString::fromLatin1(side);
-    leg.contracts = contracts;
-    leg.right = QString::fromLatin1(right);
-    leg.strike = strike;
-    leg.expiration = QStringLiteral("2025-01-17");
-    leg.entry_price = entry;
-    leg.exit_price = exit;
-    return leg;
+    return test_support::option_leg(side, contracts, right, strike, "2025-01-17", entry, exit);
 }
 
 }  // namespace

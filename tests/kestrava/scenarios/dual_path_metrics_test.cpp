@@ -1,4 +1,5 @@
 #include "kestrava/scenarios/dual_path_metrics.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 OptionLegRecord leg(const char* side, const char* right, double strike, std::optional<double> premium, int contracts = 1)
 {
-    OptionLegRecord l;
-    l.side = side;
-    l.right = right;
-    l.strike = strike;
-    l.entry_price = premium;
-    l.contracts = contracts;
-    l.expiration = "2025-02-21";
-    return l;
+    return test_support::option_leg(side, contracts, right, strike, "2025-02-21", premium);
 }
 
 DualPathOptionLaneRecord lane(std::vector<OptionLegRecord> legs)

@@ -4,6 +4,7 @@
 
 #include "support/scoped_env.h"
 #include "trade/expiry_settlement.h"
+#include "support/option_leg_record.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ namespace {
 OptionLegRecord leg(const char* side, const char* right, double strike, std::optional<double> premium,
                     const char* expiration = "2024-05-17", int contracts = 1)
 {
-    OptionLegRecord l;
-    l.side = side;
-    l.right = right;
-    l.strike = strike;
-    l.entry_price = premium;
-    l.contracts = contracts;
-    l.expiration = expiration;
-    return l;
+    return test_support::option_leg(side, contracts, right, strike, expiration, premium);
 }
 
 QDateTime new_york(int y, int m, int d, int h, int min, int s = 0)

@@ -15,9 +15,12 @@
 
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "support/option_leg_record.h"
 
 using kestrava::OptionLegEditor;
 using kestrava::OptionLegRecord;
+
+using test_support::option_leg;
 
 namespace {
 
@@ -27,20 +30,6 @@ common::UiSettings ui(const char* theme = "dark_graphite", double scale = 1.0)
     s.theme = QString::fromLatin1(theme);
     s.scale = scale;
     return s;
-}
-
-OptionLegRecord leg(const char* side, int contracts, const char* right, double strike, const char* expiration,
-                    std::optional<double> entry, std::optional<double> exit = std::nullopt)
-{
-    OptionLegRecord l;
-    l.side = QString::fromLatin1(side);
-    l.contracts = contracts;
-    l.right = QString::fromLatin1(right);
-    l.strike = strike;
-    l.expiration = QString::fromLatin1(expiration);
-    l.entry_price = entry;
-    l.exit_price = exit;
-    return l;
 }
 
 }  // namespace
@@ -53,22 +42,22 @@ TEST(OptionLegEditor, SummaryLines)
     };
     const Case cases[] = {
         {std::nullopt, "Buy 1 Call strike? exp expiration?"},
-        {leg("buy", 2, "call", 150, "2025-01-17", 2.5), "Buy 2 Call 150 exp 2025-01-17 @ 2.50 | $500.00 debit"},
-        {leg("sell", 1, "put", 95, "2025-01-17", 1.2), "Sell 1 Put 95 exp 2025-01-17 @ 1.20 | $120.00 credit"},
-        {leg("SELL", 1, "Put", 1234.5678, "", 2.3456), "Sell 1 Put 1234.57 exp expiration? @ 2.35 | $234.56 credit"},
-        {leg("short", 0, "call", 1000000, "2025-01-17", std::nullopt), "Buy 1 Call 1e+06 exp 2025-01-17"},
+        {option_leg("buy", 2, "call", 150, "2025-01-17", 2.5), "Buy 2 Call 150 exp 2025-01-17 @ 2.50 | $500.00 debit"},
+        {option_leg("sell", 1, "put", 95, "2025-01-17", 1.2), "Sell 1 Put 95 exp 2025-01-17 @ 1.20 | $120.00 credit"},
+        {option_leg("SELL", 1, "Put", 1234.5678, "", 2.3456), "Sell 1 Put 1234.57 exp expiration? @ 2.35 | $234.56 credit"},
+        {option_leg("short", 0, "call", 1000000, "2025-01-17", std::nullopt), "Buy 1 Call 1e+06 exp 2025-01-17"},
     };
     for (const auto& c : cases) {
         OptionLegEditor card(c.leg, ui());
         EXPECT_EQ(card.summary_label()->text().toStdString(), c.expected);
     }
-    OptionLegEditor big(leg("buy", 25000, "call", 1, "", 1.0), ui());
+    OptionLegEditor big(option_leg("buy", 25000, "call", 1, "", 1.0), ui());
     EXPECT_EQ(big.contracts_spin()->value(), 10000);
 }
 
 TEST(OptionLegEditor, ReadsBackRecords)
 {
-    OptionLegEditor card(leg("sell", 3, "put", 0, " 2025-01-17 ", std::nullopt, 3.5), ui());
+    OptionLegEditor card(option_leg("sell", 3, "put", 0, " 2025-01-17 ", std::nullopt, 3.5), ui());
     OptionLegRecord out = card.to_record(false);
     EXPECT_EQ(out.side, QStringLiteral("sell"));
     EXPECT_EQ(out.contracts, 3);
@@ -93,7 +82,7 @@ TEST(OptionLegEditor, ReadsBackRecords)
 
 TEST(OptionLegEditor, ChainContractsAndNonFiniteValues)
 {
-    OptionLegEditor card(leg("sell", 4, "call", 100, "2025-01-17", 1.0), ui());
+    OptionLegEditor card(option_leg("sell", 4, "call", 100, "2025-01-17", 1.0), ui());
     int changed = 0;
     QObject::connect(&card, &OptionLegEditor::changed, [&] { ++changed; });
     card.apply_contract({{"expiration", "2025-03-21"}, {"right", "put"}, {"strike", 410}, {"entry_price", 3.15}});
@@ -178,7 +167,7 @@ TEST(OptionLegEditor, AdviceButtonsAndScale)
 TEST(OptionLegEditor, FitsTheEntryColumnAtEveryScale)
 {
     for (const double scale : {1.0, 1.4}) {
-        OptionLegEditor card(leg("buy", 2, "call", 150, "2025-01-17", 2.5), ui("light_day", scale));
+        OptionLegEditor card(option_leg("buy", 2, "call", 150, "2025-01-17", 2.5), ui("light_day", scale));
         card.set_title(QStringLiteral("Leg 1"));
         card.set_advice_text(QStringLiteral("Defined risk"));
         EXPECT_LE(card.minimumSizeHint().width(), scale == 1.0 ? 1000 : 1340) << scale;

@@ -3,6 +3,8 @@
 #include "kestrava/ui/records/option_leg_dialog.h"
 #include "kestrava/ui/records/stock_transaction_dialog.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "support/option_leg_record.h"
+#include "warning_log.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +22,6 @@ using namespace kestrava;
 
 namespace {
 
-struct Warnings {
-    QStringList seen;
-    common::UiPrompts prompts()
-    {
-        common::UiPrompts p;
-        p.warning = [this](QWidget*, const QString& title, const QString& text) { seen << title + QStringLiteral(": ") + text; };
-        return p;
-    }
-};
-
 QPushButton* ok_button(QDialog& dialog)
 {
     return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
@@ -38,15 +30,7 @@ QPushButton* ok_button(QDialog& dialog)
 OptionLegRecord leg(const char* side, int contracts, const char* right, double strike, std::optional<double> entry,
                     std::optional<double> exit = std::nullopt)
 {
-    OptionLegRecord out;
-    out.side = QString::fromLatin1(side);
-    out.contracts = contracts;
-    out.right = QString::fromLatin1(right);
-    out.strike = strike;
-    out.expiration = QStringLiteral("2025-01-17");
-    out.entry_price = entry;
-    out.exit_price = exit;
-    return out;
+    return test_support::option_leg(side, contracts, right, strike, "2025-01-17", entry, exit);
 }
 
 TradeRecord option_trade(std::vector<OptionLegRecord> legs)

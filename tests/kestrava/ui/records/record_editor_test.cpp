@@ -2,6 +2,7 @@
 #include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "kestrava/ui/records/trade_record_summary_dialog.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "warning_log.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@
 using namespace kestrava;
 
 namespace {
-
-struct Warnings {
-    QStringList seen;
-    common::UiPrompts prompts()
-    {
-        common::UiPrompts p;
-        p.warning = [this](QWidget*, const QString& title, const QString& text) { seen << title + QStringLiteral(": ") + text; };
-        return p;
-    }
-};
 
 void click_save(TradeRecordEditDialog& dialog)
 {
