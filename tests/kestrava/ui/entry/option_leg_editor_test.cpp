@@ -190,7 +190,7 @@ TEST(OptionLegEditor, ExpirationBoxHoldsADateAndNoBlankColumnRemains)
     for (const auto& [scale, width] : cases) {
         SCOPED_TRACE(scale);
         kestrava::apply_app_style(qApp, ui("dark_graphite", scale));
-        OptionLegEditor card(leg("buy", 2, "call", 150, "2026-12-18", 2.5), ui("dark_graphite", scale));
+        OptionLegEditor card(option_leg("buy", 2, "call", 150, "2026-12-18", 2.5), ui("dark_graphite", scale));
         card.set_title(QStringLiteral("Leg 1"));
         card.set_exit_visible(false);
         card.resize(width, card.sizeHint().height());
