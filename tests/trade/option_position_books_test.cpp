@@ -1,4 +1,5 @@
 #include "trade/option_position_books.h"
+#include "support/generic_option_leg.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,8 @@ const QDate kFeb(2025, 2, 21);
 OptionLeg leg(const QString& side, const QString& open_close, int qty, double price, double strike = 100.0,
               const QString& right = "CALL", const QDate& expiration = kJan, const QString& symbol = "SPY")
 {
-    OptionLeg l;
-    l.underlying_symbol = symbol;
+    OptionLeg l = test_support::generic_option_leg(side, open_close, qty, price, strike, right, expiration, symbol);
     l.option_symbol = symbol + "250117C00100000";
-    l.expiration = expiration;
-    l.strike = strike;
-    l.right = right;
-    l.side = side;
-    l.open_close = open_close;
-    l.quantity = qty;
-    l.price = price;
     return l;
 }
 

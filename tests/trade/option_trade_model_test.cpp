@@ -1,4 +1,5 @@
 #include "trade/option_trade_model.h"
+#include "support/generic_option_leg.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,7 @@ namespace {
 
 OptionLeg leg(const QString& side, int qty, double price, const QString& open_close = "OPEN")
 {
-    OptionLeg l;
-    l.underlying_symbol = "SPY";
-    l.expiration = QDate(2025, 1, 17);
-    l.strike = 100.0;
-    l.right = "CALL";
-    l.side = side;
-    l.open_close = open_close;
-    l.quantity = qty;
-    l.price = price;
-    return l;
+    return test_support::generic_option_leg(side, open_close, qty, price, 100.0, "CALL", QDate(2025, 1, 17));
 }
 
 }  // namespace

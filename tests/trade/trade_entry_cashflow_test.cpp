@@ -1,4 +1,5 @@
 #include "trade/trade_entry_cashflow.h"
+#include "support/generic_option_leg.h"
 
 #include <QTimeZone>
 
@@ -16,15 +17,7 @@ QDateTime utc(int h, int m, int s, int ms = 0)
 OptionLeg opt(const QString& side, int qty, double price, std::optional<QDateTime> at = std::nullopt,
               const QString& open_close = "OPEN")
 {
-    OptionLeg l;
-    l.underlying_symbol = "SPY";
-    l.expiration = QDate(2025, 2, 21);
-    l.strike = 100.0;
-    l.right = "CALL";
-    l.side = side;
-    l.open_close = open_close;
-    l.quantity = qty;
-    l.price = price;
+    OptionLeg l = test_support::generic_option_leg(side, open_close, qty, price, 100.0, "CALL", QDate(2025, 2, 21));
     l.created_at = at;
     return l;
 }

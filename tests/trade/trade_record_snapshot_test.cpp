@@ -1,4 +1,5 @@
 #include "trade/trade_record_snapshot.h"
+#include "support/generic_option_leg.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,7 @@ namespace {
 OptionLeg leg(const QString& side, const QString& open_close, double strike, double price, const QString& right = "CALL",
               int qty = 1)
 {
-    OptionLeg l;
-    l.underlying_symbol = "SPY";
-    l.expiration = QDate(2025, 6, 20);
-    l.strike = strike;
-    l.right = right;
-    l.side = side;
-    l.open_close = open_close;
-    l.quantity = qty;
-    l.price = price;
-    return l;
+    return test_support::generic_option_leg(side, open_close, qty, price, strike, right, QDate(2025, 6, 20));
 }
 
 TradeRecord record(std::vector<OptionLeg> legs, std::vector<StockLeg> stock = {}, double open_price = 0.0)
