@@ -2,6 +2,7 @@
 
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
+#include "kestrava/ui/records/record_browser_box.h"
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "trade/trade_pl.h"
@@ -9,7 +10,6 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -31,13 +31,8 @@ CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* pa
     auto frame = make_record_dialog_frame(this, QSize(760, 640));
     auto* layout = frame.content;
 
-    auto* current_box = new QGroupBox(QStringLiteral("Current Option Structure"), this);
-    auto* current_layout = new QVBoxLayout(current_box);
-    current_browser = new QTextBrowser(this);
-    current_browser->setMinimumHeight(150);
+    current_browser = add_record_browser_box(this, layout, QStringLiteral("Current Option Structure"), 150);
     current_browser->setHtml(current_structure_html());
-    current_layout->addWidget(current_browser);
-    layout->addWidget(current_box);
 
     std::vector<Choice> choices;
     for (int idx : open_indices_) {
@@ -63,12 +58,7 @@ CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* pa
     form->addRow(QStringLiteral("Note"), note_edit);
     layout->addLayout(form);
 
-    auto* preview_box = new QGroupBox(QStringLiteral("Projected After Closing Leg"), this);
-    auto* preview_layout = new QVBoxLayout(preview_box);
-    preview_browser = new QTextBrowser(this);
-    preview_browser->setMinimumHeight(150);
-    preview_layout->addWidget(preview_browser);
-    layout->addWidget(preview_box);
+    preview_browser = add_record_browser_box(this, layout, QStringLiteral("Projected After Closing Leg"), 150);
 
     close_button = frame.buttons->button(QDialogButtonBox::Ok);
     close_button->setText(QStringLiteral("Close Leg"));

@@ -2,6 +2,7 @@
 
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
+#include "kestrava/ui/records/record_browser_box.h"
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "trade/trade_pl.h"
@@ -9,7 +10,6 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,13 +28,8 @@ OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidge
     auto frame = make_record_dialog_frame(this, QSize(760, 680));
     auto* layout = frame.content;
 
-    auto* current_box = new QGroupBox(QStringLiteral("Current Option Structure"), this);
-    auto* current_layout = new QVBoxLayout(current_box);
-    current_browser = new QTextBrowser(this);
-    current_browser->setMinimumHeight(150);
+    current_browser = add_record_browser_box(this, layout, QStringLiteral("Current Option Structure"), 150);
     current_browser->setHtml(current_structure_html());
-    current_layout->addWidget(current_browser);
-    layout->addWidget(current_box);
 
     auto* form = new QFormLayout();
     side_buttons = new ChoiceButtonGroup(
@@ -66,12 +61,7 @@ OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidge
     form->addRow(QStringLiteral("Note"), note_edit);
     layout->addLayout(form);
 
-    auto* preview_box = new QGroupBox(QStringLiteral("Projected After Adding Leg"), this);
-    auto* preview_layout = new QVBoxLayout(preview_box);
-    preview_browser = new QTextBrowser(this);
-    preview_browser->setMinimumHeight(150);
-    preview_layout->addWidget(preview_browser);
-    layout->addWidget(preview_box);
+    preview_browser = add_record_browser_box(this, layout, QStringLiteral("Projected After Adding Leg"), 150);
 
     frame.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Add Leg"));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &OptionLegDialog::accept_leg);

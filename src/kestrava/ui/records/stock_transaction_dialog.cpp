@@ -3,13 +3,13 @@
 #include "base/values.h"
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
+#include "kestrava/ui/records/record_browser_box.h"
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -29,13 +29,8 @@ StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget
     auto frame = make_record_dialog_frame(this, QSize(720, 620));
     auto* layout = frame.content;
 
-    auto* current_box = new QGroupBox(QStringLiteral("Current Stock Position"), this);
-    auto* current_layout = new QVBoxLayout(current_box);
-    current_browser = new QTextBrowser(this);
-    current_browser->setMinimumHeight(132);
+    current_browser = add_record_browser_box(this, layout, QStringLiteral("Current Stock Position"), 132);
     current_browser->setHtml(current_position_html());
-    current_layout->addWidget(current_browser);
-    layout->addWidget(current_box);
 
     auto* form = new QFormLayout();
     action_buttons = new ChoiceButtonGroup(
@@ -70,12 +65,7 @@ StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget
     form->addRow(QStringLiteral("Note"), note_edit);
     layout->addLayout(form);
 
-    auto* preview_box = new QGroupBox(QStringLiteral("Projected After Transaction"), this);
-    auto* preview_layout = new QVBoxLayout(preview_box);
-    preview_browser = new QTextBrowser(this);
-    preview_browser->setMinimumHeight(150);
-    preview_layout->addWidget(preview_browser);
-    layout->addWidget(preview_box);
+    preview_browser = add_record_browser_box(this, layout, QStringLiteral("Projected After Transaction"), 150);
 
     frame.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Apply"));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &StockTransactionDialog::accept_transaction);
