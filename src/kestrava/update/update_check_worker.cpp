@@ -1,19 +1,9 @@
 #include "kestrava/update/update_check_worker.h"
 
-#include "kestrava/app/app_logging.h"
+#include "kestrava/update/update_log.h"
 #include "kestrava/update/update_workflow_config.h"
 
 namespace kestrava {
-
-namespace {
-
-const auto& log()
-{
-    static const auto logger = get_logger("kestrava.update_support");
-    return logger;
-}
-
-}  // namespace
 
 upd::UpdateCheckResult failed_check_result()
 {
@@ -46,7 +36,7 @@ void UpdateCheckWorker::run()
         options.cancel = cancel_.get();
         result = upd::check_for_update(options);
     } catch (...) {
-        log_exception(log(), "Kestrava update check worker failed");
+        log_exception(update_log(), "Kestrava update check worker failed");
         result = failed_check_result();
     }
     emit finished(result);

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "kestrava/app/app_logging.h"
+#include "kestrava/update/update_log.h"
 #include "kestrava/ui/update/update_prompts.h"
 #include "kestrava/update/update_workflow_config.h"
 #include "upd/update_files.h"
@@ -10,16 +10,6 @@
 #include "upd/version_tokens.h"
 
 namespace kestrava {
-
-namespace {
-
-const auto& log()
-{
-    static const auto logger = get_logger("kestrava.update_support");
-    return logger;
-}
-
-}  // namespace
 
 bool prompt_pending_update_startup(QWidget* parent)
 {
@@ -31,7 +21,7 @@ bool prompt_pending_update_startup(QWidget* parent)
         const QString state = status.status.trimmed().toLower();
         if ((state == QLatin1String("running") || state == QLatin1String("pending"))
             && !upd::is_update_status_stale(status)) {
-            log()->info("Skipping Kestrava pending update prompt because installer is already active: {} | {} | {}",
+            update_log()->info("Skipping Kestrava pending update prompt because installer is already active: {} | {} | {}",
                         status.status.toStdString(), status.message.toStdString(), status.detail.toStdString());
             return true;
         }
@@ -49,7 +39,7 @@ bool prompt_pending_update_startup(QWidget* parent)
     }
     // Only one of our own packages inside the update cache is ever offered.
     if (!upd::is_cached_package_path(package_path)) {
-        log()->warn("Clearing pending Kestrava update because package is missing: {}", package_path.toStdString());
+        update_log()->warn("Clearing pending Kestrava update because package is missing: {}", package_path.toStdString());
         upd::clear_pending_update(false);
         upd::pop_update_status();
         return true;
@@ -68,7 +58,7 @@ bool prompt_pending_update_startup(QWidget* parent)
     try {
         result = config.launch_pending();
     } catch (...) {
-        log_exception(log(), "Kestrava pending update launch failed");
+        log_exception(update_log(), "Kestrava pending update launch failed");
         result.ok = false;
     }
     if (!result.ok) {

@@ -11,7 +11,7 @@
 
 #include "kestrava/app/app_identity.h"
 #include "shared/site_address.h"
-#include "kestrava/app/app_logging.h"
+#include "kestrava/update/update_log.h"
 #include "kestrava/ui/update/startup_update_prompt.h"
 #include "kestrava/ui/update/update_prompts.h"
 #include "kestrava/update/update_check_worker.h"
@@ -24,12 +24,6 @@
 namespace kestrava {
 
 namespace {
-
-const auto& log()
-{
-    static const auto logger = get_logger("kestrava.update_support");
-    return logger;
-}
 
 const char* truth(bool value)
 {
@@ -105,7 +99,7 @@ bool UpdateCoordinator::shutdown(int timeout_ms)
         update_thread_->quit();
         return update_thread_->wait(std::max(100, timeout_ms));
     } catch (...) {
-        log_exception(log(), "Kestrava update thread shutdown failed");
+        log_exception(update_log(), "Kestrava update thread shutdown failed");
         return false;
     }
 }
@@ -125,7 +119,7 @@ void UpdateCoordinator::check_now()
         manual_check_requested_ = true;
         start_update_check_async(true);
     } catch (...) {
-        log_exception(log(), "Kestrava update check could not start");
+        log_exception(update_log(), "Kestrava update check could not start");
     }
 }
 
@@ -143,7 +137,7 @@ void UpdateCoordinator::start_update_check_async(bool force)
             return;
         }
         if (upd::read_pending_update().present) {
-            log()->info("Skipping Kestrava update check because a next-launch update is already staged.");
+            update_log()->info("Skipping Kestrava update check because a next-launch update is already staged.");
             return;
         }
         update_check_done_ = true;
@@ -162,7 +156,7 @@ void UpdateCoordinator::start_update_check_async(bool force)
         update_worker_ = worker;
         thread->start();
     } catch (...) {
-        log_exception(log(), "Kestrava update check could not start");
+        log_exception(update_log(), "Kestrava update check could not start");
     }
 }
 
@@ -177,7 +171,7 @@ void UpdateCoordinator::on_update_check_finished(const upd::UpdateCheckResult& r
     const bool manual = manual_check_requested_;
     manual_check_requested_ = false;
     try {
-        log()->info("Kestrava update check finished: checked={} available={} current={} latest={} detail={}",
+        update_log()->info("Kestrava update check finished: checked={} available={} current={} latest={} detail={}",
                     truth(result.checked), truth(result.available), result.current_version.toStdString(),
                     result.latest_version.toStdString(), result.detail.toStdString());
         if (!startup_actions_allowed() && !manual) {
@@ -219,7 +213,7 @@ void UpdateCoordinator::on_update_check_finished(const upd::UpdateCheckResult& r
             download_update_for_next_launch(package_url);
         }
     } catch (...) {
-        log_exception(log(), "Kestrava update check result could not be handled");
+        log_exception(update_log(), "Kestrava update check result could not be handled");
     }
 }
 
@@ -237,11 +231,11 @@ void UpdateCoordinator::download_update_for_next_launch(const QString& package_u
         result = upd::stage_update_for_next_launch(package_url, config.download_timeout_s, config.package_prefix,
                                                    config.app_display_name, config.user_agent);
     } catch (const std::exception& e) {
-        log_exception(log(), "Kestrava update staging failed");
+        log_exception(update_log(), "Kestrava update staging failed");
         result.ok = false;
         result.message = QStringLiteral("Could not stage update package: ") + QString::fromUtf8(e.what());
     } catch (...) {
-        log_exception(log(), "Kestrava update staging failed");
+        log_exception(update_log(), "Kestrava update staging failed");
         result.ok = false;
         result.message = QStringLiteral("Could not stage update package.");
     }
@@ -338,7 +332,7 @@ void UpdateCoordinator::show_update_status_notice_if_needed()
         }
         prompts.warning(window_, QStringLiteral("Update Failed"), paragraphs.join(QStringLiteral("\n\n")));
     } catch (...) {
-        log_exception(log(), "Kestrava update status notice failed");
+        log_exception(update_log(), "Kestrava update status notice failed");
     }
 }
 
