@@ -1,6 +1,7 @@
 #include "market/widgets/market_conditions_why_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QPushButton>
 #include <QStringList>
 #include <QTextEdit>
@@ -114,6 +115,8 @@ MarketConditionsWhyDialog::MarketConditionsWhyDialog(const MarketConditionsGauge
     text_->setPlainText(market_conditions_why_text(result));
     layout->addWidget(text_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The style's icon is drawn dark and vanishes on the dark themes.
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Close"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

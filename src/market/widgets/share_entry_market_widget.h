@@ -21,7 +21,7 @@ namespace common {
 class ChartWidget;
 
 // The least height of each of the two small charts at UI size 1.0, in pixels.
-inline constexpr int MARKET_VIEW_CHART_MIN_HEIGHT = 130;
+inline constexpr int MARKET_VIEW_CHART_MIN_HEIGHT = 160;
 
 class ShareEntryMarketWidget : public QGroupBox {
     Q_OBJECT

@@ -270,12 +270,17 @@ TEST(MarketConditionsWhy, TextBands)
     EXPECT_TRUE(off[10].startsWith("The broad trend is mixed, with no clear directional edge."));
     EXPECT_EQ(off[11], "Overall this leans defensive. Favor cleaner risk control, smaller sizing, and tighter management.");
 
+    // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
     common::MarketConditionsWhyDialog dialog(r, 1.25);
+    qApp->setStyleSheet(sheet_before);
     EXPECT_EQ(dialog.size(), QSize(900, 650));
     auto* box = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().front()->text(), "Close");
+    EXPECT_TRUE(box->buttons().front()->icon().isNull());  // no dark icon on the dark themes
     EXPECT_TRUE(dialog.text_view()->isReadOnly());
 }
 

@@ -3,6 +3,7 @@
 #include "shared/theme.h"
 #include "trade/widgets/trade_snapshot_render.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -134,7 +135,11 @@ TEST(TradeSnapshotWidget, TradeSetterDrawsOpenExposure)
 
 TEST(TradeSnapshotDialog, LayoutAndClose)
 {
+    // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
     TradeSnapshotDialog dialog;
+    qApp->setStyleSheet(sheet_before);
     EXPECT_EQ(dialog.windowTitle(), "Trade Snapshot");
     EXPECT_FALSE(dialog.snapshot_widget()->compact());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -153,6 +158,7 @@ TEST(TradeSnapshotDialog, LayoutAndClose)
 
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Close)->icon().isNull());  // no dark icon on dark themes
     dialog.show();
     buttons->button(QDialogButtonBox::Close)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

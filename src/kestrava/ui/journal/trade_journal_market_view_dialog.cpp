@@ -10,6 +10,8 @@
 #include "trade/widgets/trade_snapshot_widget.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QTextBrowser>
@@ -93,6 +95,8 @@ void TradeJournalMarketViewDialog::build_ui()
     column->addWidget(entry_box);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The style's icon is drawn dark and vanishes on the dark themes.
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     outer->addWidget(buttons);

@@ -10,6 +10,7 @@
 #include "trade/trade_pl.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -198,6 +199,8 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
     tabs = new QTabWidget(this);
     root->addWidget(tabs, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The style's icon is drawn dark and vanishes on the dark themes.
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
 

@@ -6,6 +6,8 @@
 #include "kestrava/ui/kit/ui_scale.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
+#include <QPushButton>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -47,6 +49,8 @@ AboutDialog::AboutDialog(const UiSettings& ui_settings, QWidget* parent) : QDial
     layout->addWidget(browser, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The style's icon is drawn dark and vanishes on the dark themes.
+    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

@@ -1,4 +1,5 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
+#include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
 
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/refresh/market_data.h"
@@ -8,6 +9,7 @@
 #include "support/fake_quote_client.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -329,4 +331,17 @@ TEST(TradeJournalDialog, ASmallScreenScrollsThePageInsteadOfOverlappingThePanes)
         }
         EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
     }
+}
+
+TEST(TradeJournalDialog, MarketViewCloseButtonCarriesNoDarkIcon)
+{
+    Fixture f;
+    // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
+    TradeJournalMarketViewDialog view(stock("a1", "AAPL", "2025-01-03T10:00:00Z"), f.ui);
+    qApp->setStyleSheet(sheet_before);
+    auto* box = view.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->button(QDialogButtonBox::Close)->icon().isNull());
 }

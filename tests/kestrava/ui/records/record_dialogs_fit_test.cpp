@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -57,6 +58,10 @@ void expect_fits(QDialog& dialog, const char* name)
     EXPECT_LE(dialog.width(), area.width()) << name;
     EXPECT_LE(dialog.height(), area.height()) << name;
     for (auto* box : dialog.findChildren<QDialogButtonBox*>()) {
+        // The style's Close icon is dark and would vanish on the dark themes.
+        if (QPushButton* close = box->button(QDialogButtonBox::Close); close != nullptr) {
+            EXPECT_TRUE(close->icon().isNull()) << name;
+        }
         for (auto* button : box->buttons()) {
             const QPoint bottom_right = button->mapTo(&dialog, QPoint(button->width(), button->height()));
             EXPECT_LE(bottom_right.y(), dialog.height()) << name;
@@ -73,6 +78,9 @@ void expect_fits(QDialog& dialog, const char* name)
 
 TEST(RecordDialogsFit, EveryDialogKeepsItsButtonsOnScreen)
 {
+    // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
     QTemporaryDir dir;
     TradeStore store(dir.filePath(QStringLiteral("trade_journal.json")));
     const TradeRecord option = sample_option_trade();
@@ -101,4 +109,5 @@ TEST(RecordDialogsFit, EveryDialogKeepsItsButtonsOnScreen)
         TradeRecordSummaryDialog d(store, option, UiSettings{});
         expect_fits(d, "summary");
     }
+    qApp->setStyleSheet(sheet_before);
 }

@@ -422,11 +422,17 @@ TEST(AboutDialog, ScaledSizeAndContent)
     const Case cases[] = {{1.0, {620, 400}, 14, 10}, {1.4, {868, 560}, 19, 14}, {0.8, {496, 320}, 11, 8},
                           {0.0, {620, 400}, 14, 10}};
     for (const Case& c : cases) {
+        // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
+        const QString sheet_before = qApp->styleSheet();
+        qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
         kestrava::AboutDialog about(kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        qApp->setStyleSheet(sheet_before);
         EXPECT_EQ(about.windowTitle(), "About Kestrava");
         EXPECT_EQ(about.size(), c.size) << c.scale;
         EXPECT_EQ(about.layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin));
         EXPECT_EQ(about.layout()->spacing(), c.spacing);
+        // No dark icon on the dark themes' Close button.
+        EXPECT_TRUE(about.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->icon().isNull());
         const QString text = about.browser->toPlainText();
         EXPECT_TRUE(text.contains("Kestrava is a standalone stock and options trade journal built to capture trades, "
                                   "notes, review context"))
