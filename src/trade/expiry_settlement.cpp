@@ -339,7 +339,7 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
             JournalEntryRecord& last = trade.journal_entries.back();
             if (last.kind.trimmed().toLower() == QLatin1String(OPTION_EXPIRATION_KIND)) {
                 last.note += closing_line(realized);
-                Json payload = last.payload.is_object() ? last.payload : Json::object();
+                Json payload = last.payload.is_object() ? last.payload.get() : Json::object();
                 payload["realized_pl"] = realized && !std::isnan(*realized) ? Json(*realized) : Json();
                 payload["trade_closed"] = true;
                 last.payload = std::move(payload);

@@ -3,6 +3,7 @@
 // values, and the time stamps and identifiers they carry. Readers are tolerant (missing or
 // unreadable plain fields take their defaults); writers emit keys in field order.
 #include "base/json.h"
+#include "base/shared_json.h"
 
 #include <QDateTime>
 #include <QString>
@@ -68,7 +69,7 @@ struct JournalEntryRecord
     QString kind = QStringLiteral("note");
     QString title;
     QString note;
-    Json payload = Json::object();
+    common::SharedJson payload;  // an object
 
     static JournalEntryRecord from_dict(const Json& payload);
     Json to_dict() const;
@@ -89,11 +90,12 @@ struct TradeRecord
     QString strategy_template;
     QStringList thesis_tags;
     QString thesis_summary;
-    Json thesis_payload = Json::object();
+    common::SharedJson thesis_payload;  // an object
     QString thesis_notes;
     QString notes;
-    Json entry_snapshot = Json::object();
-    Json live_snapshot = Json::object();
+    // The dictionaries are shared between copies of a record until one copy changes them.
+    common::SharedJson entry_snapshot;
+    common::SharedJson live_snapshot;
     QString stock_position_side = QStringLiteral("long");
     std::optional<double> stock_quantity;
     std::optional<double> stock_entry_price;

@@ -36,8 +36,45 @@ std::optional<JournalFileIdentity> journal_file_identity(const QString& path)
     return id;
 }
 
-std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text)
+void JournalTextPool::share(QString& text)
 {
+    // Longer texts are notes, nearly always unique.
+    if (text.isEmpty() || text.size() > 40) {
+        return;
+    }
+    const auto [found, added] = texts_.insert(text);
+    if (!added) {
+        text = *found;
+    }
+}
+
+void JournalTextPool::share(TradeRecord& trade)
+{
+    for (QString* text : {&trade.created_at, &trade.updated_at, &trade.asset_type, &trade.symbol,
+                          &trade.company_name, &trade.status, &trade.opened_at, &trade.closed_at,
+                          &trade.strategy_template, &trade.stock_position_side}) {
+        share(*text);
+    }
+    for (QString& tag : trade.thesis_tags) {
+        share(tag);
+    }
+    for (OptionLegRecord& leg : trade.option_legs) {
+        share(leg.side);
+        share(leg.right);
+        share(leg.expiration);
+    }
+    for (JournalEntryRecord& entry : trade.journal_entries) {
+        share(entry.created_at);
+        share(entry.kind);
+        share(entry.title);
+    }
+}
+
+std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text, JournalTextPool* pool)
+{
+    if (pool) {
+        pool->share(record);
+    }
     auto stored = std::make_shared<StoredTrade>();
     stored->due = settlement_due_at(record).value_or(QDateTime());
     stored->record = std::move(record);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrava {
@@ -39,7 +40,20 @@ struct StoredTrade {
     QDateTime due;       // earliest moment settlement can change it (invalid: never)
 };
 
-std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text = {});
+// Gives equal short texts of the records passed through it one shared copy (symbols, kinds,
+// sides, time stamps repeat across a journal), so copying the records touches less memory.
+class JournalTextPool {
+public:
+    void share(QString& text);
+    void share(TradeRecord& trade);
+
+private:
+    std::unordered_set<QString> texts_;
+};
+
+// `pool`: shares the record's repeated texts with the others built with it.
+std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text = {},
+                                                     JournalTextPool* pool = nullptr);
 
 // One parsed journal file.
 struct JournalSnapshot {

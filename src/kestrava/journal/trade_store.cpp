@@ -82,13 +82,14 @@ JournalRead parse_journal(const QString& path, std::string_view text)
         if (trades.is_array()) {
             // Elements that are no objects are no trades; they disappear at the next write.
             snapshot->trades.reserve(trades.size());
+            JournalTextPool pool;
             for (size_t i = 0; i < trades.size(); ++i) {
                 const Json& item = trades[i];
                 if (!item.is_object()) {
                     continue;
                 }
                 try {
-                    snapshot->trades.push_back(make_stored_trade(build_trade(item, path, i)));
+                    snapshot->trades.push_back(make_stored_trade(build_trade(item, path, i), {}, &pool));
                 } catch (const std::exception& e) {
                     store_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
                                           path.toStdString(), i, e.what());
@@ -174,6 +175,7 @@ void write_journal(const QString& path, const QDateTime& now, const std::vector<
     }
     auto written = std::make_shared<JournalSnapshot>();
     written->trades.reserve(trades.size());
+    JournalTextPool pool;
     for (const TradeRecord& t : trades) {
         const auto found = previous_by_id.find(t.trade_id);
         if (found != previous_by_id.end() && !(*found->second)->text.empty() && (*found->second)->record == t) {
@@ -184,7 +186,7 @@ void write_journal(const QString& path, const QDateTime& now, const std::vector<
         // What a later read of the file builds (readers normalise some fields).
         QStringList skipped;
         written->trades.push_back(
-            make_stored_trade(TradeRecord::from_dict(dict, &skipped), common::dump_json_file_text_at(dict, 2)));
+            make_stored_trade(TradeRecord::from_dict(dict, &skipped), common::dump_json_file_text_at(dict, 2), &pool));
     }
     std::vector<std::string_view> items;
     items.reserve(trades.size() + kept_raw.size());

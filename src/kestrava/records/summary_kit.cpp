@@ -308,7 +308,7 @@ QString timeline_text(const Json& payload)
 
 QString journal_event_detail(const JournalEntryRecord& entry)
 {
-    const Json payload = entry.payload.is_object() ? entry.payload : Json::object();
+    const Json payload = entry.payload.is_object() ? entry.payload.get() : Json::object();
     const QString kind = entry.kind.toLower();
     QStringList parts;
     if (kind == QLatin1String("stock_transaction")) {

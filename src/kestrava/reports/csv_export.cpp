@@ -67,7 +67,7 @@ std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trade
             row["kind"] = json_text(entry.kind);
             row["title"] = json_text(entry.title);
             row["note"] = json_text(entry.note);
-            const Json payload = entry.payload.is_object() ? entry.payload : Json::object();
+            const Json payload = entry.payload.is_object() ? entry.payload.get() : Json::object();
             row["payload_json"] = common::dump_json_sorted_compact(payload);
             rows.push_back(std::move(row));
         }

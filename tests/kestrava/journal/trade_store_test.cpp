@@ -271,6 +271,40 @@ TEST_F(TradeStoreTest, UpsertReplacesInPlaceOrAppends)
     EXPECT_FALSE(s.get_trade("zz").has_value());
 }
 
+TEST_F(TradeStoreTest, RecordsHandedOutAndTheRememberedJournalNeverChangeEachOther)
+{
+    TradeStore s = store();
+    TradeRecord a = stock("a", "2024-01-01T00:00:00Z");
+    a.live_snapshot = {{"spot_price", 10.0}};
+    a.journal_entries = {JournalEntryRecord{}};
+    a.journal_entries[0].payload = {{"quick_entries", Json::array({"Plan"})}};
+    s.save_trades({a});
+
+    std::vector<TradeRecord> first = s.load_trades();
+    ASSERT_EQ(first.size(), 1u);
+    const std::vector<TradeRecord> kept = first;
+    // Changing what a read handed out changes neither the journal nor another read's records.
+    first[0].live_snapshot["spot_price"] = 99.0;
+    first[0].entry_snapshot["extra"] = true;
+    first[0].thesis_payload = {{"timeframe", "day"}};
+    first[0].journal_entries[0].payload["quick_entries"].push_back("Changed");
+    const std::vector<TradeRecord> second = s.load_trades();
+    EXPECT_EQ(second, kept);
+    EXPECT_EQ(second[0].live_snapshot["spot_price"], 10.0);
+    EXPECT_FALSE(second[0].entry_snapshot.contains("extra"));
+    EXPECT_EQ(second[0].journal_entries[0].payload["quick_entries"].size(), 1u);
+
+    // A later write through the store leaves the records handed out before it as they were.
+    TradeRecord edited = second[0];
+    edited.live_snapshot["spot_price"] = 12.0;
+    s.upsert_trade(edited);
+    EXPECT_EQ(second, kept);
+    EXPECT_EQ(second[0].live_snapshot["spot_price"], 10.0);
+    EXPECT_EQ(s.load_trades()[0].live_snapshot["spot_price"], 12.0);
+    JournalCache::instance().clear();
+    EXPECT_EQ(s.load_trades()[0].live_snapshot["spot_price"], 12.0);
+}
+
 TEST_F(TradeStoreTest, LoadSettlesOnceAndASecondRunChangesNothing)
 {
     TradeStore s = store();

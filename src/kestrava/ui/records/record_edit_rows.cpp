@@ -100,7 +100,7 @@ OptionLegRecord OptionLegEditRow::leg() const
 }
 
 JournalEntryEditRow::JournalEntryEditRow(const JournalEntryRecord& entry, int index, QWidget* parent)
-    : QFrame(parent), entry_id_(entry.entry_id), payload_(entry.payload.is_object() ? entry.payload : Json::object())
+    : QFrame(parent), entry_id_(entry.entry_id), payload_(entry.payload.is_object() ? entry.payload.get() : Json::object())
 {
     auto* title = new QLabel(QStringLiteral("Journal Entry %1").arg(index + 1), this);
     remove_btn = new QPushButton(QStringLiteral("Remove"), this);

@@ -204,7 +204,7 @@ void TradeRecordEditDialog::add_journal_row(const JournalEntryRecord& entry)
 
 QWidget* TradeRecordEditDialog::thesis_tab()
 {
-    const Json payload = trade_.thesis_payload.is_object() ? trade_.thesis_payload : Json::object();
+    const Json payload = trade_.thesis_payload.is_object() ? trade_.thesis_payload.get() : Json::object();
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout();
@@ -341,7 +341,7 @@ TradeRecord TradeRecordEditDialog::build_record() const
     trade.thesis_summary = thesis_summary_edit->toPlainText().trimmed();
     trade.thesis_notes = thesis_notes_edit->toPlainText().trimmed();
     trade.thesis_tags = split_tags(thesis_tags_edit->text());
-    Json payload = trade.thesis_payload.is_object() ? trade.thesis_payload : Json::object();
+    Json payload = trade.thesis_payload.is_object() ? trade.thesis_payload.get() : Json::object();
     payload["summary"] = trade.thesis_summary.toStdString();
     payload["note"] = trade.thesis_notes.toStdString();
     Json tags = Json::array();

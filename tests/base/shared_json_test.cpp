@@ -1,0 +1,95 @@
+#include "base/shared_json.h"
+
+#include "base/json_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using common::SharedJson;
+
+namespace {
+
+std::string text(const Json& value)
+{
+    return common::dump_json_canonical(value);
+}
+
+}  // namespace
+
+TEST(SharedJson, DefaultIsAnEmptyObject)
+{
+    const SharedJson empty;
+    EXPECT_TRUE(empty.is_object());
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(text(empty), "{}");
+}
+
+TEST(SharedJson, CopiesShareUntilOneChanges)
+{
+    SharedJson a;
+    a = {{"spot", 10.5}, {"marks", Json::array({1, 2})}};
+    SharedJson b = a;
+    EXPECT_TRUE(b.shares_with(a));
+
+    b["spot"] = 11.0;  // a non-const member makes b's value its own first
+    EXPECT_FALSE(b.shares_with(a));
+    EXPECT_EQ(text(a), R"({"marks":[1,2],"spot":10.5})");
+    EXPECT_EQ(text(b), R"({"marks":[1,2],"spot":11.0})");
+
+    SharedJson c = a;
+    c.edit()["marks"].push_back(3);
+    c.erase("spot");
+    EXPECT_EQ(text(a), R"({"marks":[1,2],"spot":10.5})");
+    EXPECT_EQ(text(c), R"({"marks":[1,2,3]})");
+
+    // The last holder changes its value in place.
+    SharedJson only = Json{{"k", 1}};
+    const Json* before = &only.get();
+    only["k"] = 2;
+    EXPECT_EQ(&only.get(), before);
+}
+
+TEST(SharedJson, ReadsNeverCopyOrInsert)
+{
+    const SharedJson a = Json{{"spot", 10.5}};
+    const SharedJson b = a;
+    EXPECT_EQ(b["spot"], 10.5);
+    EXPECT_TRUE(b.contains("spot"));
+    EXPECT_NE(b.find("spot"), b.end());
+    EXPECT_EQ(b.find("none"), b.end());
+    EXPECT_EQ(b.value("none", 3.0), 3.0);
+    EXPECT_EQ(b.at("spot").get<double>(), 10.5);
+    EXPECT_TRUE(b.shares_with(a));
+    EXPECT_EQ(b.size(), 1u);
+}
+
+TEST(SharedJson, BecomesTheJsonItHolds)
+{
+    // Not a list of its members (it has begin() and end()): a Json built from it is its value.
+    const SharedJson held = Json{{"a", 1}, {"b", "x"}};
+    const Json copied = held;
+    Json by_value(held);
+    Json outer = Json::object();
+    outer["payload"] = held;
+    const auto by_param = [](Json value) { return value; };
+    for (const Json& j : {copied, by_value, outer["payload"], by_param(held)}) {
+        EXPECT_EQ(text(j), R"({"a":1,"b":"x"})");
+    }
+    EXPECT_EQ(common::dump_json_file_text(held), common::dump_json_file_text(copied));
+}
+
+TEST(SharedJson, EqualityComparesValuesAndSharedOnesWithoutLooking)
+{
+    const SharedJson a = Json{{"spot", 1.0}};
+    EXPECT_EQ(a, SharedJson(Json{{"spot", 1.0}}));
+    EXPECT_NE(a, SharedJson(Json{{"spot", 2.0}}));
+    EXPECT_EQ(a, (Json{{"spot", 1.0}}));
+    EXPECT_EQ(SharedJson(), SharedJson(Json::object()));
+    // NaN equals nothing, but a shared value is the same value.
+    const SharedJson nan = Json{{"ratio", std::numeric_limits<double>::quiet_NaN()}};
+    EXPECT_NE(nan, SharedJson(nan.get()));
+    const SharedJson same = nan;
+    EXPECT_EQ(same, nan);
+}
