@@ -90,20 +90,19 @@ TEST(SearchParse, AnswersKeepOnlyStocksAndFunds)
 }
 
 // Whatever search answers the recorded folder holds: each one reads, and every hit kept is a
-// stock or fund the answer lists, under its symbol in capitals.
+// stock or fund the answer lists, under its symbol in capitals. Refusals (429, 404) are not hits.
 TEST(SearchParse, EveryRecordedAnswerReads)
 {
-    const auto files = test_support::recorded_fixture_files("search-");
-    if (files.empty()) {
-        GTEST_SKIP() << "no recorded search answers (search-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
-    }
-    for (const std::string& file : files) {
-        const auto body = test_support::recorded_fixture_body(file);
-        ASSERT_TRUE(body.has_value()) << file;
-        const Json doc = Json::parse(*body);
+    int read = 0;
+    for (const std::string& file : test_support::recorded_fixture_files("search-")) {
+        const auto recorded = test_support::recorded_fixture(file);
+        if (!recorded || !recorded->is_object() || recorded->value("status", 0) != 200 || !recorded->contains("body")) {
+            continue;
+        }
+        const Json& doc = (*recorded)["body"];
         QList<TickerLookupResult> hits;
-        ASSERT_NO_THROW(hits = parse_ticker_search_response(*body)) << file;
-        const Json quotes = doc.value("quotes", Json::array());
+        ASSERT_NO_THROW(hits = parse_ticker_search_response(doc.dump())) << file;
+        const Json quotes = doc.is_object() ? doc.value("quotes", Json::array()) : Json::array();
         EXPECT_LE(hits.size(), static_cast<qsizetype>(quotes.size())) << file;
         for (const TickerLookupResult& hit : hits) {
             EXPECT_FALSE(hit.symbol.isEmpty()) << file;
@@ -116,6 +115,10 @@ TEST(SearchParse, EveryRecordedAnswerReads)
             });
             EXPECT_TRUE(listed) << file << ": " << hit.symbol.toStdString();
         }
+        ++read;
+    }
+    if (read == 0) {
+        GTEST_SKIP() << "no recorded search answers (search-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
     }
 }
 

@@ -226,8 +226,11 @@ TEST_F(ChainLoaderServerTest, EveryRecordedChainLoads)
 {
     int loaded = 0;
     for (const std::string& file : test_support::recorded_fixture_files("options-")) {
-        const auto text = test_support::recorded_fixture_body(file);
-        const Json body = text ? Json::parse(*text, nullptr, false) : Json();
+        const auto recorded = test_support::recorded_fixture(file);
+        if (!recorded || !recorded->is_object() || recorded->value("status", 0) != 200) {
+            continue;  // a refusal, not a chain
+        }
+        const Json body = recorded->value("body", Json());
         const Json* result = nullptr;
         if (body.is_object() && body.contains("optionChain") && body["optionChain"].value("result", Json()).is_array() &&
             !body["optionChain"]["result"].empty()) {

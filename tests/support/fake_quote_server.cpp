@@ -653,7 +653,7 @@ std::string quote_fixtures_dir()
     return QDir::cleanPath(info.absoluteFilePath()).toStdString();
 }
 
-std::optional<std::string> recorded_fixture_body(const std::string& file_name)
+std::optional<Json> recorded_fixture(const std::string& file_name)
 {
     const std::string dir = quote_fixtures_dir();
     if (dir.empty()) {
@@ -663,11 +663,20 @@ std::optional<std::string> recorded_fixture_body(const std::string& file_name)
     if (!f.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
-    if (!doc.is_object() || !doc.contains("body")) {
+    Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
+    if (doc.is_discarded()) {
         return std::nullopt;
     }
-    return doc["body"].dump();
+    return doc;
+}
+
+std::optional<std::string> recorded_fixture_body(const std::string& file_name)
+{
+    const auto doc = recorded_fixture(file_name);
+    if (!doc || !doc->is_object() || !doc->contains("body")) {
+        return std::nullopt;
+    }
+    return (*doc)["body"].dump();
 }
 
 std::vector<std::string> recorded_fixture_files(const std::string& prefix)

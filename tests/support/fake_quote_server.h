@@ -149,8 +149,11 @@ Json make_chart_body(const quote::PriceHistory& history);
 // not exist (tests then skip with a message naming the variable).
 std::string quote_fixtures_dir();
 
-// The "body" of the recorded response `file_name` in that folder, as JSON text; none when the file
-// cannot be read or holds no recorded response.
+// The recorded response `file_name` in that folder ({"url", "status", ...}); none when the file
+// cannot be read or is not JSON.
+std::optional<Json> recorded_fixture(const std::string& file_name);
+
+// Its "body", as JSON text; none when the file cannot be read or holds no JSON body.
 std::optional<std::string> recorded_fixture_body(const std::string& file_name);
 
 // The names of the recorded files in that folder whose name starts with `prefix` and ends in
