@@ -628,37 +628,58 @@ std::string dump_json_file_text_at(const Json& value, int depth)
     return out;
 }
 
+JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
+                                   const std::vector<std::string_view>& items)
+{
+    opening_ += '{';
+    const DumpStyle style{2, ",", ": ", false};
+    for (auto it = head.begin(); it != head.end(); ++it) {
+        opening_ += "\n  ";
+        dump_string(opening_, it.key());
+        opening_ += ": ";
+        dump_value(opening_, it.value(), style, 1);
+        opening_ += ',';
+    }
+    opening_ += "\n  ";
+    dump_string(opening_, list_key);
+    if (items.empty()) {
+        opening_ += ": []\n}";
+        parts_.emplace_back(opening_);
+        return;
+    }
+    opening_ += ": [";
+    parts_.reserve(2 * items.size() + 2);
+    parts_.emplace_back(opening_);
+    for (size_t i = 0; i < items.size(); ++i) {
+        parts_.emplace_back(i == 0 ? std::string_view("\n    ") : std::string_view(",\n    "));
+        parts_.push_back(items[i]);
+    }
+    parts_.emplace_back("\n  ]\n}");
+}
+
+size_t JsonListFileText::size() const
+{
+    size_t size = 0;
+    for (const std::string_view part : parts_) {
+        size += part.size();
+    }
+    return size;
+}
+
+std::string JsonListFileText::joined() const
+{
+    std::string out;
+    out.reserve(size());
+    for (const std::string_view part : parts_) {
+        out += part;
+    }
+    return out;
+}
+
 std::string dump_json_file_text_with_list(const Json& head, std::string_view list_key,
                                           const std::vector<std::string_view>& items)
 {
-    size_t size = 64;
-    for (const std::string_view item : items) {
-        size += item.size() + 8;
-    }
-    std::string out;
-    out.reserve(size);
-    out += '{';
-    const DumpStyle style{2, ",", ": ", false};
-    for (auto it = head.begin(); it != head.end(); ++it) {
-        out += "\n  ";
-        dump_string(out, it.key());
-        out += ": ";
-        dump_value(out, it.value(), style, 1);
-        out += ',';
-    }
-    out += "\n  ";
-    dump_string(out, list_key);
-    if (items.empty()) {
-        out += ": []\n}";
-        return out;
-    }
-    out += ": [";
-    for (size_t i = 0; i < items.size(); ++i) {
-        out += i == 0 ? "\n    " : ",\n    ";
-        out += items[i];
-    }
-    out += "\n  ]\n}";
-    return out;
+    return JsonListFileText(head, list_key, items).joined();
 }
 
 std::string dump_json_sorted_compact(const Json& value)
@@ -690,12 +711,13 @@ QString failure_reason(const QFileDevice& file, int saved_errno)
 
 // Writes every byte or tells why not. A write that stops short is continued, so that the next
 // call fails with the system's reason.
-bool write_all(QFileDevice& file, const QByteArray& bytes, QString* reason)
+bool write_all(QFileDevice& file, std::string_view bytes, QString* reason)
 {
+    const auto size = static_cast<qint64>(bytes.size());
     qint64 done = 0;
-    while (done < bytes.size()) {
+    while (done < size) {
         errno = 0;
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        const qint64 n = file.write(bytes.data() + done, size - done);
         if (n <= 0) {
             *reason = failure_reason(file, errno);
             return false;
@@ -708,6 +730,11 @@ bool write_all(QFileDevice& file, const QByteArray& bytes, QString* reason)
 }  // namespace
 
 bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return write_file_atomic(path, {std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))}, error);
+}
+
+bool write_file_atomic(const QString& path, const std::vector<std::string_view>& parts, QString* error)
 {
     auto report = [&](const QString& message) {
         if (error) {
@@ -728,8 +755,31 @@ bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* er
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
     }
+    // Small parts go out gathered in blocks (small enough to come from the heap, not the system);
+    // large ones as they are.
+    constexpr size_t kBlock = 128 * 1024;
+    std::string block;
     QString reason;
-    if (!write_all(file, bytes, &reason)) {
+    bool written = true;
+    for (const std::string_view part : parts) {
+        if (!written) {
+            break;
+        }
+        if (block.size() + part.size() > kBlock && !block.empty()) {
+            written = write_all(file, block, &reason);
+            block.clear();
+        }
+        if (part.size() >= kBlock) {
+            written = written && write_all(file, part, &reason);
+        } else {
+            if (block.capacity() < kBlock) {
+                block.reserve(kBlock);
+            }
+            block += part;
+        }
+    }
+    written = written && (block.empty() || write_all(file, block, &reason));
+    if (!written) {
         file.cancelWriting();
         return report(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
@@ -763,7 +813,8 @@ bool write_file_replacing(const QString& path, const QByteArray& bytes, QString*
         return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(temp, errno)));
     }
     QString reason;
-    if (!write_all(temp, bytes, &reason) || !temp.flush()) {
+    if (!write_all(temp, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &reason)
+        || !temp.flush()) {
         if (reason.isEmpty()) {
             reason = failure_reason(temp, errno);
         }

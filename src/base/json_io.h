@@ -50,6 +50,25 @@ std::string dump_json_file_text_at(const Json& value, int depth);
 std::string dump_json_file_text_with_list(const Json& head, std::string_view list_key,
                                           const std::vector<std::string_view>& items);
 
+// dump_json_file_text_with_list as consecutive parts, without copying the elements' texts: a
+// large journal is written from them instead of being put together first. The parts point into
+// `items`' texts and into this object.
+class JsonListFileText
+{
+public:
+    JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& items);
+    JsonListFileText(const JsonListFileText&) = delete;
+    JsonListFileText& operator=(const JsonListFileText&) = delete;
+
+    const std::vector<std::string_view>& parts() const { return parts_; }
+    size_t size() const;
+    std::string joined() const;
+
+private:
+    std::string opening_;  // "{", head's members and the list's key
+    std::vector<std::string_view> parts_;
+};
+
 // One line, keys sorted at every depth, ", " between items and ": " after keys.
 std::string dump_json_sorted_compact(const Json& value);
 
@@ -67,6 +86,8 @@ bool write_json_file_atomic(const QString& path, const Json& value, QString* err
 // Writes raw bytes atomically, creating missing parent folders. A link at `path` is written
 // through (the file it names is replaced). A failure names the system's reason.
 bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The same for the text made of `parts` one after another.
+bool write_file_atomic(const QString& path, const std::vector<std::string_view>& parts, QString* error = nullptr);
 
 // Like write_file_atomic, but whatever stands at `path` (a link included) is itself replaced by
 // the new file: nothing is written through a link. For files written to a folder others may

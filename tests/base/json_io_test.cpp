@@ -294,3 +294,73 @@ TEST(JsonIo, ReplacingWriteNeverWritesThroughALink)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("precious"));
 }
+
+TEST(JsonIo, ListFileTextInPartsIsTheWholeObjectsFileText)
+{
+    const Json head = {{"version", 1}, {"updated_at", "2025-01-01T00:00:00Z"}};
+    const std::vector<Json> elements = {Json{{"id", "a"}, {"n", 1.5}}, Json::array({1, "\u00e9"}), Json::object()};
+    for (size_t count = 0; count <= elements.size(); ++count) {
+        Json whole = head;
+        whole["trades"] = Json::array();
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < count; ++i) {
+            whole["trades"].push_back(elements[i]);
+            texts.push_back(common::dump_json_file_text_at(elements[i], 2));
+        }
+        const std::vector<std::string_view> items(texts.begin(), texts.end());
+        const common::JsonListFileText text(head, "trades", items);
+        std::string joined;
+        for (const std::string_view part : text.parts()) {
+            joined += part;
+        }
+        EXPECT_EQ(joined, common::dump_json_file_text(whole)) << count;
+        EXPECT_EQ(text.joined(), joined);
+        EXPECT_EQ(text.size(), joined.size());
+        EXPECT_EQ(common::dump_json_file_text_with_list(head, "trades", items), joined);
+    }
+}
+
+TEST(JsonIo, AtomicWriteOfPartsWritesThemOneAfterAnother)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("parts.json");
+    // Small parts gathered across block ends, a part larger than a block, an empty part.
+    const std::string small(1000, 'a');
+    const std::string large(300 * 1024, 'b');
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 200; ++i) {
+        numbers.push_back(std::to_string(i));
+    }
+    std::vector<std::string_view> parts;
+    std::string expected;
+    for (const std::string& number : numbers) {
+        parts.emplace_back(small);
+        expected += small;
+        parts.emplace_back(number);
+        expected += number;
+    }
+    parts.emplace_back(large);
+    expected += large;
+    parts.emplace_back("");
+    parts.emplace_back("end");
+    expected += "end";
+    ASSERT_TRUE(common::write_file_atomic(path, parts));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::string written = f.readAll().toStdString();
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+    f.close();
+
+    // A write that stops short leaves the file as it was.
+    QString error;
+    {
+        ScopedFileSizeLimit limit(150 * 1024);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(common::write_file_atomic(path, parts, &error));
+    }
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().size(), static_cast<qsizetype>(expected.size()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}

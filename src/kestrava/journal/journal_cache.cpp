@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -18,6 +19,71 @@ constexpr qint64 RECENT_NS = 2'000'000'000;
 qint64 now_ns()
 {
     return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+}
+
+// Hashes a text in fixed blocks, so that any split of it into parts gives the same digest. Two
+// differently seeded hashes: an accidental match of a changed file is out of the question.
+class BlockDigest {
+public:
+    static constexpr size_t BLOCK = 64 * 1024;
+
+    BlockDigest() { block_.reserve(BLOCK); }
+
+    void add(std::string_view text)
+    {
+        while (!text.empty()) {
+            const size_t take = std::min(BLOCK - block_.size(), text.size());
+            if (block_.empty() && take == BLOCK) {
+                hash(text.substr(0, BLOCK));  // a whole block needs no copy
+            } else {
+                block_.append(text.substr(0, take));
+                if (block_.size() == BLOCK) {
+                    hash(block_);
+                    block_.clear();
+                }
+            }
+            text.remove_prefix(take);
+        }
+    }
+
+    JournalDigest finish()
+    {
+        hash(block_);
+        block_.clear();
+        return digest_;
+    }
+
+private:
+    void hash(std::string_view block)
+    {
+        const QByteArrayView view(block.data(), static_cast<qsizetype>(block.size()));
+        digest_.first = qHash(view, digest_.first ^ 0x9e3779b97f4a7c15ULL);
+        digest_.second = qHash(view, digest_.second + 0x2545f4914f6cdd1dULL);
+    }
+
+    std::string block_;
+    JournalDigest digest_{0, 0};
+};
+
+// The digest of the file at `path`, or none when it cannot be read.
+std::optional<JournalDigest> file_digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        return std::nullopt;
+    }
+    BlockDigest digest;
+    std::string buffer(BlockDigest::BLOCK, '\0');
+    while (true) {
+        const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return digest.finish();
+        }
+        digest.add(std::string_view(buffer.data(), static_cast<size_t>(n)));
+    }
 }
 
 }  // namespace
@@ -93,8 +159,20 @@ void index_snapshot(JournalSnapshot& snapshot)
         const TradeRecord& t = trades[i]->record;
         return t.opened_at.isEmpty() ? t.created_at : t.opened_at;
     };
-    std::stable_sort(snapshot.newest_first.begin(), snapshot.newest_first.end(),
-                     [&sort_key](size_t a, size_t b) { return sort_key(a) > sort_key(b); });
+    const auto newer = [&sort_key](size_t a, size_t b) { return sort_key(a) > sort_key(b); };
+    // The store writes newest first; only a file in another order needs sorting.
+    if (!std::is_sorted(snapshot.newest_first.begin(), snapshot.newest_first.end(), newer)) {
+        std::stable_sort(snapshot.newest_first.begin(), snapshot.newest_first.end(), newer);
+    }
+}
+
+JournalDigest journal_digest(const std::vector<std::string_view>& parts)
+{
+    BlockDigest digest;
+    for (const std::string_view part : parts) {
+        digest.add(part);
+    }
+    return digest.finish();
 }
 
 JournalCache& JournalCache::instance()
@@ -121,29 +199,27 @@ std::shared_ptr<const JournalSnapshot> JournalCache::find(const QString& path, c
         return nullptr;
     }
     if (entry.recent) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.readAll() != entry.recent_bytes) {
+        if (file_digest(path) != entry.recent) {
             entries_.erase(found);
             return nullptr;
         }
         if (now_ns() - identity.mtime_ns > RECENT_NS) {
             // Any later change now gets a later time stamp.
-            entry.recent = false;
-            entry.recent_bytes.clear();
+            entry.recent.reset();
         }
     }
     return entry.snapshot;
 }
 
 void JournalCache::remember(const QString& path, const JournalFileIdentity& identity,
-                            std::shared_ptr<const JournalSnapshot> snapshot, const std::string_view& bytes)
+                            std::shared_ptr<const JournalSnapshot> snapshot,
+                            const std::vector<std::string_view>& parts)
 {
     Entry entry;
     entry.identity = identity;
     entry.snapshot = std::move(snapshot);
-    entry.recent = now_ns() - identity.mtime_ns <= RECENT_NS;
-    if (entry.recent) {
-        entry.recent_bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (now_ns() - identity.mtime_ns <= RECENT_NS) {
+        entry.recent = journal_digest(parts);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     entries_[key(path)] = std::move(entry);

@@ -3,8 +3,9 @@
 // file's identity (size, modification time in nanoseconds, inode, device). A read of a file whose
 // identity is unchanged skips reading and parsing; every write replaces the entry. A file changed
 // by anyone else gets a new identity and is read again. Within a second of a modification the
-// time stamp alone cannot tell two versions apart, so such an entry also keeps the file's bytes
-// and a read compares them. GUI thread only, like the store; the lock only keeps it sound.
+// time stamp alone cannot tell two versions apart, so such an entry also keeps a digest of the
+// file's bytes and a read compares it. GUI thread only, like the store; the lock only keeps it
+// sound.
 #include "base/json.h"
 #include "trade/trade_models.h"
 
@@ -17,6 +18,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -65,15 +68,20 @@ struct JournalSnapshot {
 // Fills newest_first from trades.
 void index_snapshot(JournalSnapshot& snapshot);
 
+// A digest of a text given in parts, equal for equal texts however they are split.
+using JournalDigest = std::pair<size_t, size_t>;
+JournalDigest journal_digest(const std::vector<std::string_view>& parts);
+
 class JournalCache {
 public:
     static JournalCache& instance();
 
     // The snapshot of `path` taken at `identity`, or null.
     std::shared_ptr<const JournalSnapshot> find(const QString& path, const JournalFileIdentity& identity);
-    // `bytes`: the file's content, needed only while the modification is recent.
+    // `parts`: the file's content one part after another, needed only while the modification is
+    // recent.
     void remember(const QString& path, const JournalFileIdentity& identity,
-                  std::shared_ptr<const JournalSnapshot> snapshot, const std::string_view& bytes);
+                  std::shared_ptr<const JournalSnapshot> snapshot, const std::vector<std::string_view>& parts);
     void forget(const QString& path);
     void clear();
 
@@ -81,8 +89,7 @@ private:
     struct Entry {
         JournalFileIdentity identity;
         std::shared_ptr<const JournalSnapshot> snapshot;
-        QByteArray recent_bytes;  // non-empty while the time stamp alone cannot be trusted
-        bool recent = false;
+        std::optional<JournalDigest> recent;  // while the time stamp alone cannot be trusted
     };
     static QString key(const QString& path);
 

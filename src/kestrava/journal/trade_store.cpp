@@ -140,7 +140,7 @@ JournalRead read_journal(const QString& path)
     JournalRead r = parse_journal(path, text);
     // Remembered only when the file did not change while it was read.
     if (r.state == FileState::Readable && journal_file_identity(path) == identity) {
-        JournalCache::instance().remember(path, *identity, r.snapshot, text);
+        JournalCache::instance().remember(path, *identity, r.snapshot, {text});
     }
     return r;
 }
@@ -158,16 +158,46 @@ QDateTime as_utc(const QDateTime& now)
     return now.timeSpec() == Qt::LocalTime ? QDateTime(now.date(), now.time(), Qt::UTC) : now.toUTC();
 }
 
-// Writes the whole journal atomically. `kept_raw` are trade objects the store could not build;
-// they go back into the file unchanged after the trades. Journal entries a trade could not read
-// travel with the trade (TradeRecord::unreadable_entries). A trade equal to one of `previous`
-// (the file as read) is written from that trade's known text; only changed trades are
-// serialised. The written file becomes the cached journal.
-void write_journal(const QString& path, const QDateTime& now, const std::vector<TradeRecord>& trades,
-                   const std::vector<Json>& kept_raw = {}, const JournalSnapshot* previous = nullptr)
+// One trade of a write: a stored trade kept as it is, or a record.
+struct TradeToWrite {
+    std::shared_ptr<const StoredTrade> stored;
+    const TradeRecord* record = nullptr;
+
+    const TradeRecord& value() const { return record ? *record : stored->record; }
+};
+
+std::vector<TradeToWrite> records_to_write(const std::vector<TradeRecord>& trades)
+{
+    std::vector<TradeToWrite> out;
+    out.reserve(trades.size());
+    for (const TradeRecord& t : trades) {
+        out.push_back({nullptr, &t});
+    }
+    return out;
+}
+
+// The stored trade as a later read of its written text builds it (readers normalise some
+// fields), with that text.
+std::shared_ptr<const StoredTrade> serialised(const TradeRecord& t, JournalTextPool& pool)
+{
+    const Json dict = t.to_dict();
+    QStringList skipped;
+    return make_stored_trade(TradeRecord::from_dict(dict, &skipped), common::dump_json_file_text_at(dict, 2), &pool);
+}
+
+// Writes the whole journal atomically and returns it as written. `kept_raw` are trade objects
+// the store could not build; they go back into the file unchanged after the trades. Journal
+// entries a trade could not read travel with the trade (TradeRecord::unreadable_entries). A
+// record equal to the trade with its id in `previous` (the file as read), like a stored trade
+// kept as it is, is written from its known text; only changed trades are serialised. The
+// written file becomes the cached journal.
+std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const QDateTime& now,
+                                                     const std::vector<TradeToWrite>& trades,
+                                                     const std::vector<Json>& kept_raw = {},
+                                                     const JournalSnapshot* previous = nullptr)
 {
     std::unordered_map<QString, const std::shared_ptr<const StoredTrade>*> previous_by_id;
-    if (previous) {
+    if (previous && std::any_of(trades.begin(), trades.end(), [](const TradeToWrite& t) { return t.record; })) {
         previous_by_id.reserve(previous->trades.size());
         for (const auto& stored : previous->trades) {
             previous_by_id.emplace(stored->record.trade_id, &stored);  // the first of repeated ids
@@ -176,17 +206,17 @@ void write_journal(const QString& path, const QDateTime& now, const std::vector<
     auto written = std::make_shared<JournalSnapshot>();
     written->trades.reserve(trades.size());
     JournalTextPool pool;
-    for (const TradeRecord& t : trades) {
-        const auto found = previous_by_id.find(t.trade_id);
-        if (found != previous_by_id.end() && !(*found->second)->text.empty() && (*found->second)->record == t) {
+    for (const TradeToWrite& t : trades) {
+        if (t.stored) {
+            written->trades.push_back(t.stored->text.empty() ? serialised(t.stored->record, pool) : t.stored);
+            continue;
+        }
+        const auto found = previous_by_id.find(t.record->trade_id);
+        if (found != previous_by_id.end() && !(*found->second)->text.empty() && (*found->second)->record == *t.record) {
             written->trades.push_back(*found->second);
             continue;
         }
-        const Json dict = t.to_dict();
-        // What a later read of the file builds (readers normalise some fields).
-        QStringList skipped;
-        written->trades.push_back(
-            make_stored_trade(TradeRecord::from_dict(dict, &skipped), common::dump_json_file_text_at(dict, 2), &pool));
+        written->trades.push_back(serialised(*t.record, pool));
     }
     std::vector<std::string_view> items;
     items.reserve(trades.size() + kept_raw.size());
@@ -204,7 +234,7 @@ void write_journal(const QString& path, const QDateTime& now, const std::vector<
     Json head = Json::object();
     head["version"] = 1;
     head["updated_at"] = iso_timestamp(now.toUTC()).toStdString();
-    const std::string text = common::dump_json_file_text_with_list(head, "trades", items);
+    const common::JsonListFileText text(head, "trades", items);
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -213,8 +243,7 @@ void write_journal(const QString& path, const QDateTime& now, const std::vector<
                                   .toStdString());
     }
     QString error;
-    if (!common::write_file_atomic(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-                                   &error)) {
+    if (!common::write_file_atomic(path, text.parts(), &error)) {
         JournalCache::instance().forget(path);
         throw TradeStoreError(QStringLiteral("The journal file %1 could not be written (%2); it was left unchanged.")
                                   .arg(QDir::toNativeSeparators(path), error)
@@ -222,34 +251,64 @@ void write_journal(const QString& path, const QDateTime& now, const std::vector<
     }
     index_snapshot(*written);
     if (const auto identity = journal_file_identity(path)) {
-        JournalCache::instance().remember(path, *identity, std::move(written), text);
+        JournalCache::instance().remember(path, *identity, written, text.parts());
     } else {
         JournalCache::instance().forget(path);
     }
+    return written;
 }
 
-// The stored trades newest first, settled at `moment`. `changed` tells whether settlement
-// changed any of them.
-std::vector<TradeRecord> settled_copy(const JournalSnapshot& snapshot, const QDateTime& moment, bool& changed)
+void write_journal(const QString& path, const QDateTime& now, const std::vector<TradeRecord>& trades,
+                   const std::vector<Json>& kept_raw = {}, const JournalSnapshot* previous = nullptr)
 {
-    std::vector<TradeRecord> trades;
-    trades.reserve(snapshot.trades.size());
+    write_journal(path, now, records_to_write(trades), kept_raw, previous);
+}
+
+// The stored trades newest first, settled at `moment`, as they would be written: the ones
+// settlement changed as records (in `settled`, which must not grow afterwards), the others as
+// they are stored. True when settlement changed any.
+bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, std::vector<TradeRecord>& settled,
+                   std::vector<TradeToWrite>& order)
+{
     const QDateTime at = as_utc(moment);
     SettlementCloseCache cache;
     const QDeadlineTimer deadline(SETTLEMENT_SEARCH_BUDGET_MS);
-    changed = false;
+    size_t due = 0;
+    for (const auto& stored : snapshot.trades) {
+        due += stored->due.isValid() && at >= stored->due ? 1 : 0;
+    }
+    settled.clear();
+    settled.reserve(due);
+    order.clear();
+    order.reserve(snapshot.trades.size() + 1);
     // Settlement never changes the order keys, so the file's newest-first order holds after it.
     for (const size_t i : snapshot.newest_first) {
-        trades.push_back(snapshot.trades[i]->record);
-        const QDateTime& due = snapshot.trades[i]->due;
-        if (!due.isValid() || at < due) {
+        const auto& stored = snapshot.trades[i];
+        order.push_back({stored, nullptr});
+        if (!stored->due.isValid() || at < stored->due) {
             continue;  // nothing of this trade can be settled yet
         }
+        TradeRecord copy = stored->record;
+        bool changed = false;
         try {
-            changed = finalize_expired_option_trade(trades.back(), moment, &cache, &deadline) || changed;
+            changed = finalize_expired_option_trade(copy, moment, &cache, &deadline);
         } catch (const std::exception&) {
             // One trade's failure ends only its own settlement; the run goes on.
         }
+        if (changed) {
+            settled.push_back(std::move(copy));
+            order.back() = {nullptr, &settled.back()};
+        }
+    }
+    return !settled.empty();
+}
+
+std::vector<TradeRecord> records_of(const std::vector<TradeToWrite>& order)
+{
+    std::vector<TradeRecord> trades;
+    trades.reserve(order.size());
+    for (const TradeToWrite& t : order) {
+        trades.push_back(t.value());
     }
     return trades;
 }
@@ -273,7 +332,7 @@ bool TradeStore::ensure_store_exists()
         return false;
     }
     try {
-        write_journal(path_, now(), {});
+        write_journal(path_, now(), std::vector<TradeToWrite>{});
         return true;
     } catch (const std::exception& e) {
         store_logger()->error("Failed creating Kestrava journal: path={}\n{}", path_.toStdString(), e.what());
@@ -319,19 +378,19 @@ std::vector<TradeRecord> TradeStore::read_settled(bool throw_unreadable)
         return {};
     }
     const QDateTime moment = now();
-    bool changed = false;
-    std::vector<TradeRecord> trades = settled_copy(*r.snapshot, moment, changed);
-    if (changed) {
+    std::vector<TradeRecord> settled;
+    std::vector<TradeToWrite> order;
+    if (settle_stored(*r.snapshot, moment, settled, order)) {
         // The trades were read; a write-back that fails (disk full, quota) leaves the file as it
         // was and settles again at the next read, but never hides what was read.
         try {
-            write_journal(path_, moment, trades, r.snapshot->unbuildable, r.snapshot.get());
+            write_journal(path_, moment, order, r.snapshot->unbuildable, r.snapshot.get());
         } catch (const std::exception& e) {
             store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path_.toStdString(),
                                   e.what());
         }
     }
-    return trades;
+    return records_of(order);
 }
 
 void TradeStore::save_trades(const std::vector<TradeRecord>& trades)
@@ -344,8 +403,8 @@ void TradeStore::save_trades(const std::vector<TradeRecord>& trades)
     // A stored trade that could not be read never reached the caller's list; keep it rather
     // than drop it unseen.
     std::unordered_set<std::string> ids;
-    for (const TradeRecord& t : trades) {
-        ids.insert(t.trade_id.toStdString());
+    for (size_t i = 0; i < trades.size() && !stored.unbuildable.empty(); ++i) {
+        ids.insert(trades[i].trade_id.toStdString());
     }
     std::vector<Json> kept;
     for (const Json& item : stored.unbuildable) {
@@ -368,32 +427,39 @@ void TradeStore::upsert_trade(TradeRecord& trade)
         throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
     }
     std::shared_ptr<const JournalSnapshot> stored = r.snapshot ? r.snapshot : empty_snapshot();
-    bool changed = false;
-    std::vector<TradeRecord> trades = settled_copy(*stored, moment, changed);
-    if (changed) {
-        write_journal(path_, moment, trades, stored->unbuildable, stored.get());
-        if (const auto identity = journal_file_identity(path_)) {
-            if (auto written = JournalCache::instance().find(path_, *identity)) {
-                stored = std::move(written);
-            }
+    // Works on the stored trades as they are: only the ones settlement changes and the given
+    // one are records to write.
+    std::vector<TradeRecord> settled;
+    std::vector<TradeToWrite> order;
+    if (settle_stored(*stored, moment, settled, order)) {
+        const auto written = write_journal(path_, moment, order, stored->unbuildable, stored.get());
+        order.clear();
+        for (const size_t i : written->newest_first) {
+            order.push_back({written->trades[i], nullptr});
         }
+        stored = written;
     }
 
     bool replaced = false;
-    for (TradeRecord& t : trades) {
-        if (t.trade_id == trade.trade_id) {
+    for (TradeToWrite& t : order) {
+        if (t.value().trade_id == trade.trade_id) {
             trade.updated_at = iso_timestamp(moment.toUTC());
-            t = trade;
+            t = {nullptr, &trade};
             replaced = true;
             // Further trades with the same id (a hand-edited file) are kept as they are.
             break;
         }
     }
     if (!replaced) {
-        trades.push_back(trade);
+        order.push_back({nullptr, &trade});
     }
-    sort_newest_first(trades);
-    write_journal(path_, moment, trades, stored->unbuildable, stored.get());
+    const auto sort_key = [](const TradeToWrite& t) -> const QString& {
+        const TradeRecord& record = t.value();
+        return record.opened_at.isEmpty() ? record.created_at : record.opened_at;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&sort_key](const TradeToWrite& a, const TradeToWrite& b) { return sort_key(a) > sort_key(b); });
+    write_journal(path_, moment, order, stored->unbuildable, stored.get());
 }
 
 std::vector<Json> TradeStore::unreadable_trades()

@@ -1,0 +1,35 @@
+#include "kestrava/journal/journal_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kestrava;
+
+TEST(JournalDigest, EqualForEqualTextsHoweverSplitAndDifferentForOneChangedByte)
+{
+    // Longer than a few digest blocks, so splits fall inside and across them.
+    std::string text;
+    for (int i = 0; text.size() < 300 * 1024; ++i) {
+        text += "{\"trade_id\": \"" + std::to_string(i) + "\"},\n";
+    }
+    const JournalDigest whole = journal_digest({text});
+    const std::string_view view(text);
+    for (const size_t cut : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(100000), text.size()}) {
+        EXPECT_EQ(journal_digest({view.substr(0, cut), view.substr(cut)}), whole) << cut;
+    }
+    std::vector<std::string_view> small_parts;
+    for (size_t at = 0; at < text.size(); at += 7) {
+        small_parts.push_back(view.substr(at, 7));
+    }
+    EXPECT_EQ(journal_digest(small_parts), whole);
+
+    for (const size_t at : {size_t(0), size_t(70000), text.size() - 1}) {
+        std::string changed = text;
+        changed[at] = changed[at] == 'x' ? 'y' : 'x';
+        EXPECT_NE(journal_digest({changed}), whole) << at;
+    }
+    EXPECT_NE(journal_digest({text + " "}), whole);
+    EXPECT_NE(journal_digest({}), whole);
+}
