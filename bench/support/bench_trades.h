@@ -1,0 +1,132 @@
+#pragma once
+// The realistic trades the journal benchmarks store (2-4 KB each: stock and multi-leg option
+// trades with filled snapshots and journal entries, every seventh one closed). Nothing in them is
+// due for settlement.
+#include "trade/trade_models.h"
+#include "trade/trade_pl.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <iterator>
+#include <random>
+#include <vector>
+
+namespace kestrava::bench {
+
+inline const char* const kSymbols[] = {"AAPL", "MSFT", "NVDA", "AMZN", "META", "TSLA", "SPY", "QQQ", "AMD", "JPM"};
+inline const char* const kWords[] = {"breakout", "support", "earnings", "momentum", "pullback", "volume", "trend",
+                                     "resistance", "gap", "fade", "range", "catalyst", "guidance", "rotation"};
+
+inline QString sentence(std::mt19937& rng, int words)
+{
+    QStringList out;
+    for (int i = 0; i < words; ++i) {
+        out << QString::fromLatin1(kWords[rng() % std::size(kWords)]);
+    }
+    return out.join(QLatin1Char(' ')) + QLatin1Char('.');
+}
+
+inline Json market_snapshot(std::mt19937& rng, const char* symbol, double spot)
+{
+    std::uniform_real_distribution<double> pct(-12.0, 12.0);
+    Json s = Json::object();
+    s["symbol"] = symbol;
+    s["as_of"] = "2025-05-30";
+    s["last_close"] = spot;
+    for (const char* key : {"move_today_pct", "move_1d_pct", "move_5d_pct", "move_30d_pct", "move_90d_pct"}) {
+        s[key] = pct(rng);
+    }
+    s["ma20"] = spot * 0.98;
+    s["ma50"] = spot * 0.95;
+    s["ma200"] = spot * 0.9;
+    s["dist_ma20_pct"] = pct(rng);
+    s["dist_ma50_pct"] = pct(rng);
+    s["dist_ma200_pct"] = pct(rng);
+    s["ma_regime"] = "bullish";
+    s["ret_stdev_20d_pct"] = 1.8;
+    s["earnings_date"] = "2025-07-24";
+    s["earnings_text"] = "Earnings in 53 days (2025-07-24)";
+    s["company_name"] = "Example Holdings Inc.";
+    s["spot_price"] = spot;
+    s["previous_close"] = spot * 0.99;
+    return s;
+}
+
+inline TradeRecord make_bench_trade(std::mt19937& rng, int index)
+{
+    const char* symbol = kSymbols[rng() % std::size(kSymbols)];
+    std::uniform_real_distribution<double> price(20.0, 600.0);
+    const double spot = price(rng);
+    TradeRecord t;
+    t.created_at = QStringLiteral("2025-0%1-%2T14:%3:00Z").arg(1 + index % 5).arg(10 + index % 18).arg(10 + index % 50);
+    t.updated_at = t.created_at;
+    t.opened_at = t.created_at;
+    t.symbol = QString::fromLatin1(symbol);
+    t.company_name = QStringLiteral("Example Holdings Inc.");
+    t.strategy_template = index % 3 == 0 ? QStringLiteral("Long Stock") : QStringLiteral("Iron Condor");
+    t.thesis_tags = {QStringLiteral("breakout"), QStringLiteral("earnings")};
+    t.thesis_summary = sentence(rng, 8);
+    t.thesis_payload = {{"tags", Json::array({"breakout", "earnings"})}, {"timeframe", "swing"}, {"conviction", 3}};
+    t.thesis_notes = sentence(rng, 9);
+    t.notes = sentence(rng, 8);
+    t.entry_snapshot = market_snapshot(rng, symbol, spot);
+    t.live_snapshot = {{"symbol", symbol},           {"as_of", "2025-05-30"},
+                       {"last_close", spot * 1.03}, {"company_name", "Example Holdings Inc."},
+                       {"spot_price", spot * 1.03}, {"previous_close", spot * 1.02}};
+    t.fees = 1.3;
+    if (index % 3 == 0) {
+        t.asset_type = "stock";
+        t.stock_quantity = 100.0;
+        t.stock_entry_price = spot;
+    } else {
+        t.asset_type = "option";
+        const int legs = index % 2 == 0 ? 2 : 3;  // the refreshed ones carry per-leg marks
+        Json marks = Json::array();
+        Json leg_marks = Json::array();
+        for (int i = 0; i < legs; ++i) {
+            OptionLegRecord leg;
+            leg.side = i % 2 ? "sell" : "buy";
+            leg.contracts = 1 + static_cast<int>(rng() % 4);
+            leg.right = i < 2 ? "call" : "put";
+            leg.strike = std::round(spot) + 5.0 * (i - 1);
+            leg.expiration = "2026-01-16";  // nothing to settle
+            leg.entry_price = 1.0 + (rng() % 500) / 100.0;
+            t.option_legs.push_back(leg);
+            marks.push_back(*leg.entry_price * 1.1);
+            leg_marks.push_back({{"index", i}, {"key", option_leg_key(leg).toStdString()}, {"label", "Leg"}, {"mark", *leg.entry_price * 1.1},
+                                 {"source", "live"}, {"detail", "mid"}, {"closed", false}});
+        }
+        t.live_snapshot["option_marks"] = marks;
+        if (index % 2 == 0) {  // refreshed trades carry per-leg marks
+            t.live_snapshot["option_leg_marks"] = leg_marks;
+        }
+    }
+    if (index % 7 == 0) {
+        t.status = QString::fromLatin1(CLOSED_STATUS);
+    }
+    for (int e = 0; e < 2; ++e) {
+        JournalEntryRecord entry;
+        entry.created_at = t.created_at;
+        entry.kind = e == 0 ? "journal_plan" : "journal_review";
+        entry.title = QStringLiteral("Review %1").arg(e + 1);
+        entry.note = sentence(rng, 8);
+        entry.payload = {{"quick_entries", Json::array({"Followed the plan."})}};
+        t.journal_entries.push_back(entry);
+    }
+    return t;
+}
+
+// `count` trades, the same ones for the same count.
+inline std::vector<TradeRecord> make_bench_trades(int count)
+{
+    std::mt19937 rng(static_cast<unsigned>(count));
+    std::vector<TradeRecord> trades;
+    trades.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        trades.push_back(make_bench_trade(rng, i));
+    }
+    return trades;
+}
+
+}  // namespace kestrava::bench
