@@ -15,6 +15,7 @@
 #include "base/text_format.h"
 #include "market/company_info_html.h"
 #include "quote/quote_client.h"
+#include "shared/widgets/elided_text.h"
 
 namespace common {
 
@@ -57,7 +58,9 @@ const QString kEllipsis = QStringLiteral("\u2026");
 
 CompanyInfoWidget::CompanyInfoWidget(QWidget* parent) : QWidget(parent)
 {
-    company_name_label_ = rich_label(QString(), "companyInfoNameLabel", this);
+    // The name (or the symbol while it loads) is journal or network text of any length.
+    company_name_label_ = new common::ElidedLabel(QString(), this);
+    company_name_label_->setObjectName(QStringLiteral("companyInfoNameLabel"));
     spot_label_ = rich_label(QString::fromLatin1(SPOT_FALLBACK_TEXT), "companyInfoSpotLabel", this);
     earnings_label_ = rich_label(QString::fromLatin1(EARNINGS_FALLBACK_TEXT), "companyInfoEarningsLabel", this);
     consensus_label_ = rich_label(QString::fromLatin1(CONSENSUS_FALLBACK_TEXT), "companyInfoConsensusLabel", this);
@@ -144,7 +147,7 @@ void CompanyInfoWidget::on_fetched(const QString& symbol, const CompanyInfo& inf
 
 void CompanyInfoWidget::show_loading(const QString& symbol)
 {
-    company_name_label_->setText(html_escape(symbol));
+    company_name_label_->setText(symbol);
     spot_label_->setText(format_spot_html(QStringLiteral("Spot: ") + kEllipsis));
     earnings_label_->setText(format_label_html(QStringLiteral("Earnings: ") + kEllipsis));
     consensus_label_->setText(format_consensus_html(QStringLiteral("Consensus: ") + kEllipsis));
@@ -153,7 +156,7 @@ void CompanyInfoWidget::show_loading(const QString& symbol)
 
 void CompanyInfoWidget::apply_info(const CompanyInfo& info)
 {
-    company_name_label_->setText(html_escape(info.company_name));
+    company_name_label_->setText(info.company_name);
     spot_label_->setText(format_spot_html(info.spot_text));
     earnings_label_->setText(format_label_html(info.earnings_date_text));
     consensus_label_->setText(format_consensus_html(info.consensus_text));

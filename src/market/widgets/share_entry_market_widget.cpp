@@ -1,4 +1,5 @@
 #include "market/widgets/share_entry_market_widget.h"
+#include "shared/widgets/elided_text.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -86,8 +87,8 @@ void ShareEntryMarketWidget::build_ui()
                       .arg(border, role("background", "#f8fafc"), text, role("surface", "#ffffff"), muted));
 
     summary_ = new QLabel(QStringLiteral("Enter a ticker to load market context."), this);
-    summary_->setWordWrap(true);
     summary_->setTextFormat(Qt::RichText);
+    common::let_wrapped_label_shrink(summary_);
     root->addWidget(summary_);
 
     // Company names come from the service: shown as plain text.

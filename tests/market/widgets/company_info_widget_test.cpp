@@ -215,9 +215,10 @@ TEST_F(CompanyInfoWidgetTest, NamesAndSymbolsAreShownLiterally)
 
     CompanyInfoWidget w;
     w.set_symbol("a&b");
-    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("A&amp;B"));
+    EXPECT_EQ(w.company_name_label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("A&B"));
     ASSERT_TRUE(test_support::pump_until([] { return CompanyInfoWidget::cached_info("A&B").has_value(); }));
-    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("A&amp;B &lt;i&gt;Holdings&lt;/i&gt;"));
+    EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("A&B <i>Holdings</i>"));
     EXPECT_EQ(w.profile_link()->text(),
               QStringLiteral("<a href=\"https://finance.yahoo.com/quote/A%26B/profile?p=A%26B\">Profile</a>"));
 }

@@ -8,6 +8,7 @@
 #include "kestrava/ui/journal/journal_table_model.h"
 #include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
 #include "kestrava/ui/kit/plain_label.h"
+#include "shared/widgets/elided_text.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/kit/ui_scale.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
@@ -259,6 +260,7 @@ void TradeJournalDialog::build_ui()
     for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
         header->setSectionResizeMode(c, c == 4 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     }
+    common::keep_columns_in_view(table_);
     splitter->addWidget(table_);
 
     auto* detail = new QWidget(splitter);
@@ -271,9 +273,10 @@ void TradeJournalDialog::build_ui()
     auto* card_layout = new QVBoxLayout(trade_card);
     card_layout->setContentsMargins(scaled_px(12, s), scaled_px(10, s), scaled_px(12, s), scaled_px(10, s));
     card_layout->setSpacing(scaled_px(4, s));
-    headline_ = plain_label(QStringLiteral("Select a trade to review."), "sectionLabel", trade_card, true);
+    headline_ = elided_label(QStringLiteral("Select a trade to review."), "sectionLabel", trade_card);
     summary_ = plain_label(QString(), "subtitleLabel", trade_card, true);
     progress_ = plain_label(QString(), "metricLabel", trade_card, true);
+    common::let_wrapped_label_shrink(progress_);
     card_layout->addWidget(headline_);
     card_layout->addWidget(summary_);
     card_layout->addWidget(progress_);

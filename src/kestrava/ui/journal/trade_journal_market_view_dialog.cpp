@@ -44,9 +44,9 @@ void TradeJournalMarketViewDialog::build_ui()
     scroll->setWidget(column_widget);
 
     const QString bullet = QStringLiteral(" \u2022 ");
-    column->addWidget(plain_label(trade_.symbol + bullet + trade_.strategy_label() + bullet +
-                                      journal::status_label(trade_.status),
-                                  "titleLabel", column_widget));
+    column->addWidget(elided_label(trade_.symbol + bullet + trade_.strategy_label() + bullet +
+                                       journal::status_label(trade_.status),
+                                   "titleLabel", column_widget));
 
     if (trade_.is_option() && !trade_.option_legs.empty()) {
         auto* box = new QGroupBox(QStringLiteral("Snapshot"), column_widget);

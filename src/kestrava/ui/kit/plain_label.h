@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QString>
 
+#include "shared/widgets/elided_text.h"
+
 namespace kestrava {
 
 inline QLabel* plain_label(const QString& text, const char* object_name, QWidget* parent, bool wrap = false)
@@ -12,6 +14,15 @@ inline QLabel* plain_label(const QString& text, const char* object_name, QWidget
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(object_name));
     label->setWordWrap(wrap);
+    return label;
+}
+
+// A journal text (symbol, strategy name, note) in one line: elided to the room it gets, with the
+// whole text as tool tip, so that no length of it widens the window.
+inline QLabel* elided_label(const QString& text, const char* object_name, QWidget* parent)
+{
+    auto* label = new common::ElidedLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(object_name));
     return label;
 }
 

@@ -186,7 +186,7 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
     auto* header = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
     // Symbol and company come from stored data: plain text only.
-    title_lbl = plain_label(QString(), "titleLabel", this);
+    title_lbl = elided_label(QString(), "titleLabel", this);
     subtitle_lbl = plain_label(QString(), "subtitleLabel", this, true);
     titles->addWidget(title_lbl);
     titles->addWidget(subtitle_lbl);

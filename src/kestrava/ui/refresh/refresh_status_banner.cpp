@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "shared/widgets/elided_text.h"
+
 namespace kestrava {
 
 namespace {
@@ -50,7 +52,7 @@ RefreshStatusBanner::RefreshStatusBanner(const UiSettings& ui_settings, QWidget*
     detail_label = new QLabel(this);
     detail_label->setTextFormat(Qt::PlainText);
     detail_label->setObjectName(QStringLiteral("subtitleLabel"));
-    detail_label->setWordWrap(true);
+    common::let_wrapped_label_shrink(detail_label);
     text_column->addWidget(title_label);
     text_column->addWidget(detail_label);
 

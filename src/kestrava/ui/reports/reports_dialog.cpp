@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "base/values.h"
+#include "shared/widgets/elided_text.h"
 #include "shared/widgets/external_links.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "kestrava/app/app_identity.h"
@@ -264,6 +265,7 @@ QTableWidget* ReportsDialog::table(int minimum_rows)
     table->setAlternatingRowColors(true);
     table->setShowGrid(false);
     table->setSortingEnabled(false);
+    common::keep_columns_in_view(table);
     return table;
 }
 

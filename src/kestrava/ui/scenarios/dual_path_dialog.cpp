@@ -16,6 +16,7 @@
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 
@@ -296,6 +297,7 @@ QWidget* DualPathDialog::build_tracker_page()
     header->setStretchLastSection(false);
     for (int c = 0; c < 9; ++c)
         header->setSectionResizeMode(c, c == 4 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    common::keep_columns_in_view(record_table);
     connect(record_table, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { on_record_selection_changed(row); });
     top_layout->addWidget(record_table, 1);
@@ -304,8 +306,7 @@ QWidget* DualPathDialog::build_tracker_page()
     auto* right_layout = new QVBoxLayout(bottom);
     right_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->setSpacing(8);
-    summary_line = plain_label(QStringLiteral("No What IF? records yet."), bottom);
-    summary_line->setWordWrap(true);
+    summary_line = new common::ElidedLabel(QStringLiteral("No What IF? records yet."), bottom);
     summary_line->setObjectName(QStringLiteral("sectionLabel"));
     status_line = plain_label(QString(), bottom);
     status_line->setWordWrap(true);

@@ -174,7 +174,7 @@ QFrame* HomeScreen::metric_card(const QString& value, const QString& label, cons
     layout->setSpacing(scaled_px(2, s));
     layout->addWidget(plain_label(value, "metricValueLabel", frame));
     layout->addWidget(plain_label(label, "metricLabel", frame));
-    layout->addWidget(plain_label(detail, "subtitleLabel", frame, true));
+    layout->addWidget(elided_label(detail, "subtitleLabel", frame));
     return frame;
 }
 

@@ -8,6 +8,7 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/kit/ui_scale.h"
+#include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
 
 #include <QScrollArea>
@@ -205,6 +206,7 @@ void ToolsDialog::build_audit_tab()
     audit_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     audit_table->setAlternatingRowColors(true);
     audit_table->setShowGrid(false);
+    common::keep_columns_in_view(audit_table);
     layout->addWidget(audit_table, 1);
     tabs->addTab(page, QStringLiteral("Audit / Cleanup"));
 

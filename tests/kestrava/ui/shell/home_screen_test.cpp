@@ -3,6 +3,7 @@
 #include "shared/widgets/external_links.h"
 #include "kestrava/app/app_identity.h"
 #include "support/scoped_site_address.h"
+#include "shared/widgets/elided_text.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -88,6 +89,37 @@ TEST(HomeScreen, CardsFromTheStoreAndSymbolsShownAsPlainText)
     for (QLabel* label : screen.findChildren<QLabel*>()) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     }
+}
+
+TEST(HomeScreen, ALongSymbolIsElidedInItsCardAndKeepsTheScreenNarrow)
+{
+    QTemporaryDir tmp;
+    auto store = std::make_shared<kestrava::TradeStore>(tmp.filePath("trade_journal.json"));
+    TradeRecord trade;
+    trade.symbol = QString(3000, QLatin1Char('W'));
+    trade.stock_quantity = 100;
+    trade.stock_entry_price = 10.0;
+    store->save_trades({trade});
+
+    HomeScreen screen(nullptr, kestrava::UiSettings{}, store);
+    EXPECT_LE(screen.minimumSizeHint().width(), 1024);
+    screen.resize(1000, 900);
+    screen.show();
+    screen.grab();
+    if (const QString out = qEnvironmentVariable("LONG_TEXT_SCREENSHOT_DIR"); !out.isEmpty()) {
+        screen.grab().save(out + "/home-long-symbol.png");
+    }
+    const common::ElidedLabel* detail = nullptr;
+    for (const auto* label : screen.findChildren<common::ElidedLabel*>()) {
+        if (label->text() == trade.symbol) {
+            detail = label;
+        }
+    }
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->is_elided());
+    EXPECT_EQ(detail->toolTip(), trade.symbol);
+    EXPECT_LE(detail->mapTo(&screen, QPoint(detail->width(), 0)).x(), screen.width());
+    EXPECT_EQ(metric_cards(screen)[3][2], trade.symbol);
 }
 
 TEST(HomeScreen, ScaledSizes)
@@ -288,7 +320,7 @@ TEST(HomeScreen, MetricCardAndRowSizesFollowTheScale)
             EXPECT_EQ(labels[1]->objectName(), "metricLabel");
             EXPECT_EQ(labels[2]->objectName(), "subtitleLabel");
             EXPECT_FALSE(labels[0]->wordWrap());
-            EXPECT_TRUE(labels[2]->wordWrap());
+            EXPECT_NE(qobject_cast<common::ElidedLabel*>(labels[2]), nullptr);  // one line, elided
         }
         // The row is the second item of the page, right below the hero panel.
         QLayout* row = screen.layout()->itemAt(1)->layout();

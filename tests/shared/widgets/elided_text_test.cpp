@@ -1,0 +1,119 @@
+#include "shared/widgets/elided_text.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using common::ElidedLabel;
+
+namespace {
+
+const QString kLong = QString(3000, QLatin1Char('W'));
+
+}  // namespace
+
+TEST(ElidedLabel, LongTextElidesAndKeepsTheFullTextAsToolTip)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* label = new ElidedLabel(kLong, &window);
+    auto* other = new QLabel(QStringLiteral("P/L"), &window);
+    layout->addWidget(label);
+    layout->addWidget(other);
+    EXPECT_LT(window.minimumSizeHint().width(), 200);
+    window.resize(300, 60);
+    window.show();
+    window.grab();  // paints offscreen
+    EXPECT_LE(label->width(), 300);
+    EXPECT_EQ(label->text(), kLong);
+    EXPECT_TRUE(label->is_elided());
+    EXPECT_TRUE(label->shown_text().endsWith(QChar(0x2026)));
+    EXPECT_LT(label->shown_text().size(), 100);
+    EXPECT_EQ(label->toolTip(), kLong);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    // A text that fits is drawn whole and needs no tool tip.
+    label->setText(QStringLiteral("AAPL"));
+    window.grab();
+    EXPECT_FALSE(label->is_elided());
+    EXPECT_EQ(label->shown_text(), "AAPL");
+    EXPECT_EQ(label->toolTip(), "");
+}
+
+TEST(ElidedLabel, TheCallersToolTipIsKeptAndLinesBecomeOne)
+{
+    ElidedLabel label(QStringLiteral("first line\nsecond line ") + kLong);
+    label.setToolTip(QStringLiteral("Strategy name"));
+    label.resize(150, 30);
+    label.show();
+    label.grab();
+    EXPECT_TRUE(label.is_elided());
+    EXPECT_EQ(label.toolTip(), "Strategy name");
+    EXPECT_TRUE(label.shown_text().startsWith("first line second"));
+}
+
+TEST(KeepColumnsInView, ColumnsSizedToContentsStopAtTheCapAndTheStretchedOneFills)
+{
+    QTableWidget table(2, 4);
+    table.setItem(0, 0, new QTableWidgetItem(kLong));
+    table.setItem(1, 0, new QTableWidgetItem(QStringLiteral("AAPL")));
+    table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("Long Call")));
+    table.setItem(0, 2, new QTableWidgetItem(kLong));
+    table.setItem(0, 3, new QTableWidgetItem(QStringLiteral("+$12.50")));
+    QHeaderView* header = table.horizontalHeader();
+    for (int c : {0, 1, 3}) {
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    common::keep_columns_in_view(&table);
+    table.resize(900, 300);
+    table.show();
+    QApplication::processEvents();
+
+    const int cap = common::content_column_cap(&table);
+    EXPECT_GT(cap, 100);
+    EXPECT_LE(header->sectionSize(0), cap);
+    EXPECT_LT(header->sectionSize(1), cap);
+    EXPECT_EQ(header->length(), table.viewport()->width());  // the stretched column takes the rest, no more
+    EXPECT_EQ(table.textElideMode(), Qt::ElideRight);
+}
+
+TEST(KeepColumnsInView, AnExplicitCapAndTheLastSectionStretching)
+{
+    QTableWidget table(1, 3);
+    table.setItem(0, 0, new QTableWidgetItem(kLong));
+    table.setItem(0, 1, new QTableWidgetItem(kLong));
+    table.setItem(0, 2, new QTableWidgetItem(kLong));
+    table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table.horizontalHeader()->setStretchLastSection(true);
+    common::keep_columns_in_view(&table, 120);
+    table.resize(700, 200);
+    table.show();
+    QApplication::processEvents();
+    EXPECT_LE(table.horizontalHeader()->sectionSize(0), 120);
+    EXPECT_LE(table.horizontalHeader()->sectionSize(1), 120);
+    EXPECT_LE(table.horizontalHeader()->length(), table.viewport()->width());
+}
+
+
+TEST(LetWrappedLabelShrink, ALongWordNoLongerWidensTheWindowAndOtherWordsStillWrap)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("Current data unavailable: ") + kLong + QStringLiteral(" end"), &window);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    EXPECT_GT(window.minimumSizeHint().width(), 10000);  // the long word sets the least width
+    common::let_wrapped_label_shrink(label);
+    EXPECT_LT(window.minimumSizeHint().width(), 100);
+    EXPECT_TRUE(label->wordWrap());
+    window.resize(300, 200);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_LE(label->width(), 300);
+    EXPECT_GE(label->heightForWidth(label->width()), 3 * label->fontMetrics().height());  // three lines
+}
