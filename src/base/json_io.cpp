@@ -484,6 +484,17 @@ private:
         ++pos_;  // opening quote
         std::string out;
         while (true) {
+            // A run of plain characters is copied at once.
+            size_t end = pos_;
+            while (end < s_.size()) {
+                const auto c = static_cast<unsigned char>(s_[end]);
+                if (c == '"' || c == '\\' || c < 0x20) {
+                    break;
+                }
+                ++end;
+            }
+            out.append(s_.data() + pos_, end - pos_);
+            pos_ = end;
             if (pos_ >= s_.size()) {
                 fail("Unterminated string starting at");
             }
@@ -494,11 +505,6 @@ private:
             }
             if (static_cast<unsigned char>(c) < 0x20) {
                 fail("Invalid control character at");
-            }
-            if (c != '\\') {
-                out += c;
-                ++pos_;
-                continue;
             }
             ++pos_;
             if (pos_ >= s_.size()) {

@@ -51,14 +51,43 @@ const std::shared_ptr<const JournalSnapshot>& empty_snapshot()
 }
 
 // Builds one trade; a journal entry that cannot be read is left out of its entries (and logged)
-// but kept with the trade. Throws when the trade itself cannot be built.
-TradeRecord build_trade(const Json& item, const QString& path, size_t index)
+// but kept with the trade. Throws when the trade itself cannot be built, with `item` as it was.
+// The trade's large dictionaries move from the parsed file into the record instead of being
+// copied: TradeRecord::from_dict keeps a dictionary as it is.
+TradeRecord build_trade(Json& item, const QString& path, size_t index)
 {
+    static const char* const large[] = {"entry_snapshot", "live_snapshot", "thesis_payload"};
+    Json moved[std::size(large)];
+    for (size_t k = 0; k < std::size(large); ++k) {
+        const auto found = item.find(large[k]);
+        if (found != item.end() && found->is_object() && !found->empty()) {
+            moved[k] = std::move(*found);
+            *found = Json::object();
+        }
+    }
     QStringList skipped;
-    TradeRecord trade = TradeRecord::from_dict(item, &skipped);
+    const auto build = [&]() -> TradeRecord {
+        try {
+            return TradeRecord::from_dict(item, &skipped);
+        } catch (...) {
+            for (size_t k = 0; k < std::size(large); ++k) {
+                if (!moved[k].is_null()) {
+                    item[large[k]] = std::move(moved[k]);
+                }
+            }
+            throw;
+        }
+    };
+    TradeRecord trade = build();
     for (const QString& what : skipped) {
         store_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
                               path.toStdString(), index, what.toStdString());
+    }
+    common::SharedJson* const fields[] = {&trade.entry_snapshot, &trade.live_snapshot, &trade.thesis_payload};
+    for (size_t k = 0; k < std::size(large); ++k) {
+        if (!moved[k].is_null()) {
+            *fields[k] = std::move(moved[k]);
+        }
     }
     return trade;
 }
@@ -78,13 +107,13 @@ JournalRead parse_journal(const QString& path, std::string_view text)
     auto snapshot = std::make_shared<JournalSnapshot>();
     const auto it = doc.find("trades");
     if (it != doc.end()) {
-        const Json& trades = *it;
+        Json& trades = *it;
         if (trades.is_array()) {
             // Elements that are no objects are no trades; they disappear at the next write.
             snapshot->trades.reserve(trades.size());
             JournalTextPool pool;
             for (size_t i = 0; i < trades.size(); ++i) {
-                const Json& item = trades[i];
+                Json& item = trades[i];
                 if (!item.is_object()) {
                     continue;
                 }
@@ -93,7 +122,7 @@ JournalRead parse_journal(const QString& path, std::string_view text)
                 } catch (const std::exception& e) {
                     store_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
                                           path.toStdString(), i, e.what());
-                    snapshot->unbuildable.push_back(item);
+                    snapshot->unbuildable.push_back(std::move(item));
                 }
             }
         } else if (!common::is_empty_value(trades)) {
