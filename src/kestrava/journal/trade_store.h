@@ -4,6 +4,9 @@
 // Any number of stores over one file behave as one: the parsed file is kept once per process
 // (JournalCache) under the file's identity, so a read of an unchanged file skips parsing, a
 // write only serialises the trades that changed, and a file changed by anyone else is read again.
+// The records a read hands out share their snapshots and payloads with the kept file until either
+// side changes them (copy on write), so a read copies no JSON and neither side sees the other's
+// changes.
 //
 // A journal that exists but cannot be read is never replaced: load_trades() gives its windows an
 // empty list, while read_trades(), save_trades() and upsert_trade() throw TradeStoreError.

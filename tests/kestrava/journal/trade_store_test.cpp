@@ -139,7 +139,12 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
     TradeStore s = store();
     s.save_trades({stock("good1", "2024-02-01T00:00:00Z"), stock("good2", "2024-01-01T00:00:00Z")});
     Json doc = common::parse_json_text(read_bytes(path).toStdString());
-    const Json bad = {{"trade_id", "bad"}, {"option_legs", 5}};
+    // Its snapshots and payload (which a readable trade takes over as they are) stay with it.
+    const Json bad = {{"trade_id", "bad"},
+                      {"entry_snapshot", {{"spot_price", 101.5}, {"as_of", "2024-01-02"}}},
+                      {"option_legs", 5},
+                      {"live_snapshot", {{"spot_price", 99.0}}},
+                      {"thesis_payload", {{"timeframe", "swing"}}}};
     doc["trades"].insert(doc["trades"].begin() + 1, bad);
     doc["trades"].push_back("not a trade");
     doc["trades"][0]["journal_entries"] = Json::array({{{"kind", "note"}, {"payload", 7}}, {{"kind", "note"}, {"note", "kept"}}});
