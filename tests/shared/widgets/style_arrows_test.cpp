@@ -1,6 +1,7 @@
 // The application sheet's editor arrows, drawn offscreen: a spin box, a date pop-up and a combo
 // box must show arrow pixels in their button areas under dark and light themes at every UI size.
 #include "shared/app_style.h"
+#include "support/pixel_count.h"
 
 #include <QApplication>
 #include <QColor>
@@ -27,19 +28,9 @@ constexpr int ARROW_PIXELS = 3;
 int arrow_pixels(QWidget* widget, int strip_width, const QColor& arrow)
 {
     const QImage image = widget->grab().toImage();
-    const qreal dpr = image.devicePixelRatio();
-    int count = 0;
-    const int from = image.width() - static_cast<int>(strip_width * dpr);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = std::max(0, from); x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - arrow.red()) + std::abs(c.green() - arrow.green())
-                    + std::abs(c.blue() - arrow.blue()) < 40) {
-                ++count;
-            }
-        }
-    }
-    return count;
+    const int from = image.width() - static_cast<int>(strip_width * image.devicePixelRatio());
+    const QRect strip(QPoint(std::max(0, from), 0), image.rect().bottomRight());
+    return test_support::count_pixels_near(image, arrow, strip, 40);
 }
 
 class StyleArrowsTest : public ::testing::Test {

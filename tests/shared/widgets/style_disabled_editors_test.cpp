@@ -2,6 +2,7 @@
 // theme's text colour for its muted tone, as it does without a sheet.
 #include "shared/app_style.h"
 #include "shared/theme.h"
+#include "support/pixel_count.h"
 
 #include <QApplication>
 #include <QColor>
@@ -27,17 +28,7 @@ int pixels_near(QWidget* widget, const QColor& tone)
 {
     const QImage image = widget->grab().toImage();
     const int strip = static_cast<int>(24 * image.devicePixelRatio());
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width() - strip; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - tone.red()) + std::abs(c.green() - tone.green())
-                    + std::abs(c.blue() - tone.blue()) < 30) {
-                ++count;
-            }
-        }
-    }
-    return count;
+    return test_support::count_pixels_near(image, tone, QRect(0, 0, image.width() - strip, image.height()), 30);
 }
 
 class StyleDisabledEditorsTest : public ::testing::Test {
