@@ -93,7 +93,15 @@ QRect ElidedLabel::text_rect() const
 
 QString ElidedLabel::shown_text() const
 {
-    return fontMetrics().elidedText(one_line(), Qt::ElideRight, text_rect().width());
+    // elidedText() can cut a text whose advance equals the width exactly, which is the width
+    // sizeHint() asks for: a text that fits by its advance is drawn whole.
+    const QString line = one_line();
+    const QFontMetrics metrics = fontMetrics();
+    const int width = text_rect().width();
+    if (metrics.horizontalAdvance(line) <= width) {
+        return line;
+    }
+    return metrics.elidedText(line, Qt::ElideRight, width);
 }
 
 bool ElidedLabel::is_elided() const

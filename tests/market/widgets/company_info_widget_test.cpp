@@ -1,4 +1,5 @@
 #include "market/widgets/company_info_widget.h"
+#include "shared/widgets/elided_text.h"
 
 #include <gtest/gtest.h>
 
@@ -319,4 +320,21 @@ TEST_F(CompanyInfoWidgetTest, FailingOrSilentServiceShowsTheFallbacksWithoutFree
             EXPECT_GT(ticks, 10) << "the event loop kept running while the service was silent";
         }
     }
+}
+
+TEST_F(CompanyInfoWidgetTest, ANameThatFitsIsShownWholeAfterTheSymbolWhileLoading)
+{
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    fake->set_company_info("AAPL", apple_info());
+    test_support::ScopedDefaultQuoteClient scope(fake);
+
+    CompanyInfoWidget w;
+    w.resize(600, 80);
+    w.show();
+    w.set_symbol(QStringLiteral("AAPL"));
+    ASSERT_TRUE(test_support::pump_until([&] { return w.company_name_label()->text() == "Apple Inc."; }));
+    QCoreApplication::processEvents();
+    const auto* name = qobject_cast<const common::ElidedLabel*>(w.company_name_label());
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->is_elided()) << name->shown_text().toStdString() << " at " << name->width() << " px";
 }

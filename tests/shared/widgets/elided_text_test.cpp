@@ -117,3 +117,24 @@ TEST(LetWrappedLabelShrink, ALongWordNoLongerWidensTheWindowAndOtherWordsStillWr
     EXPECT_LE(label->width(), 300);
     EXPECT_GE(label->heightForWidth(label->width()), 3 * label->fontMetrics().height());  // three lines
 }
+
+TEST(ElidedLabel, NamesGivenJustTheWidthTheyAskForAreDrawnWhole)
+{
+    for (const char* text : {"Apple Inc.", "Microsoft Corporation", "QQQ", "Invesco QQQ Trust, Series 1"}) {
+        SCOPED_TRACE(text);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* label = new ElidedLabel(QString::fromUtf8(text), &window);
+        QFont font = label->font();
+        font.setBold(true);
+        font.setPointSize(10);
+        label->setFont(font);
+        layout->addWidget(label, 0, Qt::AlignLeft);
+        window.resize(600, 60);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(label->width(), label->sizeHint().width());
+        EXPECT_FALSE(label->is_elided()) << label->shown_text().toStdString();
+        EXPECT_TRUE(label->toolTip().isEmpty());
+    }
+}
