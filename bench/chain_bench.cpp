@@ -68,23 +68,35 @@ std::optional<RecordedChain> load_recorded_chain()
     return out;
 }
 
-void BM_ChainRowsThroughQualityAndPruning(benchmark::State& state)
+const std::optional<RecordedChain>& recorded_chain()
 {
     static const std::optional<RecordedChain> recorded = load_recorded_chain();
+    return recorded;
+}
+
+// Every row of the recorded chain under each of its expiration dates, sorted.
+std::vector<option_chain::OptionChainRow> build_rows(const RecordedChain& recorded)
+{
+    option_chain::RowBuildSettings settings;
+    settings.underlying_price = recorded.spot;
+    option_chain::ChainRowBuilder builder(settings, [] { return std::optional<double>(0.22); });
+    for (const auto& [date, dte] : recorded.expirations) {
+        builder.add_expiration(date, dte, recorded.chain);
+    }
+    return builder.take_sorted_rows();
+}
+
+void BM_ChainRowsThroughQualityAndPruning(benchmark::State& state)
+{
+    const std::optional<RecordedChain>& recorded = recorded_chain();
     if (!recorded) {
         state.SkipWithError("options-QQQ.json not found; set KESTRAVA_QUOTE_FIXTURES");
         return;
     }
-    option_chain::RowBuildSettings settings;
-    settings.underlying_price = recorded->spot;
     std::int64_t rows_done = 0;
     std::size_t kept = 0;
     for (auto _ : state) {
-        option_chain::ChainRowBuilder builder(settings, [] { return std::optional<double>(0.22); });
-        for (const auto& [date, dte] : recorded->expirations) {
-            builder.add_expiration(date, dte, recorded->chain);
-        }
-        const std::vector<option_chain::OptionChainRow> rows = builder.take_sorted_rows();
+        const std::vector<option_chain::OptionChainRow> rows = build_rows(*recorded);
         int weak = 0;
         for (const auto& row : rows) {
             weak += option_chain::classify_option_row_quality(row).weak ? 1 : 0;
@@ -103,20 +115,14 @@ BENCHMARK(BM_ChainRowsThroughQualityAndPruning)->Unit(benchmark::kMillisecond);
 // The stages on their own, to see where the time goes.
 void BM_StageBuildAndSort(benchmark::State& state)
 {
-    static const std::optional<RecordedChain> recorded = load_recorded_chain();
+    const std::optional<RecordedChain>& recorded = recorded_chain();
     if (!recorded) {
         state.SkipWithError("options-QQQ.json not found; set KESTRAVA_QUOTE_FIXTURES");
         return;
     }
-    option_chain::RowBuildSettings settings;
-    settings.underlying_price = recorded->spot;
     std::int64_t rows_done = 0;
     for (auto _ : state) {
-        option_chain::ChainRowBuilder builder(settings, [] { return std::optional<double>(0.22); });
-        for (const auto& [date, dte] : recorded->expirations) {
-            builder.add_expiration(date, dte, recorded->chain);
-        }
-        const auto rows = builder.take_sorted_rows();
+        const auto rows = build_rows(*recorded);
         rows_done += static_cast<std::int64_t>(rows.size());
     }
     state.counters["rows_per_second"] = benchmark::Counter(static_cast<double>(rows_done), benchmark::Counter::kIsRate);
@@ -125,18 +131,12 @@ BENCHMARK(BM_StageBuildAndSort)->Unit(benchmark::kMillisecond);
 
 void BM_StagePruning(benchmark::State& state)
 {
-    static const std::optional<RecordedChain> recorded = load_recorded_chain();
+    const std::optional<RecordedChain>& recorded = recorded_chain();
     if (!recorded) {
         state.SkipWithError("options-QQQ.json not found; set KESTRAVA_QUOTE_FIXTURES");
         return;
     }
-    option_chain::RowBuildSettings settings;
-    settings.underlying_price = recorded->spot;
-    option_chain::ChainRowBuilder builder(settings, [] { return std::optional<double>(0.22); });
-    for (const auto& [date, dte] : recorded->expirations) {
-        builder.add_expiration(date, dte, recorded->chain);
-    }
-    const auto rows = builder.take_sorted_rows();
+    const auto rows = build_rows(*recorded);
     std::int64_t rows_done = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(option_chain::adaptive_prune_indices(rows));
