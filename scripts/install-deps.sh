@@ -11,7 +11,7 @@ PACKAGES=(
   libqcustomplot-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 tzdata fonts-dejavu-core xvfb xauth
-  xdotool x11-apps
+  xdotool x11-apps desktop-file-utils
 )
 
 missing=()

@@ -1,6 +1,6 @@
 // Program entry: takes the process from its first instruction to the main window's event loop.
 //
-// Order: taskbar identity; HTTP/TLS library (covered by the start-up failure report); data
+// Order: taskbar identity (the desktop entry's name on Linux, once the application exists); HTTP/TLS library (covered by the start-up failure report); data
 // folder and first-run files (the shared log is set up first, inside the settled data folder);
 // TLS trust; the entry's logger and the unhandled-exception hook; Qt application, settings and
 // style (covered by the report); launch gate; main window; event loop.
@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QTimer>
 #include <curl/curl.h>
 #include <cstdio>
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
             app = std::make_unique<QApplication>(argc, argv);
             qInstallMessageHandler(g_previous_handler);
             QApplication::setApplicationName(QString::fromUtf8(kestrava::APP_DISPLAY_NAME));
+            QGuiApplication::setDesktopFileName(QString::fromUtf8(kestrava::APP_DESKTOP_FILE_NAME));
             common::install_window_screen_guard(app.get());
             settings = kestrava::load_ui_settings();
             kestrava::apply_app_style(app.get(), settings);

@@ -54,11 +54,6 @@ void cancel_all_requests()
     all_cancelled.store(true);
 }
 
-bool all_requests_cancelled()
-{
-    return all_cancelled.load();
-}
-
 void allow_requests()
 {
     all_cancelled.store(false);

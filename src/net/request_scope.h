@@ -41,7 +41,6 @@ bool scope_cancelled();
 // Aborts every transfer in flight and makes every later request fail at once (the program is
 // closing). Safe from any thread.
 void cancel_all_requests();
-bool all_requests_cancelled();
 // Lets requests run again after cancel_all_requests(); for a test that closed a main window.
 void allow_requests();
 

@@ -7,6 +7,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>

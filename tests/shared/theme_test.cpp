@@ -1,5 +1,6 @@
 #include "shared/theme.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using common::is_dark_theme;

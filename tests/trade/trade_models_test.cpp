@@ -3,6 +3,7 @@
 #include "base/json_io.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 

@@ -27,5 +27,8 @@ inline constexpr char VANTRELISK_HOOK_BODY[] =
 
 // Windows taskbar grouping identity; a no-op elsewhere.
 inline constexpr char APP_USER_MODEL_ID[] = "Kestrava.Kestrava";
+// The Linux desktop's identity: the base name of the installed desktop entry and icon
+// (resources/kestrava.desktop), which groups the windows and gives them the logo.
+inline constexpr char APP_DESKTOP_FILE_NAME[] = "kestrava";
 
 }  // namespace kestrava

@@ -6,6 +6,7 @@
 #include "trade/expiry_settlement.h"
 #include "support/option_leg_record.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <ctime>

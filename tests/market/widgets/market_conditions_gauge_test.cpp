@@ -1,5 +1,6 @@
 #include "market/widgets/market_conditions_gauge.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QDialogButtonBox>

@@ -1,5 +1,6 @@
 #include "shared/widgets/window_screen_guard.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>

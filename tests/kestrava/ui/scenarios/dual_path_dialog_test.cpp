@@ -4,6 +4,7 @@
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>

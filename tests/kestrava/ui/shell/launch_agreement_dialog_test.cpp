@@ -5,6 +5,7 @@
 #include "kestrava/app/app_identity.h"
 #include "support/scoped_site_address.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLayout>
 #include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>

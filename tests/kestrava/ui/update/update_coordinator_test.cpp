@@ -1,5 +1,6 @@
 #include "kestrava/ui/update/update_coordinator.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
