@@ -106,12 +106,12 @@ int main(int argc, char** argv)
     try {
         bootstrap_app_data();
         common::configure_web_ssl();
-        g_log = kestrava::get_logger("__main__");
+        g_log = kestrava::get_logger("kestrava.main");
     } catch (...) {
         return fail_to_stderr(std::current_exception());
     }
 
-    kestrava::install_excepthook(g_log);
+    kestrava::install_unhandled_exception_log(g_log);
 
     std::unique_ptr<QApplication> app;
     kestrava::UiSettings settings;

@@ -14,6 +14,7 @@
 #include "market/company_earnings_line.h"
 #include "market/earnings.h"
 #include "quote/quote_client.h"
+#include "shared/app_logging.h"
 
 namespace common {
 
@@ -308,6 +309,8 @@ CompanyInfo fetch_company_info_best_effort(const QString& symbol, quote::QuoteCl
             }
         }
     } catch (...) {
+        common::log_exception(common::get_logger("market.company_info"),
+                              "Company information kept its fallback texts for " + symbol.toStdString());
     }
 
     return record;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/text_format.h"
+#include "shared/app_logging.h"
 #include "quote/quote_client.h"
 
 namespace common {
@@ -245,7 +246,8 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
 {
     CandidateSet candidates;
 
-    // Each source is guarded by itself: what one adds before failing stays, and the next runs.
+    // Each source is guarded by itself: what one adds before failing stays, and the next runs. The
+    // client itself never throws; a throw here is a fault in reading its answer, so it is logged.
     try {
         auto table = client.earnings_dates(symbol, limit);
         if (table.ok()) {
@@ -254,6 +256,8 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
             }
         }
     } catch (...) {
+        common::log_exception(common::get_logger("market.earnings"),
+                              "Earnings candidates from the earnings dates were skipped for " + symbol);
     }
 
     try {
@@ -264,6 +268,8 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
             }
         }
     } catch (...) {
+        common::log_exception(common::get_logger("market.earnings"),
+                              "Earnings candidates from the earnings calendar were skipped for " + symbol);
     }
 
     try {
@@ -278,6 +284,8 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
             }
         }
     } catch (...) {
+        common::log_exception(common::get_logger("market.earnings"),
+                              "Earnings candidates from the company information were skipped for " + symbol);
     }
 
     return candidates.sorted();

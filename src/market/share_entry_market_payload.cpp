@@ -34,30 +34,25 @@ std::vector<T> tail(const std::vector<T>& values, std::size_t n)
 
 QString company_short_name(quote::QuoteClient& client, const std::string& symbol)
 {
-    try {
-        auto fast = client.fast_quote(symbol);
-        if (fast.ok()) {
-            const Json name = fast->get("shortName");
-            if (!is_empty_value(name)) {
-                const QString text = json_to_text(name).trimmed();
-                if (!text.isEmpty()) {
-                    return text;
-                }
+    // The client reports failures in its results and never throws; a failed answer is skipped.
+    auto fast = client.fast_quote(symbol);
+    if (fast.ok()) {
+        const Json name = fast->get("shortName");
+        if (!is_empty_value(name)) {
+            const QString text = json_to_text(name).trimmed();
+            if (!text.isEmpty()) {
+                return text;
             }
         }
-    } catch (...) {
     }
-    try {
-        auto info = client.company_info(symbol);
-        if (info.ok() && info->is_object()) {
-            for (const char* key : {"shortName", "longName"}) {
-                const Json& name = json_member(*info, key);
-                if (!is_empty_value(name)) {
-                    return json_to_text(name).trimmed();
-                }
+    auto info = client.company_info(symbol);
+    if (info.ok() && info->is_object()) {
+        for (const char* key : {"shortName", "longName"}) {
+            const Json& name = json_member(*info, key);
+            if (!is_empty_value(name)) {
+                return json_to_text(name).trimmed();
             }
         }
-    } catch (...) {
     }
     return QString();
 }

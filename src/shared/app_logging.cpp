@@ -117,7 +117,9 @@ QString setup_logging(std::optional<spdlog::level::level_enum> level)
                 fallback->set_level(effective);
                 log_root::add_sink(fallback);
             }
-        } catch (...) {
+        } catch (const std::exception& fallback_error) {
+            // Logging itself is what failed: standard error is the only place left to say so.
+            emit_bootstrap_warning("Standard error logging init failed; logging is off", fallback_error.what());
         }
     }
     g_logger_initialized = true;

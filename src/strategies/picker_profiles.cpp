@@ -131,7 +131,7 @@ QString choice(const Json& value, const char* fallback, std::initializer_list<co
 
 double move_or_zero(const Json& value)
 {
-    const std::optional<double> move = detail::safe_float(value);
+    const std::optional<double> move = detail::number_with_nan(value);
     return move && *move != 0 ? *move : 0.0;
 }
 

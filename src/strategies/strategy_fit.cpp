@@ -232,7 +232,7 @@ StrategyFitResult compute_strategy_fit(const Json& strategy_key, const std::vect
 {
     FitStage s(normalize_strategy_key(strategy_key), legs);
     s.contracts_eff = contracts_count(inputs.contracts);
-    s.spot_val = detail::safe_float(inputs.spot);
+    s.spot_val = detail::number_with_nan(inputs.spot);
     const std::optional<std::int64_t> dte_val = detail::safe_int(inputs.dte);
     const Json ctx = inputs.market_context.is_object() ? inputs.market_context : Json::object();
 

@@ -94,14 +94,14 @@ QString upper(const Json& x)
     return detail::text_of(x).trimmed().toUpper();
 }
 
-std::optional<double> safe_float(const Json& x)
+std::optional<double> number_with_nan(const Json& x)
 {
     return x.is_null() ? std::nullopt : common::json_to_float(x);
 }
 
 std::optional<std::int64_t> safe_int(const Json& x)
 {
-    const std::optional<double> value = safe_float(x);
+    const std::optional<double> value = number_with_nan(x);
     // No quantity, day count or contract number comes near a trillion; beyond it a value is as
     // unreadable as text, which keeps every sum and product of quantities far from overflow.
     if (!value || !std::isfinite(*value) || std::fabs(*value) >= 1e12) {
@@ -138,7 +138,7 @@ std::int64_t qty(const FitLeg& leg)
 std::optional<double> strike(const FitLeg& leg)
 {
     const Json* value = leg.attribute("strike");
-    return value ? safe_float(*value) : std::nullopt;
+    return value ? number_with_nan(*value) : std::nullopt;
 }
 
 std::optional<LegExpiration> exp(const FitLeg& leg)
@@ -245,7 +245,7 @@ bool all_same_qty(const std::vector<const FitLeg*>& legs)
 std::optional<double> ctx_float(const Json& ctx, const char* key)
 {
     const Json& value = common::json_member(ctx, key);
-    const std::optional<double> number = safe_float(value);
+    const std::optional<double> number = number_with_nan(value);
     if (!number || std::isnan(*number)) {
         return std::nullopt;
     }

@@ -119,14 +119,14 @@ TEST_F(AppLoggingTest, ApplicationSetupFirstAlsoRedactsItsFile)
     testing::internal::CaptureStderr();
     kestrava::configure_logging();
     common::setup_logging();
-    kestrava::get_logger("__main__")->info("api_key=SECRET123");
+    kestrava::get_logger("kestrava.main")->info("api_key=SECRET123");
     const std::string err = testing::internal::GetCapturedStderr();
     const QString app_file = QString::fromUtf8(read_text_file(data + "/logs/kestrava.log"));
-    EXPECT_TRUE(QRegularExpression(R"(,\d{3} INFO \[__main__\] api_key="\[REDACTED\]")").match(app_file).hasMatch())
+    EXPECT_TRUE(QRegularExpression(R"(,\d{3} INFO \[kestrava.main\] api_key="\[REDACTED\]")").match(app_file).hasMatch())
         << app_file.toStdString();
-    EXPECT_TRUE(log_text().contains(R"(INFO [__main__] api_key="[REDACTED]")"));
+    EXPECT_TRUE(log_text().contains(R"(INFO [kestrava.main] api_key="[REDACTED]")"));
     EXPECT_EQ(err.find("SECRET123"), std::string::npos);
-    EXPECT_NE(err.find("[__main__]"), std::string::npos);
+    EXPECT_NE(err.find("[kestrava.main]"), std::string::npos);
 }
 
 TEST_F(AppLoggingTest, ExceptionReportFollowsTheMessage)

@@ -63,13 +63,13 @@ TEST(StrategyKeys, NormalizesNamesThroughTheAliasTable)
 
 TEST(StrategyKeys, TolerantNumberReaders)
 {
-    EXPECT_EQ(safe_float(Json(" 12.5 ")), 12.5);
-    EXPECT_FALSE(safe_float(Json("12,5")));
-    EXPECT_FALSE(safe_float(Json(nullptr)));
-    EXPECT_FALSE(safe_float(Json::array()));
-    EXPECT_EQ(safe_float(Json(true)), 1.0);
-    EXPECT_TRUE(std::isinf(*safe_float(Json("inf"))));
-    EXPECT_TRUE(std::isnan(*safe_float(Json("nan"))));
+    EXPECT_EQ(number_with_nan(Json(" 12.5 ")), 12.5);
+    EXPECT_FALSE(number_with_nan(Json("12,5")));
+    EXPECT_FALSE(number_with_nan(Json(nullptr)));
+    EXPECT_FALSE(number_with_nan(Json::array()));
+    EXPECT_EQ(number_with_nan(Json(true)), 1.0);
+    EXPECT_TRUE(std::isinf(*number_with_nan(Json("inf"))));
+    EXPECT_TRUE(std::isnan(*number_with_nan(Json("nan"))));
 
     EXPECT_FALSE(safe_int(Json("inf")));
     EXPECT_FALSE(safe_int(Json("nan")));

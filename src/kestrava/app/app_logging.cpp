@@ -98,7 +98,7 @@ std::shared_ptr<spdlog::logger> get_logger(const std::string& name)
     return logger;
 }
 
-void install_excepthook(std::shared_ptr<spdlog::logger> logger)
+void install_unhandled_exception_log(std::shared_ptr<spdlog::logger> logger)
 {
     if (!logger) {
         logger = get_logger("kestrava");

@@ -27,7 +27,7 @@ void configure_logging();
 // Makes unhandled exceptions log "Unhandled exception" with their report through `logger`
 // (default: the logger "kestrava") before the process ends with exit code 1. Every call adds
 // one more logger in front of the earlier ones.
-void install_excepthook(std::shared_ptr<spdlog::logger> logger = nullptr);
+void install_unhandled_exception_log(std::shared_ptr<spdlog::logger> logger = nullptr);
 
 // What the hook does, for a failure caught at the outermost level: logs it through every
 // installed hook logger and writes its report to standard error. The caller then exits with 1.

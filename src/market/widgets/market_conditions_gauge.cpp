@@ -16,6 +16,7 @@
 
 #include "market/market_flag.h"
 #include "base/text_format.h"
+#include "shared/app_logging.h"
 #include "shared/ui_settings.h"
 #include "market/widgets/market_conditions_why_dialog.h"
 
@@ -258,6 +259,9 @@ Json MarketConditionsGaugeCard::latest_market_flag_payload(bool compute_if_missi
             latest_snapshots_ = (it != payload.end() && it->is_object()) ? *it : Json::object();
             apply_result(compute_market_conditions_gauge(latest_snapshots_));
         } catch (...) {
+            // The payload is still returned; only the card keeps its previous reading.
+            common::log_exception(common::get_logger("market.conditions_gauge"),
+                                  "Market conditions gauge could not read the loaded snapshots");
         }
     }
     return payload;

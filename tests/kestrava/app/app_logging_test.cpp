@@ -32,9 +32,9 @@ protected:
 
 TEST_F(ExceptionHookTest, EachInstalledHookLogsOnceThenTheReportGoesToStderr)
 {
-    auto log = kestrava::get_logger("__main__");
-    kestrava::install_excepthook(log);
-    kestrava::install_excepthook(log);
+    auto log = kestrava::get_logger("kestrava.main");
+    kestrava::install_unhandled_exception_log(log);
+    kestrava::install_unhandled_exception_log(log);
     testing::internal::CaptureStderr();
     try {
         throw std::runtime_error("escaped password=hunter2");
@@ -44,7 +44,7 @@ TEST_F(ExceptionHookTest, EachInstalledHookLogsOnceThenTheReportGoesToStderr)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "std::runtime_error: escaped password=hunter2\n");
     const QString text = log_text();
-    EXPECT_EQ(text.count("ERROR [__main__] Unhandled exception\nstd::runtime_error: escaped password=\"[REDACTED]\""), 2)
+    EXPECT_EQ(text.count("ERROR [kestrava.main] Unhandled exception\nstd::runtime_error: escaped password=\"[REDACTED]\""), 2)
         << text.toStdString();
 }
 
@@ -65,11 +65,11 @@ TEST_F(ExceptionHookTest, UncaughtExceptionIsLoggedAndEndsWithCodeOne)
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
-            kestrava::install_excepthook(kestrava::get_logger("__main__"));
+            kestrava::install_unhandled_exception_log(kestrava::get_logger("kestrava.main"));
             throw_through_noexcept(true);
         },
         ::testing::ExitedWithCode(1), "std::logic_error: nobody caught this");
-    EXPECT_TRUE(log_text().contains("ERROR [__main__] Unhandled exception\nstd::logic_error: nobody caught this"))
+    EXPECT_TRUE(log_text().contains("ERROR [kestrava.main] Unhandled exception\nstd::logic_error: nobody caught this"))
         << log_text().toStdString();
 }
 
