@@ -1,5 +1,6 @@
 #include "kestrava/ui/update/update_coordinator.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
