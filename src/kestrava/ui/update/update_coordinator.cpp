@@ -265,7 +265,9 @@ void UpdateCoordinator::download_update_for_next_launch(const QString& package_u
 
     auto* dialog = new UpdateDownloadDialog(window_, config.app_display_name);
     download_dialog_ = dialog;
+    // Cancel, the close button and Escape all end the download.
     connect(dialog, &QProgressDialog::canceled, this, [state] { state->cancel.store(true); });
+    connect(dialog, &QDialog::rejected, this, [state] { state->cancel.store(true); });
     auto* ticker = new QTimer(dialog);
     ticker->setInterval(100);
     connect(ticker, &QTimer::timeout, dialog, [dialog, state] {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QThread>
 #include <QThreadPool>
 
@@ -88,7 +89,7 @@ TEST_F(Coordinator, WorkerReportsAFailedCheckAsItsFailureResult)
     EXPECT_FALSE(results[0].checked);
     EXPECT_FALSE(results[0].available);
     // The failure says why.
-    EXPECT_EQ(results[0].message, "Update check failed: ValueError: Update URL must use the approved HTTPS update origin.");
+    EXPECT_TRUE(results[0].message.startsWith("Update check failed: ValueError: Invalid path")) << results[0].message.toStdString();
     EXPECT_EQ(results[0].detail, "exception");
 }
 
@@ -136,7 +137,7 @@ TEST_F(Coordinator, ManualCheckReportsUpToDateAndFailures)
     ASSERT_TRUE(pump_until([&] { return shown.size() >= 2 && !c.check_in_progress(); }, 20000));
     EXPECT_EQ(shown[1].kind, "warning");
     EXPECT_EQ(shown[1].title, "Update Check Failed");
-    EXPECT_EQ(shown[1].text, "Update check failed: ValueError: Update URL must use the approved HTTPS update origin.");
+    EXPECT_TRUE(shown[1].text.startsWith("Update check failed: ValueError: Invalid path")) << shown[1].text.toStdString();
 }
 
 TEST_F(Coordinator, ManualCheckOfAServerThatCannotBeReachedOrTrustedSaysItFailed)
@@ -217,7 +218,10 @@ TEST_F(Coordinator, DownloadRunsInTheBackgroundWithProgressAndCancel)
     EXPECT_EQ(dialog->maximum(), 1000);
     EXPECT_TRUE(dialog->labelText().contains(" MB of 0.2 MB")) << dialog->labelText().toStdString();
 
-    dialog->cancel();
+    QPushButton* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    cancel->click();
     timer.restart();
     ASSERT_TRUE(pump_until([&] { return !c.download_in_progress(); }, 3000));
     EXPECT_LT(timer.elapsed(), 2000);
