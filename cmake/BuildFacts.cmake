@@ -27,15 +27,19 @@ set(_kestrava_updates_url "${KESTRAVA_UPDATES_BASE_URL}")
 if(NOT _kestrava_updates_url AND _kestrava_site)
   set(_kestrava_updates_url "${_kestrava_site}/updates/")
 endif()
-if(_kestrava_updates_url AND NOT _kestrava_updates_url MATCHES "^https://[^/]+/updates/$")
-  message(FATAL_ERROR "The update folder address must be https://<host>/updates/: ${_kestrava_updates_url}")
-endif()
 
 set(_kestrava_hosts "${KESTRAVA_ALLOWED_UPDATE_HOSTS}")
 if(NOT _kestrava_hosts AND _kestrava_site)
   set(_kestrava_hosts "${_kestrava_site_host};www.${_kestrava_site_host}")
 endif()
 string(TOLOWER "${_kestrava_hosts}" _kestrava_hosts)
+
+include(${CMAKE_CURRENT_LIST_DIR}/UpdateSettings.cmake)
+kestrava_update_settings_problem(_kestrava_update_problem
+  "${_kestrava_updates_url}" "${_kestrava_hosts}" "${KESTRAVA_TRUSTED_UPDATE_KEYS}")
+if(_kestrava_update_problem)
+  message(FATAL_ERROR "${_kestrava_update_problem}")
+endif()
 
 # Values reach C++ as string literals; reject anything that would need escaping.
 foreach(_v IN ITEMS "${_kestrava_site}" "${_kestrava_updates_url}" "${_kestrava_hosts}" "${KESTRAVA_TRUSTED_UPDATE_KEYS}")

@@ -223,7 +223,7 @@ void perform_hop(const HttpRequest& request, const std::string& url, const std::
     }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     if (request.stall_timeout_ms > 0) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, request.stall_min_bytes_per_s));
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stall_timeout_ms + 999) / 1000));
     }
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // every hop is checked by http_get

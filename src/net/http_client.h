@@ -26,8 +26,10 @@ struct HttpRequest {
     long connect_timeout_ms = 10000;
     // The whole call, every redirect included; 0: only the scope's deadline, if any.
     long total_timeout_ms = 30000;
-    // Abort when no byte arrives for this long (0: off). A wait for data, not the whole transfer.
+    // Abort when fewer than stall_min_bytes_per_s arrive per second for this long (0: off). A
+    // limit on a stalled or trickling transfer, not on the whole transfer.
     long stall_timeout_ms = 0;
+    long stall_min_bytes_per_s = 1;
     RedirectPolicy redirects = RedirectPolicy::same_host;
     int max_redirects = 5;
     // Cap on the answer's body after content decoding (gzip and the like).

@@ -65,15 +65,6 @@ void configure_web_ssl()
     }
 }
 
-void WebSslContext::apply_to(CURL* handle) const
-{
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ca_bundle_path.isEmpty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, QFile::encodeName(ca_bundle_path).constData());
-    }
-}
-
 std::shared_ptr<const WebSslContext> build_web_ssl_context()
 {
     {

@@ -1,9 +1,8 @@
 #pragma once
 // TLS trust of the program's HTTPS requests: verification against the operating system's
-// certificate store, the CA-bundle variables other HTTP stacks read, and one shared client
-// set-up (verify the server's certificate and host name, trust the bundle or the system default).
+// certificate store, the CA-bundle variables other HTTP stacks read, and the one bundle the
+// program's own requests trust (or the system default).
 #include <QString>
-#include <curl/curl.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,9 +17,6 @@ void configure_web_ssl();
 
 struct WebSslContext {
     QString ca_bundle_path;  // empty: the system's default authorities
-
-    // Applies peer and host verification and the trusted authorities to a curl handle.
-    void apply_to(CURL* handle) const;
 };
 
 // The shared context, built once per process on the first call.

@@ -78,15 +78,6 @@ std::uint32_t windows_creation_flags()
 #endif
 }
 
-std::optional<QString> current_executable_path()
-{
-    const QString exe = platform::executable_path();
-    if (exe.isEmpty() || !QFileInfo(exe).isFile()) {
-        return std::nullopt;
-    }
-    return absolute_resolved(exe);
-}
-
 QStringList restart_tokens()
 {
     const QString exe = absolute_resolved(platform::executable_path());

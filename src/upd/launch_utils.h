@@ -21,9 +21,6 @@ QString windows_command_line(const QStringList& tokens);
 // the platform defines them: 0x9000208 on Windows, 0 elsewhere.
 std::uint32_t windows_creation_flags();
 
-// The running executable, absolute and resolved, when it exists.
-std::optional<QString> current_executable_path();
-
 // The command that starts the program again: the executable alone in the packaged build; in a
 // development run the executable followed by the source tree's start-up file.
 QStringList restart_tokens();

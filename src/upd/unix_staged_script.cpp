@@ -36,23 +36,32 @@ stop_heartbeat() {
 }
 
 # A stop request waits for a write in progress, so no heartbeat lands after the status that follows.
+# The request only raises a flag: a write already begun ends with its move, never half-way with
+# its temporary file left behind.
 start_heartbeat() {
   stop_heartbeat
   (
     trap - ERR
-    trap 'exit 0' TERM
-    while kill -0 "$script_pid" 2>/dev/null; do
+    stopping=""
+    trap 'stopping=1' TERM
+    while [ -z "$stopping" ] && kill -0 "$script_pid" 2>/dev/null; do
       write_status "$1" "$2" "$3"
-      sleep "$heartbeat_seconds" & wait $! || true
+      if [ -n "$stopping" ]; then break; fi
+      sleep "$heartbeat_seconds" &
+      sleeper=$!
+      wait "$sleeper" || true
+      kill "$sleeper" 2>/dev/null || true
     done
   ) &
   heartbeat_pid=$!
 }
 
+# The package goes with its signed envelope; a status write that was cut short leaves nothing.
 cleanup() {
   stop_heartbeat
   if [ -n "$tmpdir" ] && [ -d "$tmpdir" ]; then rm -rf -- "$tmpdir" || true; fi
-  rm -f -- "$package" 2>/dev/null || true
+  rm -f -- "$package" "$package.sig.json" 2>/dev/null || true
+  rm -f -- "$status_file".tmp.* 2>/dev/null || true
   rm -f -- "$0" 2>/dev/null || true
 }
 
@@ -93,7 +102,9 @@ check_tar_listing() {
   while IFS= read -r line; do
     case "$line" in
       l*) target="${line##* -> }" ;;
-      h*) target="${line##* link to }" ;;
+      # A hard link only works when its target is unpacked first, and how tar words it depends
+      # on the language: none is accepted.
+      h*) fail "Update archive holds an unsafe link: $line" 5 ;;
       -*|d*|'') continue ;;
       *) fail "Update archive holds a special file." 5 ;;
     esac

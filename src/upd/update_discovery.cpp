@@ -26,8 +26,15 @@ bool cancelled(const UpdateCheckOptions& o)
     return o.cancel && o.cancel->load();
 }
 
-// (status, text) of the index page; (0, "") for any failure without an answer.
-std::pair<long, QString> get_index(const QString& url, const UpdateCheckOptions& o, const UpdateTrust& trust)
+struct IndexAnswer {
+    long status = 0;  // 0: no answer
+    QString text;
+    QString failure;  // why no answer came (connection, certificate, time-out, refused redirect)
+    bool cancelled = false;
+};
+
+// The index page. An answer too large to read counts as an answer without text.
+IndexAnswer get_index(const QString& url, const UpdateCheckOptions& o, const UpdateTrust& trust)
 {
     FetchRequest request;
     request.url = url;
@@ -35,16 +42,30 @@ std::pair<long, QString> get_index(const QString& url, const UpdateCheckOptions&
     request.timeout_ms = ms(o.timeout_s);
     request.max_body_bytes = MAX_INDEX_BYTES;
     request.cancel = o.cancel;
-    const FetchResult r = fetch_update(request, trust);
-    if (!r.error.isEmpty()) {
-        return {0, {}};
+    IndexAnswer answer;
+    FetchResult r;
+    try {
+        r = fetch_update(request, trust);
+    } catch (const UpdateError& e) {
+        answer.failure = e.text();  // a redirect away from the update origin
+        return answer;
     }
-    const long status = r.status == 0 ? 200 : r.status;
-    if (status < 200 || status >= 300) {
-        return {status, {}};
+    if (r.too_large) {
+        answer.status = 200;
+        return answer;
+    }
+    if (!r.error.isEmpty()) {
+        answer.cancelled = r.cancelled || cancelled(o);
+        answer.failure = r.error;
+        return answer;
+    }
+    answer.status = r.status == 0 ? 200 : r.status;
+    if (answer.status < 200 || answer.status >= 300) {
+        return answer;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    return {status, decoder(QByteArray::fromStdString(r.body))};
+    answer.text = decoder(QByteArray::fromStdString(r.body));
+    return answer;
 }
 
 // Whether a package answers at `url`, told by status and headers alone: a HEAD, and for servers
@@ -161,7 +182,21 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
     const unsigned long long current_value = compact_token_numeric_value(result.current_compact);
     result.base_url = o.base_url.isEmpty() ? update_base_url(o.base_url_env) : o.base_url;
 
-    const auto [status, index_text] = get_index(result.base_url, o, trust);
+    // The folder address itself must be usable; a refusal here is a fault of the settings.
+    require_update_url(result.base_url, trust);
+    const IndexAnswer index = get_index(result.base_url, o, trust);
+    const long status = index.status;
+    const QString& index_text = index.text;
+    if (status == 0) {
+        // Nothing answered: the probes would ask the same server. Never "up to date" then.
+        result.checked = false;
+        result.detail = QStringLiteral("source=index http_status=0");
+        result.message = index.cancelled ? QStringLiteral("The update check was cancelled.")
+                                         : QStringLiteral("Could not check for updates: the update server could not be "
+                                                          "reached.\n\n")
+                + index.failure;
+        return result;
+    }
     std::vector<PackageEntry> packages;
     QString source = QStringLiteral("index");
     if (status >= 200 && status < 300 && !index_text.isEmpty()) {

@@ -62,6 +62,9 @@ std::vector<PackageEntry> parse_available_packages(const QString& index_text, co
 QStringList probe_candidate_tokens(const QString& current_version);
 
 // Throws UpdateError when the folder address cannot be used (no scheme, outside the update origin).
+// When the index request gets no answer at all (connection refused, untrusted certificate,
+// time-out, cancel) nothing is probed and the result has `checked` false and the reason in
+// `message`: a server that cannot be reached never reads as "up to date".
 UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const UpdateTrust& trust = current_update_trust());
 
 }  // namespace upd

@@ -6,7 +6,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
-#include <chrono>
+#include <algorithm>
 
 #include "base/json_io.h"
 #include "shared/app_logging.h"
@@ -32,6 +32,9 @@ void remove_quietly(const QString& path)
         QFile::remove(path);
     }
 }
+
+// Thrown inside the download when its cancel flag is seen; never leaves it.
+struct DownloadCancelled {};
 
 UpdateError http_error(const FetchResult& r)
 {
@@ -64,8 +67,23 @@ QString package_cache_name(const QString& package_url, const QString& tmp_path)
     return QStringLiteral("pending_update") + (suffix.isEmpty() ? QStringLiteral(".pkg") : QLatin1Char('.') + suffix);
 }
 
+QString staging_package_prefix(const QString& package_url, const QString& package_prefix)
+{
+    return normalize_package_prefix(package_prefix.trimmed().isEmpty() ? package_prefix_from_ref(package_url)
+                                                                        : package_prefix);
+}
+
 DownloadResult download_update_package(const QString& package_url, double timeout_s, const QString& user_agent,
                                        const std::atomic<bool>* cancel)
+{
+    DownloadOptions options;
+    options.timeout_s = timeout_s;
+    options.user_agent = user_agent;
+    options.cancel = cancel;
+    return download_update_package(package_url, options);
+}
+
+DownloadResult download_update_package(const QString& package_url, const DownloadOptions& options)
 {
     DownloadResult result;
     const QString url = package_url.trimmed();
@@ -88,14 +106,15 @@ DownloadResult download_update_package(const QString& package_url, double timeou
     }
     const QString tmp_path = QFileInfo(tmp.fileName()).absoluteFilePath();
     tmp.close();
-    const QString agent = user_agent.trimmed().isEmpty() ? QStringLiteral("Vantrelisk-Updater/1.0") : user_agent.trimmed();
+    const QString agent = options.user_agent.trimmed().isEmpty() ? QStringLiteral("Vantrelisk-Updater/1.0")
+                                                                 : options.user_agent.trimmed();
     log()->info("Downloading update package: url={} dst={}", url.toStdString(), tmp_path.toStdString());
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeout_s * 1000.0));
-    auto ms_left = [&] {
-        return std::max(1L, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  deadline - std::chrono::steady_clock::now())
-                                                  .count()));
+    const long timeout_ms = std::max(1L, static_cast<long>(options.timeout_s * 1000.0));
+    auto stop_if_cancelled = [&](const FetchResult* answer) {
+        if ((answer && answer->cancelled) || (options.cancel && options.cancel->load())) {
+            throw DownloadCancelled{};
+        }
     };
     QString envelope_path;
     try {
@@ -103,10 +122,11 @@ DownloadResult download_update_package(const QString& package_url, double timeou
         FetchRequest meta;
         meta.url = url + QStringLiteral(".sig.json");
         meta.user_agent = agent;
-        meta.timeout_ms = ms_left();
+        meta.timeout_ms = timeout_ms;
         meta.max_body_bytes = MAX_ENVELOPE_BYTES;
-        meta.cancel = cancel;
+        meta.cancel = options.cancel;
         const FetchResult envelope_answer = fetch_update(meta, trust);
+        stop_if_cancelled(&envelope_answer);
         if (envelope_answer.too_large) {
             throw refusal("Update signature metadata is oversized.");
         }
@@ -127,19 +147,33 @@ DownloadResult download_update_package(const QString& package_url, double timeou
             throw UpdateError(QStringLiteral("OSError"), out.errorString());
         }
         bool write_failed = false;
+        std::int64_t received = 0;
         FetchRequest get;
         get.url = url;
         get.user_agent = agent;
-        get.timeout_ms = ms_left();
+        // No whole-transfer deadline: a slow link still gets there; a stalled one ends.
+        get.timeout_ms = 0;
+        get.connect_timeout_ms = timeout_ms;
+        get.stall_timeout_ms = std::max(1L, options.stall_seconds) * 1000;
+        get.stall_min_bytes_per_s = std::max(1L, options.stall_min_bytes_per_s);
         get.max_body_bytes = static_cast<std::size_t>(cap);
-        get.cancel = cancel;
+        get.cancel = options.cancel;
         get.sink = [&](std::string_view piece) {
             write_failed = out.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size());
+            received += static_cast<std::int64_t>(piece.size());
+            if (options.progress && !write_failed) {
+                options.progress(received, cap);
+            }
             return !write_failed;
         };
-        get.discard = [&] { out.resize(0); out.seek(0); };
+        get.discard = [&] {
+            out.resize(0);
+            out.seek(0);
+            received = 0;
+        };
         const FetchResult package_answer = fetch_update(get, trust);
         out.close();
+        stop_if_cancelled(&package_answer);
         if (write_failed) {
             throw UpdateError(QStringLiteral("OSError"), out.errorString());
         }
@@ -151,6 +185,7 @@ DownloadResult download_update_package(const QString& package_url, double timeou
         }
         const QString expected_name = QUrl(url).path().section(QLatin1Char('/'), -1);
         verify_package(tmp_path, envelope, expected_name, trust);
+        stop_if_cancelled(nullptr);
 
         envelope_path = metadata_path(tmp_path);
         QFile meta_out(envelope_path);
@@ -159,6 +194,13 @@ DownloadResult download_update_package(const QString& package_url, double timeou
             throw UpdateError(QStringLiteral("OSError"), meta_out.errorString());
         }
         meta_out.close();
+    } catch (const DownloadCancelled&) {
+        remove_quietly(tmp_path);
+        remove_quietly(envelope_path);
+        log()->info("Update package download cancelled: url={}", url.toStdString());
+        result.cancelled = true;
+        result.message = QStringLiteral("Download cancelled.");
+        return result;
     } catch (...) {
         const QString failure = error_kind_and_text(std::current_exception());
         remove_quietly(tmp_path);
@@ -174,15 +216,38 @@ DownloadResult download_update_package(const QString& package_url, double timeou
     return result;
 }
 
+void discard_download(const DownloadResult& download)
+{
+    if (!download.package_path.isEmpty()) {
+        remove_quietly(download.package_path);
+        remove_quietly(metadata_path(download.package_path));
+    }
+}
+
 StagingResult stage_update_for_next_launch(const QString& package_url, double timeout_s, const QString& package_prefix,
                                            const QString& app_display_name, const QString& user_agent)
 {
-    StagingResult result;
-    const QString prefix = normalize_package_prefix(package_prefix.trimmed().isEmpty() ? package_prefix_from_ref(package_url)
-                                                                                       : package_prefix);
+    DownloadOptions options;
+    options.timeout_s = timeout_s;
+    options.user_agent = user_agent;
+    return stage_update_for_next_launch(package_url, options, package_prefix, app_display_name);
+}
+
+StagingResult stage_update_for_next_launch(const QString& package_url, const DownloadOptions& options,
+                                           const QString& package_prefix, const QString& app_display_name)
+{
     clear_pending_update(true);
-    const DownloadResult download = download_update_package(package_url, timeout_s, user_agent);
+    return stage_downloaded_package(download_update_package(package_url, options), package_url, package_prefix,
+                                    app_display_name);
+}
+
+StagingResult stage_downloaded_package(const DownloadResult& download, const QString& package_url,
+                                       const QString& package_prefix, const QString& app_display_name)
+{
+    StagingResult result;
+    const QString prefix = staging_package_prefix(package_url, package_prefix);
     if (!download.ok) {
+        result.cancelled = download.cancelled;
         result.message = download.message;
         return result;
     }

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <optional>
+
 #include "net/http_client.h"
 #include "net/redirect_policy.h"
 #include "net/request_scope.h"
@@ -19,8 +21,11 @@ bool is_redirect(long status)
 
 FetchResult fetch_update(const FetchRequest& request, const UpdateTrust& trust)
 {
-    const auto deadline = net::Clock::now() + std::chrono::milliseconds(std::max(1L, request.timeout_ms));
-    const net::RequestScope scope(deadline, request.cancel);
+    // Without a whole-request limit only the caller's own scopes (and the stall limit) bound it.
+    std::optional<net::RequestScope> scope;
+    if (request.timeout_ms > 0) {
+        scope.emplace(net::Clock::now() + std::chrono::milliseconds(request.timeout_ms), request.cancel);
+    }
     FetchResult result;
     std::string url = request.url.toStdString();
     for (int hop = 0;; ++hop) {
@@ -30,8 +35,14 @@ FetchResult fetch_update(const FetchRequest& request, const UpdateTrust& trust)
         if (!request.user_agent.isEmpty()) {
             http.headers.emplace_back("User-Agent", request.user_agent.toStdString());
         }
-        http.total_timeout_ms = std::max(1L, request.timeout_ms);
-        http.connect_timeout_ms = http.total_timeout_ms;
+        http.total_timeout_ms = std::max(0L, request.timeout_ms);
+        if (request.connect_timeout_ms > 0) {
+            http.connect_timeout_ms = request.connect_timeout_ms;
+        } else if (request.timeout_ms > 0) {
+            http.connect_timeout_ms = request.timeout_ms;
+        }
+        http.stall_timeout_ms = request.stall_timeout_ms;
+        http.stall_min_bytes_per_s = request.stall_min_bytes_per_s;
         http.redirects = net::RedirectPolicy::none;
         http.max_body_bytes = request.max_body_bytes;
         http.head_only = request.head;

@@ -231,6 +231,8 @@ PendingUpdate clear_pending_update(bool remove_package)
     // The record is only data: our own prefix decides, not the one it names.
     if (remove_package && is_cached_package_path(record.package_path)) {
         remove_file_quietly(record.package_path);
+        // Its envelope serves nothing without it.
+        remove_file_quietly(metadata_path(record.package_path));
     }
     return record;
 }

@@ -45,8 +45,8 @@ struct PendingUpdate {
 
 PendingUpdate read_pending_update();
 
-// Deletes the record and, with `remove_package`, the package it names when that is one of our
-// packages inside the update cache folder. Returns the record as it was.
+// Deletes the record and, with `remove_package`, the package it names (with its envelope) when
+// that is one of our packages inside the update cache folder. Returns the record as it was.
 PendingUpdate clear_pending_update(bool remove_package = false);
 
 struct PendingWriteResult {

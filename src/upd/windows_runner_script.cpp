@@ -15,7 +15,9 @@ constexpr char RUNNER_BODY[] = R"PS(function Write-RunnerLog([string]$message) {
     if ($dir) { New-Item -ItemType Directory -Force -Path $dir | Out-Null }
     $stamp = (Get-Date).ToString('yyyy-MM-dd HH:mm:ss.fff zzz')
     Add-Content -Path $runnerLog -Value ("[" + $stamp + "] " + $message) -Encoding UTF8
-  } catch { }
+  } catch {
+    Write-Verbose ("Runner log not written: " + $_.Exception.Message)
+  }
 }
 
 function Write-UpdateStatus([string]$state, [string]$message, [string]$detail) {
@@ -26,7 +28,10 @@ function Write-UpdateStatus([string]$state, [string]$message, [string]$detail) {
     $tmp = $statusFile + '.tmp'
     Set-Content -Path $tmp -Value @($state, $message, $detail, [string]$seconds) -Encoding UTF8
     Move-Item -Force -Path $tmp -Destination $statusFile
-  } catch { }
+  } catch {
+    Write-RunnerLog ("Update status not written: " + $_.Exception.Message)
+    Remove-Item -Force -ErrorAction SilentlyContinue -LiteralPath ($statusFile + '.tmp')
+  }
 }
 
 function Test-ExclusiveOpen([string]$path) {
@@ -93,7 +98,7 @@ try {
       $lastHeartbeat = Get-Date
     }
     Start-Sleep -Milliseconds 500
-    try { $proc.Refresh() } catch { }
+    try { $proc.Refresh() } catch { Write-RunnerLog ("Installer state not refreshed: " + $_.Exception.Message) }
   }
   $exitCode = [int]$proc.ExitCode
   Write-RunnerLog "Installer exited with code $exitCode."

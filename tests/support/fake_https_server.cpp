@@ -17,6 +17,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +25,34 @@
 namespace test_support {
 
 namespace {
+
+bool write_all(SSL* ssl, const std::string& data)
+{
+    size_t sent = 0;
+    while (sent < data.size()) {
+        const int n = SSL_write(ssl, data.data() + sent, static_cast<int>(std::min<size_t>(data.size() - sent, 1 << 20)));
+        if (n <= 0) {
+            ERR_clear_error();
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The client closed its end (or reset it).
+bool peer_gone(int fd)
+{
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) {
+        return false;
+    }
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+        return true;
+    }
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
 
 EVP_PKEY* new_key()
 {
@@ -245,16 +274,33 @@ void FakeHttpsServer::handle(int fd)
         out += k + ": " + v + "\r\n";
     }
     out += "\r\n";
-    if (seen.method != "HEAD") {
-        out += answer.body;
+    const std::string body = seen.method == "HEAD" ? std::string() : answer.body;
+    const bool paced = answer.chunk_bytes > 0 || answer.stall_after_bytes < body.size();
+    if (!paced) {
+        out += body;
     }
-    size_t sent = 0;
-    while (sent < out.size()) {
-        const int n = SSL_write(ssl.get(), out.data() + sent, static_cast<int>(std::min<size_t>(out.size() - sent, 1 << 20)));
-        if (n <= 0) {
-            break;
+    if (!write_all(ssl.get(), out)) {
+        return;
+    }
+    if (paced) {
+        const std::size_t chunk = answer.chunk_bytes > 0 ? answer.chunk_bytes : body.size();
+        for (std::size_t at = 0; at < body.size() && !stopping_;) {
+            if (at >= answer.stall_after_bytes) {
+                // Hold the connection, silent, until the client gives up or the server stops.
+                while (!stopping_ && !peer_gone(fd)) {
+                    ::usleep(20000);
+                }
+                return;
+            }
+            const std::size_t n = std::min({chunk, body.size() - at, answer.stall_after_bytes - at});
+            if (!write_all(ssl.get(), body.substr(at, n)) || peer_gone(fd)) {
+                return;
+            }
+            at += n;
+            if (answer.chunk_delay_ms > 0 && at < body.size()) {
+                ::usleep(static_cast<useconds_t>(answer.chunk_delay_ms) * 1000);
+            }
         }
-        sent += static_cast<size_t>(n);
     }
     SSL_shutdown(ssl.get());
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,12 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
         int head_status = 0;  // the status of a HEAD request; 0: `status`
+        // A slow link: the body goes out in pieces of `chunk_bytes` with `chunk_delay_ms` between.
+        std::size_t chunk_bytes = 0;  // 0: all at once
+        int chunk_delay_ms = 0;
+        // A stalled link: after this many body bytes nothing more is sent until the client goes
+        // or the server stops.
+        std::size_t stall_after_bytes = static_cast<std::size_t>(-1);
     };
     struct Seen {
         std::string method;

@@ -13,6 +13,7 @@
 #include "support/update_test_env.h"
 #include "upd/update_crypto.h"
 #include "upd/update_files.h"
+#include "upd/update_trust.h"
 
 namespace {
 
@@ -126,6 +127,10 @@ TEST_F(UnixScript, WaitsForTheProgramInstallsAndReportsSuccess)
 {
     sh(QStringLiteral("cd %1 && mkdir -p kestrava/bin && echo new > kestrava/bin/app && echo h > kestrava/.hidden").arg(work));
     const QString package = make_package("kestrava_linux_0101030.tar.gz", "tar -czf PKG kestrava");
+    write_file_checked(upd::metadata_path(package), "{}");
+    // What a status write cut short by the heartbeat's stop leaves behind.
+    const QString cut_short = upd::status_file_path() + ".tmp.4242";
+    write_file_checked(cut_short, "running\n");
 
     QProcess parent;  // stands for the program that is closing
     parent.start("/bin/sleep", {"1.5"});
@@ -140,9 +145,14 @@ TEST_F(UnixScript, WaitsForTheProgramInstallsAndReportsSuccess)
     EXPECT_FALSE(QFileInfo::exists(QDir(app_root).filePath("kestrava_linux_0101000.tar.gz")));
     EXPECT_TRUE(QFileInfo::exists(QDir(app_root).filePath("vt_linux_0101000.tar.gz")));
     EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_FALSE(QFileInfo::exists(upd::metadata_path(package)));  // the envelope goes with it
     EXPECT_FALSE(QFileInfo::exists(script));
     EXPECT_TRUE(QDir(tmp).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QDir(app_root).filePath(".vt_update_status.txt")));
+    EXPECT_FALSE(QFileInfo::exists(cut_short));
+    EXPECT_TRUE(QDir(QFileInfo(upd::status_file_path()).absolutePath())
+                    .entryList({".vt_update_status.txt.tmp*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 
     const upd::UpdateStatus status = upd::read_update_status();
     EXPECT_EQ(status.status, "success");
@@ -170,32 +180,44 @@ TEST_F(UnixScript, RefusesUnsafeArchivesWithNothingInstalled)
         const char* name;
         const char* make;
         int code;
+        const char* detail;  // the start of the failure's detail; "" : not looked at
     };
     const Case cases[] = {
-        {"dot-dot member", "kestrava_linux_0101030.tar.gz", "tar -czPf PKG sub/fine.txt sub/../evil.txt", 5},
-        {"absolute member", "kestrava_linux_0101030.tar.gz", "tar -czPf PKG \"$PWD/evil.txt\"", 5},
-        {"link to an absolute path", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s /etc l && tar -czf PKG l sub", 5},
-        {"link leading up", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s ../../outside l && tar -czf PKG l sub", 5},
-        {"link in a zip", "kestrava_linux_0101030.zip", "rm -f l && ln -s ../x l && zip -qy PKG l sub/fine.txt", 5},
+        {"dot-dot member", "kestrava_linux_0101030.tar.gz", "tar -czPf PKG sub/fine.txt sub/../evil.txt", 5,
+         "Update archive holds an unsafe path"},
+        {"absolute member", "kestrava_linux_0101030.tar.gz", "tar -czPf PKG \"$PWD/evil.txt\"", 5, ""},
+        {"link to an absolute path", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s /etc l && tar -czf PKG l sub", 5,
+         "Update archive holds a link leading outside"},
+        {"link leading up", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s ../../outside l && tar -czf PKG l sub", 5, ""},
+        // Hard links: one to a member that is there, one whose target is left out of the archive.
+        {"hard link", "kestrava_linux_0101030.tar.gz", "rm -f h && ln sub/fine.txt h && tar -czf PKG sub h", 5,
+         "Update archive holds an unsafe link"},
+        {"hard link to a missing member", "kestrava_linux_0101030.tar.gz",
+         "rm -f h && ln sub/fine.txt h && tar -czf PKG sub/fine.txt h --transform 's|^sub/fine.txt$|gone.txt|H'",
+         5, "Update archive holds an unsafe link"},
+        {"link in a zip", "kestrava_linux_0101030.zip", "rm -f l && ln -s ../x l && zip -qy PKG l sub/fine.txt", 5, ""},
         // The link comes first and a long listing follows it, more than a pipe holds.
         {"link before many members", "kestrava_linux_0101030.zip",
          "rm -rf l many && ln -s ../x l && mkdir many && (cd many && seq -f 'member_with_a_long_name_%04g.txt' 1 3000 | xargs touch) && "
          "zip -qry PKG l many",
-         5},
-        {"unknown type", "kestrava_linux_0101030.tar", "tar -cf PKG sub", 2},
+         5, ""},
+        {"unknown type", "kestrava_linux_0101030.tar", "tar -cf PKG sub", 2, ""},
     };
     const QStringList before = app_files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString package = make_package(QString::fromLatin1(c.name), QString::fromLatin1(c.make));
+        write_file_checked(upd::metadata_path(package), "{}");
         EXPECT_EQ(run(package), c.code) << last_stderr.toStdString();
         EXPECT_EQ(app_files(), before);
         EXPECT_FALSE(QFileInfo::exists(QDir(root.path()).filePath("evil.txt")));
         EXPECT_FALSE(QFileInfo::exists(package));
+        EXPECT_FALSE(QFileInfo::exists(upd::metadata_path(package)));
         EXPECT_TRUE(QDir(tmp).isEmpty());
         const upd::UpdateStatus status = upd::read_update_status();
         EXPECT_EQ(status.status, "failed");
         EXPECT_EQ(status.message, "Update failed.");
+        EXPECT_TRUE(status.detail.startsWith(QString::fromLatin1(c.detail))) << status.detail.toStdString();
     }
 }
 

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "support/fake_https_server.h"
 #include "support/temp_tree.h"
 #include "support/update_test_env.h"
@@ -131,6 +136,45 @@ TEST_F(UpdateEndToEnd, OversizedIndexCountsAsNoAnswer)
     server.set_route("/updates/", {200, {}, std::string(upd::MAX_INDEX_BYTES + 10, 'x') + NAME});
     const upd::UpdateCheckResult check = upd::check_for_update(options());
     EXPECT_EQ(check.detail.left(13), "source=probe ");
+}
+
+TEST_F(UpdateEndToEnd, AServerThatCannotBeReachedOrTrustedIsAFailedCheck)
+{
+    // A port where nothing listens.
+    const int closed_port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return static_cast<int>(ntohs(a.sin_port));
+    }();
+    struct Case {
+        const char* what;
+        int port;
+        QString ca_bundle;  // empty: the system's authorities, which do not know the test server's
+    };
+    const Case cases[] = {
+        {"certificate not trusted", server.port(), QString()},
+        {"nothing listening", closed_port, server.ca_bundle_path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test_support::ScopedUpdateTrust trust(test_support::trust_for(env.key, "127.0.0.1", c.port, c.ca_bundle));
+        server.clear_requests();
+        upd::UpdateCheckOptions o = options();
+        o.base_url = QStringLiteral("https://127.0.0.1:%1/updates/").arg(c.port);
+        const upd::UpdateCheckResult check = upd::check_for_update(o);
+        EXPECT_FALSE(check.checked);
+        EXPECT_FALSE(check.available);
+        EXPECT_TRUE(check.message.startsWith("Could not check for updates: the update server could not be reached.\n\n"))
+            << check.message.toStdString();
+        EXPECT_GT(check.message.size(), 75);  // the reason follows
+        EXPECT_TRUE(server.requests().empty());  // and nothing is probed
+    }
 }
 
 TEST_F(UpdateEndToEnd, CancelledCheckMakesNoFurtherRequest)

@@ -130,7 +130,7 @@ TEST_F(UpdateFiles, ClearingRemovesOnlyOurOwnCachedPackage)
     const upd::PendingUpdate cleared = upd::clear_pending_update(true);
     EXPECT_TRUE(cleared.present);
     EXPECT_FALSE(QFileInfo::exists(ours));
-    EXPECT_TRUE(QFileInfo::exists(upd::metadata_path(ours)));  // the envelope stays
+    EXPECT_FALSE(QFileInfo::exists(upd::metadata_path(ours)));  // its envelope goes with it
 }
 
 TEST_F(UpdateFiles, StatusRoundTripAndLineBreaksInValues)

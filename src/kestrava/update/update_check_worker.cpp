@@ -2,15 +2,17 @@
 
 #include "kestrava/update/update_log.h"
 #include "kestrava/update/update_workflow_config.h"
+#include "upd/update_error.h"
 
 namespace kestrava {
 
-upd::UpdateCheckResult failed_check_result()
+upd::UpdateCheckResult failed_check_result(const QString& reason)
 {
     upd::UpdateCheckResult r;
     r.checked = false;
     r.available = false;
-    r.message = QStringLiteral("Update check failed.");
+    r.message = reason.trimmed().isEmpty() ? QStringLiteral("Update check failed.")
+                                           : QStringLiteral("Update check failed: ") + reason.trimmed();
     r.detail = QStringLiteral("exception");
     return r;
 }
@@ -37,7 +39,7 @@ void UpdateCheckWorker::run()
         result = upd::check_for_update(options);
     } catch (...) {
         log_exception(update_log(), "Kestrava update check worker failed");
-        result = failed_check_result();
+        result = failed_check_result(upd::error_kind_and_text(std::current_exception()));
     }
     emit finished(result);
 }

@@ -29,8 +29,8 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
 };
 
-// The result handed on when the check itself fails.
-upd::UpdateCheckResult failed_check_result();
+// The result handed on when the check itself fails: "Update check failed: " and the reason.
+upd::UpdateCheckResult failed_check_result(const QString& reason = {});
 
 }  // namespace kestrava
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "kestrava/app/app_identity.h"
+#include "upd/package_names.h"
 #include "upd/pending_launch.h"
 
 namespace kestrava {
@@ -26,6 +27,11 @@ UpdateWorkflowConfig UpdateWorkflowConfig::standard()
     c.user_agent = QString::fromLatin1(UPDATE_USER_AGENT);
     c.launch_pending = [] { return upd::launch_pending_update_direct(true); };
     return c;
+}
+
+QString UpdateWorkflowConfig::resolved_base_url() const
+{
+    return base_url.isEmpty() ? upd::update_base_url(base_url_env) : base_url;
 }
 
 UpdateWorkflowConfig update_workflow_config()

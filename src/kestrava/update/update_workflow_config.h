@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "upd/launch_result.h"
+#include "upd/update_download.h"
 
 namespace kestrava {
 
@@ -17,11 +18,17 @@ struct UpdateWorkflowConfig {
     QString base_url_env;  // read only when base_url is empty
     QString user_agent;
     double check_timeout_s = 3.0;
-    double download_timeout_s = 90.0;
+    double download_timeout_s = 90.0;  // each connection of the download; no limit on the whole
+    long download_stall_seconds = upd::DOWNLOAD_STALL_SECONDS;
+    long download_stall_min_bytes_per_s = upd::DOWNLOAD_STALL_MIN_BYTES_PER_S;
     std::function<upd::LaunchResult()> launch_pending;  // starts the staged package's installation
 
     // The application's constants and the updater's own hand-over.
     static UpdateWorkflowConfig standard();
+
+    // The update folder the check asks: `base_url`, else the one named by `base_url_env`, else the
+    // updater's default; empty in a build without update settings.
+    QString resolved_base_url() const;
 };
 
 UpdateWorkflowConfig update_workflow_config();

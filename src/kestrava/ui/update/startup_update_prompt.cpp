@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "kestrava/update/update_log.h"
+#include "kestrava/update/update_status_class.h"
 #include "kestrava/ui/update/update_prompts.h"
 #include "kestrava/update/update_workflow_config.h"
 #include "upd/update_files.h"
@@ -10,6 +11,23 @@
 #include "upd/version_tokens.h"
 
 namespace kestrava {
+
+namespace {
+
+// A dropped pending update takes its status along, unless that status is a failure (or a stalled
+// installation) that the main window's status notice has yet to report: an installer that failed
+// often leaves no package behind, and its failure must still reach the user.
+void drop_status_unless_reported(const upd::UpdateStatus& status)
+{
+    if (update_status_needs_notice(status)) {
+        update_log()->info("Keeping the Kestrava update status for the start-up notice: {} | {}",
+                           status.status.toStdString(), status.detail.toStdString());
+        return;
+    }
+    upd::pop_update_status();
+}
+
+}  // namespace
 
 bool prompt_pending_update_startup(QWidget* parent)
 {
@@ -34,14 +52,14 @@ bool prompt_pending_update_startup(QWidget* parent)
     const QString target_version = record.target_version.trimmed();
     if (!target_version.isEmpty() && upd::compare_versions(config.app_version, target_version) >= 0) {
         upd::clear_pending_update(true);
-        upd::pop_update_status();
+        drop_status_unless_reported(status);
         return true;
     }
     // Only one of our own packages inside the update cache is ever offered.
     if (!upd::is_cached_package_path(package_path)) {
         update_log()->warn("Clearing pending Kestrava update because package is missing: {}", package_path.toStdString());
         upd::clear_pending_update(false);
-        upd::pop_update_status();
+        drop_status_unless_reported(status);
         return true;
     }
     QString text = QStringLiteral("A ") + config.app_display_name + QStringLiteral(" update is ready to install.");
@@ -71,10 +89,12 @@ bool prompt_pending_update_startup(QWidget* parent)
         try {
             QApplication::closeAllWindows();
         } catch (...) {
+            log_exception(update_log(), "Closing the windows for the update installer failed");
         }
         try {
             app->quit();
         } catch (...) {
+            log_exception(update_log(), "Quitting for the update installer failed");
         }
     }
     return false;

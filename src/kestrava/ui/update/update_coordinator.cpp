@@ -1,6 +1,5 @@
 #include "kestrava/ui/update/update_coordinator.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -8,13 +7,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "base/pool_task.h"
 
 #include "kestrava/app/app_identity.h"
 #include "shared/site_address.h"
 #include "kestrava/update/update_log.h"
 #include "kestrava/ui/update/startup_update_prompt.h"
+#include "kestrava/ui/update/update_download_dialog.h"
 #include "kestrava/ui/update/update_prompts.h"
 #include "kestrava/update/update_check_worker.h"
+#include "kestrava/update/update_download_task.h"
+#include "kestrava/update/update_status_class.h"
 #include "kestrava/update/update_workflow_config.h"
 #include "upd/update_download.h"
 #include "upd/update_files.h"
@@ -59,6 +64,7 @@ UpdateCoordinator::UpdateCoordinator(QWidget* window, std::function<bool()> is_c
 
 UpdateCoordinator::~UpdateCoordinator()
 {
+    cancel_download();
     // A check still running keeps its thread: the thread deletes itself once it has finished.
     if (cancel_) {
         cancel_->store(true);
@@ -88,6 +94,7 @@ bool UpdateCoordinator::startup_actions_allowed() const
 
 bool UpdateCoordinator::shutdown(int timeout_ms)
 {
+    cancel_download();
     if (!update_thread_ || !update_thread_->isRunning()) {
         return true;
     }
@@ -141,6 +148,10 @@ void UpdateCoordinator::start_update_check_async(bool force)
             return;
         }
         update_check_done_ = true;
+        if (update_workflow_config().resolved_base_url().trimmed().isEmpty()) {
+            report_unconfigured_check(std::exchange(manual_check_requested_, false));
+            return;
+        }
         auto* thread = new QThread;
         thread->setObjectName(QStringLiteral("KestravaUpdateCheckThread"));
         cancel_ = std::make_shared<std::atomic<bool>>(false);
@@ -157,6 +168,19 @@ void UpdateCoordinator::start_update_check_async(bool force)
         thread->start();
     } catch (...) {
         log_exception(update_log(), "Kestrava update check could not start");
+    }
+}
+
+void UpdateCoordinator::report_unconfigured_check(bool manual)
+{
+    // A build without update settings is not a fault: one line says so, and only the user's own
+    // check hears about it.
+    update_log()->info("Kestrava updates are not configured in this build: no update folder is set.");
+    if (manual) {
+        update_prompts().warning(window_, QStringLiteral("Update Check Failed"),
+                                 QStringLiteral("Could not check for updates: this build of ")
+                                     + update_workflow_config().app_display_name
+                                     + QStringLiteral(" has no update folder configured."));
     }
 }
 
@@ -217,29 +241,99 @@ void UpdateCoordinator::on_update_check_finished(const upd::UpdateCheckResult& r
     }
 }
 
+UpdateDownloadDialog* UpdateCoordinator::download_dialog() const
+{
+    return download_dialog_.data();
+}
+
 void UpdateCoordinator::download_update_for_next_launch(const QString& package_url)
 {
     const UpdatePrompts prompts = update_prompts();
-    if (package_url.trimmed().isEmpty()) {
+    const QString url = package_url.trimmed();
+    if (url.isEmpty()) {
         prompts.warning(window_, QStringLiteral("Updater"), QStringLiteral("No update package URL is available."));
         return;
     }
+    if (download_) {
+        return;  // one download at a time; its dialog is in front
+    }
     const UpdateWorkflowConfig config = update_workflow_config();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The earlier staged update goes first, whatever becomes of this download.
+    upd::clear_pending_update(true);
+    auto state = std::make_shared<UpdateDownloadState>();
+    download_ = state;
+
+    auto* dialog = new UpdateDownloadDialog(window_, config.app_display_name);
+    download_dialog_ = dialog;
+    // Cancel, the close button and Escape all end the download.
+    connect(dialog, &QProgressDialog::canceled, this, [state] { state->cancel.store(true); });
+    connect(dialog, &QDialog::rejected, this, [state] { state->cancel.store(true); });
+    auto* ticker = new QTimer(dialog);
+    ticker->setInterval(100);
+    connect(ticker, &QTimer::timeout, dialog, [dialog, state] {
+        dialog->show_progress(state->received.load(), state->total.load());
+    });
+    ticker->start();
+    dialog->show();
+
+    common::run_in_pool(
+        this, [url, config, state] { return run_update_download(url, config, state); },
+        [this, state, url](const upd::DownloadResult& download) { finish_download(state, url, download); },
+        [this, state, url](const QString& error) {
+            upd::DownloadResult failed;
+            failed.message = QStringLiteral("Download failed: Error: ") + error;
+            finish_download(state, url, failed);
+        });
+}
+
+void UpdateCoordinator::cancel_download()
+{
+    if (download_) {
+        download_->cancel.store(true);
+    }
+    close_download_dialog();
+}
+
+void UpdateCoordinator::close_download_dialog()
+{
+    if (UpdateDownloadDialog* dialog = download_dialog_.data()) {
+        download_dialog_.clear();
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+
+void UpdateCoordinator::finish_download(const std::shared_ptr<UpdateDownloadState>& state, const QString& package_url,
+                                        const upd::DownloadResult& download)
+{
+    if (download_ != state) {
+        upd::discard_download(download);
+        return;
+    }
+    download_.reset();
+    close_download_dialog();
+    if (state->cancel.load() || download.cancelled) {
+        // The user cancelled, or the window is closing: nothing is kept and nothing is said.
+        upd::discard_download(download);
+        update_log()->info("Kestrava update download cancelled: {}", package_url.toStdString());
+        return;
+    }
+    const UpdateWorkflowConfig config = update_workflow_config();
+    const UpdatePrompts prompts = update_prompts();
     upd::StagingResult result;
     try {
-        result = upd::stage_update_for_next_launch(package_url, config.download_timeout_s, config.package_prefix,
-                                                   config.app_display_name, config.user_agent);
+        result = upd::stage_downloaded_package(download, package_url, config.package_prefix, config.app_display_name);
     } catch (const std::exception& e) {
         log_exception(update_log(), "Kestrava update staging failed");
+        upd::discard_download(download);
         result.ok = false;
         result.message = QStringLiteral("Could not stage update package: ") + QString::fromUtf8(e.what());
     } catch (...) {
         log_exception(update_log(), "Kestrava update staging failed");
+        upd::discard_download(download);
         result.ok = false;
         result.message = QStringLiteral("Could not stage update package.");
     }
-    QApplication::restoreOverrideCursor();
     QString msg = result.message.trimmed();
     if (msg.isEmpty()) {
         msg = QStringLiteral("Updater finished.");
@@ -270,11 +364,12 @@ void UpdateCoordinator::show_update_status_notice_if_needed()
         const UpdateWorkflowConfig config = update_workflow_config();
         const UpdatePrompts prompts = update_prompts();
         const QString name = config.app_display_name;
-        const QString state = status.status.trimmed().toLower();
-        if (state.isEmpty() || state == QLatin1String("pending_next_launch") || state == QLatin1String("success")) {
-            if (state != QLatin1String("pending_next_launch")) {
-                upd::pop_update_status();
-            }
+        const UpdateStatusClass kind = classify_update_status(status.status);
+        if (kind == UpdateStatusClass::Finished) {
+            upd::pop_update_status();
+            return;
+        }
+        if (kind == UpdateStatusClass::WaitingForLaunch) {
             return;
         }
         auto pop_into = [&status] {
@@ -283,7 +378,7 @@ void UpdateCoordinator::show_update_status_notice_if_needed()
                 status = popped;
             }
         };
-        if (state == QLatin1String("running") || state == QLatin1String("pending")) {
+        if (kind == UpdateStatusClass::InProgress) {
             const QString detail = status.detail.trimmed();
             const qsizetype at = detail.indexOf(QLatin1String("Target version:"));
             if (at >= 0) {

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QTemporaryDir>
 
+#include "kestrava/ui/update/update_coordinator.h"
+#include "support/scoped_site_address.h"
 #include "update_test_fixture.h"
 #include "upd/version_tokens.h"
 
@@ -112,5 +115,55 @@ TEST_F(StartupUpdatePrompt, AMissingOrForeignPackageIsDroppedWithoutTouchingIt)
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(launches, 0);
     EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_FALSE(upd::read_pending_update().present);
+}
+
+TEST_F(StartupUpdatePrompt, ADroppedRecordLeavesAFailureForTheStatusNotice)
+{
+    struct Case {
+        const char* status;
+        double age;
+        bool kept;  // left for the main window's notice
+    };
+    const Case cases[] = {
+        {"failed", 5, true},
+        {"something new", 5, true},
+        {"running", 400, true},  // stopped reporting: "Update Did Not Finish"
+        {"pending_next_launch", 5, false},
+        {"success", 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        // The installer's clean-up took the package while the record still names it.
+        QFile::remove(stage("1.1.30"));
+        upd::write_update_status(c.status, "m", "d", upd::now_epoch_seconds() - c.age);
+        EXPECT_TRUE(kestrava::prompt_pending_update_startup(nullptr));
+        EXPECT_FALSE(upd::read_pending_update().present);
+        EXPECT_EQ(QFileInfo::exists(upd::status_file_path()), c.kept);
+        QFile::remove(upd::status_file_path());
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(StartupUpdatePrompt, AFailedLinuxInstallIsReportedAtTheNextStart)
+{
+    ScopedSiteAddress no_site("");
+    // The staged script failed; its clean-up removed the package, the record still names it.
+    QFile::remove(stage("1.1.30"));
+    upd::write_update_status("failed", "Update failed.", "Command failed (exit 2): tar -xzf archive");
+
+    // The launch dialog's prompt runs first, then the main window's notice.
+    EXPECT_TRUE(kestrava::prompt_pending_update_startup(nullptr));
+    EXPECT_TRUE(shown.empty());
+    QMainWindow window;
+    window.show();
+    kestrava::UpdateCoordinator coordinator(&window);
+    coordinator.show_update_status_notice_if_needed();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "warning");
+    EXPECT_EQ(shown[0].title, "Update Failed");
+    EXPECT_EQ(shown[0].text, "The previous Kestrava update did not complete successfully.\n\n"
+                             "Details: Command failed (exit 2): tar -xzf archive");
+    EXPECT_FALSE(upd::read_update_status().present);
     EXPECT_FALSE(upd::read_pending_update().present);
 }

@@ -1,12 +1,21 @@
 #include "kestrava/ui/update/update_coordinator.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QThread>
+#include <QThreadPool>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include "kestrava/ui/update/update_download_dialog.h"
 #include "kestrava/update/update_check_worker.h"
+#include "kestrava/update/update_log.h"
+#include "support/scoped_env.h"
+#include "upd/package_names.h"
 #include "support/event_pump.h"
 #include "support/fake_https_server.h"
 #include "support/scoped_site_address.h"
@@ -31,17 +40,25 @@ protected:
         window.show();
     }
 
-    void serve_update()
+    // A signed package of `bytes`, sent `chunk` bytes every `delay_ms` (0: all at once).
+    void serve_update(const QByteArray& bytes = QByteArray("package bytes for the end-to-end run"),
+                      std::size_t chunk = 0, int delay_ms = 0)
     {
         QTemporaryDir src;
         const QString path = QDir(src.path()).filePath(NAME);
-        const QByteArray bytes("package bytes for the end-to-end run");
         write_file_checked(path, bytes);
         const Json envelope = tls_env.key.envelope(test_support::package_payload(path, NAME, "1.1.30"));
         server.set_route("/updates/", {200, {}, std::string("<a href=\"") + NAME + "\">new</a>"});
-        server.set_route(std::string("/updates/") + NAME, {200, {}, bytes.toStdString()});
+        FakeHttpsServer::Answer package{200, {}, bytes.toStdString()};
+        package.chunk_bytes = chunk;
+        package.chunk_delay_ms = delay_ms;
+        server.set_route(std::string("/updates/") + NAME, package);
         server.set_route(std::string("/updates/") + NAME + ".sig.json", {200, {}, envelope.dump()});
     }
+
+    QString package_url() const { return QString::fromStdString(server.origin() + "/updates/" + NAME); }
+
+    static bool temp_is_clean() { return QDir::temp().entryList({"vt_update_pkg_*"}, QDir::Files).isEmpty(); }
 
     FakeHttpsServer server;
     test_support::UpdateTestEnv tls_env{"127.0.0.1", server.port(), server.ca_bundle_path()};
@@ -71,7 +88,8 @@ TEST_F(Coordinator, WorkerReportsAFailedCheckAsItsFailureResult)
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].checked);
     EXPECT_FALSE(results[0].available);
-    EXPECT_EQ(results[0].message, "Update check failed.");
+    // The failure says why.
+    EXPECT_TRUE(results[0].message.startsWith("Update check failed: ValueError: Invalid path")) << results[0].message.toStdString();
     EXPECT_EQ(results[0].detail, "exception");
 }
 
@@ -119,7 +137,135 @@ TEST_F(Coordinator, ManualCheckReportsUpToDateAndFailures)
     ASSERT_TRUE(pump_until([&] { return shown.size() >= 2 && !c.check_in_progress(); }, 20000));
     EXPECT_EQ(shown[1].kind, "warning");
     EXPECT_EQ(shown[1].title, "Update Check Failed");
-    EXPECT_EQ(shown[1].text, "Update check failed.");
+    EXPECT_TRUE(shown[1].text.startsWith("Update check failed: ValueError: Invalid path")) << shown[1].text.toStdString();
+}
+
+TEST_F(Coordinator, ManualCheckOfAServerThatCannotBeReachedOrTrustedSaysItFailed)
+{
+    server.set_route("/updates/", {200, {}, "kestrava_linux_0101021.tar.gz"});
+    // The same server, but its certificate's authority is not trusted.
+    const test_support::ScopedUpdateTrust untrusted(test_support::trust_for(tls_env.key, "127.0.0.1", server.port()));
+    kestrava::UpdateCoordinator c(&window);
+    c.check_now();
+    ASSERT_TRUE(pump_until([&] { return !shown.empty() && !c.check_in_progress(); }, 20000));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "warning");
+    EXPECT_EQ(shown[0].title, "Update Check Failed");
+    EXPECT_TRUE(shown[0].text.startsWith("Could not check for updates: the update server could not be reached.\n\n"))
+        << shown[0].text.toStdString();
+
+    // The same result of the automatic check says nothing.
+    shown.clear();
+    c.start_update_check_async(true);
+    ASSERT_TRUE(pump_until([&] { return !c.check_in_progress(); }, 20000));
+    test_support::pump_for(50);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Coordinator, ABuildWithoutAnUpdateFolderLogsOneInfoLineAndTheUserHearsWhy)
+{
+    if (!upd::default_updates_base_url().isEmpty()) {
+        GTEST_SKIP() << "this build names an update folder";
+    }
+    ScopedEnv no_override;
+    no_override.unset("KESTRAVA_UPDATES_BASE_URL");
+    config.base_url = "";
+    apply_config();
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
+    kestrava::update_log()->sinks().push_back(sink);
+    const spdlog::level::level_enum saved_level = kestrava::update_log()->level();
+    kestrava::update_log()->set_level(spdlog::level::info);
+
+    kestrava::UpdateCoordinator c(&window);
+    c.start_update_check_async();
+    EXPECT_FALSE(c.check_in_progress());  // no thread, no request
+    EXPECT_TRUE(c.update_check_done());
+    test_support::pump_for(100);
+    EXPECT_TRUE(shown.empty());
+    c.check_now();
+    test_support::pump_for(100);
+
+    kestrava::update_log()->sinks().pop_back();
+    kestrava::update_log()->set_level(saved_level);
+    int info_lines = 0;
+    for (const auto& line : sink->last_raw()) {
+        const std::string text(line.payload.data(), line.payload.size());
+        EXPECT_LT(line.level, spdlog::level::warn) << text;
+        if (text.find("not configured") != std::string::npos) {
+            ++info_lines;
+        }
+    }
+    EXPECT_EQ(info_lines, 2);  // one per check
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Update Check Failed");
+    EXPECT_EQ(shown[0].text, "Could not check for updates: this build of Kestrava has no update folder configured.");
+}
+
+TEST_F(Coordinator, DownloadRunsInTheBackgroundWithProgressAndCancel)
+{
+    serve_update(QByteArray(200000, 'p'), 4000, 100);  // about 5 s
+    kestrava::UpdateCoordinator c(&window);
+    QElapsedTimer timer;
+    timer.start();
+    c.download_update_for_next_launch(package_url());
+    EXPECT_LT(timer.elapsed(), 1000);  // the GUI thread is not held
+    ASSERT_TRUE(c.download_in_progress());
+    kestrava::UpdateDownloadDialog* dialog = c.download_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Downloading Update");
+    ASSERT_TRUE(pump_until([&] { return dialog->value() > 0; }, 10000));
+    EXPECT_EQ(dialog->maximum(), 1000);
+    EXPECT_TRUE(dialog->labelText().contains(" MB of 0.2 MB")) << dialog->labelText().toStdString();
+
+    QPushButton* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    cancel->click();
+    timer.restart();
+    ASSERT_TRUE(pump_until([&] { return !c.download_in_progress(); }, 3000));
+    EXPECT_LT(timer.elapsed(), 2000);
+    test_support::pump_for(50);
+    EXPECT_TRUE(shown.empty());  // the user cancelled: nothing more to say
+    EXPECT_FALSE(upd::read_pending_update().present);
+    EXPECT_FALSE(upd::read_update_status().present);
+    EXPECT_TRUE(temp_is_clean());
+    EXPECT_EQ(c.download_dialog(), nullptr);
+}
+
+TEST_F(Coordinator, ClosingTheWindowCancelsTheDownload)
+{
+    serve_update(QByteArray(200000, 'p'), 4000, 100);
+    auto* c = new kestrava::UpdateCoordinator(&window);
+    c->download_update_for_next_launch(package_url());
+    ASSERT_TRUE(c->download_in_progress());
+    test_support::pump_for(300);
+    c->shutdown();
+    EXPECT_EQ(c->download_dialog(), nullptr);
+    ASSERT_TRUE(pump_until([&] { return !c->download_in_progress(); }, 3000));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(upd::read_pending_update().present);
+    EXPECT_TRUE(temp_is_clean());
+
+    // The coordinator going away with the window ends a download as well.
+    c->download_update_for_next_launch(package_url());
+    ASSERT_TRUE(c->download_in_progress());
+    delete c;
+    ASSERT_TRUE(pump_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 3000));
+    EXPECT_TRUE(temp_is_clean());
+}
+
+TEST_F(Coordinator, ASlowDownloadIsStagedWhateverItTakes)
+{
+    // About 2.4 s in all with a 1 s time-out: the limit is on stalls, not on the transfer.
+    config.download_timeout_s = 1.0;
+    apply_config();
+    serve_update(QByteArray(60000, 'p'), 5000, 200);
+    kestrava::UpdateCoordinator c(&window);
+    c.download_update_for_next_launch(package_url());
+    ASSERT_TRUE(pump_until([&] { return !shown.empty(); }, 20000));
+    EXPECT_EQ(shown[0].title, "Update Ready") << shown[0].text.toStdString();
+    EXPECT_TRUE(upd::read_pending_update().present);
 }
 
 TEST_F(Coordinator, AutomaticCheckIsSilentWithoutAnUpdateAndRunsOnce)
@@ -166,6 +312,7 @@ TEST_F(Coordinator, DownloadFailureIsIncompleteAndTheCursorIsRestored)
 {
     kestrava::UpdateCoordinator c(&window);
     c.download_update_for_next_launch(QString::fromStdString(server.origin() + "/updates/" + NAME));
+    ASSERT_TRUE(pump_until([&] { return !shown.empty(); }, 10000));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Update Incomplete");
     EXPECT_TRUE(shown[0].text.startsWith("Download failed: "));
