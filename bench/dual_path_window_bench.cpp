@@ -101,7 +101,7 @@ DualPathScenarioRecord bench_scenario(int i)
     }
     s.entry_snapshot = market_snapshot(symbol, spot, 0);
     s.live_snapshot = live_snapshot(symbol, spot * 1.02, 3);
-    for (int day = 1; day <= 3; ++day) {
+    for (int day = 1; day <= 1; ++day) {
         s.snapshot_history.push_back(Json{{"as_of", QDate(2026, 1, 2).addDays(day).toString(Qt::ISODate).toStdString()},
                                           {"captured_at", s.updated_at.toStdString()},
                                           {"target_date", s.target_date.toStdString()},
