@@ -365,11 +365,19 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
 // The style's Close icon is drawn dark and vanishes on the dark themes: the button carries none.
 TEST_F(DualPathDialogTest, CloseButtonCarriesNoIcon)
 {
-    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
-    auto* box = dialog.findChild<QDialogButtonBox*>();
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->button(QDialogButtonBox::Close), nullptr);
-    EXPECT_TRUE(box->button(QDialogButtonBox::Close)->icon().isNull());
+    // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
+    bool no_icon = false;
+    {
+        DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->button(QDialogButtonBox::Close), nullptr);
+        no_icon = box->button(QDialogButtonBox::Close)->icon().isNull();
+    }
+    qApp->setStyleSheet(sheet_before);
+    EXPECT_TRUE(no_icon);
 }
 
 // The window reads the file once when it opens: switching scopes and selecting rows read it no
