@@ -1,8 +1,10 @@
 #include "kestrava/scenarios/dual_path_basket.h"
 
+#include "base/exception_text.h"
 #include "base/pool_task.h"
 #include "base/text_format.h"
 #include "base/values.h"
+#include "kestrava/app/app_logging.h"
 #include "kestrava/scenarios/dual_path_builder.h"
 #include "kestrava/scenarios/dual_path_rows.h"
 #include "kestrava/scenarios/dual_path_thesis.h"
@@ -120,7 +122,10 @@ BasketResult build_market_basket_scenarios(double budget_per_ticker, const Baske
         try {
             options.progress(index, total, symbol, QString::fromLatin1(phase));
         } catch (...) {
-            // A progress display that fails never changes the build.
+            // A progress display that fails never changes the build; the failure is logged.
+            static const auto log = get_logger("kestrava.dual_path_basket");
+            log->warn("Market basket progress report failed: {}",
+                         common::exception_trace_text(std::current_exception()));
         }
     };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace kestrava {
 
@@ -261,7 +262,9 @@ Json DualPathOptionLaneRecord::to_dict() const
 
 DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
 {
-    const Json d = mapping_copy(payload, "scenario");
+    // A mapping is read where it stands; only the older forms are converted into a copy.
+    Json converted;
+    const Json& d = payload.is_object() ? payload : (converted = mapping_copy(payload, "scenario"));
     Json lane_payload = json_member(d, "option_lane");
     if (empty_like(lane_payload)) {
         lane_payload = option_lane_from_candidates(d);
@@ -300,13 +303,61 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
     s.basket_window_label = text_field(json_member(d, "basket_window_label"));
     s.entry_snapshot = mapping_copy(json_member(d, "entry_snapshot"), "entry_snapshot");
     s.live_snapshot = mapping_copy(json_member(d, "live_snapshot"), "live_snapshot");
-    for (const Json& item : record_list_form(json_member(d, "snapshot_history"), "snapshot_history")) {
+    const Json& history = json_member(d, "snapshot_history");
+    const Json history_list = history.is_array() ? Json() : record_list_form(history, "snapshot_history");
+    for (const Json& item : history.is_array() ? history : history_list) {
         if (item.is_object()) {
             s.snapshot_history.push_back(item);
         }
     }
     s.stock_lane = DualPathStockLaneRecord::from_dict(json_member(d, "stock_lane"));
     s.option_lane = DualPathOptionLaneRecord::from_dict(lane_payload);
+    return s;
+}
+
+DualPathScenarioRecord DualPathScenarioRecord::from_dict(Json&& payload)
+{
+    if (!payload.is_object()) {
+        return from_dict(std::as_const(payload));
+    }
+    // The snapshots are the bulk of a stored scenario. Those already in their normal form are
+    // taken out of the payload and moved into the record instead of being copied; when reading
+    // the rest fails they are put back, so the caller keeps the payload as it was.
+    constexpr const char* kSnapshotKeys[] = {"entry_snapshot", "live_snapshot", "snapshot_history"};
+    Json taken[3];
+    bool took[3] = {false, false, false};
+    for (int i = 0; i < 3; ++i) {
+        const auto it = payload.find(kSnapshotKeys[i]);
+        if (it != payload.end() && (i < 2 ? it->is_object() : it->is_array())) {
+            taken[i] = std::move(*it);
+            *it = nullptr;
+            took[i] = true;
+        }
+    }
+    DualPathScenarioRecord s;
+    try {
+        s = from_dict(std::as_const(payload));
+    } catch (...) {
+        for (int i = 0; i < 3; ++i) {
+            if (took[i]) {
+                payload[kSnapshotKeys[i]] = std::move(taken[i]);
+            }
+        }
+        throw;
+    }
+    if (took[0]) {
+        s.entry_snapshot = std::move(taken[0]);
+    }
+    if (took[1]) {
+        s.live_snapshot = std::move(taken[1]);
+    }
+    if (took[2]) {
+        for (Json& item : taken[2]) {
+            if (item.is_object()) {
+                s.snapshot_history.push_back(std::move(item));
+            }
+        }
+    }
     return s;
 }
 

@@ -111,6 +111,9 @@ struct DualPathScenarioRecord
     // Throws RecordFormatError when the payload, a lane, a snapshot or a list field has a kind
     // that cannot be read; the store then skips this one scenario.
     static DualPathScenarioRecord from_dict(const Json& payload);
+    // The same record, with the payload's snapshots moved into it rather than copied; `payload`
+    // is left without them, or unchanged when this throws.
+    static DualPathScenarioRecord from_dict(Json&& payload);
     Json to_dict() const;
     // An independent copy, made the way a background worker gets one: written and read back.
     DualPathScenarioRecord clone() const { return from_dict(to_dict()); }

@@ -21,21 +21,13 @@ DualPathScenarioRecord merge_tracking_fields(DualPathScenarioRecord stored, cons
 TrackedRefreshSave save_tracked_refresh(DualPathStore& store, const std::vector<DualPathScenarioRecord>& refreshed)
 {
     TrackedRefreshSave result;
-    for (const DualPathScenarioRecord& copy : refreshed) {
-        std::optional<DualPathScenarioRecord> stored = store.get_scenario(copy.scenario_id);
-        if (!stored) {
-            ++result.skipped;
-            continue;
-        }
-        DualPathScenarioRecord merged = merge_tracking_fields(std::move(*stored), copy);
-        try {
-            store.upsert_scenario(merged);
-        } catch (const DualPathStoreError& e) {
-            result.error = QString::fromUtf8(e.what());
-            return result;
-        }
-        result.saved_ids.push_back(merged.scenario_id);
+    try {
+        result.saved_ids = store.merge_scenarios(refreshed, merge_tracking_fields);
+    } catch (const DualPathStoreError& e) {
+        result.error = QString::fromUtf8(e.what());
+        return result;
     }
+    result.skipped = static_cast<int>(refreshed.size() - result.saved_ids.size());
     return result;
 }
 

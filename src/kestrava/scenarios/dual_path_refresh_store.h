@@ -18,10 +18,11 @@ DualPathScenarioRecord merge_tracking_fields(DualPathScenarioRecord stored, cons
 struct TrackedRefreshSave {
     std::vector<QString> saved_ids;  // in the order stored
     int skipped = 0;                 // no longer in the store
-    QString error;                   // the store's message when a write failed; writing stopped there
+    QString error;                   // the store's message when the write failed; nothing was saved
 };
 
-// Never throws a DualPathStoreError: the first failed write ends the saving and is reported.
+// One read and one write of the store, whatever the number of scenarios. Never throws a
+// DualPathStoreError: a refused or failed write is reported and saves nothing.
 TrackedRefreshSave save_tracked_refresh(DualPathStore& store, const std::vector<DualPathScenarioRecord>& refreshed);
 
 }  // namespace kestrava::dual_path

@@ -48,34 +48,38 @@ ScenarioFileRead read_scenario_file(const QString& path)
     if (file.status != common::JsonFileStatus::Ok) {
         return unreadable(file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error);
     }
-    const Json& doc = file.value;
+    Json& doc = file.value;
     if (!doc.is_object()) {
         return unreadable(QStringLiteral("the file does not hold a scenarios object"), false);
     }
     ScenarioFileRead r;
     r.state = FileState::Readable;
-    const Json& items = common::json_member(doc, "scenarios");
-    if (common::is_empty_value(items)) {
+    const Json& found = common::json_member(doc, "scenarios");
+    if (common::is_empty_value(found)) {
         return r;
     }
-    if (!items.is_array()) {
+    if (!found.is_array()) {
         // A text, an object, a number or true in place of the list holds nothing the store can
         // read as scenarios; writing over it would lose it.
         return unreadable(QStringLiteral("its \"scenarios\" member is not a list"),
-                          !items.is_object() && !items.is_string());
+                          !found.is_object() && !found.is_string());
     }
+    // The parsed document is ours: each scenario takes its snapshots out of it instead of copying
+    // them. An element that cannot be read is left whole and kept as it is.
+    Json& items = doc["scenarios"];
+    r.scenarios.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        const Json& item = items[i];
+        Json& item = items[i];
         if (!item.is_object()) {
-            r.kept.push_back(item);
+            r.kept.push_back(std::move(item));
             continue;
         }
         try {
-            r.scenarios.push_back(DualPathScenarioRecord::from_dict(item));
+            r.scenarios.push_back(DualPathScenarioRecord::from_dict(std::move(item)));
         } catch (const std::exception& e) {
             store_logger()->error("Skipped unreadable What IF? scenario: path={} index={} error={}",
                                   path.toStdString(), i, e.what());
-            r.kept.push_back(item);
+            r.kept.push_back(std::move(item));
         }
     }
     return r;
@@ -206,6 +210,40 @@ void DualPathStore::upsert_scenario(DualPathScenarioRecord& scenario)
     }
     sort_scenarios_newest_first(r.scenarios);
     write_scenario_file(path_, r.scenarios, r.kept);
+}
+
+std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathScenarioRecord>& changes,
+                                                   const MergeFn& merge)
+{
+    std::vector<QString> replaced;
+    if (changes.empty()) {
+        return replaced;
+    }
+    ScenarioFileRead r = read_for_write(path_);
+    sort_scenarios_newest_first(r.scenarios);
+    const QString now = utc_now_iso();
+    for (const DualPathScenarioRecord& change : changes) {
+        const auto first = std::find_if(r.scenarios.begin(), r.scenarios.end(), [&change](const auto& s) {
+            return s.scenario_id == change.scenario_id;
+        });
+        if (first == r.scenarios.end()) {
+            continue;
+        }
+        DualPathScenarioRecord merged = merge(*first, change);
+        merged.updated_at = now;
+        for (DualPathScenarioRecord& stored : r.scenarios) {
+            if (stored.scenario_id == merged.scenario_id) {
+                stored = merged;
+            }
+        }
+        replaced.push_back(merged.scenario_id);
+    }
+    if (replaced.empty()) {
+        return replaced;
+    }
+    sort_scenarios_newest_first(r.scenarios);
+    write_scenario_file(path_, r.scenarios, r.kept);
+    return replaced;
 }
 
 bool DualPathStore::delete_scenario(const QString& scenario_id)

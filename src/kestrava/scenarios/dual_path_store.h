@@ -1,6 +1,7 @@
 #pragma once
 // Every "What IF?" scenario in one JSON file ("dual_path_trax.json" in the data folder). The
-// store keeps nothing in memory: every read parses the whole file, every change rewrites it.
+// store keeps nothing in memory: every read parses the whole file, every change reads it again
+// and rewrites it (the "What IF?" window keeps its own read between its writes).
 //
 // A file that exists but cannot be read is never replaced: reads give an empty list, while every
 // write refuses and throws DualPathStoreError. One stored scenario that cannot be read (or an
@@ -10,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -42,6 +44,14 @@ public:
     // Stamps `scenario.updated_at`, replaces every stored scenario with its id (or adds it),
     // sorts newest first and saves. Throws as save_scenarios.
     void upsert_scenario(DualPathScenarioRecord& scenario);
+    // One read and at most one write for many changes: for each of `changes` in order, the first
+    // stored scenario (newest first) with its id is passed to `merge`, stamped with the current
+    // time and put in place of every stored scenario with that id; a change whose scenario is no
+    // longer stored is skipped. Sorts newest first and writes when anything was replaced. The ids
+    // replaced, in the order of `changes`. Throws as save_scenarios; the file is then unchanged.
+    using MergeFn = std::function<DualPathScenarioRecord(DualPathScenarioRecord stored,
+                                                         const DualPathScenarioRecord& change)>;
+    std::vector<QString> merge_scenarios(const std::vector<DualPathScenarioRecord>& changes, const MergeFn& merge);
     // Removes every scenario with that id (trimmed; blank ids remove nothing and read nothing).
     bool delete_scenario(const QString& scenario_id);
     // Removes every scenario of that market-basket build; the number removed.

@@ -174,8 +174,60 @@ TEST_F(DualPathStoreTest, UnreadableFileIsNeverReplaced)
         EXPECT_FALSE(store.delete_scenario("x"));
         EXPECT_EQ(store.delete_basket_window("x"), 0);
         EXPECT_FALSE(store.get_scenario("x").has_value());
+        EXPECT_THROW(store.merge_scenarios({s}, [](DualPathScenarioRecord stored, const DualPathScenarioRecord&) {
+            return stored;
+        }), DualPathStoreError) << bytes.toStdString();
         EXPECT_EQ(read_bytes(path), bytes);
     }
+}
+
+// Many changes in one read and one write: every stored copy of an id takes the merge of the first
+// (newest) one, a change whose scenario is gone is skipped, the kept elements stay, and nothing is
+// written when nothing was replaced.
+TEST_F(DualPathStoreTest, MergeReplacesStoredScenariosInOneWrite)
+{
+    DualPathStore store(path);
+    DualPathScenarioRecord old_x = scenario("x", "2024-01-01T00:00:00Z");
+    old_x.thesis_text = "older copy";
+    DualPathScenarioRecord new_x = scenario("x", "2024-02-01T00:00:00Z");
+    new_x.thesis_text = "newer copy";
+    store.save_scenarios({old_x, new_x, scenario("y", "2024-03-01T00:00:00Z"), scenario("z", "2024-04-01T00:00:00Z")});
+    Json doc = stored();
+    doc["scenarios"].push_back(42);
+    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+
+    const auto keep_thesis_take_pnl = [](DualPathScenarioRecord stored_one, const DualPathScenarioRecord& change) {
+        stored_one.stock_lane.current_pnl = change.stock_lane.current_pnl;
+        return stored_one;
+    };
+    DualPathScenarioRecord x_change = scenario("x", "");
+    x_change.thesis_text = "from the change";
+    x_change.stock_lane.current_pnl = 12.5;
+    DualPathScenarioRecord y_change = scenario("y", "");
+    y_change.stock_lane.current_pnl = -3.0;
+    const std::vector<QString> replaced =
+        store.merge_scenarios({x_change, scenario("gone", ""), y_change}, keep_thesis_take_pnl);
+    EXPECT_EQ(replaced, (std::vector<QString>{"x", "y"}));
+
+    const std::vector<DualPathScenarioRecord> after = store.load_scenarios();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(ids(after), QStringList({"y", "x", "x", "z"}));  // equal stamps keep their order
+    for (const auto& s : after) {
+        if (s.scenario_id == "x") {
+            EXPECT_EQ(s.thesis_text, "newer copy");
+            EXPECT_EQ(s.stock_lane.current_pnl, 12.5);
+            EXPECT_EQ(s.updated_at, "2025-01-20T12:00:00Z");
+        }
+    }
+    EXPECT_EQ(after[0].stock_lane.current_pnl, -3.0);
+    EXPECT_EQ(after[3].updated_at, "2024-04-01T00:00:00Z");
+    EXPECT_EQ(stored()["scenarios"].back(), Json(42));
+
+    const QByteArray before = read_bytes(path);
+    now = now.addSecs(30);
+    EXPECT_TRUE(store.merge_scenarios({scenario("gone", "")}, keep_thesis_take_pnl).empty());
+    EXPECT_TRUE(store.merge_scenarios({}, keep_thesis_take_pnl).empty());
+    EXPECT_EQ(read_bytes(path), before);
 }
 
 TEST_F(DualPathStoreTest, BadElementsAreSkippedOnReadAndKeptByEveryWrite)

@@ -129,6 +129,22 @@ int row_of(QTableWidget* table, const QString& id)
     return -1;
 }
 
+// The dialog's parts, found by object name.
+template <typename T = QWidget>
+T* part(const QWidget& dialog, const char* name)
+{
+    T* w = dialog.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+QStackedWidget* stack_of(const QWidget& d) { return part<QStackedWidget>(d, "dualPathStack"); }
+QWidget* tracker_page(const QWidget& d) { return part(d, "trackerPage"); }
+QWidget* builder_page(const QWidget& d) { return part(d, "builderPage"); }
+QTableWidget* record_table(const QWidget& d) { return part<QTableWidget>(d, "recordTable"); }
+QPushButton* button(const QWidget& d, const char* name) { return part<QPushButton>(d, name); }
+RefreshStatusBanner* refresh_banner(const QWidget& d) { return d.findChild<RefreshStatusBanner*>(); }
+
 class DualPathDialogTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -150,15 +166,15 @@ TEST_F(DualPathDialogTest, EmptyStoreOpensOnTheBuilderWithoutBackButton)
 {
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
     EXPECT_EQ(dialog.scope_key(), "my_trades");
-    EXPECT_EQ(dialog.stack->currentWidget(), dialog.builder_page);
-    EXPECT_TRUE(dialog.back_to_tracker_btn->isHidden());
-    EXPECT_EQ(dialog.summary_values.value("thesis/extra0")->text(), "75%: Stock - | Options -");
-    EXPECT_EQ(dialog.summary_values.value("risk/extra0")->text(), "My Trades scope");
+    EXPECT_EQ(stack_of(dialog)->currentWidget(), builder_page(dialog));
+    EXPECT_TRUE(button(dialog, "backToTrackerButton")->isHidden());
+    EXPECT_EQ(dialog.summary_value("thesis/extra0")->text(), "75%: Stock - | Options -");
+    EXPECT_EQ(dialog.summary_value("risk/extra0")->text(), "My Trades scope");
 
-    dialog.symbol_edit->setText("   ");
+    part<QLineEdit>(dialog, "symbolEdit")->setText("   ");
     dialog.build_and_track();
     EXPECT_EQ(prompts_seen, QStringList{"What IF?: Enter a ticker first."});
-    EXPECT_TRUE(dialog.build_track_btn->isEnabled());
+    EXPECT_TRUE(button(dialog, "buildTrackButton")->isEnabled());
 }
 
 TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
@@ -170,15 +186,15 @@ TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
     store->upsert_scenario(s);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
     EXPECT_EQ(dialog.scope_key(), "market_basket");
-    EXPECT_EQ(dialog.stack->currentWidget(), dialog.tracker_page);
-    EXPECT_EQ(dialog.record_table->currentRow(), 0);
-    EXPECT_EQ(dialog.summary_values.value("risk/stock")->text(), "$12,346");
-    EXPECT_EQ(dialog.summary_values.value("current_pl/stock")->text(), "+$0");
-    EXPECT_EQ(dialog.summary_values.value("current_pl/option")->text(), "-$310");
-    EXPECT_EQ(dialog.summary_values.value("risk/extra0")->text(), "Market Basket scope");
-    EXPECT_EQ(dialog.add_btn->text(), "Build Market Basket");
-    EXPECT_FALSE(dialog.delete_basket_btn->isHidden());
-    EXPECT_EQ(dialog.record_table->item(0, 3)->text(), "$5,000.00");
+    EXPECT_EQ(stack_of(dialog)->currentWidget(), tracker_page(dialog));
+    EXPECT_EQ(record_table(dialog)->currentRow(), 0);
+    EXPECT_EQ(dialog.summary_value("risk/stock")->text(), "$12,346");
+    EXPECT_EQ(dialog.summary_value("current_pl/stock")->text(), "+$0");
+    EXPECT_EQ(dialog.summary_value("current_pl/option")->text(), "-$310");
+    EXPECT_EQ(dialog.summary_value("risk/extra0")->text(), "Market Basket scope");
+    EXPECT_EQ(button(dialog, "addButton")->text(), "Build Market Basket");
+    EXPECT_FALSE(button(dialog, "deleteBasketButton")->isHidden());
+    EXPECT_EQ(record_table(dialog)->item(0, 3)->text(), "$5,000.00");
 }
 
 // A narrow card may wrap its footer, but never between a sign and its amount.
@@ -190,7 +206,7 @@ TEST_F(DualPathDialogTest, CardFootersKeepEachSignedAmountOnOneLine)
     s.move_unit = "pct";
     store->upsert_scenario(s);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
-    const QString shown = dialog.summary_values.value("thesis/extra0")->text();
+    const QString shown = dialog.summary_value("thesis/extra0")->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("+\u2060$375"))) << shown.toStdString();
     EXPECT_EQ(QString(shown).remove(QChar(0x2060)), "75%: Stock +$375 | Options -");
 }
@@ -202,10 +218,10 @@ TEST_F(DualPathDialogTest, SummaryAndStatusLinesArePlainText)
     s.company_name = "<i>Acme</i> & Co";
     store->upsert_scenario(s);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
-    EXPECT_EQ(dialog.summary_line->textFormat(), Qt::PlainText);
-    EXPECT_EQ(dialog.status_line->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(dialog.status_line->text().startsWith("<i>Acme</i> & Co | Budget $5,000.00"));
-    EXPECT_TRUE(dialog.summary_line->text().startsWith("<b>X</b> | Bullish", Qt::CaseInsensitive));
+    EXPECT_EQ(dialog.summary_line()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(dialog.status_line()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialog.status_line()->text().startsWith("<i>Acme</i> & Co | Budget $5,000.00"));
+    EXPECT_TRUE(dialog.summary_line()->text().startsWith("<b>X</b> | Bullish", Qt::CaseInsensitive));
 }
 
 TEST_F(DualPathDialogTest, WindowAsksForItsScaledSizeButFitsTheScreen)
@@ -224,7 +240,7 @@ TEST_F(DualPathDialogTest, WindowAsksForItsScaledSizeButFitsTheScreen)
         // Everything but Close scrolls; Close sits below the scroll area.
         auto* scroll = dialog.findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
-        EXPECT_TRUE(scroll->widget()->isAncestorOf(dialog.stack));
+        EXPECT_TRUE(scroll->widget()->isAncestorOf(stack_of(dialog)));
         auto* box = dialog.findChild<QDialogButtonBox*>();
         ASSERT_NE(box, nullptr);
         EXPECT_FALSE(scroll->isAncestorOf(box));
@@ -254,7 +270,7 @@ TEST_F(DualPathDialogTest, PagesNeverScrollSideways)
         DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
         dialog.setMinimumSize(0, 0);
         dialog.show();
-        dialog.refresh_banner->set_success(QStringLiteral("Refreshed 20 market basket What IF? records."),
+        refresh_banner(dialog)->set_success(QStringLiteral("Refreshed 20 market basket What IF? records."),
                                            QStringLiteral("Stored values are now current."));
         auto* scroll = dialog.findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
@@ -284,22 +300,22 @@ TEST_F(DualPathDialogTest, ScenarioDeletedDuringRefreshStaysDeleted)
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
     ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
 
-    dialog.record_table->selectRow(row_of(dialog.record_table, doomed.scenario_id));
+    record_table(dialog)->selectRow(row_of(record_table(dialog), doomed.scenario_id));
     ASSERT_EQ(dialog.current_scenario_id(), doomed.scenario_id);
     dialog.delete_current();
     EXPECT_EQ(prompts_seen, QStringList{"Delete What IF? Record"});
     ASSERT_FALSE(store->get_scenario(doomed.scenario_id));
 
     gate->release();
-    ASSERT_TRUE(pump_until([&] { return dialog.status_line->text().startsWith("Refreshed"); }, 10000))
-        << dialog.status_line->text().toStdString();
-    EXPECT_EQ(dialog.status_line->text(), "Refreshed 1 tracked What IF? record.");
+    ASSERT_TRUE(pump_until([&] { return dialog.status_line()->text().startsWith("Refreshed"); }, 10000))
+        << dialog.status_line()->text().toStdString();
+    EXPECT_EQ(dialog.status_line()->text(), "Refreshed 1 tracked What IF? record.");
     EXPECT_FALSE(store->get_scenario(doomed.scenario_id).has_value());
     const auto after = store->get_scenario(kept.scenario_id);
     ASSERT_TRUE(after);
     ASSERT_TRUE(after->stock_lane.current_pnl);
     EXPECT_DOUBLE_EQ(*after->stock_lane.current_pnl, 500.0);
-    EXPECT_EQ(dialog.record_table->rowCount(), 1);
+    EXPECT_EQ(record_table(dialog)->rowCount(), 1);
 }
 
 TEST_F(DualPathDialogTest, ClosingDuringARefreshStoresNothing)
@@ -311,7 +327,7 @@ TEST_F(DualPathDialogTest, ClosingDuringARefreshStoresNothing)
         DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
         ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
         dialog.reject();
-        EXPECT_TRUE(dialog.refresh_banner->isHidden());
+        EXPECT_TRUE(refresh_banner(dialog)->isHidden());
         gate->release();
         QThreadPool::globalInstance()->waitForDone(15000);
         test_support::pump_for(100);
@@ -329,7 +345,7 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
     open_gate->release();
     DualPathDialogServices services = gated_services(open_gate);
     DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
-    ASSERT_TRUE(pump_until([&] { return dialog.status_line->text().startsWith("Refreshed"); }, 10000));
+    ASSERT_TRUE(pump_until([&] { return dialog.status_line()->text().startsWith("Refreshed"); }, 10000));
     const QByteArray before = file_bytes(store->path());
 
     DualPathDialog second(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
@@ -337,7 +353,7 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
     ASSERT_EQ(second.scope_key(), "market_basket");
     second.build_market_basket();
     EXPECT_TRUE(second.basket_build_running());
-    EXPECT_FALSE(second.build_basket_btn->isEnabled());
+    EXPECT_FALSE(button(second, "buildBasketButton")->isEnabled());
     ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
     second.reject();
     gate->release();
@@ -345,6 +361,95 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
     test_support::pump_for(200);
     EXPECT_EQ(file_bytes(store->path()), before);
     EXPECT_FALSE(prompts_seen.join("\n").contains("Market Basket Trades"));
+}
+
+// The style's Close icon is drawn dark and vanishes on the dark themes: the button carries none.
+TEST_F(DualPathDialogTest, CloseButtonCarriesNoIcon)
+{
+    // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
+    bool no_icon = false;
+    {
+        DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->button(QDialogButtonBox::Close), nullptr);
+        no_icon = box->button(QDialogButtonBox::Close)->icon().isNull();
+    }
+    qApp->setStyleSheet(sheet_before);
+    EXPECT_TRUE(no_icon);
+}
+
+// The window reads the file once when it opens: switching scopes and selecting rows read it no
+// more, so they work on what that read gave even when the file turns unreadable afterwards. A
+// write still reads the file first and never replaces one it cannot read.
+TEST_F(DualPathDialogTest, ScopesAndSelectionsUseTheOpeningReadAndWritesStillCheckTheFile)
+{
+    DualPathScenarioRecord mine = scenario("AAPL");
+    mine.company_name = "Apple Inc.";
+    DualPathScenarioRecord other = scenario("MSFT");
+    other.company_name = "Microsoft Corp.";
+    DualPathScenarioRecord basket = scenario("KO", "market_basket");
+    basket.company_name = "Coca-Cola Co.";
+    for (DualPathScenarioRecord* s : {&mine, &other, &basket}) {
+        store->upsert_scenario(*s);
+    }
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_EQ(record_table(dialog)->rowCount(), 2);
+
+    const QByteArray broken("{\"version\": 1, \"scenarios\": [");
+    QFile file(store->path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(broken);
+    file.close();
+
+    record_table(dialog)->selectRow(row_of(record_table(dialog), other.scenario_id));
+    EXPECT_TRUE(dialog.status_line()->text().startsWith("Microsoft Corp.")) << dialog.status_line()->text().toStdString();
+    dialog.set_scope("market_basket");
+    ASSERT_EQ(record_table(dialog)->rowCount(), 1);
+    EXPECT_EQ(dialog.current_scenario_id(), basket.scenario_id);
+    EXPECT_TRUE(dialog.status_line()->text().startsWith("Coca-Cola Co."));
+    dialog.set_scope("my_trades");
+    EXPECT_EQ(record_table(dialog)->rowCount(), 2);
+
+    dialog.delete_current();
+    EXPECT_EQ(prompts_seen, QStringList{"Delete What IF? Record"});
+    EXPECT_EQ(file_bytes(store->path()), broken);
+}
+
+// Pictures of the tracker with scenarios in a dark and a light theme. Runs only when
+// KESTRAVA_SCREENSHOT_DIR is set.
+TEST_F(DualPathDialogTest, TrackerPicturesInADarkAndALightTheme)
+{
+    const QString shots = qEnvironmentVariable("KESTRAVA_SCREENSHOT_DIR");
+    if (shots.isEmpty()) {
+        GTEST_SKIP() << "pictures only on request";
+    }
+    const char* symbols[] = {"AAPL", "MSFT", "NVDA", "KO", "JPM"};
+    double pnl = -420.0;
+    for (const char* symbol : symbols) {
+        DualPathScenarioRecord s = scenario(symbol);
+        s.company_name = QString::fromLatin1(symbol) + " Holdings Inc.";
+        s.stock_lane.current_pnl = pnl;
+        s.option_lane.current_pnl = -pnl / 2;
+        pnl += 310.0;
+        store->upsert_scenario(s);
+    }
+    for (const char* theme : {"dark_graphite", "light_day"}) {
+        UiSettings ui;
+        ui.theme = theme;
+        kestrava::apply_app_style(qApp, ui);
+        DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        dialog.resize(1024, 600);
+        dialog.show();
+        test_support::pump_for(200);
+        dialog.grab().save(shots + "/whatif-tracker-" + theme + ".png");
+        dialog.show_builder();
+        test_support::pump_for(100);
+        dialog.grab().save(shots + "/whatif-builder-" + theme + ".png");
+    }
+    kestrava::apply_app_style(qApp, UiSettings{});
 }
 
 // A walk through the window against a loopback quote service, for pictures: quick add AAPL, then
@@ -366,7 +471,7 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     dialog.show();
     test_support::pump_for(100);  // a picture taken before the layout settles shows stray scroll bars
     dialog.grab().save(shots + "/whatif-builder.png");
-    dialog.symbol_edit->setText("aapl");
+    part<QLineEdit>(dialog, "symbolEdit")->setText("aapl");
     dialog.build_and_track();
     EXPECT_TRUE(dialog.quick_add_running());
     QCoreApplication::processEvents();
@@ -375,11 +480,11 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     test_support::pump_for(300);
     dialog.grab().save(shots + "/whatif-tracker.png");
     EXPECT_TRUE(seen.isEmpty()) << seen.join("\n").toStdString();
-    ASSERT_EQ(dialog.record_table->rowCount(), 1);
+    ASSERT_EQ(record_table(dialog)->rowCount(), 1);
     dialog.refresh_current();
-    ASSERT_TRUE(pump_until([&] { return dialog.status_line->text().startsWith("Refreshed") ||
-                                        dialog.status_line->text().startsWith("AAPL:"); }, 120000));
+    ASSERT_TRUE(pump_until([&] { return dialog.status_line()->text().startsWith("Refreshed") ||
+                                        dialog.status_line()->text().startsWith("AAPL:"); }, 120000));
     test_support::pump_for(300);
     dialog.grab().save(shots + "/whatif-refreshed.png");
-    std::printf("status: %s\n", qPrintable(dialog.status_line->text()));
+    std::printf("status: %s\n", qPrintable(dialog.status_line()->text()));
 }

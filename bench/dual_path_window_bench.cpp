@@ -1,0 +1,292 @@
+// The "What IF?" window over 1,000 realistic scenarios (about 4 MB): the time from constructing
+// the window to its first paint offscreen, each round in a fresh process, against python3's
+// `json.load` of the same file, also in a fresh process; the two alternate. Prints both medians,
+// their ratio and PASS when the window opens in at most half the time of `json.load`.
+//
+// Run: make bench   (or build/bin/dual_path_window_bench [rounds])
+// The same program, started with --open <file>, is one round of the window; it prints milliseconds.
+#include "kestrava/scenarios/dual_path_market.h"
+#include "kestrava/scenarios/dual_path_models.h"
+#include "kestrava/scenarios/dual_path_store.h"
+#include "kestrava/ui/scenarios/dual_path_dialog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace kestrava;
+
+namespace {
+
+constexpr int kScenarios = 1000;
+constexpr double kGoal = 0.5;
+
+const char* const kSymbols[] = {"AAPL", "MSFT", "NVDA", "AMZN", "META", "GOOGL", "TSLA", "AMD",  "NFLX", "JPM",
+                                "KO",   "PEP",  "XOM",  "CVX",  "WMT",  "COST",  "DIS",  "BA",   "INTC", "CRM"};
+
+Json market_snapshot(const QString& symbol, double spot, int day)
+{
+    return Json{{"symbol", symbol.toStdString()},
+                {"company_name", (symbol + QStringLiteral(" Holdings Inc.")).toStdString()},
+                {"as_of", QDate(2026, 1, 2).addDays(day).toString(Qt::ISODate).toStdString()},
+                {"spot_price", spot},
+                {"previous_close", spot * 0.992},
+                {"day_change_pct", 0.81},
+                {"volume", 41235800 + day},
+                {"avg_volume", 52311000},
+                {"fifty_two_week_high", spot * 1.31},
+                {"fifty_two_week_low", spot * 0.72},
+                {"trend_90d_pct", 7.25 + day * 0.01},
+                {"implied_volatility", 0.2875},
+                {"market_flag", "green"},
+                {"gauge_score", 63.5},
+                {"sector", "Technology"},
+                {"next_earnings", "2026-04-28"}};
+}
+
+Json live_snapshot(const QString& symbol, double spot, int day)
+{
+    Json live = market_snapshot(symbol, spot, day);
+    live["option_marks"] = Json::array({3.45, 1.2});
+    live["option_mark_details"] = Json::array(
+        {Json{{"mark", 3.45}, {"source", "quote"}, {"detail", "Live option quote"}, {"bid", 3.4}, {"ask", 3.5}},
+         Json{{"mark", 1.2}, {"source", "quote"}, {"detail", "Live option quote"}, {"bid", 1.15}, {"ask", 1.25}}});
+    return live;
+}
+
+DualPathScenarioRecord bench_scenario(int i)
+{
+    const QString symbol = QString::fromLatin1(kSymbols[i % std::size(kSymbols)]);
+    const double spot = 50.0 + (i % 37) * 11.25;
+    const QDateTime opened = QDateTime(QDate(2025, 1, 6), QTime(14, 30), Qt::UTC).addSecs(i * 7919);
+    DualPathScenarioRecord s;
+    s.created_at = opened.toString(Qt::ISODateWithMs);
+    s.updated_at = opened.addDays(3).toString(Qt::ISODateWithMs);
+    s.collection_key = i % 3 == 0 ? QStringLiteral("market_basket") : QStringLiteral("my_trades");
+    s.symbol = symbol;
+    s.company_name = symbol + QStringLiteral(" Holdings Inc.");
+    s.budget = 2500.0 + (i % 8) * 500.0;
+    s.direction = i % 4 == 0 ? QStringLiteral("down") : QStringLiteral("up");
+    s.thesis_text = QStringLiteral("Earnings momentum and a clean break above the 50-day average.");
+    s.move_value = 5.0 + i % 6;
+    s.timeframe_mode = QStringLiteral("weeks");
+    s.timeframe_weeks = 4;
+    s.timeframe_label = QStringLiteral("4 weeks");
+    s.target_date = opened.date().addDays(28).toString(Qt::ISODate);
+    s.horizon_days = 28;
+    s.conviction_label = QStringLiteral("Balanced");
+    s.entry_spot_price = spot;
+    s.spot_price = spot * 1.02;
+    s.previous_close = spot * 1.01;
+    if (s.collection_key == QLatin1String("market_basket")) {
+        s.basket_window_id = QStringLiteral("%1").arg(i / 60, 32, 16, QLatin1Char('0'));
+        s.basket_window_label = QStringLiteral("Basket of ") + opened.date().toString(Qt::ISODate);
+    }
+    s.entry_snapshot = market_snapshot(symbol, spot, 0);
+    s.live_snapshot = live_snapshot(symbol, spot * 1.02, 3);
+    for (int day = 1; day <= 1; ++day) {
+        s.snapshot_history.push_back(Json{{"as_of", QDate(2026, 1, 2).addDays(day).toString(Qt::ISODate).toStdString()},
+                                          {"captured_at", s.updated_at.toStdString()},
+                                          {"target_date", s.target_date.toStdString()},
+                                          {"spot_price", spot * (1.0 + day * 0.005)},
+                                          {"stock_pnl", 12.5 * day},
+                                          {"option_pnl", -20.0 + 31.0 * day},
+                                          {"leader", day == 1 ? "stock" : "option"},
+                                          {"live_snapshot", market_snapshot(symbol, spot, day)}});
+    }
+    DualPathStockLaneRecord& stock = s.stock_lane;
+    stock.budget = s.budget;
+    stock.entry_price = spot;
+    stock.current_price = spot * 1.02;
+    stock.share_quantity = std::floor(s.budget / spot);
+    stock.target_price = spot * 1.06;
+    stock.target_move_value = s.move_value;
+    stock.target_move_pct = s.move_value;
+    stock.current_pnl = *stock.share_quantity * spot * 0.02;
+    stock.thesis_pnl = *stock.share_quantity * spot * 0.06;
+    stock.max_loss_text = QStringLiteral("Full budget if the stock goes to zero");
+    stock.summary = QStringLiteral("Buy shares with the whole budget and hold them to the target date.");
+    stock.pros = {QStringLiteral("No expiration"), QStringLiteral("Simple to follow")};
+    stock.cons = {QStringLiteral("Ties up the whole budget")};
+    DualPathOptionLaneRecord& option = s.option_lane;
+    option.strategy_key = QStringLiteral("bull_call_spread");
+    option.strategy_code = QStringLiteral("BCS");
+    option.label = QStringLiteral("Bull Call Spread");
+    option.conviction_profile = QStringLiteral("balanced");
+    option.conviction_label = QStringLiteral("Balanced");
+    option.entry_type = QStringLiteral("debit");
+    option.contracts = 3;
+    option.expiration = s.target_date;
+    option.entry_net_price = 2.25;
+    option.current_net_price = 2.5;
+    option.max_risk = 675.0;
+    option.target_pnl = 825.0;
+    option.current_pnl = 75.0;
+    option.profit_window = QStringLiteral("Above the break-even at expiration");
+    option.max_risk_text = QStringLiteral("$675.00 net debit");
+    option.max_profit_text = QStringLiteral("$825.00 at or above the short strike");
+    option.summary = QStringLiteral("A defined-risk call spread sized to the same budget.");
+    option.reasons = {QStringLiteral("Fits a moderate bullish move"), QStringLiteral("Caps the premium at risk")};
+    option.pros = {QStringLiteral("Defined risk"), QStringLiteral("Less capital")};
+    option.cons = {QStringLiteral("Capped upside"), QStringLiteral("Time decay")};
+    for (const auto& [side, strike] : {std::pair{"buy", spot}, std::pair{"sell", spot * 1.06}}) {
+        OptionLegRecord leg;
+        leg.side = QString::fromLatin1(side);
+        leg.contracts = 3;
+        leg.right = QStringLiteral("call");
+        leg.strike = std::round(strike);
+        leg.expiration = s.target_date;
+        leg.entry_price = leg.side == QLatin1String("buy") ? 3.45 : 1.2;
+        option.legs.push_back(leg);
+    }
+    return s;
+}
+
+// The window's own work only: every market request answers at once without data.
+DualPathDialogServices offline_services()
+{
+    DualPathDialogServices services;
+    services.show_sibling_card = false;
+    dual_path::ScenarioMarket& m = services.build.market;
+    m.lookup_symbol_context = [](const QString& symbol) {
+        SymbolLookupResult r;
+        r.symbol = symbol;
+        r.error_text = QStringLiteral("offline");
+        return r;
+    };
+    m.refresh_live_snapshot = [](const QString&) -> Json { throw std::runtime_error("offline"); };
+    m.option_leg_mark_snapshot = [](const QString&, const Json&, const Json&, const Json&, bool) { return Json(); };
+    m.underlying_close_on_date = [](const QString&, const QDate&) { return std::optional<double>(); };
+    m.underlying_last = [](const QString&) { return std::optional<double>(); };
+    return services;
+}
+
+// Notes the window's first paint.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// One round of the window; prints the milliseconds from construction to first paint.
+int open_once(int argc, char** argv, const QString& path)
+{
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QApplication app(argc, argv);
+    auto store = std::make_shared<DualPathStore>(path);
+    PaintWatch watch;
+    common::UiPrompts prompts;
+    prompts.warning = [](QWidget*, const QString&, const QString&) {};
+    prompts.information = prompts.warning;
+    QElapsedTimer timer;
+    timer.start();
+    DualPathDialog dialog(store, UiSettings{}, nullptr, offline_services(), prompts);
+    dialog.installEventFilter(&watch);
+    dialog.show();
+    while (!watch.painted && timer.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    std::printf("%.3f\n", ms);
+    return watch.painted ? 0 : 1;
+}
+
+std::optional<double> run_for_ms(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double ms = QString::fromUtf8(process.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(ms) : std::nullopt;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+const char* const kPythonLoad =
+    "import json, sys, time\n"
+    "t = time.perf_counter()\n"
+    "with open(sys.argv[1], encoding='utf-8') as f:\n"
+    "    json.load(f)\n"
+    "print((time.perf_counter() - t) * 1000.0)\n";
+
+int compare(int argc, char** argv, int rounds)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dual_path_trax.json"));
+    std::vector<DualPathScenarioRecord> scenarios;
+    for (int i = 0; i < kScenarios; ++i) {
+        scenarios.push_back(bench_scenario(i));
+    }
+    sort_scenarios_newest_first(scenarios);
+    DualPathStore(path).save_scenarios(scenarios);
+    std::printf("%d scenarios, %.2f MB; %d rounds of each, alternated\n", kScenarios,
+                static_cast<double>(QFileInfo(path).size()) / 1e6, rounds);
+
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<double> window;
+    std::vector<double> python;
+    for (int round = 0; round < rounds; ++round) {
+        const std::optional<double> w = run_for_ms(self, {QStringLiteral("--open"), path});
+        const std::optional<double> p =
+            run_for_ms(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kPythonLoad), path});
+        if (!w || !p) {
+            std::printf("FAIL: a round did not finish\n");
+            return 1;
+        }
+        window.push_back(*w);
+        python.push_back(*p);
+    }
+    const double w = median(window);
+    const double p = median(python);
+    const double ratio = w / p;
+    std::printf("What IF? window open to first paint: median %.1f ms\n", w);
+    std::printf("python3 json.load of the same file:  median %.1f ms\n", p);
+    std::printf("ratio %.2fx (goal <= %.2fx): %s\n", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
+    return ratio <= kGoal ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
+        return open_once(argc, argv, QString::fromLocal8Bit(argv[2]));
+    }
+    const int rounds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 9;
+    return compare(argc, argv, rounds);
+}

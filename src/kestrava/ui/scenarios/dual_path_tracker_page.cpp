@@ -1,0 +1,340 @@
+#include "kestrava/ui/scenarios/dual_path_tracker_page.h"
+
+#include "kestrava/scenarios/dual_path_display.h"
+#include "kestrava/scenarios/dual_path_lane_html.h"
+#include "kestrava/scenarios/dual_path_scenario_set.h"
+#include "kestrava/scenarios/dual_path_summary_cards.h"
+#include "kestrava/ui/refresh/refresh_status_banner.h"
+#include "shared/widgets/elided_text.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace kestrava {
+
+using namespace dual_path;
+
+namespace {
+
+const QString kNoRecord = QStringLiteral("<p>No record selected.</p>");
+
+QLabel* plain_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A narrow card wraps its footer between a sign and the dollar sign ("Options +" / "$1,069"):
+// an invisible word joiner keeps each signed amount on one line.
+QString joined_amounts(QString line)
+{
+    static const QRegularExpression sign_then_dollar(QStringLiteral("([+\\-\u2212])\\$"));
+    return line.replace(sign_then_dollar, QStringLiteral("\\1\u2060$"));
+}
+
+QString no_records_text(const QString& scope_key)
+{
+    return scope_key == DUAL_PATH_MARKET_BASKET ? QStringLiteral("No market basket records yet.")
+                                                : QStringLiteral("No What IF? records yet.");
+}
+
+QPushButton* action_button(const QString& text, const char* name, QWidget* parent, bool secondary = false)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    if (secondary) {
+        button->setProperty("kind", QStringLiteral("secondary"));
+    }
+    return button;
+}
+
+}  // namespace
+
+DualPathTrackerPage::DualPathTrackerPage(const UiSettings& ui, QWidget* parent) : QWidget(parent)
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(8);
+
+    auto* action_row = new QHBoxLayout();
+    add_btn_ = action_button(QStringLiteral("Add What IF?"), "addButton", this);
+    refresh_btn_ = action_button(QStringLiteral("Refresh Live Tracking"), "refreshButton", this);
+    delete_basket_btn_ = action_button(QStringLiteral("Delete Market Basket"), "deleteBasketButton", this, true);
+    delete_btn_ = action_button(QStringLiteral("Delete Record"), "deleteButton", this, true);
+    connect(add_btn_, &QPushButton::clicked, this, &DualPathTrackerPage::add_requested);
+    connect(refresh_btn_, &QPushButton::clicked, this, &DualPathTrackerPage::refresh_requested);
+    connect(delete_basket_btn_, &QPushButton::clicked, this, &DualPathTrackerPage::delete_basket_requested);
+    connect(delete_btn_, &QPushButton::clicked, this, &DualPathTrackerPage::delete_requested);
+    for (QPushButton* b : {add_btn_, refresh_btn_, delete_basket_btn_, delete_btn_}) {
+        action_row->addWidget(b);
+    }
+    action_row->addStretch(1);
+    root->addLayout(action_row);
+
+    refresh_banner_ = new RefreshStatusBanner(ui, this);
+    root->addWidget(refresh_banner_);
+    root->addLayout(build_cards());
+    root->addWidget(build_list_and_panes(), 1);
+}
+
+QGridLayout* DualPathTrackerPage::build_cards()
+{
+    auto* totals_row = new QGridLayout();
+    totals_row->setHorizontalSpacing(8);
+    totals_row->setVerticalSpacing(8);
+    int column = 0;
+    for (const SummaryCardSpec& spec : summary_card_specs()) {
+        auto* card = new QFrame(this);
+        card->setObjectName(QStringLiteral("detailCard"));
+        auto* layout = new QVBoxLayout(card);
+        layout->setContentsMargins(10, 8, 10, 8);
+        layout->setSpacing(2);
+        auto* title = plain_label(spec.title, card);
+        title->setObjectName(QStringLiteral("subtitleLabel"));
+        layout->addWidget(title);
+        auto* grid = new QGridLayout();
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(1);
+        int row = 0;
+        for (const auto& [caption, lane] : {std::pair{QStringLiteral("Stock"), QStringLiteral("stock")},
+                                            std::pair{QStringLiteral("Options"), QStringLiteral("option")}}) {
+            auto* eyebrow = plain_label(caption, card);
+            eyebrow->setObjectName(QStringLiteral("eyebrowLabel"));
+            auto* value = plain_label(QStringLiteral("-"), card);
+            value->setObjectName(QStringLiteral("subtitleLabel"));
+            value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+            grid->addWidget(eyebrow, row, 0);
+            grid->addWidget(value, row, 1);
+            summary_values_.insert(spec.key + QLatin1Char('/') + lane, value);
+            ++row;
+        }
+        grid->setColumnStretch(1, 1);
+        layout->addLayout(grid);
+        for (int i = 0; i < spec.extra_lines; ++i) {
+            auto* extra = plain_label(QString(), card);
+            extra->setObjectName(QStringLiteral("subtitleLabel"));
+            extra->setWordWrap(true);
+            layout->addWidget(extra);
+            summary_values_.insert(spec.key + QStringLiteral("/extra") + QString::number(i), extra);
+        }
+        totals_row->addWidget(card, 0, column++);
+    }
+    return totals_row;
+}
+
+QSplitter* DualPathTrackerPage::build_list_and_panes()
+{
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    auto* top = new QWidget(splitter);
+    auto* top_layout = new QVBoxLayout(top);
+    top_layout->setContentsMargins(0, 0, 0, 0);
+    top_layout->setSpacing(8);
+    top_layout->addWidget(plain_label(QStringLiteral("Tracked Records"), top));
+    record_table_ = new QTableWidget(0, 9, top);
+    record_table_->setObjectName(QStringLiteral("recordTable"));
+    record_table_->setHorizontalHeaderLabels({QStringLiteral("Opened"), QStringLiteral("Symbol"),
+                                              QStringLiteral("Direction"), QStringLiteral("Budget"),
+                                              QStringLiteral("Options Lane"), QStringLiteral("Stock P/L"),
+                                              QStringLiteral("Option P/L"), QStringLiteral("Leader"),
+                                              QStringLiteral("Target")});
+    record_table_->verticalHeader()->setVisible(false);
+    record_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    record_table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    record_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    record_table_->setAlternatingRowColors(true);
+    record_table_->setShowGrid(false);
+    QHeaderView* header = record_table_->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int c = 0; c < 9; ++c) {
+        header->setSectionResizeMode(c, c == 4 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    common::keep_columns_in_view(record_table_);
+    connect(record_table_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { on_current_row_changed(row); });
+    top_layout->addWidget(record_table_, 1);
+
+    auto* bottom = new QWidget(splitter);
+    auto* right_layout = new QVBoxLayout(bottom);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    right_layout->setSpacing(8);
+    summary_line_ = new common::ElidedLabel(QStringLiteral("No What IF? records yet."), bottom);
+    summary_line_->setObjectName(QStringLiteral("sectionLabel"));
+    status_line_ = plain_label(QString(), bottom);
+    status_line_->setWordWrap(true);
+    status_line_->setObjectName(QStringLiteral("subtitleLabel"));
+    right_layout->addWidget(summary_line_);
+    right_layout->addWidget(status_line_);
+    auto* detail_split = new QSplitter(Qt::Horizontal, bottom);
+    stock_browser_ = new QTextBrowser(detail_split);
+    option_browser_ = new QTextBrowser(detail_split);
+    detail_split->setSizes({480, 480});
+    right_layout->addWidget(detail_split, 1);
+    splitter->addWidget(top);
+    splitter->addWidget(bottom);
+    splitter->setSizes({360, 500});
+    return splitter;
+}
+
+void DualPathTrackerPage::set_scope(const QString& scope_key)
+{
+    const bool basket = scope_key == DUAL_PATH_MARKET_BASKET;
+    add_btn_->setText(basket ? QStringLiteral("Build Market Basket") : QStringLiteral("Add What IF?"));
+    delete_basket_btn_->setVisible(basket);
+}
+
+int DualPathTrackerPage::row_count() const
+{
+    return record_table_->rowCount();
+}
+
+QString DualPathTrackerPage::current_scenario_id() const
+{
+    const int row = record_table_->currentRow();
+    if (row < 0) {
+        return {};
+    }
+    const QTableWidgetItem* item = record_table_->item(row, 0);
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+void DualPathTrackerPage::write_record_row(int row, const DualPathScenarioRecord& s)
+{
+    const QString label = s.option_lane.label.isEmpty() ? QStringLiteral("Option Lane") : s.option_lane.label;
+    const QStringList values = {QString(s.created_at.left(16)).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                                s.symbol,
+                                s.direction == QLatin1String("up") ? QStringLiteral("Bullish") : QStringLiteral("Bearish"),
+                                fmt_money(s.budget),
+                                label,
+                                signed_money(s.stock_lane.current_pnl),
+                                signed_money(s.option_lane.current_pnl),
+                                leader_short_text(s),
+                                s.target_date};
+    for (int c = 0; c < values.size(); ++c) {
+        QTableWidgetItem* item = record_table_->item(row, c);
+        if (!item) {
+            item = new QTableWidgetItem();
+            record_table_->setItem(row, c, item);
+        }
+        item->setText(values[c]);
+        if (c == 0) {
+            item->setData(Qt::UserRole, s.scenario_id);
+        }
+        if (c != 1 && c != 4) {
+            item->setTextAlignment(Qt::AlignCenter);
+        }
+    }
+}
+
+void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecord>& scenarios,
+                                         const QString& scope_key, const QString& select_id, bool add_enabled)
+{
+    const QString current_id = select_id.isEmpty() ? current_scenario_id() : select_id;
+    loading_ = true;
+    record_table_->setRowCount(0);
+    record_table_->setRowCount(static_cast<int>(scenarios.size()));
+    for (int row = 0; row < static_cast<int>(scenarios.size()); ++row) {
+        write_record_row(row, scenarios[static_cast<size_t>(row)]);
+    }
+    loading_ = false;
+    fill_cards(scenarios, scope_key);
+    add_btn_->setEnabled(add_enabled);
+    const bool has_rows = record_table_->rowCount() > 0;
+    refresh_btn_->setEnabled(has_rows);
+    delete_btn_->setEnabled(has_rows);
+    delete_basket_btn_->setEnabled(has_rows && scope_key == DUAL_PATH_MARKET_BASKET);
+    if (!current_id.isEmpty()) {
+        for (int row = 0; row < record_table_->rowCount(); ++row) {
+            const QTableWidgetItem* item = record_table_->item(row, 0);
+            if (item && item->data(Qt::UserRole).toString() == current_id) {
+                record_table_->selectRow(row);
+                return;
+            }
+        }
+    }
+    if (has_rows) {
+        record_table_->selectRow(0);
+        return;
+    }
+    summary_line_->setText(no_records_text(scope_key));
+    stock_browser_->setHtml(kNoRecord);
+    option_browser_->setHtml(kNoRecord);
+    set_status(QString());
+}
+
+void DualPathTrackerPage::fill_cards(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key)
+{
+    for (const SummaryCardTexts& card : summary_card_texts(scenarios, scope_key)) {
+        if (QLabel* l = summary_values_.value(card.key + QStringLiteral("/stock"))) {
+            l->setText(card.stock);
+        }
+        if (QLabel* l = summary_values_.value(card.key + QStringLiteral("/option"))) {
+            l->setText(card.option);
+        }
+        for (int i = 0;; ++i) {
+            QLabel* extra = summary_values_.value(card.key + QStringLiteral("/extra") + QString::number(i));
+            if (!extra) {
+                break;
+            }
+            extra->setText(i < card.footer_lines.size() ? joined_amounts(card.footer_lines[i]) : QString());
+        }
+    }
+}
+
+void DualPathTrackerPage::on_current_row_changed(int row)
+{
+    if (loading_ || row < 0) {
+        return;
+    }
+    const QTableWidgetItem* item = record_table_->item(row, 0);
+    if (!item) {
+        return;
+    }
+    emit scenario_selected(item->data(Qt::UserRole).toString());
+}
+
+void DualPathTrackerPage::render_scenario(const DualPathScenarioRecord& scenario)
+{
+    summary_line_->setText(scenario_summary_line(scenario));
+    set_status(scenario_status_line(scenario));
+    stock_browser_->setHtml(stock_lane_html(scenario));
+    option_browser_->setHtml(option_lane_html(scenario));
+}
+
+void DualPathTrackerPage::show_no_record()
+{
+    stock_browser_->setHtml(kNoRecord);
+    option_browser_->setHtml(kNoRecord);
+}
+
+void DualPathTrackerPage::clear_summary_after_delete(const QString& scope_key)
+{
+    if (record_table_->rowCount() <= 1) {
+        summary_line_->setText(no_records_text(scope_key));
+    } else {
+        summary_line_->clear();
+    }
+}
+
+void DualPathTrackerPage::set_add_enabled(bool enabled)
+{
+    add_btn_->setEnabled(enabled);
+}
+
+void DualPathTrackerPage::set_status(const QString& text)
+{
+    status_line_->setText(text.trimmed());
+}
+
+}  // namespace kestrava

@@ -1,0 +1,82 @@
+#pragma once
+// The "What IF?" tracker page: the action row, the refresh banner, the four summary cards, the
+// list of a scope's scenarios and the two lane panes of the selected one. It shows what it is
+// given and reports the user's actions; it reads and writes no store.
+#include "kestrava/app/ui_settings.h"
+#include "kestrava/scenarios/dual_path_models.h"
+
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class QTextBrowser;
+
+namespace kestrava {
+
+class RefreshStatusBanner;
+
+class DualPathTrackerPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit DualPathTrackerPage(const UiSettings& ui, QWidget* parent = nullptr);
+
+    RefreshStatusBanner* refresh_banner() const { return refresh_banner_; }
+
+    // The action row for the scope: "Build Market Basket" and the basket delete in the basket one.
+    void set_scope(const QString& scope_key);
+    // Lists `scenarios`, selects `select_id` when listed (else the first row) and fills the cards.
+    // The selection is reported through scenario_selected; an empty list shows the scope's
+    // "no records" texts and clears the status line.
+    void show_scenarios(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key,
+                        const QString& select_id, bool add_enabled);
+    int row_count() const;
+    QString current_scenario_id() const;
+    void render_scenario(const DualPathScenarioRecord& scenario);
+    void show_no_record();
+    // The line above the lane panes after a delete: the scope's "no records" text when the list
+    // held at most one row, else nothing.
+    void clear_summary_after_delete(const QString& scope_key);
+    void set_add_enabled(bool enabled);
+    void set_status(const QString& text);
+
+    // For tests: the labels they read.
+    QLabel* summary_value(const QString& key) const { return summary_values_.value(key); }
+    QLabel* summary_line() const { return summary_line_; }
+    QLabel* status_line() const { return status_line_; }
+
+signals:
+    void add_requested();
+    void refresh_requested();
+    void delete_requested();
+    void delete_basket_requested();
+    void scenario_selected(const QString& scenario_id);
+
+private:
+    QGridLayout* build_cards();
+    QSplitter* build_list_and_panes();
+    void write_record_row(int row, const DualPathScenarioRecord& scenario);
+    void fill_cards(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key);
+    void on_current_row_changed(int row);
+
+    bool loading_ = false;
+    QPushButton* add_btn_ = nullptr;
+    QPushButton* refresh_btn_ = nullptr;
+    QPushButton* delete_basket_btn_ = nullptr;
+    QPushButton* delete_btn_ = nullptr;
+    RefreshStatusBanner* refresh_banner_ = nullptr;
+    QTableWidget* record_table_ = nullptr;
+    QLabel* summary_line_ = nullptr;
+    QLabel* status_line_ = nullptr;
+    QTextBrowser* stock_browser_ = nullptr;
+    QTextBrowser* option_browser_ = nullptr;
+    QMap<QString, QLabel*> summary_values_;  // "<card>/stock", "<card>/option", "<card>/extra<i>"
+};
+
+}  // namespace kestrava
