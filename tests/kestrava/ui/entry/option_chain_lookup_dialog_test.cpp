@@ -229,11 +229,12 @@ TEST(OptionChainLookupDialogOverHttp, CountsPlaceholderVolatilityAndTextCells)
     Json placeholder = test_support::option_contract("AAPL", first, 'C', 95, 150.2, 149.5, 150.9, 1.0000000000000003e-05);
     placeholder["volume"] = 3;
     placeholder["openInterest"] = 3142;
-    Json texts = test_support::option_contract("AAPL", first, 'C', 97.5, 0, 0, 0, 0.5);
-    texts["strike"] = "97.5";
-    texts["impliedVolatility"] = "0.5";
-    texts["lastPrice"] = "2.35";
-    const Json answer = test_support::options_answer("AAPL", 244.6, {first}, {placeholder, texts}, {});
+    const Json texts = test_support::option_contract("AAPL", first, 'C', 97.5, 0, 0, 0, 0.5);
+    Json answer = test_support::options_answer("AAPL", 244.6, {first}, {placeholder, texts}, {});
+    Json& sent = answer["optionChain"]["result"][0]["options"][0]["calls"][1];
+    sent["strike"] = "97.5";
+    sent["impliedVolatility"] = "0.5";
+    sent["lastPrice"] = "2.35";
     test_support::FakeQuoteServer server;
     ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url("AAPL"), answer),
                                     "options-AAPL.json"));
