@@ -2,12 +2,16 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "base/text_format.h"
 #include "net/request_scope.h"
 #include "option_chain/bsm_pricing.h"
+#include "option_chain/chain_fetch.h"
 #include "option_chain/chain_row_builder.h"
 #include "option_chain/chain_values.h"
 #include "option_chain/options_data_log.h"
@@ -31,13 +35,16 @@ std::string py_float(const std::optional<double>& value)
     return value ? common::float_repr(*value) : std::string("None");
 }
 
-// Logging never stops a load.
+// Logging never stops a load; a line that cannot be written is reported on standard error.
 template <typename Fn>
 void guarded_log(Fn&& fn)
 {
     try {
         fn();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[analyzer.options_data] log line lost: %s\n", e.what());
     } catch (...) {
+        std::fputs("[analyzer.options_data] log line lost\n", stderr);
     }
 }
 
@@ -118,6 +125,7 @@ std::optional<double> underlying_price_of(quote::QuoteClient& client, const std:
             }
         }
     } catch (...) {
+        return std::nullopt;  // a failed lookup leaves no price and the load goes on
     }
     return std::nullopt;
 }
@@ -176,10 +184,12 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
     const std::vector<std::string>& expirations = listed->dates;
 
     ChainLoadStats stats;
-    stats.exp_total = static_cast<std::int64_t>(expirations.size());
+    // Every entry the service listed, also those the client could not read as a date.
+    const std::size_t listed_total = std::max(listed->listed_count, expirations.size());
+    stats.exp_total = static_cast<std::int64_t>(listed_total);
     guarded_log([&] {
         if (log) {
-            log->info("Expirations loaded: {} (cutoff_days_ahead={})", expirations.size(), options.days_ahead);
+            log->info("Expirations loaded: {} (cutoff_days_ahead={})", listed_total, options.days_ahead);
         }
     });
 
@@ -202,6 +212,9 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
         return vol;
     });
 
+    // The expirations to fetch, in the order listed, with their days to expiration.
+    std::vector<std::string> wanted;
+    std::vector<int> wanted_dte;
     for (const std::string& exp_text : expirations) {
         const auto date = parse_expiration(exp_text);
         if (!date) {
@@ -217,28 +230,28 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
             ++stats.exp_skipped_past;
             continue;
         }
-        // An expiration the load no longer reaches is a chain it failed to fetch.
-        std::optional<quote::OptionChain> chain;
-        if (!watch.stopped()) {
-            try {
-                auto fetched = client->option_chain(sym, exp_text);
-                if (fetched && !watch.stopped()) {
-                    chain = std::move(*fetched);
-                }
-            } catch (...) {
-            }
-        }
-        if (!chain) {
+        wanted.push_back(exp_text);
+        wanted_dte.push_back(static_cast<int>(dte));
+    }
+
+    // Fetched side by side, built into rows in the order listed: the rows come out as a load of
+    // one request after another gives them. An expiration the load no longer reaches is a chain
+    // it failed to fetch.
+    std::vector<FetchedChain> fetched = fetch_chains(*client, sym, wanted, watch.deadline_or_far(), watch.cancel_flag());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (!fetched[i].chain) {
             ++stats.exp_chain_fail;
             guarded_log([&] {
                 if (log) {
-                    log->warn("option_chain failed: symbol={} exp={}", sym, exp_text);
+                    log->warn("option_chain failed: symbol={} exp={}", sym, wanted[i]);
+                    log->debug("option_chain failure reason: {}", fetched[i].error);
                 }
             });
             continue;
         }
         ++stats.exp_processed;
-        builder.add_expiration(exp_text, static_cast<int>(dte), *chain);
+        builder.add_expiration(wanted[i], wanted_dte[i], *fetched[i].chain);
+        fetched[i].chain.reset();  // rows are built: the chain's memory goes now
     }
 
     ChainResult result;

@@ -4,8 +4,12 @@
 // rows sorted by expiration, type (calls first) and strike. Progress goes to the options data log.
 //
 // A load blocks its caller and keeps nothing between calls, so it may run on a worker thread.
-// A cancel flag and a total deadline stop it, a request in flight included (the requests of a
-// load run under a net::RequestScope); expirations not reached then count as chain failures.
+// The chains of the expirations are fetched side by side (chain_fetch: a few threads of the
+// load's own) and built into rows in the order listed, so the result is the one a load of one
+// request after another gives. A cancel flag and a total deadline stop it, a request in flight
+// included (the requests of a load run under a net::RequestScope, on every thread it uses, and
+// the caller's own scope holds for them too); expirations not reached then count as chain
+// failures.
 //
 // Throws std::invalid_argument("Symbol is required") for a blank symbol and std::runtime_error
 // when the expiration list cannot be loaded; every other failure is counted and skipped.

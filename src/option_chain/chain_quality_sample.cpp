@@ -10,6 +10,7 @@
 
 #include "base/text_format.h"
 #include "base/values.h"
+#include "option_chain/chain_values.h"
 
 namespace option_chain {
 
@@ -71,8 +72,8 @@ void tally_row(const Json& row, Tallies& t)
             t.expirations.insert(text);
         }
     }
-    const auto bid = sample_float(common::json_member(row, "bid"));
-    const auto ask = sample_float(common::json_member(row, "ask"));
+    const auto bid = common::safe_float(common::json_member(row, "bid"));
+    const auto ask = common::safe_float(common::json_member(row, "ask"));
     if (bid && ask) {
         if (flag_of(row, "bid_estimated") || flag_of(row, "ask_estimated")) {
             ++t.estimated_quotes;
@@ -90,8 +91,12 @@ void tally_row(const Json& row, Tallies& t)
     if (flag_of(row, "iv_estimated")) {
         ++t.iv_estimated;
     }
+    // Greeks worked out from the service's placeholder volatility are degenerate: such a row
+    // does not count as covered.
+    const Json& iv = common::json_member(row, "impliedVolatility");
+    const bool placeholder_iv = !iv.is_null() && is_missing_volatility(common::safe_float(iv));
     for (const char* greek : {"delta", "gamma", "theta", "vega"}) {
-        if (sample_float(common::json_member(row, greek))) {
+        if (!placeholder_iv && common::safe_float(common::json_member(row, greek))) {
             ++t.greek_rows;
             break;
         }
@@ -276,18 +281,6 @@ ChainQualitySample score_sample(const std::vector<const Json*>& sampled, std::in
 }
 
 }  // namespace
-
-std::optional<double> sample_float(const Json& value)
-{
-    if (!(value.is_number() || value.is_boolean() || value.is_string())) {
-        return std::nullopt;
-    }
-    const auto number = common::json_to_float(value);
-    if (!number || std::isnan(*number)) {
-        return std::nullopt;
-    }
-    return number;
-}
 
 std::optional<std::int64_t> sample_int(const Json& value)
 {

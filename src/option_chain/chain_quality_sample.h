@@ -36,10 +36,8 @@ struct ChainQualitySample {
 
 inline constexpr int DEFAULT_CHAIN_SAMPLE_LIMIT = 240;
 
-// Loose readers of the sample: text parsed in full (infinity passes, NaN gives nothing); the
-// whole-number form takes integers, true/false, reals truncated toward zero and whole-number text
-// only.
-std::optional<double> sample_float(const Json& value);
+// The sample's whole-number reader: integers, true/false, reals truncated toward zero and
+// whole-number text only. (Its reals are read by common::safe_float.)
 std::optional<std::int64_t> sample_int(const Json& value);
 
 // Positions (into `rows`) of at most `limit` mapping entries spread evenly from the first; all of

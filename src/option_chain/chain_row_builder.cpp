@@ -56,7 +56,8 @@ void ChainRowBuilder::add_table(const std::string& expiration, int dte, const st
     for (const auto& cell : table) {
         const auto strike = finite_or_none(cell.strike);
         const auto vol = finite_or_none(cell.implied_volatility);
-        if (strike && vol && *vol > 0.0) {
+        // A placeholder volatility is no sample: it would drag the estimate towards zero.
+        if (strike && !is_missing_volatility(vol) && *vol > 0.0) {
             samples.push_back(*vol);
         }
     }
@@ -78,7 +79,7 @@ void ChainRowBuilder::add_table(const std::string& expiration, int dte, const st
         row.strike = strike;
         std::optional<double> bid = is_missing(raw_bid) ? std::nullopt : raw_bid;
         std::optional<double> ask = is_missing(raw_ask) ? std::nullopt : raw_ask;
-        std::optional<double> iv = is_missing(raw_iv) ? std::nullopt : raw_iv;
+        std::optional<double> iv = is_missing_volatility(raw_iv) ? std::nullopt : raw_iv;
         const auto raw_last = finite_or_none(cell.last_price);
         const std::optional<double> last = is_missing(raw_last) ? std::nullopt : raw_last;
 

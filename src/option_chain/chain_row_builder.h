@@ -52,7 +52,7 @@ private:
     std::function<std::optional<double>()> realized_vol_source_;
     std::optional<double> realized_vol_;
     bool realized_vol_asked_ = false;
-    // Positive volatilities of each (expiration, type), in table order.
+    // Quoted volatilities (at least MIN_QUOTED_VOLATILITY) of each (expiration, type), in table order.
     std::map<std::pair<std::string, char>, std::vector<double>> iv_cache_;
     std::vector<OptionChainRow> rows_;
     ChainLoadStats counts_;

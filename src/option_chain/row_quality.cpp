@@ -81,15 +81,6 @@ std::size_t DominanceBucketHash::operator()(const DominanceBucket& bucket) const
     return h;
 }
 
-std::optional<double> row_float(const Json& value)
-{
-    const auto number = common::json_to_float(value);
-    if (!number || std::isnan(*number)) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 std::int64_t row_int(const Json& value)
 {
     if (value.is_number_integer()) {
@@ -98,7 +89,7 @@ std::int64_t row_int(const Json& value)
                    ? std::numeric_limits<std::int64_t>::max()
                    : value.get<std::int64_t>();
     }
-    const auto number = row_float(value);
+    const auto number = common::safe_float(value);
     if (!number || !std::isfinite(*number)) {
         return 0;
     }
@@ -122,15 +113,15 @@ RowFacts row_facts(const Json& row)
         const std::string& key = it.key();
         const Json& value = it.value();
         if (key == "bid") {
-            facts.bid = row_float(value);
+            facts.bid = common::safe_float(value);
         } else if (key == "ask") {
-            facts.ask = row_float(value);
+            facts.ask = common::safe_float(value);
         } else if (key == "strike") {
-            facts.strike = row_float(value);
+            facts.strike = common::safe_float(value);
         } else if (key == "dte") {
-            facts.dte = row_float(value);
+            facts.dte = common::safe_float(value);
         } else if (key == "_spot") {
-            facts.spot = row_float(value);
+            facts.spot = common::safe_float(value);
         } else if (key == "volume") {
             facts.volume = row_int(value);
         } else if (key == "openInterest") {

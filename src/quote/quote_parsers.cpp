@@ -9,6 +9,8 @@
 #include <limits>
 #include <set>
 
+#include "base/values.h"
+
 namespace quote::parse {
 
 namespace {
@@ -159,7 +161,14 @@ std::optional<QDateTime> utc_time(const Json* v)
 
 OptionRow option_row(const Json& j)
 {
-    auto num = [&j](const char* key) { return number_at(j, key); };
+    // A chain cell may come as text ("97.5"): it is read as a number like any loose value.
+    auto num = [&j](const char* key) -> std::optional<double> {
+        const Json* v = member(j, key);
+        if (!v) {
+            return std::nullopt;
+        }
+        return v->is_object() ? number(*v) : common::safe_float(*v);
+    };
     OptionRow r;
     r.contract_symbol = text(j, "contractSymbol");
     r.strike = num("strike");
@@ -394,7 +403,9 @@ Result<OptionExpirations> expirations(const Json& body)
         return Result<OptionExpirations>::failure(first.error());
     }
     OptionExpirations out;
-    for (std::int64_t e : epoch_list(member(*first, "expirationDates"))) {
+    const Json* listed = member(*first, "expirationDates");
+    out.listed_count = listed && listed->is_array() ? listed->size() : (listed && !listed->is_null() ? 1 : 0);
+    for (std::int64_t e : epoch_list(listed)) {
         const std::string d = utc_date_text(e);
         if (out.epoch_by_date.emplace(d, e).second) {
             out.dates.push_back(d);

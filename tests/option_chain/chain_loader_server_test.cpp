@@ -10,7 +10,10 @@
 #include <functional>
 #include <thread>
 
+#include "net/request_scope.h"
+#include "option_chain/chain_fetch.h"
 #include "option_chain/chain_loader.h"
+#include "option_chain/chain_values.h"
 #include "option_chain/options_data_log.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
@@ -66,6 +69,9 @@ public:
             if (hang_chains_) {
                 return FakeQuoteServer::Response::hang();
             }
+            if (chain_hook_) {
+                chain_hook_(std::stoll(date));
+            }
             Json answer = body_;
             answer["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(date);
             return FakeQuoteServer::Response::json(answer);
@@ -74,6 +80,8 @@ public:
 
     bool ready() const { return ready_; }
     void hang_chains() { hang_chains_ = true; }
+    // Runs on the server's connection thread before a chain is answered (set before any load).
+    void on_chain(std::function<void(long long epoch)> hook) { chain_hook_ = std::move(hook); }
     FakeQuoteServer& server() { return server_; }
     std::shared_ptr<quote::HttpQuoteClient> client(long total_timeout_ms = 5000)
     {
@@ -90,6 +98,7 @@ private:
     std::string options_path_;
     bool ready_ = false;
     std::atomic<bool> hang_chains_{false};
+    std::function<void(long long)> chain_hook_;
 };
 
 class ChainLoaderServerTest : public ::testing::Test {
@@ -220,6 +229,110 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
     EXPECT_TRUE(log_text().contains("option_chain failed: symbol=QQQ exp=2025-03-21"));
 }
 
+// Cells the service sends as text are numbers all the same, and exp_total counts every entry of
+// the service's list, also a repeated one and one that is no date.
+TEST_F(ChainLoaderServerTest, TextCellsLoadAndEveryListedExpirationCounts)
+{
+    ChainServer served([](Json& body) {
+        Json& result = body["optionChain"]["result"][0];
+        Json& call = result["options"][0]["calls"][1];  // strike 540
+        call["strike"] = "540";
+        call["impliedVolatility"] = " 0.5 ";
+        call["bid"] = "4.1";
+        call["ask"] = "4.3";
+        call["volume"] = "17";
+        result["expirationDates"].push_back(result["expirationDates"][0]);
+        result["expirationDates"].push_back("soon");
+    });
+    ASSERT_TRUE(served.ready());
+    const auto result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client());
+    const ChainLoadStats& s = *result.load_stats;
+    EXPECT_EQ(s.exp_total, 8);
+    EXPECT_EQ(s.exp_parsed, 6);
+    EXPECT_EQ(s.exp_processed + s.exp_skipped_cutoff + s.exp_skipped_past + s.exp_chain_fail, s.exp_parsed);
+
+    const auto it = std::find_if(result.rows.begin(), result.rows.end(),
+                                 [](const OptionChainRow& r) { return r.contract_symbol == "QQQ250224C00540000"; });
+    ASSERT_NE(it, result.rows.end());
+    EXPECT_EQ(it->strike, 540.0);
+    EXPECT_EQ(it->implied_volatility, 0.5);
+    EXPECT_FALSE(it->iv_estimated);
+    EXPECT_EQ(it->bid, 4.1);
+    EXPECT_EQ(it->ask, 4.3);
+    EXPECT_FALSE(it->bid_estimated || it->ask_estimated);
+    EXPECT_EQ(it->volume, 17);
+    EXPECT_TRUE(it->greeks);
+    EXPECT_TRUE(log_text().contains("Expirations loaded: 8 (cutoff_days_ahead=30)"));
+}
+
+// The chains are fetched side by side, at most PARALLEL_CHAIN_REQUESTS at once, and the load
+// comes out as one of one request after another: answers arriving in reverse order change
+// nothing.
+TEST_F(ChainLoaderServerTest, ParallelFetchGivesTheSequentialResult)
+{
+    ChainServer steady;
+    ASSERT_TRUE(steady.ready());
+    const auto reference = load_options_chain_year_from_quote_service("QQQ", options(120), steady.client());
+    ASSERT_EQ(reference.load_stats->exp_processed, 6);
+
+    ChainServer reversed;
+    ASSERT_TRUE(reversed.ready());
+    std::atomic<int> in_flight{0};
+    std::atomic<int> most_in_flight{0};
+    const long long last = test_support::utc_epoch(QDate(2025, 6, 20));
+    reversed.on_chain([&](long long epoch) {
+        const int now = ++in_flight;
+        int seen = most_in_flight.load();
+        while (now > seen && !most_in_flight.compare_exchange_weak(seen, now)) {
+        }
+        // The last expiration answers first, the first one last.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + (last - epoch) / 86400));
+        --in_flight;
+    });
+    const auto parallel = load_options_chain_year_from_quote_service("QQQ", options(120), reversed.client());
+
+    EXPECT_EQ(parallel.load_stats_dict(), reference.load_stats_dict());
+    ASSERT_EQ(parallel.rows.size(), reference.rows.size());
+    for (std::size_t i = 0; i < parallel.rows.size(); ++i) {
+        EXPECT_EQ(parallel.rows[i].to_dict(), reference.rows[i].to_dict()) << i;
+    }
+    EXPECT_GE(most_in_flight.load(), 2);
+    EXPECT_LE(most_in_flight.load(), PARALLEL_CHAIN_REQUESTS);
+}
+
+// A stop of the calling thread's own request limits (a window's cancel) reaches the requests
+// made on other threads for it.
+TEST_F(ChainLoaderServerTest, CallersRequestScopeStopsTheParallelFetch)
+{
+    ChainServer served;
+    ASSERT_TRUE(served.ready());
+    served.hang_chains();
+    std::atomic<bool> closing{false};
+    std::thread closer([&closing] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        closing = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ChainResult result;
+    {
+        const net::RequestScope window(std::chrono::milliseconds(60000), &closing);
+        result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client(20000));
+    }
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(result.load_stats->exp_chain_fail, 4);
+    EXPECT_TRUE(result.rows.empty());
+
+    // The calling thread's deadline holds the same way.
+    const auto again = std::chrono::steady_clock::now();
+    {
+        const net::RequestScope budget(std::chrono::milliseconds(250));
+        result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client(20000));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(1500));
+    EXPECT_EQ(result.load_stats->exp_chain_fail, 4);
+}
+
 // Whatever option chains the recorded folder holds load whole: every listed expiration is
 // counted once, and every row kept lies within the days asked for.
 TEST_F(ChainLoaderServerTest, EveryRecordedChainLoads)
@@ -264,6 +377,10 @@ TEST_F(ChainLoaderServerTest, EveryRecordedChainLoads)
         for (const OptionChainRow& row : loaded_chain.rows) {
             const QDate day = QDate::fromString(QString::fromStdString(row.expiration), "yyyy-MM-dd");
             EXPECT_TRUE(day >= *o.today && day <= o.today->addDays(30)) << file << ": " << row.expiration;
+            // The service's 1e-05 "no volatility" is never taken as a quoted one.
+            if (row.implied_volatility && *row.implied_volatility >= 0.0) {
+                EXPECT_GE(*row.implied_volatility, MIN_QUOTED_VOLATILITY) << file << ": " << row.contract_symbol;
+            }
         }
         ++loaded;
     }

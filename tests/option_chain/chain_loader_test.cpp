@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "option_chain/chain_fetch.h"
 #include "option_chain/chain_loader.h"
 #include "option_chain/options_data_log.h"
 #include "support/fake_quote_client.h"
@@ -237,7 +238,7 @@ public:
 private:
     std::atomic<bool>& flag_;
     int after_;
-    int seen_ = 0;
+    std::atomic<int> seen_{0};
 };
 
 }  // namespace
@@ -257,10 +258,14 @@ TEST_F(ChainLoaderTest, CancelStopsAtTheNextRequestAndCountsTheRestAsFailures)
     auto options = options_for(45);
     options.cancel = &cancel;
     const auto result = load_options_chain_year_from_quote_service("QQQ", options, client);
-    EXPECT_EQ(client->call_count(FakeQuoteClient::Op::OptionChain), 2);
-    EXPECT_EQ(result.load_stats->exp_processed, 1);  // the answer that came with the cancel is dropped
-    EXPECT_EQ(result.load_stats->exp_chain_fail, 27);
-    EXPECT_EQ(result.rows.size(), 2u);
+    // The chains are asked for side by side: besides the request that brought the cancel, only
+    // those already started on the other threads are made, and an answer that came after the
+    // cancel is dropped (at most the first one can have arrived before it).
+    EXPECT_GE(client->call_count(FakeQuoteClient::Op::OptionChain), 2);
+    EXPECT_LE(client->call_count(FakeQuoteClient::Op::OptionChain), 1 + PARALLEL_CHAIN_REQUESTS);
+    EXPECT_LE(result.load_stats->exp_processed, 1);
+    EXPECT_EQ(result.load_stats->exp_processed + result.load_stats->exp_chain_fail, 28);
+    EXPECT_EQ(result.rows.size(), 2u * static_cast<std::size_t>(result.load_stats->exp_processed));
 
     // Cancelled before the expiration list: the load fails.
     EXPECT_THROW(load_options_chain_year_from_quote_service("QQQ", options, client), std::runtime_error);

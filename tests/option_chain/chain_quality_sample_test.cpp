@@ -168,6 +168,30 @@ TEST(ChainSample, EdgeMeasures)
     EXPECT_FALSE(ratio(Json::array({1, 2})));
 }
 
+// Greeks worked out from the service's placeholder volatility (1e-05) are degenerate (delta 1.0,
+// gamma 0, vega 0): such rows are not covered. Text cells are read as numbers.
+TEST(ChainSample, PlaceholderVolatilityRowsAreNotGreeksCoverage)
+{
+    std::vector<Json> rows;
+    for (int i = 0; i < 4; ++i) {
+        Json row = quote_row("2026-03-20", 1.96, 2.04);
+        row["impliedVolatility"] = i < 2 ? Json(1.0000000000000003e-05) : Json(0.25);
+        rows.push_back(row);
+    }
+    const auto s = summarize_chain_quality(rows);
+    EXPECT_DOUBLE_EQ(s->greeks_coverage_pct, 50.0);
+    EXPECT_TRUE(s->detail.contains(QStringLiteral("Greeks coverage 50%."))) << s->detail.toStdString();
+
+    rows[0]["impliedVolatility"] = "0.3";  // a quoted volatility sent as text
+    rows[1]["impliedVolatility"] = "1e-05";
+    EXPECT_DOUBLE_EQ(summarize_chain_quality(rows)->greeks_coverage_pct, 75.0);
+
+    Json text_quote = quote_row("2026-03-20", 0, 0);
+    text_quote["bid"] = " 1.96 ";
+    text_quote["ask"] = "2.04";
+    EXPECT_DOUBLE_EQ(summarize_chain_quality({text_quote})->real_quote_coverage_pct, 100.0);
+}
+
 TEST(ChainSample, CoverageAndExpirationScoring)
 {
     // Nine quote rows of ten: 90 % coverage is not below 90.

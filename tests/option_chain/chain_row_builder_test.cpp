@@ -137,6 +137,56 @@ TEST(ChainRowBuilder, VolatilityEstimatesFromTheSameTable)
     EXPECT_FALSE(rows.at(1).iv_estimated);
 }
 
+// The service sends 1.0000000000000003e-05 for a contract without a volatility. Taken as it
+// is, a near-the-money call gets delta 1.0, gamma 0 and vega 0; it is estimated instead, and it
+// is no sample for the estimate of the other rows.
+TEST(ChainRowBuilder, PlaceholderVolatilityIsEstimatedLikeAMissingOne)
+{
+    const double placeholder = 1.0000000000000003e-05;
+    RowBuildSettings with_spot;
+    with_spot.underlying_price = 100.0;
+    auto build = [&](std::vector<quote::OptionRow> rows, RowBuildSettings settings) {
+        ChainRowBuilder builder(settings, [] { return std::optional<double>(0.33); });
+        builder.add_expiration("2026-04-17", 30, calls_only(std::move(rows)));
+        const ChainLoadStats counts = builder.counts();
+        return std::make_pair(builder.take_sorted_rows(), counts);
+    };
+
+    // Placeholders beside quoted volatilities 0.20, 0.30, 0.40: the median of those three.
+    const auto [rows, counts] = build({cell(100, 1.0, 1.1, std::nullopt, placeholder), cell(105, 1.0, 1.1, std::nullopt, 0.20),
+                                       cell(110, 1.0, 1.1, std::nullopt, placeholder), cell(115, 1.0, 1.1, std::nullopt, 0.30),
+                                       cell(120, 1.0, 1.1, std::nullopt, 0.40)},
+                                      with_spot);
+    const OptionChainRow& atm = rows.at(0);
+    EXPECT_EQ(atm.implied_volatility, 0.30);
+    EXPECT_TRUE(atm.iv_estimated);
+    ASSERT_TRUE(atm.greeks);
+    EXPECT_GT(atm.greeks->delta, 0.45);
+    EXPECT_LT(atm.greeks->delta, 0.65);
+    EXPECT_GT(atm.greeks->gamma, 0.01);
+    EXPECT_GT(atm.greeks->vega, 0.05);
+    EXPECT_EQ(rows.at(2).implied_volatility, 0.30);
+    EXPECT_EQ(counts.iv_estimated_rows, 2);
+
+    // A table of placeholders only: the realized volatility, as for missing ones.
+    const auto [only, only_counts] = build({cell(100, 1.0, 1.1, std::nullopt, placeholder)}, with_spot);
+    EXPECT_EQ(only.at(0).implied_volatility, 0.33);
+    EXPECT_TRUE(only.at(0).iv_estimated);
+
+    // Without estimates the row has no volatility and so no greeks.
+    RowBuildSettings no_estimates = with_spot;
+    no_estimates.estimate_missing = false;
+    const auto [bare, bare_counts] = build({cell(100, 1.0, 1.1, std::nullopt, placeholder)}, no_estimates);
+    EXPECT_FALSE(bare.at(0).implied_volatility);
+    EXPECT_FALSE(bare.at(0).greeks);
+    EXPECT_EQ(bare_counts.greeks_rows, 0);
+
+    // 0.001 is the smallest volatility taken as quoted.
+    const auto [edge, edge_counts] = build({cell(100, 1.0, 1.1, std::nullopt, 0.001)}, with_spot);
+    EXPECT_EQ(edge.at(0).implied_volatility, 0.001);
+    EXPECT_FALSE(edge.at(0).iv_estimated);
+}
+
 TEST(ChainRowBuilder, RealizedVolatilityIsAskedOncePerLoadEvenWhenItFails)
 {
     int asked = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/values.h"
 #include "option_chain/row_quality.h"
 
 using namespace option_chain;
@@ -141,12 +142,12 @@ TEST(RowQuality, DominanceBucketTexts)
 
 TEST(RowQuality, LooseReaders)
 {
-    EXPECT_FALSE(row_float(Json("nan")));
-    EXPECT_FALSE(row_float(Json(std::numeric_limits<double>::quiet_NaN())));
-    EXPECT_EQ(row_float(Json(" 2.5 ")), 2.5);
-    EXPECT_FALSE(row_float(Json("1,5")));
-    EXPECT_TRUE(std::isinf(*row_float(Json("inf"))));
-    EXPECT_EQ(row_float(Json(true)), 1.0);
+    EXPECT_FALSE(common::safe_float(Json("nan")));
+    EXPECT_FALSE(common::safe_float(Json(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(common::safe_float(Json(" 2.5 ")), 2.5);
+    EXPECT_FALSE(common::safe_float(Json("1,5")));
+    EXPECT_TRUE(std::isinf(*common::safe_float(Json("inf"))));
+    EXPECT_EQ(common::safe_float(Json(true)), 1.0);
     EXPECT_EQ(row_int(Json()), 0);
     EXPECT_EQ(row_int(Json(2.9)), 2);
     EXPECT_EQ(row_int(Json(-2.9)), -2);

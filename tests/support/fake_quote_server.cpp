@@ -17,8 +17,10 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/text_format.h"
 
@@ -162,14 +164,14 @@ FakeQuoteServer::~FakeQuoteServer()
     if (accept_thread_.joinable()) {
         accept_thread_.join();
     }
-    std::vector<std::thread> workers;
+    std::list<Worker> workers;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         workers.swap(workers_);
     }
-    for (auto& t : workers) {
-        if (t.joinable()) {
-            t.join();
+    for (auto& w : workers) {
+        if (w.thread.joinable()) {
+            w.thread.join();
         }
     }
     ::close(listen_fd_);
@@ -184,16 +186,44 @@ void FakeQuoteServer::accept_loop()
 {
     while (!stopping_) {
         pollfd p{listen_fd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) {
-            continue;
-        }
-        const int fd = ::accept(listen_fd_, nullptr, nullptr);
+        const int fd = ::poll(&p, 1, 50) > 0 ? ::accept(listen_fd_, nullptr, nullptr) : -1;
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A thread kept after its connection ended holds its stack: thousands of them exhaust
+        // the address space.
+        reap_finished_workers();
         if (fd < 0) {
             continue;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        workers_.emplace_back([this, fd] { serve_connection(fd); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            std::thread thread([this, fd, done] {
+                serve_connection(fd);
+                *done = true;
+            });
+            workers_.push_back(Worker{std::move(thread), done});
+        } catch (const std::system_error& e) {
+            std::fprintf(stderr, "FakeQuoteServer: no thread for a connection (%s); closing it\n", e.what());
+            ::close(fd);
+        }
     }
+}
+
+void FakeQuoteServer::reap_finished_workers()
+{
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::size_t FakeQuoteServer::worker_threads() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return workers_.size();
 }
 
 void FakeQuoteServer::serve_connection(int fd)

@@ -1,5 +1,6 @@
 #pragma once
-// A fake quote service on 127.0.0.1 (plain HTTP, POSIX sockets, one thread per connection).
+// A fake quote service on 127.0.0.1 (plain HTTP, POSIX sockets, one thread per connection,
+// joined once it has finished).
 // Include as "support/fake_quote_server.h".
 //
 // It speaks the service's session handshake: GET / sets the session cookie, GET
@@ -20,7 +21,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,6 +104,10 @@ public:
     // Off: /v7/ and /v10/ requests are served without checking cookie and crumb.
     void set_require_crumb(bool on);
 
+    // Connection threads alive now (serving, or finished and not yet joined). Finished ones are
+    // joined as new connections come in, so this stays near the number of open connections.
+    std::size_t worker_threads() const;
+
     std::vector<Request> requests() const;
     int request_count(const std::string& path) const;  // decoded path, exact
     int session_requests() const;                      // GET / and /v1/test/getcrumb
@@ -125,9 +132,16 @@ private:
     std::atomic<bool> stopping_{false};
     std::thread accept_thread_;
 
+    void reap_finished_workers();  // caller holds mutex_
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
     mutable std::mutex mutex_;
     std::condition_variable stop_cv_;
-    std::vector<std::thread> workers_;
+    std::list<Worker> workers_;
     std::vector<Request> requests_;
     std::map<std::string, Response> routes_;
     std::map<std::string, std::vector<Fixture>> fixtures_;

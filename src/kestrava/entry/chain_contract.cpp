@@ -3,7 +3,10 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include "base/values.h"
+#include "option_chain/chain_values.h"
 
 namespace kestrava {
 
@@ -24,6 +27,24 @@ bool chain_value_present(const Json& value)
 QString chain_cell_text(const Json& value)
 {
     return chain_value_present(value) ? common::json_to_text(value) : QString();
+}
+
+QString chain_column_text(std::string_view key, const Json& value)
+{
+    if (key == "impliedVolatility") {
+        const auto number = common::json_to_float(value);  // NaN stays present and shows "nan"
+        if (number && option_chain::is_missing_volatility(number)) {
+            return QString();
+        }
+    }
+    if ((key == "volume" || key == "openInterest") && value.is_number_float()) {
+        const double v = value.get<double>();
+        // Whole and well inside 64 bits: the count's digits.
+        if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e15) {
+            return v == 0.0 ? QString() : QString::number(static_cast<qint64>(v));
+        }
+    }
+    return chain_cell_text(value);
 }
 
 Json chain_contract_for_row(const Json& row, const QString& expiration, const QString& right)

@@ -25,6 +25,36 @@ TEST(ChainContract, CellTexts)
     }
 }
 
+TEST(ChainContract, ColumnTexts)
+{
+    struct Case {
+        const char* column;
+        Json value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"volume", 3.0, "3"},
+        {"openInterest", 3142.0, "3142"},
+        {"volume", 3, "3"},
+        {"volume", 0.0, ""},
+        {"volume", 2.5, "2.5"},
+        {"openInterest", kNan, "nan"},
+        {"strike", 150.0, "150.0"},  // only counts lose their ".0"
+        {"impliedVolatility", 1.0000000000000003e-05, ""},
+        {"impliedVolatility", "1e-05", ""},
+        {"impliedVolatility", 0.0009, ""},
+        {"impliedVolatility", 0.001, "0.001"},
+        {"impliedVolatility", 0.2734, "0.2734"},
+        {"impliedVolatility", kNan, "nan"},
+        {"impliedVolatility", nullptr, ""},
+        {"bid", 0.00001, "1e-05"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kestrava::chain_column_text(c.column, c.value).toStdString(), c.expected)
+            << c.column << " " << c.value.dump();
+    }
+}
+
 TEST(ChainContract, EntryPriceRule)
 {
     struct Case {

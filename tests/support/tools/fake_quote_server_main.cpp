@@ -3,8 +3,11 @@
 //   build/bin/fake_quote_server [--port N] [--expirations-from-today] [fixture-folder]
 //   KESTRAVA_QUOTE_BASE_URL=http://127.0.0.1:N build/bin/kestrava
 //
-// Price histories are synthetic (a steady random walk per symbol, ending today); quotes, option
-// chains, company information, calendars and search hits come from the recorded responses.
+// Price histories are synthetic (support/synthetic_market.h): a steady random walk per symbol that
+// ends on the recorded quote's day at its price, so a chart's last close is the spot the quote
+// shows, and that answers any dates asked for, so an expiration day has a close to settle
+// against. Quotes, option chains, company information, calendars and search hits come from the
+// recorded responses.
 //
 // The recorded chains expired long ago, so a program that only looks ahead finds nothing in them.
 // --expirations-from-today moves each recorded chain forward by whole weeks (weekdays stay) until
@@ -13,15 +16,12 @@
 // recording of its own is answered with the nearest one's contracts, dated to the expiration
 // asked for.
 #include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 
 #include <QDir>
@@ -30,88 +30,12 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/synthetic_market.h"
 
 namespace {
 
 using test_support::FakeQuoteServer;
-
-// Two years of weekday closes ending on the last weekday up to today, the same for every run.
-quote::PriceHistory daily_walk(const std::string& symbol)
-{
-    std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(symbol)));
-    std::uniform_real_distribution<double> start(40.0, 400.0);
-    std::normal_distribution<double> step(0.0004, 0.014);
-    std::vector<double> closes;
-    double price = start(rng);
-    for (int i = 0; i < 520; ++i) {
-        price *= 1.0 + step(rng);
-        closes.push_back(std::round(price * 100.0) / 100.0);
-    }
-    QDate last = QDate::currentDate();
-    while (last.dayOfWeek() > 5) {
-        last = last.addDays(-1);
-    }
-    return test_support::make_daily_history(symbol, last, closes);
-}
-
-quote::PriceHistory intraday_walk(const std::string& symbol, int minutes)
-{
-    const quote::PriceHistory daily = daily_walk(symbol);
-    const quote::PriceBar& last = daily.bars.back();
-    std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(symbol + "/intraday")));
-    std::normal_distribution<double> step(0.0, 0.0015);
-    std::vector<double> closes;
-    double price = last.open;
-    for (int t = 0; t < 390; t += minutes) {
-        price *= 1.0 + step(rng);
-        closes.push_back(std::round(price * 100.0) / 100.0);
-    }
-    closes.back() = last.close;
-    const QDateTime open(last.time.date(), QTime(9, 30), last.time.timeZone());
-    return test_support::make_intraday_history(symbol, open, minutes, closes);
-}
-
-std::optional<FakeQuoteServer::Response> chart_answer(const FakeQuoteServer::Request& r)
-{
-    const std::string prefix = "/v8/finance/chart/";
-    if (r.path.rfind(prefix, 0) != 0) {
-        return std::nullopt;
-    }
-    const std::string symbol = r.path.substr(prefix.size());
-    const std::string interval = r.param("interval").empty() ? "1d" : r.param("interval");
-    quote::PriceHistory h;
-    if (interval.back() == 'm' || interval.back() == 'h') {
-        h = intraday_walk(symbol, interval.back() == 'h' ? 60 : std::max(1, std::atoi(interval.c_str())));
-    } else {
-        h = daily_walk(symbol);
-    }
-    qint64 from = 0;
-    qint64 to = QDateTime::currentSecsSinceEpoch() + 86400;
-    if (!r.param("period1").empty()) {
-        from = std::atoll(r.param("period1").c_str());
-        to = std::atoll(r.param("period2").c_str());
-    } else {
-        const std::string range = r.param("range");
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const std::map<std::string, QDateTime> starts = {
-            {"1d", now.addDays(-1)},    {"5d", now.addDays(-7)},     {"1mo", now.addMonths(-1)},
-            {"3mo", now.addMonths(-3)}, {"6mo", now.addMonths(-6)},  {"1y", now.addYears(-1)},
-            {"2y", now.addYears(-2)},   {"ytd", QDateTime(QDate(now.date().year(), 1, 1), QTime(0, 0), QTimeZone::utc())}};
-        if (auto it = starts.find(range); it != starts.end()) {
-            from = it->second.toSecsSinceEpoch();
-        }
-        if (range == "1d" && !h.bars.empty()) {
-            from = std::min(from, h.bars.back().time.toSecsSinceEpoch());  // the last session
-        }
-    }
-    std::erase_if(h.bars, [&](const quote::PriceBar& b) {
-        const qint64 t = b.time.toSecsSinceEpoch();
-        return t < from || t >= to;
-    });
-    return FakeQuoteServer::Response::json(test_support::make_chart_body(h));
-}
 
 // Recorded /v7/finance/options answers of one symbol: by the `date` of the recorded URL ("" for
 // the nearest expiration's answer).
@@ -278,13 +202,17 @@ int main(int argc, char** argv)
     try {
         FakeQuoteServer server(port);
         const int added = folder.empty() ? 0 : server.add_fixture_folder(folder);
+        const auto market = std::make_shared<test_support::SyntheticMarket>();
+        if (!folder.empty()) {
+            market->add_recorded_quotes(folder);
+        }
         if (expirations_from_today && !folder.empty()) {
             const auto shifted = std::make_shared<ShiftedChains>(read_recorded_chains(folder));
-            server.set_handler([shifted](const FakeQuoteServer::Request& r) {
-                return r.path.rfind("/v7/finance/options/", 0) == 0 ? shifted->answer(r) : chart_answer(r);
+            server.set_handler([shifted, market](const FakeQuoteServer::Request& r) {
+                return r.path.rfind("/v7/finance/options/", 0) == 0 ? shifted->answer(r) : market->chart_answer(r);
             });
         } else {
-            server.set_handler(&chart_answer);
+            server.set_handler([market](const FakeQuoteServer::Request& r) { return market->chart_answer(r); });
         }
         std::printf("Fake quote service with %d recorded responses%s%s\n", added, folder.empty() ? "" : " from ",
                     folder.c_str());

@@ -229,7 +229,7 @@ void OptionChainLookupDialog::populate_rows(const std::vector<Json>& rows, const
         const int r = table_->rowCount();
         table_->insertRow(r);
         for (int c = 0; c < kColumns; ++c) {
-            table_->setItem(r, c, new QTableWidgetItem(chain_cell_text(common::json_member(row, kKeys[c]))));
+            table_->setItem(r, c, new QTableWidgetItem(chain_column_text(kKeys[c], common::json_member(row, kKeys[c]))));
         }
         // The row keeps the index of its contract: the values stay exactly as the service gave them.
         contracts_.push_back(chain_contract_for_row(row, expiration, right));

@@ -221,6 +221,46 @@ TEST(OptionChainLookupDialogOverHttp, ServedChainIsListed)
     EXPECT_EQ(card.summary_label()->text(), QStringLiteral("Buy 1 Call 110 exp 2025-02-28 @ 111.67 | $11,167.00 debit"));
 }
 
+// What the service really sends: counts as whole numbers the client holds as reals, the
+// placeholder volatility 1.0000000000000003e-05 for "none", and now and then a cell as text.
+TEST(OptionChainLookupDialogOverHttp, CountsPlaceholderVolatilityAndTextCells)
+{
+    const QDate first(2025, 2, 28);
+    Json placeholder = test_support::option_contract("AAPL", first, 'C', 95, 150.2, 149.5, 150.9, 1.0000000000000003e-05);
+    placeholder["volume"] = 3;
+    placeholder["openInterest"] = 3142;
+    const Json texts = test_support::option_contract("AAPL", first, 'C', 97.5, 0, 0, 0, 0.5);
+    Json answer = test_support::options_answer("AAPL", 244.6, {first}, {placeholder, texts}, {});
+    Json& sent = answer["optionChain"]["result"][0]["options"][0]["calls"][1];
+    sent["strike"] = "97.5";
+    sent["impliedVolatility"] = "0.5";
+    sent["lastPrice"] = "2.35";
+    test_support::FakeQuoteServer server;
+    ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url("AAPL"), answer),
+                                    "options-AAPL.json"));
+    test_support::ScopedDefaultQuoteClient scope(http_client(server, 5000));
+
+    OptionChainLookupDialog d("AAPL");
+    ASSERT_TRUE(test_support::pump_until([&] { return !d.is_loading(); }, 15000));
+    ASSERT_EQ(d.table()->rowCount(), 2) << d.status_label()->text().toStdString();
+    EXPECT_EQ(d.table()->item(0, 0)->text(), QStringLiteral("95.0"));
+    EXPECT_EQ(d.table()->item(0, 4)->text(), QString());  // the placeholder is no volatility
+    EXPECT_EQ(d.table()->item(0, 5)->text(), QStringLiteral("3"));
+    EXPECT_EQ(d.table()->item(0, 6)->text(), QStringLiteral("3142"));
+    EXPECT_EQ(d.table()->item(1, 0)->text(), QStringLiteral("97.5"));
+    EXPECT_EQ(d.table()->item(1, 4)->text(), QStringLiteral("0.5"));
+    d.resize(860, 520);
+    const QByteArray shots = qgetenv("KESTRAVA_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        d.grab().save(QString::fromUtf8(shots) + QStringLiteral("/chain-lookup-counts.png"));
+    }
+    d.table()->selectRow(1);
+    d.use_button()->click();
+    ASSERT_TRUE(d.selected_contract());
+    EXPECT_EQ((*d.selected_contract())["strike"], 97.5);
+    EXPECT_EQ((*d.selected_contract())["entry_price"], 2.35);
+}
+
 TEST(OptionChainLookupDialogOverHttp, FailingOrSilentServiceKeepsTheWindowResponsive)
 {
     for (const bool silent : {false, true}) {

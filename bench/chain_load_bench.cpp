@@ -1,0 +1,200 @@
+// A full option chain load over loopback against Python fetching and parsing the same URLs one
+// after another. The loader (load_options_chain_year over the libcurl quote client) loads 19
+// expirations of a recorded chain from the fake quote service; python3 (urllib + json) fetches
+// and parses exactly the URLs that load asked for, one by one. The two are timed alternately in
+// the same run against the same server, and the figure is the ratio of their medians (loader ÷
+// Python). The goal is 0.5 or less: the loader fetches its expirations side by side.
+//
+// Run: make bench   (or build/bin/chain_load_bench after a build). The recorded chain is read from
+// $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project. Prints PASS or
+// FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "option_chain/chain_loader.h"
+#include "quote/http_quote_client.h"
+#include "support/fake_quote_server.h"
+#include "support/synthetic_market.h"
+
+namespace {
+
+using test_support::FakeQuoteServer;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExpirations = 19;
+constexpr int kRounds = 15;
+constexpr double kGoal = 0.5;
+
+// The recorded chain with the most listed expirations: its body and symbol.
+struct Recorded {
+    Json body;
+    std::string symbol;
+    std::vector<long long> expirations;
+};
+
+std::optional<Recorded> recorded_chain()
+{
+    std::optional<Recorded> best;
+    for (const std::string& file : test_support::recorded_fixture_files("options-")) {
+        const auto doc = test_support::recorded_fixture(file);
+        if (!doc || doc->value("status", 0) != 200) {
+            continue;
+        }
+        const Json body = doc->value("body", Json());
+        const Json result = body.value("optionChain", Json()).value("result", Json());
+        if (!result.is_array() || result.empty() || !result[0].value("expirationDates", Json()).is_array()
+            || !result[0].value("options", Json()).is_array() || result[0]["options"].empty()
+            || !result[0].value("underlyingSymbol", Json()).is_string()) {
+            continue;
+        }
+        std::vector<long long> dates;
+        for (const Json& d : result[0]["expirationDates"]) {
+            if (d.is_number_integer()) {
+                dates.push_back(d.get<long long>());
+            }
+        }
+        if (!best || dates.size() > best->expirations.size()) {
+            best = Recorded{body, result[0]["underlyingSymbol"].get<std::string>(), dates};
+        }
+    }
+    return best;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Fetches the URLs it is given one after another on every "go" line and answers with the seconds
+// it took.
+const char* const kPythonClient = R"PY(
+import json, sys, time, urllib.request
+urls = json.loads(sys.stdin.readline())
+for line in sys.stdin:
+    if line.strip() != "go":
+        break
+    start = time.perf_counter()
+    for url in urls:
+        with urllib.request.urlopen(url, timeout=30) as answer:
+            json.loads(answer.read())
+    print(time.perf_counter() - start, flush=True)
+)PY";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto recorded = recorded_chain();
+    if (!recorded || recorded->expirations.empty()) {
+        std::printf("chain_load_bench: no recorded option chain (options-*.json); set KESTRAVA_QUOTE_FIXTURES\n");
+        return 2;
+    }
+    QTemporaryDir data;
+    qputenv("VANTRELAPP_DATA_DIR", data.path().toUtf8());  // the options data log goes there
+
+    FakeQuoteServer server;
+    server.set_require_crumb(false);
+    const std::string options_path = "/v7/finance/options/" + recorded->symbol;
+    const Json quote_block = recorded->body["optionChain"]["result"][0].value("quote", Json::object());
+    const Json quote_answer = {{"quoteResponse", {{"result", Json::array({quote_block})}, {"error", nullptr}}}};
+    test_support::SyntheticMarket market;
+    server.set_handler([&](const FakeQuoteServer::Request& r) -> std::optional<FakeQuoteServer::Response> {
+        if (r.path == "/v7/finance/quote") {
+            return FakeQuoteServer::Response::json(quote_answer);
+        }
+        if (r.path == options_path) {
+            // The recorded chain under whichever expiration is asked for.
+            Json body = recorded->body;
+            if (!r.param("date").empty()) {
+                body["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(r.param("date"));
+            }
+            return FakeQuoteServer::Response::json(body);
+        }
+        return market.chart_answer(r);
+    });
+
+    std::vector<long long> dates = recorded->expirations;
+    std::sort(dates.begin(), dates.end());
+    const int count = std::min<int>(kExpirations, static_cast<int>(dates.size()));
+    const QDate first = QDateTime::fromSecsSinceEpoch(dates.front(), QTimeZone::utc()).date();
+    const QDate last = QDateTime::fromSecsSinceEpoch(dates[count - 1], QTimeZone::utc()).date();
+    option_chain::ChainLoadOptions options;
+    options.today = first.addDays(-1);
+    options.days_ahead = static_cast<int>(options.today->daysTo(last));
+
+    quote::QuoteClientOptions client_options;
+    client_options.base_url = server.base_url();
+    const auto client = std::make_shared<quote::HttpQuoteClient>(client_options);
+
+    // One load to open the session and to learn the URLs a load asks for.
+    option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
+    server.clear_requests();
+    const auto probe = option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
+    Json urls = Json::array();
+    for (const auto& request : server.requests()) {
+        urls.push_back(server.base_url() + request.target);
+    }
+    std::printf("%s: %d expirations loaded, %lld rows, %zu requests per load\n", recorded->symbol.c_str(),
+                static_cast<int>(probe.load_stats->exp_processed), static_cast<long long>(probe.rows.size()),
+                urls.size());
+
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPythonClient)});
+    if (!python.waitForStarted(10000)) {
+        std::printf("chain_load_bench: python3 does not start\n");
+        return 2;
+    }
+    python.write(QByteArray::fromStdString(urls.dump() + "\n"));
+
+    std::vector<double> loader_ms;
+    std::vector<double> python_ms;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto start = Clock::now();
+        const auto result = option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
+        loader_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (result.rows.size() != probe.rows.size()) {
+            std::printf("chain_load_bench: a load gave %zu rows, the first %zu\n", result.rows.size(), probe.rows.size());
+            return 2;
+        }
+
+        python.write("go\n");
+        while (!python.canReadLine()) {
+            if (!python.waitForReadyRead(60000)) {
+                std::printf("chain_load_bench: python3 gave no time: %s\n",
+                            python.readAllStandardError().toStdString().c_str());
+                return 2;
+            }
+        }
+        bool ok = false;
+        const double seconds = python.readLine().trimmed().toDouble(&ok);
+        if (!ok) {
+            std::printf("chain_load_bench: python3 answered no time\n");
+            return 2;
+        }
+        python_ms.push_back(seconds * 1000.0);
+    }
+    python.closeWriteChannel();
+    python.waitForFinished(10000);
+
+    const double loader = median(loader_ms);
+    const double sequential = median(python_ms);
+    const double ratio = sequential > 0.0 ? loader / sequential : 0.0;
+    std::printf("loader median %.1f ms, python sequential median %.1f ms (%d rounds, alternating)\n", loader,
+                sequential, kRounds);
+    std::printf("ratio %.3f (goal <= %.1f): %s\n", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
+    return ratio <= kGoal ? 0 : 1;
+}

@@ -1,0 +1,144 @@
+#include "option_chain/chain_fetch.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "net/request_scope.h"
+
+namespace option_chain {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the worker threads share with the thread that waits for them.
+struct FetchJob {
+    FetchJob(quote::QuoteClient& client_, const std::string& symbol_, const std::vector<std::string>& expirations_,
+             Clock::time_point deadline_, const std::atomic<bool>* cancel_)
+        : client(client_), symbol(symbol_), expirations(expirations_), deadline(deadline_), cancel(cancel_),
+          answers(expirations_.size())
+    {
+    }
+
+    quote::QuoteClient& client;
+    const std::string& symbol;
+    const std::vector<std::string>& expirations;
+    Clock::time_point deadline;
+    const std::atomic<bool>* cancel;
+
+    std::vector<FetchedChain> answers;
+    std::atomic<std::size_t> next{0};
+    // Set by the waiting thread when its own limits say stop; the workers' requests honour it.
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+
+    bool stopped() const
+    {
+        return stop.load() || (cancel != nullptr && cancel->load()) || Clock::now() >= deadline;
+    }
+};
+
+std::string stop_reason(const FetchJob& job)
+{
+    return (job.cancel != nullptr && job.cancel->load()) || job.stop.load() ? "the load was cancelled"
+                                                                            : "the load ran out of time";
+}
+
+void fetch_one(FetchJob& job, std::size_t index)
+{
+    FetchedChain& answer = job.answers[index];
+    try {
+        auto fetched = job.client.option_chain(job.symbol, job.expirations[index]);
+        if (!fetched) {
+            answer.error = fetched.error();
+        } else if (job.stopped()) {
+            answer.error = stop_reason(job);  // an answer that came with the stop is dropped
+        } else {
+            answer.chain = std::move(*fetched);
+        }
+    } catch (const std::exception& e) {
+        answer.error = e.what();
+    } catch (...) {
+        answer.error = "unexpected error";
+    }
+}
+
+void work(FetchJob& job)
+{
+    {
+        // The requests of this thread end by the load's deadline, at its cancel and at a stop
+        // of the waiting thread.
+        const net::RequestScope load_limits(job.deadline, job.cancel);
+        const net::RequestScope stop_limit(job.deadline, &job.stop);
+        for (;;) {
+            const std::size_t index = job.next.fetch_add(1);
+            if (index >= job.expirations.size()) {
+                break;
+            }
+            if (job.stopped()) {
+                job.answers[index].error = stop_reason(job);
+                continue;  // every later expiration gets the same reason
+            }
+            fetch_one(job, index);
+        }
+    }
+    const std::lock_guard<std::mutex> lock(job.mutex);
+    --job.running;
+    job.done.notify_all();
+}
+
+}  // namespace
+
+std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::string& symbol,
+                                       const std::vector<std::string>& expirations, Clock::time_point deadline,
+                                       const std::atomic<bool>* cancel, int max_parallel)
+{
+    // The calling thread's own limits hold for the requests made on its behalf.
+    if (const auto outer = net::scope_deadline()) {
+        deadline = std::min(deadline, *outer);
+    }
+    FetchJob job(client, symbol, expirations, deadline, cancel);
+    const std::size_t threads =
+        std::min(expirations.size(), static_cast<std::size_t>(std::max(1, max_parallel)));
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+        {
+            const std::lock_guard<std::mutex> lock(job.mutex);
+            ++job.running;
+        }
+        try {
+            workers.emplace_back([&job] { work(job); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the threads already started (or this one, below) do the work.
+            const std::lock_guard<std::mutex> lock(job.mutex);
+            --job.running;
+            break;
+        }
+    }
+    if (workers.empty()) {
+        ++job.running;
+        work(job);
+    }
+    {
+        std::unique_lock<std::mutex> lock(job.mutex);
+        while (job.running > 0) {
+            job.done.wait_for(lock, std::chrono::milliseconds(20));
+            if (net::scope_cancelled()) {
+                job.stop = true;
+            }
+        }
+    }
+    for (std::thread& t : workers) {
+        t.join();
+    }
+    return std::move(job.answers);
+}
+
+}  // namespace option_chain

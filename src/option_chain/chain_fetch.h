@@ -1,0 +1,36 @@
+#pragma once
+// Fetches the option chains of several expirations of one symbol at once, on a few threads of
+// its own, and hands them back in the order asked. A chain load waits on the network far longer
+// than it computes; one request after another made it wait for each answer in turn.
+//
+// The fetch blocks its caller until every request has ended. Each request ends by the deadline
+// and at the cancel flag; the caller's own request limits (net::RequestScope on the calling
+// thread, the program-wide cancel) stop it too. An expiration not asked for before a stop, or
+// whose request failed, has no chain and carries the reason.
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quote/quote_client.h"
+
+namespace option_chain {
+
+// Requests in flight at once: enough to overlap the waits of a load of a few dozen expirations,
+// few enough not to flood the service from one program.
+inline constexpr int PARALLEL_CHAIN_REQUESTS = 6;
+
+struct FetchedChain {
+    std::optional<quote::OptionChain> chain;
+    std::string error;  // why there is no chain
+};
+
+// One answer per expiration, in the order of `expirations`.
+std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::string& symbol,
+                                       const std::vector<std::string>& expirations,
+                                       std::chrono::steady_clock::time_point deadline,
+                                       const std::atomic<bool>* cancel = nullptr,
+                                       int max_parallel = PARALLEL_CHAIN_REQUESTS);
+
+}  // namespace option_chain

@@ -1,0 +1,64 @@
+#pragma once
+// Made-up price histories that meet the recorded quotes, for the fake quote service. Include as
+// "support/synthetic_market.h".
+//
+// Each symbol has one daily close per weekday, on any date: a steady random walk, the same for
+// every run, that passes through its anchor, the recorded quote's price on the recorded quote's
+// day. A history asked for by range ("1y", "1mo", ...) ends on that day, so the last close of a
+// chart is the price the quote and the company panel show; a history asked for by dates gets the
+// closes of those dates, however far before or after the anchor (never after today), so an
+// expiration day always has a close to settle against. Intraday bars end on the same close.
+// Without a recorded quote, a symbol's walk ends on the last weekday up to today.
+//
+//   test_support::SyntheticMarket market;
+//   market.add_recorded_quotes(folder);        // the /v7/finance/quote answers there
+//   server.set_handler([&market](const auto& r) { return market.chart_answer(r); });
+#include <QDate>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "quote/quote_client.h"
+#include "support/fake_quote_server.h"
+
+namespace test_support {
+
+class SyntheticMarket {
+public:
+    struct Anchor {
+        QDate day;     // the quote's exchange day (New York)
+        double price;  // its regularMarketPrice
+    };
+
+    // The quote of every symbol in the recorded /v7/finance/quote answers of `folder` (files in
+    // name order, the first that lists a symbol holds it, as the fake server answers), then the
+    // underlying's quote of recorded option chains for symbols not met yet. The count added.
+    int add_recorded_quotes(const std::string& folder);
+    // The same from one recorded answer document ({"url", "status", "body"}).
+    int add_recorded_quote(const Json& recorded);
+    void set_anchor(const std::string& symbol, Anchor anchor);
+    std::optional<Anchor> anchor(const std::string& symbol) const;
+
+    // The day a range history of `symbol` ends on: its anchor's day, else the last weekday up to
+    // `today`.
+    QDate last_day(const std::string& symbol, QDate today = QDate::currentDate()) const;
+    // The close of `symbol` on `day` (a weekday, or the anchor's own day).
+    double close_on(const std::string& symbol, QDate day, QDate today = QDate::currentDate()) const;
+
+    // Daily bars of the days from `first` through `last` (both included), none after `today`.
+    quote::PriceHistory daily(const std::string& symbol, QDate first, QDate last,
+                              QDate today = QDate::currentDate()) const;
+    // One session of `minutes` bars on the last day, ending on its close.
+    quote::PriceHistory intraday(const std::string& symbol, int minutes, QDate today = QDate::currentDate()) const;
+
+    // The answer of /v8/finance/chart/<symbol> (range=, or period1= and period2=, interval=);
+    // none for any other path.
+    std::optional<FakeQuoteServer::Response> chart_answer(const FakeQuoteServer::Request& request) const;
+
+private:
+    Anchor anchor_or_default(const std::string& symbol, QDate today) const;
+    std::map<std::string, Anchor> anchors_;
+};
+
+}  // namespace test_support
