@@ -5,6 +5,7 @@
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_pl.h"
 #include "kestrava/journal/journal_snapshot.h"
+#include "kestrava/ui/journal/journal_column_sizer.h"
 #include "kestrava/ui/journal/journal_table_model.h"
 #include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
 #include "kestrava/ui/kit/plain_label.h"
@@ -18,6 +19,7 @@
 #include "market/widgets/market_conditions_gauge.h"
 #include "market/widgets/market_data_status_widget.h"
 #include "market/widgets/share_entry_market_widget.h"
+#include "shared/app_logging.h"
 #include "shared/theme.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "trade/thesis_tags.h"
@@ -47,6 +49,12 @@ namespace kestrava {
 namespace {
 
 const QString GONE_TEXT = QStringLiteral("This trade is no longer in the journal; reload to see the current list.");
+
+const std::shared_ptr<spdlog::logger>& dialog_log()
+{
+    static const auto log = common::get_logger("kestrava.journal_dialog");
+    return log;
+}
 
 QPushButton* secondary_button(const QString& text, QWidget* parent)
 {
@@ -183,16 +191,35 @@ void TradeJournalDialog::build_ui()
 
     auto* title_row = new QHBoxLayout();
     title_row->addWidget(plain_label(windowTitle(), "titleLabel", this));
-    filter_summary_ = plain_label(QString(), "subtitleLabel", this);
+    // The summary repeats the search text, which has no length limit.
+    filter_summary_ = elided_label(QString(), "subtitleLabel", this);
     title_row->addWidget(filter_summary_, 1, Qt::AlignBottom);
     root->addLayout(title_row);
 
+    // Shown while the journal file cannot be read: the table is then empty because of the file,
+    // not because of the filters.
+    read_problem_box_ = new QFrame(this);
+    read_problem_box_->setObjectName(QStringLiteral("detailCard"));
+    auto* problem_layout = new QVBoxLayout(read_problem_box_);
+    problem_layout->setContentsMargins(scaled_px(10, s), scaled_px(8, s), scaled_px(10, s), scaled_px(8, s));
+    problem_layout->setSpacing(scaled_px(2, s));
+    problem_layout->addWidget(plain_label(QStringLiteral("The journal cannot be read, so no trades are listed."),
+                                          "sectionLabel", read_problem_box_));
+    read_problem_ = plain_label(QString(), "subtitleLabel", read_problem_box_, true);
+    read_problem_->setObjectName(QStringLiteral("journalReadProblem"));
+    read_problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    common::let_wrapped_label_shrink(read_problem_);
+    problem_layout->addWidget(read_problem_);
+    read_problem_box_->hide();
+    root->addWidget(read_problem_box_);
+
     auto* metrics = new QHBoxLayout();
     metrics->setSpacing(scaled_px(8, s));
-    total_value_ = plain_label(QStringLiteral("0"), "metricValueLabel", this);
-    open_value_ = plain_label(QStringLiteral("0"), "metricValueLabel", this);
-    closed_value_ = plain_label(QStringLiteral("0"), "metricValueLabel", this);
-    pl_value_ = plain_label(journal::MISSING_TEXT, "metricValueLabel", this);
+    // Sums of stored values have no length limit either (fees of 1e308 make a 300-digit P/L).
+    total_value_ = elided_label(QStringLiteral("0"), "metricValueLabel", this);
+    open_value_ = elided_label(QStringLiteral("0"), "metricValueLabel", this);
+    closed_value_ = elided_label(QStringLiteral("0"), "metricValueLabel", this);
+    pl_value_ = elided_label(journal::MISSING_TEXT, "metricValueLabel", this);
     metrics->addWidget(metric_card(total_value_, QStringLiteral("Rows")));
     metrics->addWidget(metric_card(open_value_, QStringLiteral("Active")));
     metrics->addWidget(metric_card(closed_value_, QStringLiteral("Closed")));
@@ -219,7 +246,9 @@ void TradeJournalDialog::build_ui()
     controls->addWidget(status_filter_buttons_);
     new_trade_btn_ = new QPushButton(QStringLiteral("New Trade"), this);
     refresh_btn_ = secondary_button(QStringLiteral("Reload"), this);
+    refresh_btn_->setObjectName(QStringLiteral("journalReloadButton"));
     refresh_live_btn_ = new QPushButton(QStringLiteral("Refresh Current"), this);
+    refresh_live_btn_->setObjectName(QStringLiteral("journalRefreshCurrentButton"));
     controls->addWidget(new_trade_btn_);
     controls->addWidget(refresh_btn_);
     controls->addWidget(refresh_live_btn_);
@@ -249,17 +278,15 @@ void TradeJournalDialog::build_ui()
     table_->setMinimumWidth(scaled_px(650, s));
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(scaled_px(30, s));
+    table_->verticalHeader()->setMinimumSectionSize(1);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->setShowGrid(false);
     table_->setSortingEnabled(false);
-    QHeaderView* header = table_->horizontalHeader();
-    header->setStretchLastSection(false);
-    for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
-        header->setSectionResizeMode(c, c == 4 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
-    }
+    // Installed before the column cap's guard, which therefore sees a font change first.
+    column_sizer_ = new JournalColumnSizer(table_, model_, 4);
     common::keep_columns_in_view(table_);
     splitter->addWidget(table_);
 
@@ -275,6 +302,7 @@ void TradeJournalDialog::build_ui()
     card_layout->setSpacing(scaled_px(4, s));
     headline_ = elided_label(QStringLiteral("Select a trade to review."), "sectionLabel", trade_card);
     summary_ = plain_label(QString(), "subtitleLabel", trade_card, true);
+    common::let_wrapped_label_shrink(summary_);
     progress_ = plain_label(QString(), "metricLabel", trade_card, true);
     common::let_wrapped_label_shrink(progress_);
     card_layout->addWidget(headline_);
@@ -351,18 +379,19 @@ QPushButton* TradeJournalDialog::action_button(int index) const
 
 std::vector<TradeRecord> TradeJournalDialog::filtered_trades() const
 {
-    std::map<QString, const TradeRecord*> by_id;
-    for (const TradeRecord& t : trades_) {
-        by_id.emplace(t.trade_id, &t);
-    }
+    // The model's row i is trades_[i].
     std::vector<TradeRecord> out;
-    for (int r = 0; r < proxy_->rowCount(); ++r) {
-        const QString id = proxy_->index(r, 0).data(Qt::UserRole).toString();
-        if (const auto found = by_id.find(id); found != by_id.end()) {
-            out.push_back(*found->second);
-        }
+    const int rows = proxy_->rowCount();
+    out.reserve(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        out.push_back(trades_.at(static_cast<size_t>(proxy_->source_row(r))));
     }
     return out;
+}
+
+int TradeJournalDialog::visible_row_of(const QString& trade_id) const
+{
+    return trade_id.isEmpty() ? -1 : proxy_->proxy_row(model_->row_of_id(trade_id));
 }
 
 void TradeJournalDialog::apply_filters()
@@ -375,13 +404,7 @@ void TradeJournalDialog::apply_filters()
     proxy_->set_filters(fixed, status_filter_buttons_->current_value().trimmed().toLower(),
                         type_filter_->current_value().trimmed().toLower(), search_edit_->text().trimmed().toLower());
     update_metric_strip();
-    int keep_row = -1;
-    for (int r = 0; !kept_id.isEmpty() && r < proxy_->rowCount(); ++r) {
-        if (proxy_->index(r, 0).data(Qt::UserRole).toString() == kept_id) {
-            keep_row = r;
-            break;
-        }
-    }
+    const int keep_row = visible_row_of(kept_id);
     if (keep_row >= 0) {
         table_->selectRow(keep_row);
         table_->setCurrentIndex(proxy_->index(keep_row, 0));
@@ -397,13 +420,39 @@ void TradeJournalDialog::apply_filters()
 
 void TradeJournalDialog::reload_trades(bool refresh_live)
 {
-    trades_ = store_.load_trades();
-    model_->set_trades(trades_);
-    current_trade_.reset();
+    load_from_store();
     apply_filters();
     if (refresh_live) {
         refresh_visible_live_values();
     }
+}
+
+void TradeJournalDialog::load_from_store()
+{
+    // read_trades() tells an unreadable file from an empty journal; the file is only read.
+    QString problem;
+    try {
+        trades_ = store_.read_trades();
+    } catch (const TradeStoreError& error) {
+        problem = QString::fromUtf8(error.what());
+        dialog_log()->error("Journal window shows no trades: {}", error.what());
+        trades_.clear();
+    }
+    show_read_problem(problem);
+    model_->set_trades(trades_);
+    column_sizer_->fit();
+    current_trade_.reset();
+}
+
+void TradeJournalDialog::show_read_problem(const QString& problem)
+{
+    read_problem_->setText(problem);
+    read_problem_box_->setVisible(!problem.isEmpty());
+}
+
+QString TradeJournalDialog::read_problem() const
+{
+    return read_problem_->text();
 }
 
 void TradeJournalDialog::update_metric_strip()
@@ -414,7 +463,7 @@ void TradeJournalDialog::update_metric_strip()
     bool any = false;
     const int rows = proxy_->rowCount();
     for (int r = 0; r < rows; ++r) {
-        const JournalRow& row = model_->row_at(proxy_->mapToSource(proxy_->index(r, 0)).row());
+        const JournalRow& row = model_->row_at(proxy_->source_row(r));
         active += row.status == QLatin1String(ACTIVE_STATUS) ? 1 : 0;
         closed += row.status == QLatin1String(CLOSED_STATUS) ? 1 : 0;
         if (row.pnl) {
@@ -447,7 +496,8 @@ void TradeJournalDialog::update_metric_strip()
 void TradeJournalDialog::show_empty_state()
 {
     current_trade_.reset();
-    headline_->setText(QStringLiteral("No trades match the current filters."));
+    headline_->setText(read_problem().isEmpty() ? QStringLiteral("No trades match the current filters.")
+                                                : QStringLiteral("The journal cannot be read."));
     summary_->clear();
     progress_->clear();
     snapshot_browser_->clear();
@@ -472,11 +522,8 @@ void TradeJournalDialog::on_selection_changed()
     // refresh performs; a selection therefore reads no file.
     const QString id = selected_trade_id();
     current_trade_.reset();
-    for (const TradeRecord& t : trades_) {
-        if (!id.isEmpty() && t.trade_id == id) {
-            current_trade_ = t;
-            break;
-        }
+    if (const int row = id.isEmpty() ? -1 : model_->row_of_id(id); row >= 0) {
+        current_trade_ = trades_.at(static_cast<size_t>(row));
     }
     if (!current_trade_) {
         market_view_btn_->setEnabled(false);
@@ -585,17 +632,11 @@ void TradeJournalDialog::render_trade_detail(const TradeRecord& trade)
 
 void TradeJournalDialog::select_trade_id(const QString& trade_id)
 {
-    const QString wanted = trade_id.trimmed();
-    if (wanted.isEmpty()) {
-        return;
-    }
-    for (int r = 0; r < proxy_->rowCount(); ++r) {
-        if (proxy_->index(r, 0).data(Qt::UserRole).toString() == wanted) {
-            table_->selectRow(r);
-            table_->setCurrentIndex(proxy_->index(r, 0));
-            on_selection_changed();
-            return;
-        }
+    const int r = visible_row_of(trade_id.trimmed());
+    if (r >= 0) {
+        table_->selectRow(r);
+        table_->setCurrentIndex(proxy_->index(r, 0));
+        on_selection_changed();
     }
 }
 
@@ -609,10 +650,20 @@ void TradeJournalDialog::warn(const QString& title, const QString& text)
 std::optional<TradeRecord> TradeJournalDialog::stored_trade(const QString& trade_id, const QString& title)
 {
     std::optional<TradeRecord> stored = store_.get_trade(trade_id);
-    if (!stored) {
-        warn(title, GONE_TEXT);
+    if (stored) {
+        return stored;
     }
-    return stored;
+    // A journal that cannot be read holds no trade for its readers; that is not a deleted trade.
+    try {
+        store_.read_trades();
+    } catch (const TradeStoreError& error) {
+        dialog_log()->error("Journal action refused: {}", error.what());
+        show_read_problem(QString::fromUtf8(error.what()));
+        warn(title, QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+    warn(title, GONE_TEXT);
+    return std::nullopt;
 }
 
 std::optional<TradeRecord> TradeJournalDialog::stored_copy_of_current(const QString& title)
@@ -756,7 +807,7 @@ void TradeJournalDialog::open_trade_summary()
     if (id.isEmpty() || !hooks_.trade_summary) {
         return;
     }
-    const auto trade = store_.get_trade(id);
+    const auto trade = stored_trade(id, QStringLiteral("Trade Summary"));
     if (!trade) {
         return;
     }
@@ -791,8 +842,9 @@ void TradeJournalDialog::refresh_visible_live_values()
 {
     std::vector<TradeRecord> clones;
     for (const TradeRecord& trade : filtered_trades()) {
+        // A copy shares its snapshots with the window's record until the refresh changes them.
         if (normalize_status(trade.status) != QLatin1String(CLOSED_STATUS)) {
-            clones.push_back(TradeRecord::from_dict(trade.to_dict()));
+            clones.push_back(trade);
         }
     }
     const size_t n = clones.size();
@@ -806,7 +858,7 @@ void TradeJournalDialog::refresh_current_trade_live()
     if (!current_trade_) {
         return;
     }
-    start_refresh({TradeRecord::from_dict(current_trade_->to_dict())}, QStringLiteral("selected trade"),
+    start_refresh({*current_trade_}, QStringLiteral("selected trade"),
                   QStringLiteral("trade"));
 }
 
@@ -828,7 +880,13 @@ void TradeJournalDialog::apply_live_refresh_results(std::vector<TradeRecord> ref
     // a note, transaction or edit saved meanwhile is kept (its trade is re-marked next time).
     QString save_error;
     if (!refreshed.empty()) {
-        std::vector<TradeRecord> stored = store_.load_trades();
+        std::vector<TradeRecord> stored;
+        try {
+            stored = store_.read_trades();
+        } catch (const TradeStoreError& error) {
+            // Nothing is merged into a journal that cannot be read; the reload below says why.
+            dialog_log()->error("Refreshed values not stored: {}", error.what());
+        }
         std::map<QString, TradeRecord*> by_id;
         for (TradeRecord& t : stored) {
             by_id.emplace(t.trade_id, &t);
@@ -852,9 +910,7 @@ void TradeJournalDialog::apply_live_refresh_results(std::vector<TradeRecord> ref
                 save_error = QString::fromUtf8(error.what());
             }
         }
-        trades_ = store_.load_trades();
-        model_->set_trades(trades_);
-        current_trade_.reset();
+        load_from_store();
         apply_filters();
         if (!current_id.isEmpty()) {
             select_trade_id(current_id);

@@ -36,6 +36,7 @@ namespace kestrava {
 
 class BackgroundRefreshController;
 class ChoiceButtonGroup;
+class JournalColumnSizer;
 class JournalFilterProxy;
 class JournalTableModel;
 class RefreshStatusBanner;
@@ -75,6 +76,9 @@ public:
     const std::optional<TradeRecord>& current_trade() const { return current_trade_; }
     std::vector<TradeRecord> filtered_trades() const;
     BackgroundRefreshController* refresh_controller() const { return refresh_controller_; }
+    // Why the journal file could not be read at the last reload ("" when it was read); the window
+    // shows it above the table.
+    QString read_problem() const;
 
     // Widgets the tests and screenshots read.
     QTableView* table() const { return table_; }
@@ -107,6 +111,10 @@ private:
     void refresh_action_buttons(const TradeRecord* trade);
     void show_empty_state();
     void update_metric_strip();
+    // Reads the journal into the table; an unreadable file leaves it empty and shows why.
+    void load_from_store();
+    void show_read_problem(const QString& problem);
+    int visible_row_of(const QString& trade_id) const;
     void apply_live_refresh_results(std::vector<TradeRecord> refreshed, const QStringList& failures, bool cancelled);
     void start_refresh(std::vector<TradeRecord> clones, const QString& run_label, const QString& success_label);
     // The store's copy of a trade (or of the selected one), or nothing after a warning when it is
@@ -132,6 +140,8 @@ private:
     CompanyInfoWidget* company_info_ = nullptr;
     MarketConditionsGaugeCard* market_gauge_ = nullptr;
     QLabel* filter_summary_ = nullptr;
+    QWidget* read_problem_box_ = nullptr;
+    QLabel* read_problem_ = nullptr;
     QLabel* total_value_ = nullptr;
     QLabel* open_value_ = nullptr;
     QLabel* closed_value_ = nullptr;
@@ -146,6 +156,7 @@ private:
     QTableView* table_ = nullptr;
     JournalTableModel* model_ = nullptr;
     JournalFilterProxy* proxy_ = nullptr;
+    JournalColumnSizer* column_sizer_ = nullptr;
     QLabel* headline_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* progress_ = nullptr;
