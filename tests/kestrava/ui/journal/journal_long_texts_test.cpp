@@ -41,11 +41,11 @@ struct OpenJournal {
         trade.notes = notes;
         trade.stock_quantity = 100;
         trade.stock_entry_price = 198.5;
+        TradeRecord plain = trade;
         if (adjust) {
             adjust(trade);
         }
         store->upsert_trade(trade);
-        TradeRecord plain = trade;
         plain.trade_id = "t2";
         plain.symbol = "AAPL";
         plain.strategy_template.clear();
@@ -143,7 +143,10 @@ TEST(JournalLongTexts, AHugeStoredNumberLeavesTheWindowOnTheScreen)
     ASSERT_NE(elided, nullptr);
     EXPECT_TRUE(elided->is_elided());
     EXPECT_EQ(pl->toolTip(), pl->text());
-    EXPECT_LE(pl->mapTo(&dialog, QPoint(pl->width(), 0)).x(), 1024);
+    // The page scrolls sideways below its least width; the card ends where it does for small sums.
+    QLabel* usual_pl = usual.dialog->metric_label(3);
+    EXPECT_LE(pl->mapTo(&dialog, QPoint(pl->width(), 0)).x(),
+              usual_pl->mapTo(usual.dialog.get(), QPoint(usual_pl->width(), 0)).x());
 
     // Tool tips carrying stored text show it as text, never as markup.
     const QString joiner(QChar(0x2060));
