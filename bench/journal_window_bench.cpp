@@ -10,7 +10,8 @@
 // - keystroke: typing into the search field of an open 50,000-trade window, each key timed
 //   until the table has painted; goal: median <= 50 ms and no key over 100 ms.
 //
-// Run: make bench   (or QT_QPA_PLATFORM=offscreen build/bin/journal_window_bench)
+// Run: make bench   (or QT_QPA_PLATFORM=offscreen build/bin/journal_window_bench; add
+// --benchmark_filter=NONE for the goals alone)
 // The child runs: journal_window_bench --open-once <journal>  /  --read-once <journal>
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/trade_store.h"
@@ -21,7 +22,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -89,20 +89,6 @@ UiPrompts quiet_prompts()
     return p;
 }
 
-// Notes that the table's viewport was painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* viewport) : QObject(viewport) { viewport->installEventFilter(this); }
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            painted = true;
-        }
-        return false;
-    }
-};
-
 void BM_OpenJournalWindow(benchmark::State& state)
 {
     Journal& j = journal_of(static_cast<int>(state.range(0)));
@@ -140,11 +126,10 @@ int open_once(const QString& path)
     QElapsedTimer timer;
     timer.start();
     TradeJournalDialog dialog(store, ui, QString(), nullptr, quiet_prompts(), quiet_hooks());
-    PaintWatch watch(dialog.table()->viewport());
     dialog.show();
-    while (!watch.painted) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    QCoreApplication::processEvents();
+    // The table's rows drawn now, whatever the platform's expose timing.
+    dialog.table()->viewport()->repaint();
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     std::printf("%.3f %d\n", ms, dialog.table()->model()->rowCount());
     std::fflush(stdout);
@@ -240,6 +225,7 @@ void report_open(int count, const QString& python)
                 "%.1f ms), python json.load %.1f ms, ratio %.3f (goal <= 0.25) %s\n",
                 count, static_cast<double>(QFileInfo(j.path).size()) / 1e6, open_ms, read_ms, open_ms - read_ms,
                 python_ms, ratio, verdict(ratio <= 0.25));
+    std::fflush(stdout);
 }
 
 void report_keystrokes(int count)
@@ -250,7 +236,6 @@ void report_keystrokes(int count)
     TradeJournalDialog dialog(store, ui, QString(), nullptr, quiet_prompts(), quiet_hooks());
     dialog.refresh_controller()->shutdown();
     dialog.show();
-    PaintWatch watch(dialog.table()->viewport());
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents();
     }
@@ -266,24 +251,19 @@ void report_keystrokes(int count)
     }
     std::vector<double> times;
     for (const QString& text : keys) {
-        watch.painted = false;
         QElapsedTimer timer;
         timer.start();
         dialog.search_edit()->setText(text);
-        // The key is done when the table has painted its new rows and nothing is left to do.
-        while (!watch.painted) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (timer.elapsed() > 10000) {
-                break;
-            }
-        }
+        // The key is done when the table has drawn its new rows and nothing is left to do.
         QCoreApplication::processEvents();
+        dialog.table()->viewport()->repaint();
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     const double med = median(times);
     const double worst = *std::max_element(times.begin(), times.end());
     std::printf("keystroke %6d trades: %zu keys, median %.1f ms (goal <= 50), max %.1f ms (goal <= 100) %s\n", count,
                 times.size(), med, worst, verdict(med <= 50.0 && worst <= 100.0));
+    std::fflush(stdout);
 }
 
 }  // namespace
