@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace common {
@@ -16,6 +17,26 @@ namespace {
 constexpr int kMinimumCharacters = 4;
 constexpr int kPreferredCharacters = 40;
 constexpr int kColumnCharacters = 24;
+
+// A tool tip that shows `text` as written: Qt draws a tool tip as rich text when it merely looks
+// like markup ("<b>X</b>", "&lt;"), so such a text gets an invisible word joiner after each "<"
+// and "&", which breaks the markup reading without changing what is seen.
+QString plain_tool_tip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text)) {
+        return text;
+    }
+    const QChar joiner(0x2060);
+    QString out;
+    out.reserve(text.size() + text.size() / 8 + 1);
+    for (const QChar c : text) {
+        out += c;
+        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
+            out += joiner;
+        }
+    }
+    return out;
+}
 
 // Keeps a table's column cap in step with its font (the style sheet sets the font only once the
 // table is polished) and shows a cell's full text when the cell is too narrow for it, unless the
@@ -54,7 +75,7 @@ public:
             QToolTip::hideText();
             return true;
         }
-        QToolTip::showText(help->globalPos(), text, table_->viewport(), cell);
+        QToolTip::showText(help->globalPos(), plain_tool_tip(text), table_->viewport(), cell);
         return true;
     }
 
@@ -148,7 +169,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 
 void ElidedLabel::sync_tool_tip()
 {
-    const QString tip = is_elided() ? text() : QString();
+    const QString tip = is_elided() ? plain_tool_tip(text()) : QString();
     if (toolTip() != auto_tip_ || tip == auto_tip_) {
         return;  // the caller's own tool tip, or nothing changed
     }

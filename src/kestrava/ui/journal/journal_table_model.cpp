@@ -13,9 +13,15 @@ namespace {
 const std::array<const char*, JOURNAL_COLUMN_COUNT> HEADERS = {
     "Opened", "Symbol", "Type", "Size", "Strategy", "Expiration", "Status", "Entry", "Current", "P/L"};
 
-bool centred(int column)
+// Names of free length keep the default alignment; the short texts and numbers are centred.
+bool centred(JournalColumn column)
 {
-    return column != 1 && column != 4;
+    return column != JournalColumn::Symbol && column != JournalColumn::Strategy;
+}
+
+bool muted(JournalColumn column)
+{
+    return column == JournalColumn::Size || column == JournalColumn::Status;
 }
 
 }  // namespace
@@ -53,16 +59,19 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
     row.pnl = current.pnl;
     QString opened = trade.opened_at.left(16);
     opened.replace(QLatin1Char('T'), QLatin1Char(' '));
-    row.cells = {opened,
-                 trade.symbol,
-                 journal_title_case(trade.asset_type),
-                 trade_size_text(trade),
-                 strategy,
-                 trade_expiration_text(trade),
-                 status_label(trade.status),
-                 entry,
-                 current.text,
-                 signed_money(current.pnl)};
+    auto set = [&row](JournalColumn column, QString text) {
+        row.cells.at(static_cast<size_t>(column_index(column))) = std::move(text);
+    };
+    set(JournalColumn::Opened, opened);
+    set(JournalColumn::Symbol, trade.symbol);
+    set(JournalColumn::Type, journal_title_case(trade.asset_type));
+    set(JournalColumn::Size, trade_size_text(trade));
+    set(JournalColumn::Strategy, strategy);
+    set(JournalColumn::Expiration, trade_expiration_text(trade));
+    set(JournalColumn::Status, status_label(trade.status));
+    set(JournalColumn::Entry, entry);
+    set(JournalColumn::Current, current.text);
+    set(JournalColumn::Pnl, signed_money(current.pnl));
     return row;
 }
 
@@ -75,9 +84,13 @@ void JournalTableModel::set_trades(const std::vector<TradeRecord>& trades)
 {
     beginResetModel();
     rows_.clear();
+    row_of_id_.clear();
     rows_.reserve(trades.size());
+    row_of_id_.reserve(static_cast<qsizetype>(trades.size()));
     for (const TradeRecord& trade : trades) {
         rows_.push_back(journal_row_for_trade(trade));
+        // The first row of an id wins, as a search through the list from the top would.
+        row_of_id_.insert(rows_.back().trade_id, static_cast<int>(rows_.size()) - 1);
     }
     endResetModel();
 }
@@ -97,20 +110,24 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
         return {};
     }
+    if (index.column() < 0 || index.column() >= JOURNAL_COLUMN_COUNT) {
+        return {};
+    }
     const JournalRow& row = rows_[static_cast<size_t>(index.row())];
-    const int column = index.column();
+    const auto column = static_cast<JournalColumn>(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return row.cells.at(static_cast<size_t>(column));
+        return row.cell(column);
     case Qt::UserRole:
-        return column == 0 ? QVariant(row.trade_id) : QVariant();
+        // The first column carries the trade's id for the selection.
+        return column == JournalColumn::Opened ? QVariant(row.trade_id) : QVariant();
     case Qt::TextAlignmentRole:
         return centred(column) ? QVariant(int(Qt::AlignCenter)) : QVariant();
     case Qt::ForegroundRole:
-        if (column == 3 || column == 6) {
+        if (muted(column)) {
             return QBrush(muted_);
         }
-        if (column == 9) {
+        if (column == JournalColumn::Pnl) {
             if (const auto colour = pnl_color(row.pnl, is_dark_)) {
                 return QBrush(*colour);
             }
@@ -127,33 +144,6 @@ QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation,
         return QString::fromLatin1(HEADERS.at(static_cast<size_t>(section)));
     }
     return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-void JournalFilterProxy::set_filters(const QString& fixed_status, const QString& status, const QString& type,
-                                     const QString& search)
-{
-    fixed_status_ = fixed_status;
-    status_ = status;
-    type_ = type;
-    search_ = search;
-    invalidateRowsFilter();
-}
-
-bool JournalFilterProxy::filterAcceptsRow(int source_row, const QModelIndex&) const
-{
-    const auto* model = static_cast<const JournalTableModel*>(sourceModel());
-    const JournalRow& row = model->row_at(source_row);
-    if (!fixed_status_.isEmpty()) {
-        if (row.status != fixed_status_) {
-            return false;
-        }
-    } else if (status_ != QLatin1String("all") && row.status != status_) {
-        return false;
-    }
-    if (type_ != QLatin1String("all") && row.asset_type != type_) {
-        return false;
-    }
-    return search_.isEmpty() || row.haystack.contains(search_);
 }
 
 }  // namespace kestrava

@@ -1,12 +1,11 @@
 #pragma once
 // The journal table: one row per loaded trade in store order, its texts and P/L worked out once
-// per reload, and a filter proxy that narrows the rows in memory (status, type, search text), so
-// a keystroke never reads the journal file or asks the quote service.
+// per reload (JournalFilterProxy narrows the rows in memory).
 #include "trade/trade_models.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QSortFilterProxyModel>
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -15,15 +14,25 @@
 
 namespace kestrava {
 
-inline constexpr int JOURNAL_COLUMN_COUNT = 10;
+// The table's columns, in display order.
+enum class JournalColumn { Opened, Symbol, Type, Size, Strategy, Expiration, Status, Entry, Current, Pnl };
+
+inline constexpr int JOURNAL_COLUMN_COUNT = static_cast<int>(JournalColumn::Pnl) + 1;
+
+constexpr int column_index(JournalColumn column)
+{
+    return static_cast<int>(column);
+}
 
 struct JournalRow {
     QString trade_id;
-    std::array<QString, JOURNAL_COLUMN_COUNT> cells;
+    std::array<QString, JOURNAL_COLUMN_COUNT> cells;  // by column_index()
     std::optional<double> pnl;  // known P/L
     QString status;             // normalised
     QString asset_type;
     QString haystack;           // symbol, strategy label and company, lower-cased
+
+    const QString& cell(JournalColumn column) const { return cells.at(static_cast<size_t>(column_index(column))); }
 };
 
 JournalRow journal_row_for_trade(const TradeRecord& trade);
@@ -31,10 +40,16 @@ JournalRow journal_row_for_trade(const TradeRecord& trade);
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    using Column = JournalColumn;
+
     JournalTableModel(QColor muted, bool is_dark, QObject* parent = nullptr);
 
+    // Row i shows trades[i].
     void set_trades(const std::vector<TradeRecord>& trades);
     const JournalRow& row_at(int row) const { return rows_.at(static_cast<size_t>(row)); }
+    int row_count() const { return static_cast<int>(rows_.size()); }
+    // The row of the trade with that id, or -1.
+    int row_of_id(const QString& trade_id) const { return row_of_id_.value(trade_id, -1); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -43,26 +58,9 @@ public:
 
 private:
     std::vector<JournalRow> rows_;
+    QHash<QString, int> row_of_id_;
     QColor muted_;
     bool is_dark_;
-};
-
-class JournalFilterProxy : public QSortFilterProxyModel {
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-    // `fixed_status` (normalised, may be empty) overrides `status`; "all" leaves a filter off.
-    void set_filters(const QString& fixed_status, const QString& status, const QString& type, const QString& search);
-
-protected:
-    bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
-
-private:
-    QString fixed_status_;
-    QString status_ = QStringLiteral("all");
-    QString type_ = QStringLiteral("all");
-    QString search_;
 };
 
 // The P/L cell's colour: gain or loss by the value's sign, none for 0 or a missing value.

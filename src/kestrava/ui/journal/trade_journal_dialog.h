@@ -3,14 +3,20 @@
 // pane of the selected trade, the entry actions that change a trade and save it at once, and a
 // background re-marking of open trades whose live snapshots are stored.
 //
+// The window lays out and connects its parts, each with one job: the filter row
+// (JournalFiltersWidget), the table model and its filter proxy (JournalTableModel,
+// JournalFilterProxy) sized by JournalColumnSizer, the metric strip (JournalMetricsStrip), the
+// detail pane (JournalDetailPane), the record actions (JournalTradeActions) and the live refresh
+// (JournalLiveRefresh). It keeps the loaded trades and the selection.
+//
 // Stored trades are re-read by id wherever one is changed: an action works on the store's latest
 // copy (and refuses a trade that is gone), and a refresh result only carries its live snapshot
 // onto a trade that nobody changed meanwhile. Every store error is shown and leaves the window as
-// it was.
+// it was; a journal file that cannot be read is named as such above the empty table.
+#include "kestrava/app/ui_settings.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/journal/journal_dialog_hooks.h"
 #include "shared/widgets/ui_prompts.h"
-#include "kestrava/app/ui_settings.h"
 
 #include <QDialog>
 #include <QSize>
@@ -20,6 +26,7 @@
 #include <vector>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -36,8 +43,15 @@ namespace kestrava {
 
 class BackgroundRefreshController;
 class ChoiceButtonGroup;
+class JournalColumnSizer;
+class JournalDetailPane;
 class JournalFilterProxy;
+class JournalFiltersWidget;
+class JournalLiveRefresh;
+class JournalMetricsStrip;
+class JournalReadProblemBanner;
 class JournalTableModel;
+class JournalTradeActions;
 class RefreshStatusBanner;
 using common::CompanyInfoWidget;
 using common::MarketConditionsGaugeCard;
@@ -74,22 +88,25 @@ public:
 
     const std::optional<TradeRecord>& current_trade() const { return current_trade_; }
     std::vector<TradeRecord> filtered_trades() const;
-    BackgroundRefreshController* refresh_controller() const { return refresh_controller_; }
+    BackgroundRefreshController* refresh_controller() const;
+    // Why the journal file could not be read at the last reload or action ("" when it was read);
+    // the window shows it above the table.
+    QString read_problem() const;
 
     // Widgets the tests and screenshots read.
     QTableView* table() const { return table_; }
-    QLineEdit* search_edit() const { return search_edit_; }
-    ChoiceButtonGroup* type_filter() const { return type_filter_; }
-    ChoiceButtonGroup* status_filter_buttons() const { return status_filter_buttons_; }
+    QLineEdit* search_edit() const;
+    ChoiceButtonGroup* type_filter() const;
+    ChoiceButtonGroup* status_filter_buttons() const;
     QLabel* filter_summary() const { return filter_summary_; }
     QLabel* metric_label(int index) const;  // 0 rows, 1 active, 2 closed, 3 known P/L
-    QLabel* headline() const { return headline_; }
-    QLabel* summary() const { return summary_; }
-    QLabel* progress() const { return progress_; }
-    QTextBrowser* snapshot_browser() const { return snapshot_browser_; }
-    QTextBrowser* notes_browser() const { return notes_browser_; }
+    QLabel* headline() const;
+    QLabel* summary() const;
+    QLabel* progress() const;
+    QTextBrowser* snapshot_browser() const;
+    QTextBrowser* notes_browser() const;
     QPushButton* action_button(int index) const;  // 0 journal, 1 stock, 2 add leg, 3 close leg
-    QPushButton* market_view_button() const { return market_view_btn_; }
+    QPushButton* market_view_button() const;
 
     // The thesis and notes text (rich text; every stored value escaped).
     static QString notes_html(const TradeRecord& trade);
@@ -101,44 +118,33 @@ protected:
 
 private:
     void build_ui();
-    QWidget* metric_card(QLabel* value_label, const QString& title);
+    QWidget* build_header();
+    QLayout* build_controls();
+    QTableView* build_table(QWidget* parent);
+    void connect_parts();
+    // Reads the journal into the table; an unreadable file leaves it empty and shows why.
+    void load_from_store();
     void on_selection_changed();
-    void render_trade_detail(const TradeRecord& trade);
-    void refresh_action_buttons(const TradeRecord* trade);
     void show_empty_state();
-    void update_metric_strip();
-    void apply_live_refresh_results(std::vector<TradeRecord> refreshed, const QStringList& failures, bool cancelled);
-    void start_refresh(std::vector<TradeRecord> clones, const QString& run_label, const QString& success_label);
-    // The store's copy of a trade (or of the selected one), or nothing after a warning when it is
-    // gone.
-    std::optional<TradeRecord> stored_trade(const QString& trade_id, const QString& title);
-    std::optional<TradeRecord> stored_copy_of_current(const QString& title);
-    // Saves, reloads and reselects; a store error is shown and nothing else changes.
-    bool persist_trade_update(TradeRecord& trade, const QString& title);
-    void warn(const QString& title, const QString& text);
+    void on_trade_saved(const QString& trade_id);
+    void on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures);
     QString selected_trade_id() const;
+    int visible_row_of(const QString& trade_id) const;
 
     TradeStore& store_;
     UiSettings ui_;
-    UiPrompts prompts_;
-    JournalDialogHooks hooks_;
     QString status_filter_;
     bool is_dark_ = true;
     bool filtering_ = false;
-    std::vector<TradeRecord> trades_;
+    std::vector<TradeRecord> trades_;  // the model's row i is trades_[i]
     std::optional<TradeRecord> current_trade_;
 
     MarketDataStatusWidget* market_status_ = nullptr;
     CompanyInfoWidget* company_info_ = nullptr;
-    MarketConditionsGaugeCard* market_gauge_ = nullptr;
     QLabel* filter_summary_ = nullptr;
-    QLabel* total_value_ = nullptr;
-    QLabel* open_value_ = nullptr;
-    QLabel* closed_value_ = nullptr;
-    QLabel* pl_value_ = nullptr;
-    QLineEdit* search_edit_ = nullptr;
-    ChoiceButtonGroup* type_filter_ = nullptr;
-    ChoiceButtonGroup* status_filter_buttons_ = nullptr;
+    JournalReadProblemBanner* read_problem_ = nullptr;
+    JournalMetricsStrip* metrics_ = nullptr;
+    JournalFiltersWidget* filters_ = nullptr;
     QPushButton* new_trade_btn_ = nullptr;
     QPushButton* refresh_btn_ = nullptr;
     QPushButton* refresh_live_btn_ = nullptr;
@@ -146,18 +152,10 @@ private:
     QTableView* table_ = nullptr;
     JournalTableModel* model_ = nullptr;
     JournalFilterProxy* proxy_ = nullptr;
-    QLabel* headline_ = nullptr;
-    QLabel* summary_ = nullptr;
-    QLabel* progress_ = nullptr;
-    QPushButton* add_entry_btn_ = nullptr;
-    QPushButton* stock_txn_btn_ = nullptr;
-    QPushButton* add_leg_btn_ = nullptr;
-    QPushButton* close_leg_btn_ = nullptr;
-    ShareEntryMarketWidget* market_view_ = nullptr;
-    QPushButton* market_view_btn_ = nullptr;
-    QTextBrowser* snapshot_browser_ = nullptr;
-    QTextBrowser* notes_browser_ = nullptr;
-    BackgroundRefreshController* refresh_controller_ = nullptr;
+    JournalColumnSizer* column_sizer_ = nullptr;
+    JournalDetailPane* detail_ = nullptr;
+    JournalTradeActions* actions_ = nullptr;
+    JournalLiveRefresh* live_ = nullptr;
 };
 
 }  // namespace kestrava

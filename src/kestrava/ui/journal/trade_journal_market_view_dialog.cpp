@@ -7,6 +7,7 @@
 #include "market/widgets/company_info_widget.h"
 #include "market/widgets/share_entry_market_widget.h"
 #include "market/widgets/underlying_ma_chart.h"
+#include "shared/app_logging.h"
 #include "trade/widgets/trade_snapshot_widget.h"
 
 #include <QDialogButtonBox>
@@ -82,8 +83,10 @@ void TradeJournalMarketViewDialog::build_ui()
     column->addWidget(ma_box);
     try {
         chart->show_for_symbol(trade_.symbol);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The chart shows its own failure state; the rest of the view stays useful.
+        common::get_logger("kestrava.journal_dialog")
+            ->warn("Moving-average chart unavailable for {}: {}", trade_.symbol.toStdString(), error.what());
     }
 
     auto* entry_box = new QGroupBox(QStringLiteral("Entry Info"), column_widget);

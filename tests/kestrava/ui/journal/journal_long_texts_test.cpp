@@ -10,9 +10,11 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace kestrava;
@@ -27,7 +29,8 @@ struct OpenJournal {
     std::unique_ptr<TradeStore> store;
     std::unique_ptr<TradeJournalDialog> dialog;
 
-    OpenJournal(const QString& symbol, const QString& strategy, const QString& notes)
+    OpenJournal(const QString& symbol, const QString& strategy, const QString& notes,
+                const std::function<void(TradeRecord&)>& adjust = {})
     {
         store = std::make_unique<TradeStore>(dir.filePath("trade_journal.json"));
         TradeRecord trade;
@@ -38,8 +41,11 @@ struct OpenJournal {
         trade.notes = notes;
         trade.stock_quantity = 100;
         trade.stock_entry_price = 198.5;
-        store->upsert_trade(trade);
         TradeRecord plain = trade;
+        if (adjust) {
+            adjust(trade);
+        }
+        store->upsert_trade(trade);
         plain.trade_id = "t2";
         plain.symbol = "AAPL";
         plain.strategy_template.clear();
@@ -109,4 +115,51 @@ TEST(JournalLongTexts, LongTextsLeaveTheWindowAsWideAsShortOnesAndAreElided)
     EXPECT_TRUE(headline->is_elided());
     EXPECT_EQ(headline->toolTip(), headline->text());
     EXPECT_LE(headline->mapTo(&dialog, QPoint(headline->width(), 0)).x(), short_texts.content_width());
+}
+
+// Fees of 1e308 make a realized P/L of 300 digits: the metric card and the P/L cell elide it, with
+// the whole number as tool tip, and every filter and button stays on a 1024 x 600 screen.
+TEST(JournalLongTexts, AHugeStoredNumberLeavesTheWindowOnTheScreen)
+{
+    test_support::ScopedDefaultQuoteClient scope(std::make_shared<test_support::FakeQuoteClient>());
+    OpenJournal usual("MSFT", "Covered Call", "Roll at 21 days.");
+    const QString symbol = QStringLiteral("<b>") + QString(300, QLatin1Char('X')) + QStringLiteral("</b>");
+    OpenJournal huge(symbol, "Covered Call", "Roll at 21 days.", [](TradeRecord& t) {
+        t.status = "closed";
+        t.stock_exit_price = 201.0;
+        t.fees = 1e308;
+    });
+    if (const QString out = qEnvironmentVariable("LONG_TEXT_SCREENSHOT_DIR"); !out.isEmpty()) {
+        huge.dialog->grab().save(out + "/journal-huge-number.png");
+    }
+    TradeJournalDialog& dialog = *huge.dialog;
+    EXPECT_LE(dialog.minimumSizeHint().width(), 1024);
+    EXPECT_LE(dialog.width(), 1024);
+    EXPECT_LE(huge.content_width(), usual.content_width());
+
+    QLabel* pl = dialog.metric_label(3);
+    ASSERT_GT(pl->text().size(), 300);
+    auto* elided = qobject_cast<common::ElidedLabel*>(pl);
+    ASSERT_NE(elided, nullptr);
+    EXPECT_TRUE(elided->is_elided());
+    EXPECT_EQ(pl->toolTip(), pl->text());
+    // The page scrolls sideways below its least width; the card ends where it does for small sums.
+    QLabel* usual_pl = usual.dialog->metric_label(3);
+    EXPECT_LE(pl->mapTo(&dialog, QPoint(pl->width(), 0)).x(),
+              usual_pl->mapTo(usual.dialog.get(), QPoint(usual_pl->width(), 0)).x());
+
+    // Tool tips carrying stored text show it as text, never as markup.
+    const QString joiner(QChar(0x2060));
+    int tips = 0;
+    for (const auto* label : dialog.findChildren<common::ElidedLabel*>()) {
+        if (label->toolTip().isEmpty()) {
+            continue;
+        }
+        ++tips;
+        EXPECT_FALSE(Qt::mightBeRichText(label->toolTip())) << label->toolTip().toStdString();
+        QString shown = label->toolTip();
+        shown.remove(joiner);
+        EXPECT_EQ(shown, label->text());
+    }
+    EXPECT_GE(tips, 2);  // the headline with the symbol and the Known P/L card
 }

@@ -6,6 +6,7 @@
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 
+#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -112,4 +113,28 @@ TEST(JournalScreenshots, JournalWithSelectedTradeAndAfterRefresh)
     view.show();
     test_support::pump_for(1500);
     view.grab().save(out + "/journal-market-view.png");
+}
+
+TEST(JournalScreenshots, UnreadableJournal)
+{
+    const QString out = qEnvironmentVariable("JOURNAL_SCREENSHOT_DIR");
+    if (out.isEmpty()) {
+        GTEST_SKIP() << "JOURNAL_SCREENSHOT_DIR not set";
+    }
+    test_support::ScopedDefaultQuoteClient scope(std::make_shared<test_support::FakeQuoteClient>());
+    QTemporaryDir dir;
+    {
+        QFile file(dir.filePath("trade_journal.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"trades\": [{\"trade_id\": \"a1\"");
+    }
+    TradeStore store(dir.filePath("trade_journal.json"));
+    UiPrompts prompts;
+    prompts.warning = [](QWidget*, const QString&, const QString&) {};
+    prompts.information = prompts.warning;
+    TradeJournalDialog dialog(store, UiSettings{}, QString(), nullptr, prompts, JournalDialogHooks::standard(prompts));
+    dialog.resize(1024, 600);
+    dialog.show();
+    test_support::pump_for(800);
+    dialog.grab().save(out + "/journal-unreadable.png");
 }

@@ -5,12 +5,14 @@
 #include "kestrava/refresh/market_data.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/widgets/elided_text.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <condition_variable>
@@ -344,4 +347,43 @@ TEST(TradeJournalDialog, MarketViewCloseButtonCarriesNoDarkIcon)
     auto* box = view.findChild<QDialogButtonBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->button(QDialogButtonBox::Close)->icon().isNull());
+}
+
+// The filter keeps the model's columns: headers stay when no row matches, and each column but the
+// stretched strategy is at least as wide as its header and its texts (up to the cap).
+TEST(TradeJournalDialog, ColumnsKeepTheirHeadersAndFitTheirTexts)
+{
+    Fixture f;
+    TradeRecord t = stock("a1", "BRK.B", "2025-01-03T10:00:00Z");
+    t.stock_quantity = 123456;
+    f.save({t, option("o1", "SPY", "2024-12-31T10:00:00Z")});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(settled(d));
+    d.show();
+    QApplication::processEvents();
+    const QStringList headers = {"Opened", "Symbol", "Type",  "Size",    "Strategy",
+                                 "Expiration", "Status", "Entry", "Current", "P/L"};
+    QAbstractItemModel* model = d.table()->model();
+    ASSERT_EQ(model->columnCount(), headers.size());
+    const QFontMetrics metrics = d.table()->fontMetrics();
+    const int cap = common::content_column_cap(d.table());
+    for (int c = 0; c < headers.size(); ++c) {
+        if (headers[c] == "Strategy") {
+            continue;
+        }
+        const int width = d.table()->horizontalHeader()->sectionSize(c);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->index(r, c).data().toString();
+            EXPECT_GE(width, std::min(metrics.horizontalAdvance(text), cap)) << text.toStdString();
+        }
+    }
+    d.search_edit()->setText("nothing like it");
+    EXPECT_EQ(model->rowCount(), 0);
+    for (int c = 0; c < headers.size(); ++c) {
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    }
+    d.search_edit()->setText("brk");
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, 1).data().toString(), "BRK.B");
+    EXPECT_EQ(d.current_trade()->trade_id, "a1");
 }

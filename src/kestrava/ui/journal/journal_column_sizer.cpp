@@ -1,0 +1,84 @@
+#include "kestrava/ui/journal/journal_column_sizer.h"
+
+#include "shared/widgets/elided_text.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <algorithm>
+#include <vector>
+
+namespace kestrava {
+
+namespace {
+
+// The rows measured: the first ones (what the table shows first) and an even spread over the rest.
+std::vector<int> sample_rows(int count)
+{
+    std::vector<int> rows;
+    const int head = std::min(count, JournalColumnSizer::SAMPLE_ROWS / 2);
+    for (int r = 0; r < head; ++r) {
+        rows.push_back(r);
+    }
+    const int rest = count - head;
+    const int spread = std::min(rest, JournalColumnSizer::SAMPLE_ROWS - head);
+    for (int i = 0; i < spread; ++i) {
+        rows.push_back(head + static_cast<int>(static_cast<long long>(i) * rest / spread));
+    }
+    return rows;
+}
+
+}  // namespace
+
+JournalColumnSizer::JournalColumnSizer(QTableView* table, const QAbstractItemModel* source, int stretch_column)
+    : QObject(table), table_(table), source_(source), stretch_column_(stretch_column)
+{
+    QHeaderView* header = table_->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int c = 0; c < source_->columnCount(); ++c) {
+        header->setSectionResizeMode(c, c == stretch_column_ ? QHeaderView::Stretch : QHeaderView::Fixed);
+    }
+    // Every row has the same height: the view needs no per-row measuring.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->installEventFilter(this);
+}
+
+void JournalColumnSizer::fit()
+{
+    QHeaderView* header = table_->horizontalHeader();
+    const int cap = common::content_column_cap(table_);
+    const std::vector<int> rows = sample_rows(source_->rowCount());
+    QStyleOptionViewItem option;
+    option.initFrom(table_->viewport());
+    option.font = table_->font();
+    option.fontMetrics = table_->fontMetrics();
+    option.widget = table_;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    QAbstractItemDelegate* delegate = table_->itemDelegate();
+    for (int c = 0; c < source_->columnCount(); ++c) {
+        if (c == stretch_column_) {
+            continue;
+        }
+        int width = header->sectionSizeHint(c);
+        for (const int r : rows) {
+            width = std::max(width, delegate->sizeHint(option, source_->index(r, c)).width());
+        }
+        header->resizeSection(c, std::min(width, cap));
+    }
+}
+
+bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
+{
+    // The style sheet gives the table its font only when it is polished.
+    if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+                              event->type() == QEvent::Polish)) {
+        fit();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,140 @@
+#include "kestrava/ui/journal/journal_filter_proxy.h"
+
+#include "kestrava/ui/journal/journal_table_model.h"
+
+namespace kestrava {
+
+void JournalFilterProxy::setSourceModel(QAbstractItemModel* source)
+{
+    Q_ASSERT(source == nullptr || qobject_cast<JournalTableModel*>(source) != nullptr);
+    beginResetModel();
+    if (QAbstractItemModel* old = sourceModel(); old != nullptr) {
+        disconnect(old, nullptr, this, nullptr);
+    }
+    QAbstractProxyModel::setSourceModel(source);
+    if (source != nullptr) {
+        // The table model changes only by a reset (a reload); the visible rows follow in one.
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            rebuild();
+            endResetModel();
+        });
+        connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    }
+    rebuild();
+    endResetModel();
+}
+
+void JournalFilterProxy::set_filters(const QString& fixed_status, const QString& status, const QString& type,
+                                     const QString& search)
+{
+    beginResetModel();
+    fixed_status_ = fixed_status;
+    status_ = status;
+    type_ = type;
+    search_ = search;
+    rebuild();
+    endResetModel();
+}
+
+const JournalTableModel* JournalFilterProxy::rows_model() const
+{
+    return static_cast<const JournalTableModel*>(sourceModel());
+}
+
+bool JournalFilterProxy::accepts(const JournalRow& row) const
+{
+    if (!fixed_status_.isEmpty()) {
+        if (row.status != fixed_status_) {
+            return false;
+        }
+    } else if (status_ != QLatin1String("all") && row.status != status_) {
+        return false;
+    }
+    if (type_ != QLatin1String("all") && row.asset_type != type_) {
+        return false;
+    }
+    return search_.isEmpty() || row.haystack.contains(search_);
+}
+
+void JournalFilterProxy::rebuild()
+{
+    visible_.clear();
+    proxy_of_.clear();
+    const JournalTableModel* model = rows_model();
+    if (model == nullptr) {
+        return;
+    }
+    const int count = model->row_count();
+    proxy_of_.assign(static_cast<size_t>(count), -1);
+    for (int r = 0; r < count; ++r) {
+        if (accepts(model->row_at(r))) {
+            proxy_of_[static_cast<size_t>(r)] = static_cast<int>(visible_.size());
+            visible_.push_back(r);
+        }
+    }
+}
+
+int JournalFilterProxy::proxy_row(int source_row) const
+{
+    if (source_row < 0 || source_row >= static_cast<int>(proxy_of_.size())) {
+        return -1;
+    }
+    return proxy_of_[static_cast<size_t>(source_row)];
+}
+
+QModelIndex JournalFilterProxy::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
+        return {};
+    }
+    return createIndex(row, column);
+}
+
+QModelIndex JournalFilterProxy::parent(const QModelIndex&) const
+{
+    return {};
+}
+
+int JournalFilterProxy::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+}
+
+int JournalFilterProxy::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || sourceModel() == nullptr ? 0 : sourceModel()->columnCount();
+}
+
+bool JournalFilterProxy::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !visible_.empty();
+}
+
+QModelIndex JournalFilterProxy::mapToSource(const QModelIndex& proxy_index) const
+{
+    if (!proxy_index.isValid() || proxy_index.model() != this || sourceModel() == nullptr) {
+        return {};
+    }
+    return sourceModel()->index(source_row(proxy_index.row()), proxy_index.column());
+}
+
+QModelIndex JournalFilterProxy::mapFromSource(const QModelIndex& source_index) const
+{
+    if (!source_index.isValid() || source_index.model() != sourceModel()) {
+        return {};
+    }
+    const int row = proxy_row(source_index.row());
+    return row < 0 ? QModelIndex() : createIndex(row, source_index.column());
+}
+
+QVariant JournalFilterProxy::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // Columns are the model's own; the headers stay when no row is visible.
+    if (orientation == Qt::Horizontal && sourceModel() != nullptr) {
+        return sourceModel()->headerData(section, orientation, role);
+    }
+    return QAbstractProxyModel::headerData(section, orientation, role);
+}
+
+}  // namespace kestrava

@@ -1,0 +1,57 @@
+#pragma once
+// The journal table's filter: the rows of a JournalTableModel that pass the status, type and
+// search filters, worked out in memory from each row's precomputed texts, so a keystroke never
+// reads the journal file or asks the quote service.
+#include <QAbstractProxyModel>
+#include <QString>
+
+#include <vector>
+
+namespace kestrava {
+
+class JournalTableModel;
+struct JournalRow;
+
+// The rows of a JournalTableModel that pass the filters, in the model's order. A filter change
+// swaps the list of visible rows in one reset: the view lays out the new rows once, instead of
+// hearing of every removed and inserted stretch of rows as a sorting proxy reports them (which
+// costs the view work per row and range at tens of thousands of rows). Rows are never sorted.
+class JournalFilterProxy : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    using QAbstractProxyModel::QAbstractProxyModel;
+
+    // Only a JournalTableModel.
+    void setSourceModel(QAbstractItemModel* source) override;
+
+    // `fixed_status` (normalised, may be empty) overrides `status`; "all" leaves a filter off.
+    // `search` is matched, lower-cased, against each row's lower-cased haystack.
+    void set_filters(const QString& fixed_status, const QString& status, const QString& type, const QString& search);
+
+    // The model row shown at a visible row, and the visible row of a model row (-1 when hidden).
+    int source_row(int proxy_row) const { return visible_.at(static_cast<size_t>(proxy_row)); }
+    int proxy_row(int source_row) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxy_index) const override;
+    QModelIndex mapFromSource(const QModelIndex& source_index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    const JournalTableModel* rows_model() const;
+    bool accepts(const JournalRow& row) const;
+    void rebuild();
+
+    QString fixed_status_;
+    QString status_ = QStringLiteral("all");
+    QString type_ = QStringLiteral("all");
+    QString search_;
+    std::vector<int> visible_;   // visible row -> model row
+    std::vector<int> proxy_of_;  // model row -> visible row or -1
+};
+
+}  // namespace kestrava

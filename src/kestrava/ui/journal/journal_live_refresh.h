@@ -1,0 +1,50 @@
+#pragma once
+// The journal window's background re-marking: copies of the trades run through the refresh hook on
+// the thread pool (shown on the window's banner), and each refreshed live snapshot is stored onto
+// a trade that nobody changed meanwhile, in one write per run. A trade deleted meanwhile stays
+// deleted, an edit saved meanwhile is kept, and a journal that cannot be read is not written.
+#include "trade/trade_models.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace kestrava {
+
+class BackgroundRefreshController;
+class RefreshStatusBanner;
+class TradeStore;
+
+class JournalLiveRefresh : public QObject {
+    Q_OBJECT
+public:
+    // `refresh_trade` re-marks one copy on a pool thread and throws when no current data is at hand.
+    JournalLiveRefresh(TradeStore& store, std::function<void(TradeRecord&)> refresh_trade,
+                       RefreshStatusBanner* banner, QObject* parent = nullptr);
+
+    // Every trade of `visible` that is not closed, or one trade.
+    void refresh_visible(const std::vector<TradeRecord>& visible);
+    void refresh_one(const TradeRecord& trade);
+
+    bool is_running() const;
+    void shutdown();
+    BackgroundRefreshController* controller() const { return controller_; }
+
+signals:
+    // A run ended without being cancelled. `refreshed_any`: copies came back and were stored as far
+    // as they could be (`save_error` says why not); `failures` name the lookups that failed.
+    void finished(bool refreshed_any, const QString& save_error, const QStringList& failures);
+
+private:
+    void start(std::vector<TradeRecord> copies, const QString& run_label, const QString& success_label);
+    void store_results(const std::vector<TradeRecord>& refreshed, const QStringList& failures, bool cancelled);
+
+    TradeStore& store_;
+    std::function<void(TradeRecord&)> refresh_trade_;
+    BackgroundRefreshController* controller_;
+};
+
+}  // namespace kestrava
