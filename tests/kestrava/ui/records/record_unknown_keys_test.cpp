@@ -118,12 +118,13 @@ QPushButton* ok_button(QDialog& dialog)
 
 TEST(RecordUnknownKeys, TheRecordEditorKeepsThemAtEveryLevel)
 {
+    Warnings warnings;
     for (const bool option : {true, false}) {
         Journal journal;
         const TradeRecord trade = journal.put(option);
-        TradeRecordEditDialog editor(trade);
+        TradeRecordEditDialog editor(trade, nullptr, warnings.prompts());
         ok_button(editor)->click();
-        ASSERT_TRUE(editor.record());
+        ASSERT_TRUE(editor.record()) << warnings.seen.join(QLatin1Char('\n')).toStdString();
         journal.save(*editor.record());
         expect_all_kept(journal.store, trade.trade_id, option);
     }
