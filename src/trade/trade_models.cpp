@@ -55,6 +55,49 @@ const Json& list_view(const Json& value, Json& storage, const char* what)
     return storage;
 }
 
+// The members of `d` whose keys are not among `fields`, in stored order; null when none. Files we
+// write hold the fields in field order, so each key is first compared with the field expected next.
+template <size_t N>
+Json unknown_members(const Json& d, const char* const (&fields)[N])
+{
+    Json out;
+    size_t next = 0;
+    for (auto it = d.begin(); it != d.end(); ++it) {
+        const std::string& key = it.key();
+        if (next < N && key == fields[next]) {
+            ++next;
+            continue;
+        }
+        const auto known = std::find_if(std::begin(fields), std::end(fields), [&](const char* f) { return key == f; });
+        if (known == std::end(fields)) {
+            out[key] = *it;
+        } else {
+            next = static_cast<size_t>(known - std::begin(fields)) + 1;
+        }
+    }
+    return out;
+}
+
+void put_unknown_members(Json& d, const Json& unknown)
+{
+    if (!unknown.is_object()) {
+        return;
+    }
+    for (auto it = unknown.begin(); it != unknown.end(); ++it) {
+        if (!d.contains(it.key())) {
+            d[it.key()] = *it;
+        }
+    }
+}
+
+constexpr const char* LEG_FIELDS[] = {"side", "contracts", "right", "strike", "expiration", "entry_price", "exit_price"};
+constexpr const char* ENTRY_FIELDS[] = {"entry_id", "created_at", "kind", "title", "note", "payload"};
+constexpr const char* TRADE_FIELDS[] = {
+    "trade_id", "created_at", "updated_at", "asset_type", "symbol", "company_name", "status", "opened_at",
+    "closed_at", "strategy_template", "thesis_tags", "thesis_summary", "thesis_payload", "thesis_notes", "notes",
+    "entry_snapshot", "live_snapshot", "stock_position_side", "stock_quantity", "stock_entry_price",
+    "stock_exit_price", "fees", "option_legs", "journal_entries"};
+
 QString trimmed_text(const Json& value)
 {
     return common::is_empty_value(value) ? QString() : text_of(value).trimmed();
@@ -201,6 +244,7 @@ OptionLegRecord OptionLegRecord::from_dict(const Json& payload)
     leg.expiration = trimmed_text(json_member(d, "expiration"));
     leg.entry_price = json_to_float(json_member(d, "entry_price"));
     leg.exit_price = json_to_float(json_member(d, "exit_price"));
+    leg.unknown_fields = unknown_members(d, LEG_FIELDS);
     return leg;
 }
 
@@ -214,6 +258,7 @@ Json OptionLegRecord::to_dict() const
     d["expiration"] = utf8(expiration);
     d["entry_price"] = json_or_null(entry_price);
     d["exit_price"] = json_or_null(exit_price);
+    put_unknown_members(d, unknown_fields);
     return d;
 }
 
@@ -228,6 +273,7 @@ JournalEntryRecord JournalEntryRecord::from_dict(const Json& payload)
     entry.title = trimmed_text(json_member(d, "title"));
     entry.note = trimmed_text(json_member(d, "note"));
     entry.payload = record_dict_form(json_member(d, "payload"), "journal entry payload");
+    entry.unknown_fields = unknown_members(d, ENTRY_FIELDS);
     return entry;
 }
 
@@ -240,6 +286,7 @@ Json JournalEntryRecord::to_dict() const
     d["title"] = utf8(title);
     d["note"] = utf8(note);
     d["payload"] = payload;
+    put_unknown_members(d, unknown_fields);
     return d;
 }
 
@@ -304,6 +351,7 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
     t.stock_entry_price = json_to_float(json_member(d, "stock_entry_price"));
     t.stock_exit_price = json_to_float(json_member(d, "stock_exit_price"));
     t.fees = number_with_zero(json_member(d, "fees"));
+    t.unknown_fields = unknown_members(d, TRADE_FIELDS);
     return t;
 }
 
@@ -349,6 +397,7 @@ Json TradeRecord::to_dict() const
         entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(place, entries.size())), raw);
     }
     d["journal_entries"] = std::move(entries);
+    put_unknown_members(d, unknown_fields);
     return d;
 }
 

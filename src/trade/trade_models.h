@@ -54,6 +54,9 @@ struct OptionLegRecord
     QString expiration;
     std::optional<double> entry_price;
     std::optional<double> exit_price;  // none while the leg is open
+    // Keys of the stored leg that are no field here (a newer version's, another tool's): written
+    // back after the fields, so no edit loses them. Null when there are none.
+    Json unknown_fields;
 
     bool is_open() const { return !exit_price.has_value(); }
 
@@ -70,6 +73,7 @@ struct JournalEntryRecord
     QString title;
     QString note;
     common::SharedJson payload;  // an object
+    Json unknown_fields;  // as OptionLegRecord::unknown_fields
 
     static JournalEntryRecord from_dict(const Json& payload);
     Json to_dict() const;
@@ -107,6 +111,7 @@ struct TradeRecord
     // with its place among the stored entry objects. to_dict() puts them back there, so no write,
     // backup or merge loses them.
     std::vector<std::pair<size_t, Json>> unreadable_entries;
+    Json unknown_fields;  // as OptionLegRecord::unknown_fields
 
     // Reads a trade object of the journal. Throws RecordFormatError when the payload or one of
     // its list/dictionary fields has the wrong kind. A journal entry that cannot be read fails

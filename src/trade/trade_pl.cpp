@@ -162,7 +162,11 @@ std::optional<double> stock_realized_pl(const TradeRecord& trade)
 
 std::optional<double> stock_open_pl(const TradeRecord& trade)
 {
-    const auto spot = common::safe_float(snapshot_member(trade, "spot_price"));
+    return stock_open_pl_at(trade, common::safe_float(snapshot_member(trade, "spot_price")));
+}
+
+std::optional<double> stock_open_pl_at(const TradeRecord& trade, std::optional<double> spot)
+{
     if (!spot || !trade.stock_entry_price || !trade.stock_quantity) {
         return std::nullopt;
     }

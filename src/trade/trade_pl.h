@@ -33,7 +33,12 @@ struct StoredStockRealized {
 StoredStockRealized stored_stock_realized(const TradeRecord& trade);
 
 std::optional<double> stock_realized_pl(const TradeRecord& trade);
+// Open P/L of the shares held at the live snapshot's "spot_price", plus what earlier
+// transactions realized, less fees.
 std::optional<double> stock_open_pl(const TradeRecord& trade);
+// The same at a spot price the caller read (a panel that also takes "last_price"); none
+// without one.
+std::optional<double> stock_open_pl_at(const TradeRecord& trade, std::optional<double> spot);
 
 // "side|contracts|right|strike|expiration|entry", strike and entry with six decimals.
 QString option_leg_key(const OptionLegRecord& leg);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include <cmath>
 
 using namespace kestrava;
@@ -128,7 +130,8 @@ TEST_F(TradeModelsTest, TradeReadingRules)
     EXPECT_EQ(t.journal_entries[0].kind, "stock_transaction");
     EXPECT_EQ(t.journal_entries[0].note, "bought");
     EXPECT_EQ(common::dump_json_canonical(t.live_snapshot), R"({"a":"b","spot_price":101.5})");
-    EXPECT_FALSE(t.to_dict().contains("unknown_key"));
+    // A key that is no field (a newer version's) is carried through and written back.
+    EXPECT_EQ(t.to_dict()["unknown_key"], "dropped");
 
     EXPECT_EQ(TradeRecord::from_dict(Json{{"thesis_tags", "ab"}}).thesis_tags, (QStringList{"a", "b"}));
     EXPECT_TRUE(TradeRecord::from_dict(Json{{"option_legs", Json{{"side", "buy"}}}}).option_legs.empty());
@@ -252,4 +255,31 @@ TEST(TradeRecordSymbol, ControlAndBidiOverrideCharactersAreDroppedWhenRead)
         const kestrava::TradeRecord t = kestrava::TradeRecord::from_dict(Json{{"symbol", stored}});
         EXPECT_EQ(t.symbol, QString::fromUtf8(shown)) << stored;
     }
+}
+
+TEST_F(TradeModelsTest, KeysThatAreNoFieldsAreWrittenBackAtEveryLevel)
+{
+    // A newer version's keys: after the fields, in stored order, values untouched.
+    const Json leg = {{"future_leg", {{"delta", 0.4}}}, {"side", "buy"}, {"strike", 100.0}};
+    const Json entry = {{"kind", "note"}, {"attachments", {"a.png"}}, {"mood", nullptr}};
+    const Json stored = {{"symbol", "SPY"},
+                         {"zeta", 1},
+                         {"option_legs", Json::array({leg})},
+                         {"journal_entries", Json::array({entry})},
+                         {"alpha", "kept"}};
+    const Json d = TradeRecord::from_dict(stored).to_dict();
+    EXPECT_EQ(d["zeta"], 1);
+    EXPECT_EQ(d["alpha"], "kept");
+    std::vector<std::string> tail;
+    for (auto it = d.begin(); it != d.end(); ++it) {
+        tail.push_back(it.key());
+    }
+    EXPECT_EQ(std::vector<std::string>(tail.end() - 2, tail.end()), (std::vector<std::string>{"zeta", "alpha"}));
+    EXPECT_EQ(d["option_legs"][0]["future_leg"], leg["future_leg"]);
+    EXPECT_EQ(d["journal_entries"][0]["attachments"], entry["attachments"]);
+    ASSERT_TRUE(d["journal_entries"][0].contains("mood"));
+    EXPECT_TRUE(d["journal_entries"][0]["mood"].is_null());
+    // A record without such keys writes exactly its fields.
+    EXPECT_EQ(TradeRecord::from_dict(d).to_dict(), d);
+    EXPECT_EQ(TradeRecord().to_dict().size(), 24u);
 }

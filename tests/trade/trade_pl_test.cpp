@@ -66,6 +66,20 @@ TEST(TradePl, StockOpenUsesLiveSpotAndIgnoresExit)
     EXPECT_EQ(open_pl(t), 99.0);
 }
 
+TEST(TradePl, StockOpenAtACallersSpotCountsEarlierSales)
+{
+    // 60 shares left at 10 after a sale that realized +80; fees 0.50.
+    TradeRecord t = stock_trade("active", "long", 60, 10.00, std::nullopt, 0.50);
+    JournalEntryRecord sale;
+    sale.kind = "stock_transaction";
+    sale.payload = Json{{"action", "sell"}, {"realized_pl", 80.0}, {"position_after", 60.0}};
+    t.journal_entries.push_back(sale);
+    EXPECT_EQ(stock_open_pl_at(t, 11.0), 139.5);
+    EXPECT_FALSE(stock_open_pl_at(t, std::nullopt).has_value());
+    t.live_snapshot = {{"spot_price", 11.0}};
+    EXPECT_EQ(stock_open_pl(t), stock_open_pl_at(t, 11.0));
+}
+
 TEST(TradePl, OptionRealizedBoughtAndSold)
 {
     EXPECT_EQ(realized_pl(option_trade("closed", {option_leg("buy", 2, "call", 150, "2025-01-17", 1.50, 2.25)})), 150.0);

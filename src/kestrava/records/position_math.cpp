@@ -86,40 +86,6 @@ int open_contracts(const std::vector<OptionLegRecord>& legs)
     return total;
 }
 
-std::optional<double> option_unrealized(const TradeRecord& trade, const std::vector<std::optional<double>>& marks)
-{
-    if (trade.option_legs.empty() || marks.size() != trade.option_legs.size()) {
-        return std::nullopt;
-    }
-    double total = 0.0;
-    for (std::size_t i = 0; i < trade.option_legs.size(); ++i) {
-        const auto& leg = trade.option_legs[i];
-        const std::optional<double> value = leg.exit_price ? leg.exit_price : marks[i];
-        const auto pnl = option_leg_close_pnl(leg, value);
-        if (!pnl) {
-            return std::nullopt;
-        }
-        total += *pnl;
-    }
-    return total - trade.fees;
-}
-
-std::optional<double> option_realized(const TradeRecord& trade)
-{
-    if (trade.option_legs.empty()) {
-        return std::nullopt;
-    }
-    double total = 0.0;
-    for (const auto& leg : trade.option_legs) {
-        const auto pnl = option_leg_close_pnl(leg, leg.exit_price);
-        if (!pnl) {
-            return std::nullopt;
-        }
-        total += *pnl;
-    }
-    return total - trade.fees;
-}
-
 std::optional<double> projected_known_option_pnl(const TradeRecord& trade,
                                                  const std::vector<std::optional<double>>& marks,
                                                  int selected_index, double selected_exit)
@@ -167,22 +133,9 @@ QString stock_position_text(double signed_quantity)
            + QStringLiteral(" sh");
 }
 
-std::optional<double> stock_unrealized(const TradeRecord& trade, std::optional<double> live_spot)
+std::optional<double> stock_panel_pl(const TradeRecord& trade)
 {
-    if (!live_spot || !trade.stock_entry_price || !trade.stock_quantity) {
-        return std::nullopt;
-    }
-    const double s = trade.stock_position_side == QLatin1String("long") ? 1.0 : -1.0;
-    return (*live_spot - *trade.stock_entry_price) * *trade.stock_quantity * s - trade.fees;
-}
-
-std::optional<double> stock_realized(const TradeRecord& trade)
-{
-    if (!trade.stock_exit_price || !trade.stock_entry_price || !trade.stock_quantity) {
-        return std::nullopt;
-    }
-    const double s = trade.stock_position_side == QLatin1String("long") ? 1.0 : -1.0;
-    return (*trade.stock_exit_price - *trade.stock_entry_price) * *trade.stock_quantity * s - trade.fees;
+    return trade.is_closed() ? stock_realized_pl(trade) : stock_open_pl_at(trade, stock_live_spot(trade));
 }
 
 StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares,

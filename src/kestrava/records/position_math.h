@@ -1,7 +1,9 @@
 #pragma once
 // Position arithmetic behind the trade record dialogs' panels and previews: leg labels and cash
 // effects, P/L of closing a leg or the whole trade at given premiums, and the projection of a
-// stock buy or sell. Pure functions of the trade's stored fields; nothing is fetched.
+// stock buy or sell. A trade's own P/L is never worked out here: it comes from trade/trade_pl,
+// so that every window shows the same figure. Pure functions of the trade's stored fields;
+// nothing is fetched.
 #include "trade/trade_models.h"
 
 #include <QString>
@@ -21,11 +23,6 @@ std::optional<double> option_legs_entry_value(const std::vector<OptionLegRecord>
 std::optional<double> option_leg_close_pnl(const OptionLegRecord& leg, std::optional<double> exit_price);
 // Contracts of the legs still open.
 int open_contracts(const std::vector<OptionLegRecord>& legs);
-// The trade's option P/L with closed legs at their exits and open legs at the given marks, less
-// fees; none when any leg lacks a premium or a value, or the marks do not match the legs.
-std::optional<double> option_unrealized(const TradeRecord& trade, const std::vector<std::optional<double>>& marks);
-// Every leg at its exit, less fees; none when a leg is still open or unpriced.
-std::optional<double> option_realized(const TradeRecord& trade);
 // The known P/L once the leg at `selected_index` is closed at `selected_exit`: closed legs at
 // their exits, other open legs at their marks, fees taken once.
 std::optional<double> projected_known_option_pnl(const TradeRecord& trade,
@@ -38,8 +35,9 @@ std::optional<double> stock_live_spot(const TradeRecord& trade);
 double stock_signed_quantity(const TradeRecord& trade, bool treat_closed_as_flat);
 // "Flat", "Long 100 sh", "Short 50 sh".
 QString stock_position_text(double signed_quantity);
-std::optional<double> stock_unrealized(const TradeRecord& trade, std::optional<double> live_spot);
-std::optional<double> stock_realized(const TradeRecord& trade);
+// A stock trade's P/L on the stock panels, by the one trade P/L rule (trade/trade_pl): realized
+// once closed, else open at stock_live_spot; both count what partial sales stored as realized.
+std::optional<double> stock_panel_pl(const TradeRecord& trade);
 
 struct StockProjection
 {

@@ -68,7 +68,12 @@ QString summary_section(const QString& title, const QString& body, const QString
     return out + body + QStringLiteral("</div>");
 }
 
-QString plain_value(const Json& value)
+namespace {
+
+// Longest word a metric tile holds at the summary's default width.
+constexpr int FITTED_WORD_CHARS = 24;
+
+QString plain_text(const Json& value)
 {
     QString text;
     if (value.is_null()) {
@@ -84,7 +89,28 @@ QString plain_value(const Json& value)
     } else {
         text = text_of(value);
     }
+    return text;
+}
+
+}  // namespace
+
+QString plain_value(const Json& value)
+{
+    const QString text = plain_text(value);
     return text.isEmpty() ? em_dash() : escaped(text);
+}
+
+QString fitted_value(const QString& text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    const bool too_long = std::any_of(words.begin(), words.end(),
+                                      [](const QString& word) { return word.size() > FITTED_WORD_CHARS; });
+    if (!too_long) {
+        return escaped(text);
+    }
+    return QStringLiteral("<span title='") + escaped(text) + QStringLiteral("'>") + escaped(text.left(FITTED_WORD_CHARS))
+           + QStringLiteral("\u2026</span>");
 }
 
 QString multiline_value(const QString& text)
@@ -120,14 +146,24 @@ QString metric_grid(const SummaryColours& c, const std::vector<MetricCard>& card
             const QString tone = card.tone.isEmpty() ? QString() : QStringLiteral(" ") + card.tone;
             out += QStringLiteral("<td width='33.3%' style='padding:5px;'><div style='") + tile
                    + QStringLiteral("'><div class='label'>") + escaped(card.label) + QStringLiteral("</div><div class='value")
-                   + tone + QStringLiteral("'>") + (card.value.isEmpty() ? em_dash() : escaped(card.value))
-                   + QStringLiteral("</div><div class='muted small'>") + escaped(card.subtitle)
+                   + tone + QStringLiteral("'>") + (card.value.isEmpty() ? em_dash() : fitted_value(card.value))
+                   + QStringLiteral("</div><div class='muted small'>") + fitted_value(card.subtitle)
                    + QStringLiteral("</div></div></td>");
         }
         out += QStringLiteral("</tr>");
     }
     return out + QStringLiteral("</table>");
 }
+
+namespace {
+
+QString kv_value(const Json& value)
+{
+    const QString text = plain_text(value);
+    return text.isEmpty() ? em_dash() : fitted_value(text);
+}
+
+}  // namespace
 
 QString kv_grid(const SummaryColours& c, const std::vector<KvRow>& rows)
 {
@@ -143,7 +179,7 @@ QString kv_grid(const SummaryColours& c, const std::vector<KvRow>& rows)
             }
             out += QStringLiteral("<td width='50%' style='") + cell + QStringLiteral("'><div class='label'>")
                    + escaped(rows[i].label) + QStringLiteral("</div><div style='") + value_style + QStringLiteral("'>")
-                   + plain_value(rows[i].value) + QStringLiteral("</div></td>");
+                   + kv_value(rows[i].value) + QStringLiteral("</div></td>");
         }
         out += QStringLiteral("</tr>");
     }

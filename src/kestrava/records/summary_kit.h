@@ -46,6 +46,10 @@ QString summary_page(const SummaryColours& colours, const QString& body);
 QString summary_section(const QString& title, const QString& body, const QString& subtitle = QString());
 // Display text of a stored value, escaped: "—" for none or empty, reals in general number form.
 QString plain_value(const Json& value);
+// Escaped text for a tile or a grid cell. A text holding a word too long for a tile (a huge stored
+// number, a long unbroken name) shows its first characters and "…", with the whole text as the
+// tool tip (title), so one stored value cannot stretch the page past its window.
+QString fitted_value(const QString& text);
 QString multiline_value(const QString& text);
 QString dt_value(const QString& text);
 QString metric_grid(const SummaryColours& colours, const std::vector<MetricCard>& cards);

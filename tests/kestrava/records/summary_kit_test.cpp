@@ -106,3 +106,19 @@ TEST(SummaryKit, EventDetailsAndThesisTexts)
     EXPECT_EQ(timeline_text(Json{{"timeline_low_days", 1}}), QStringLiteral("1 day"));
     EXPECT_EQ(timeline_text(Json{{"timeline_mode", "Long Hold"}}), QStringLiteral("Long-hold"));
 }
+
+TEST(SummaryKit, FittedValuesCutOnlyOverlongWords)
+{
+    EXPECT_EQ(fitted_value(QStringLiteral("Iron Condor <wide> with many words")),
+              QStringLiteral("Iron Condor &lt;wide&gt; with many words"));
+    const QString huge = QStringLiteral("$") + QString(40, QLatin1Char('9')) + QStringLiteral(".00");
+    EXPECT_EQ(fitted_value(huge), QStringLiteral("<span title='") + huge + QStringLiteral("'>") + huge.left(24)
+                                      + QStringLiteral("\u2026</span>"));
+    // The whole text goes into the title escaped, quotes included.
+    const QString odd = QStringLiteral("'") + QString(30, QLatin1Char('<'));
+    EXPECT_TRUE(fitted_value(odd).startsWith(QStringLiteral("<span title='&#x27;&lt;&lt;")));
+    // Tiles and grid cells use it.
+    const SummaryColours colours;
+    EXPECT_TRUE(metric_grid(colours, {{QStringLiteral("Fees"), huge, QString(), QString()}}).contains(QStringLiteral("\u2026</span>")));
+    EXPECT_TRUE(kv_grid(colours, {{QStringLiteral("Fees"), Json(huge.toStdString())}}).contains(QStringLiteral("\u2026</span>")));
+}

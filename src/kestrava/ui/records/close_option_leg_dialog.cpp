@@ -31,8 +31,9 @@ CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* pa
     auto frame = make_record_dialog_frame(this, QSize(760, 640));
     auto* layout = frame.content;
 
-    current_browser = add_record_browser_box(this, layout, QStringLiteral("Current Option Structure"), 150);
-    current_browser->setHtml(current_structure_html());
+    current_browser_ = add_record_browser_box(this, layout, QStringLiteral("Current Option Structure"), 150);
+    current_browser_->setObjectName(QStringLiteral("currentBrowser"));
+    current_browser_->setHtml(current_structure_html());
 
     std::vector<Choice> choices;
     for (int idx : open_indices_) {
@@ -43,48 +44,53 @@ CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* pa
     }
     ChoiceButtonOptions options;
     options.columns = 1;
-    leg_buttons = new ChoiceButtonGroup(choices, this, options);
-    exit_spin = new QDoubleSpinBox(this);
-    exit_spin->setRange(0.0, 100000.0);
-    exit_spin->setDecimals(4);
-    exit_spin->setSingleStep(0.05);
-    note_edit = new QTextEdit(this);
-    note_edit->setAcceptRichText(false);
-    note_edit->setPlaceholderText(QStringLiteral("Optional close note."));
-    note_edit->setMinimumHeight(90);
+    leg_buttons_ = new ChoiceButtonGroup(choices, this, options);
+    leg_buttons_->setObjectName(QStringLiteral("legButtons"));
+    exit_spin_ = new QDoubleSpinBox(this);
+    exit_spin_->setObjectName(QStringLiteral("exitSpin"));
+    exit_spin_->setRange(0.0, 100000.0);
+    exit_spin_->setDecimals(4);
+    exit_spin_->setSingleStep(0.05);
+    note_edit_ = new QTextEdit(this);
+    note_edit_->setObjectName(QStringLiteral("noteEdit"));
+    note_edit_->setAcceptRichText(false);
+    note_edit_->setPlaceholderText(QStringLiteral("Optional close note."));
+    note_edit_->setMinimumHeight(90);
     auto* form = new QFormLayout();
-    form->addRow(QStringLiteral("Leg"), leg_buttons);
-    form->addRow(QStringLiteral("Exit Premium"), exit_spin);
-    form->addRow(QStringLiteral("Note"), note_edit);
+    form->addRow(QStringLiteral("Leg"), leg_buttons_);
+    form->addRow(QStringLiteral("Exit Premium"), exit_spin_);
+    form->addRow(QStringLiteral("Note"), note_edit_);
     layout->addLayout(form);
 
-    preview_browser = add_record_browser_box(this, layout, QStringLiteral("Projected After Closing Leg"), 150);
+    preview_browser_ = add_record_browser_box(this, layout, QStringLiteral("Projected After Closing Leg"), 150);
+    preview_browser_->setObjectName(QStringLiteral("previewBrowser"));
 
-    close_button = frame.buttons->button(QDialogButtonBox::Ok);
-    close_button->setText(QStringLiteral("Close Leg"));
+    close_button_ = frame.buttons->button(QDialogButtonBox::Ok);
+    close_button_->setObjectName(QStringLiteral("closeButton"));
+    close_button_->setText(QStringLiteral("Close Leg"));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &CloseOptionLegDialog::accept);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(leg_buttons, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { on_leg_selection_changed(); });
-    connect(exit_spin, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
+    connect(leg_buttons_, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { on_leg_selection_changed(); });
+    connect(exit_spin_, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
     on_leg_selection_changed();
 }
 
 int CloseOptionLegDialog::leg_index() const
 {
     bool ok = false;
-    const int value = leg_buttons->current_value().toInt(&ok);
+    const int value = leg_buttons_->current_value().toInt(&ok);
     return ok ? value : -1;
 }
 
 double CloseOptionLegDialog::exit_price() const
 {
-    return exit_spin->value();
+    return exit_spin_->value();
 }
 
 QString CloseOptionLegDialog::note() const
 {
-    return note_edit->toPlainText().trimmed();
+    return note_edit_->toPlainText().trimmed();
 }
 
 std::pair<int, const OptionLegRecord*> CloseOptionLegDialog::selected_leg() const
@@ -109,7 +115,7 @@ std::optional<double> CloseOptionLegDialog::selected_mark() const
 void CloseOptionLegDialog::on_leg_selection_changed()
 {
     if (const auto mark = selected_mark()) {
-        exit_spin->setValue(*mark);
+        exit_spin_->setValue(*mark);
     }
     refresh_preview();
 }
@@ -117,7 +123,7 @@ void CloseOptionLegDialog::on_leg_selection_changed()
 QString CloseOptionLegDialog::current_structure_html() const
 {
     const auto marks = option_marks(trade_);
-    const auto pnl = trade_.is_closed() ? option_realized(trade_) : option_unrealized(trade_, marks);
+    const auto pnl = known_pl(trade_);
     QStringList lines;
     lines << QStringLiteral("<b>Open Contracts:</b> ") + general_number(open_contracts(trade_.option_legs));
     lines << QStringLiteral("<b>Current Trade P/L:</b> ") + signed_money_text(pnl);
@@ -144,13 +150,13 @@ std::optional<double> CloseOptionLegDialog::projected_known_option_pnl(int selec
 void CloseOptionLegDialog::refresh_preview()
 {
     const auto [idx, leg] = selected_leg();
-    const bool closable = leg != nullptr && leg->is_open() && exit_spin->value() >= 0;
-    close_button->setEnabled(!open_indices_.empty() && closable);
+    const bool closable = leg != nullptr && leg->is_open() && exit_spin_->value() >= 0;
+    close_button_->setEnabled(!open_indices_.empty() && closable);
     if (leg == nullptr) {
-        preview_browser->setHtml(QStringLiteral("<i>Select an open option leg to close.</i>"));
+        preview_browser_->setHtml(QStringLiteral("<i>Select an open option leg to close.</i>"));
         return;
     }
-    const double exit = exit_spin->value();
+    const double exit = exit_spin_->value();
     int remaining = 0;
     for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
         if (static_cast<int>(i) != idx && trade_.option_legs[i].is_open()) {
@@ -167,7 +173,7 @@ void CloseOptionLegDialog::refresh_preview()
     lines << QStringLiteral("<b>Projected Trade Status:</b> ") + (remaining <= 0 ? QStringLiteral("Closed") : QStringLiteral("Active"));
     lines << QStringLiteral("<b>Projected Known Trade P/L:</b> ")
                  + signed_money_text(projected_known_option_pnl(idx, exit));
-    preview_browser->setHtml(lines.join(QStringLiteral("<br>")));
+    preview_browser_->setHtml(lines.join(QStringLiteral("<br>")));
 }
 
 void CloseOptionLegDialog::accept()
@@ -176,7 +182,7 @@ void CloseOptionLegDialog::accept()
     QString problem;
     if (open_indices_.empty() || selected_leg().second == nullptr) {
         problem = QStringLiteral("There are no open option legs to close.");
-    } else if (exit_spin->value() < 0) {
+    } else if (exit_spin_->value() < 0) {
         problem = QStringLiteral("Exit premium cannot be negative.");
     }
     if (!problem.isEmpty()) {

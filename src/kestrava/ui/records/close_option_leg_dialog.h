@@ -35,13 +35,6 @@ public:
     void accept() override;
     std::optional<double> projected_known_option_pnl(int selected_index, double selected_exit) const;
 
-    QTextBrowser* current_browser = nullptr;
-    ChoiceButtonGroup* leg_buttons = nullptr;
-    QDoubleSpinBox* exit_spin = nullptr;
-    QTextEdit* note_edit = nullptr;
-    QTextBrowser* preview_browser = nullptr;
-    QPushButton* close_button = nullptr;
-
 private:
     std::pair<int, const OptionLegRecord*> selected_leg() const;
     std::optional<double> selected_mark() const;
@@ -51,6 +44,13 @@ private:
     TradeRecord trade_;
     std::vector<int> open_indices_;
     common::UiPrompts prompts_;
+
+    QTextBrowser* current_browser_ = nullptr;
+    ChoiceButtonGroup* leg_buttons_ = nullptr;
+    QDoubleSpinBox* exit_spin_ = nullptr;
+    QTextEdit* note_edit_ = nullptr;
+    QTextBrowser* preview_browser_ = nullptr;
+    QPushButton* close_button_ = nullptr;
 };
 
 }  // namespace kestrava

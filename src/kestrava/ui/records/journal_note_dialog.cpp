@@ -48,28 +48,32 @@ JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, 
     auto* previous_box = new QGroupBox(QStringLiteral("Previous Journal Entries"), this);
     auto* previous_layout = new QVBoxLayout(previous_box);
     previous_layout->setContentsMargins(10, 10, 10, 10);
-    previous_browser = new QTextBrowser(this);
-    previous_browser->setMinimumHeight(170);
-    previous_browser->setHtml(previous_entries_html(trade_));
-    previous_layout->addWidget(previous_browser);
+    previous_browser_ = new QTextBrowser(this);
+    previous_browser_->setObjectName(QStringLiteral("previousBrowser"));
+    previous_browser_->setMinimumHeight(170);
+    previous_browser_->setHtml(previous_entries_html(trade_));
+    previous_layout->addWidget(previous_browser_);
     layout->addWidget(previous_box);
 
     auto* new_box = new QGroupBox(QStringLiteral("New Entry"), this);
     auto* form = new QFormLayout(new_box);
-    entry_type_buttons = new ChoiceButtonGroup(
+    entry_type_buttons_ = new ChoiceButtonGroup(
         {Choice(QStringLiteral("Review"), QStringLiteral("review")), Choice(QStringLiteral("Plan"), QStringLiteral("plan")),
          Choice(QStringLiteral("Risk"), QStringLiteral("risk")), Choice(QStringLiteral("Mistake"), QStringLiteral("mistake")),
          Choice(QStringLiteral("Win"), QStringLiteral("win")), Choice(QStringLiteral("Lesson"), QStringLiteral("lesson"))},
         this);
-    title_edit = new QLineEdit(this);
-    title_edit->setPlaceholderText(QStringLiteral("Review note, plan update, lesson..."));
-    note_edit = new QTextEdit(this);
-    note_edit->setAcceptRichText(false);
-    note_edit->setPlaceholderText(QStringLiteral("Use quick buttons below or write the journal entry manually."));
-    note_edit->setMinimumHeight(210);
-    form->addRow(QStringLiteral("Type"), entry_type_buttons);
-    form->addRow(QStringLiteral("Title"), title_edit);
-    form->addRow(QStringLiteral("Entry"), note_edit);
+    entry_type_buttons_->setObjectName(QStringLiteral("entryTypeButtons"));
+    title_edit_ = new QLineEdit(this);
+    title_edit_->setObjectName(QStringLiteral("titleEdit"));
+    title_edit_->setPlaceholderText(QStringLiteral("Review note, plan update, lesson..."));
+    note_edit_ = new QTextEdit(this);
+    note_edit_->setObjectName(QStringLiteral("noteEdit"));
+    note_edit_->setAcceptRichText(false);
+    note_edit_->setPlaceholderText(QStringLiteral("Use quick buttons below or write the journal entry manually."));
+    note_edit_->setMinimumHeight(210);
+    form->addRow(QStringLiteral("Type"), entry_type_buttons_);
+    form->addRow(QStringLiteral("Title"), title_edit_);
+    form->addRow(QStringLiteral("Entry"), note_edit_);
     layout->addWidget(new_box);
 
     auto* quick_box = new QGroupBox(QStringLiteral("Quick Build"), this);
@@ -94,8 +98,8 @@ JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, 
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &JournalNoteDialog::accept_entry);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(title_edit, &QLineEdit::textEdited, this, [this](const QString&) { mark_title_edited(); });
-    connect(entry_type_buttons, &ChoiceButtonGroup::selection_changed, this,
+    connect(title_edit_, &QLineEdit::textEdited, this, [this](const QString&) { mark_title_edited(); });
+    connect(entry_type_buttons_, &ChoiceButtonGroup::selection_changed, this,
             [this](const QString&) { sync_title_from_type(); });
     sync_title_from_type();
 }
@@ -126,11 +130,11 @@ void JournalNoteDialog::sync_title_from_type()
     if (title_manually_edited_) {
         return;
     }
-    QString label = entry_type_buttons->current_text().trimmed();
+    QString label = entry_type_buttons_->current_text().trimmed();
     if (label.isEmpty()) {
         label = QStringLiteral("Journal");
     }
-    title_edit->setText(label + QStringLiteral(" Journal"));
+    title_edit_->setText(label + QStringLiteral(" Journal"));
 }
 
 void JournalNoteDialog::on_quick_toggled(QPushButton* button, bool checked)
@@ -145,27 +149,27 @@ void JournalNoteDialog::on_quick_toggled(QPushButton* button, bool checked)
         return;
     }
     if (checked) {
-        const QString current = note_edit->toPlainText().trimmed();
+        const QString current = note_edit_->toPlainText().trimmed();
         if (!current.contains(sentence)) {
-            note_edit->setPlainText((current + QLatin1Char('\n') + sentence).trimmed());
+            note_edit_->setPlainText((current + QLatin1Char('\n') + sentence).trimmed());
         }
     } else {
         QStringList kept;
-        for (const QString& line : note_edit->toPlainText().split(QLatin1Char('\n'))) {
+        for (const QString& line : note_edit_->toPlainText().split(QLatin1Char('\n'))) {
             if (line.trimmed() != sentence) {
                 kept << line;
             }
         }
-        note_edit->setPlainText(kept.join(QLatin1Char('\n')).trimmed());
+        note_edit_->setPlainText(kept.join(QLatin1Char('\n')).trimmed());
     }
-    QTextCursor cursor = note_edit->textCursor();
+    QTextCursor cursor = note_edit_->textCursor();
     cursor.movePosition(QTextCursor::End);
-    note_edit->setTextCursor(cursor);
+    note_edit_->setTextCursor(cursor);
 }
 
 void JournalNoteDialog::accept_entry()
 {
-    if (note_edit->toPlainText().trimmed().isEmpty()) {
+    if (note_edit_->toPlainText().trimmed().isEmpty()) {
         if (prompts_.warning) {
             prompts_.warning(this, QStringLiteral("Journal Entry"), QStringLiteral("Entry text is required."));
         }
@@ -177,13 +181,13 @@ void JournalNoteDialog::accept_entry()
 JournalEntryRecord JournalNoteDialog::entry() const
 {
     JournalEntryRecord record;
-    const QString type = entry_type_buttons->current_value().trimmed();
+    const QString type = entry_type_buttons_->current_value().trimmed();
     record.kind = QStringLiteral("journal_") + (type.isEmpty() ? QStringLiteral("note") : type);
-    record.title = title_edit->text().trimmed();
+    record.title = title_edit_->text().trimmed();
     if (record.title.isEmpty()) {
         record.title = QStringLiteral("Journal Entry");
     }
-    record.note = note_edit->toPlainText().trimmed();
+    record.note = note_edit_->toPlainText().trimmed();
     Json quick = Json::array();
     for (const auto& [button, sentence] : quick_buttons_) {
         if (button->isChecked()) {

@@ -34,10 +34,6 @@ public:
 
     static QString previous_entries_html(const TradeRecord& trade);
 
-    QTextBrowser* previous_browser = nullptr;
-    ChoiceButtonGroup* entry_type_buttons = nullptr;
-    QLineEdit* title_edit = nullptr;
-    QTextEdit* note_edit = nullptr;
     std::vector<std::pair<QPushButton*, QString>> quick_buttons() const { return quick_buttons_; }
 
 private:
@@ -50,6 +46,11 @@ private:
     std::vector<std::pair<QPushButton*, QString>> quick_buttons_;
     bool title_manually_edited_ = false;
     common::UiPrompts prompts_;
+
+    QTextBrowser* previous_browser_ = nullptr;
+    ChoiceButtonGroup* entry_type_buttons_ = nullptr;
+    QLineEdit* title_edit_ = nullptr;
+    QTextEdit* note_edit_ = nullptr;
 };
 
 }  // namespace kestrava

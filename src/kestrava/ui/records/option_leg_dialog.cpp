@@ -1,5 +1,6 @@
 #include "kestrava/ui/records/option_leg_dialog.h"
 
+#include "kestrava/entry/chain_contract.h"
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
 #include "kestrava/ui/records/record_browser_box.h"
@@ -28,69 +29,78 @@ OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidge
     auto frame = make_record_dialog_frame(this, QSize(760, 680));
     auto* layout = frame.content;
 
-    current_browser = add_record_browser_box(this, layout, QStringLiteral("Current Option Structure"), 150);
-    current_browser->setHtml(current_structure_html());
+    current_browser_ = add_record_browser_box(this, layout, QStringLiteral("Current Option Structure"), 150);
+    current_browser_->setObjectName(QStringLiteral("currentBrowser"));
+    current_browser_->setHtml(current_structure_html());
 
     auto* form = new QFormLayout();
-    side_buttons = new ChoiceButtonGroup(
+    side_buttons_ = new ChoiceButtonGroup(
         {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))}, this);
-    contracts_spin = new QSpinBox(this);
-    contracts_spin->setRange(1, 10000);
-    contracts_spin->setValue(1);
-    right_buttons = new ChoiceButtonGroup(
+    side_buttons_->setObjectName(QStringLiteral("sideButtons"));
+    contracts_spin_ = new QSpinBox(this);
+    contracts_spin_->setObjectName(QStringLiteral("contractsSpin"));
+    contracts_spin_->setRange(1, 10000);
+    contracts_spin_->setValue(1);
+    right_buttons_ = new ChoiceButtonGroup(
         {Choice(QStringLiteral("Call"), QStringLiteral("call")), Choice(QStringLiteral("Put"), QStringLiteral("put"))}, this);
-    strike_spin = new QDoubleSpinBox(this);
-    strike_spin->setRange(0.0, 1000000.0);
-    strike_spin->setDecimals(4);
-    expiration_edit = new QLineEdit(this);
-    expiration_edit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
-    entry_spin = new QDoubleSpinBox(this);
-    entry_spin->setRange(0.0, 100000.0);
-    entry_spin->setDecimals(4);
-    entry_spin->setSingleStep(0.05);
-    note_edit = new QTextEdit(this);
-    note_edit->setAcceptRichText(false);
-    note_edit->setPlaceholderText(QStringLiteral("Optional leg note."));
-    note_edit->setMinimumHeight(90);
-    form->addRow(QStringLiteral("Action"), side_buttons);
-    form->addRow(QStringLiteral("Contracts"), contracts_spin);
-    form->addRow(QStringLiteral("Type"), right_buttons);
-    form->addRow(QStringLiteral("Strike"), strike_spin);
-    form->addRow(QStringLiteral("Expiration"), expiration_edit);
-    form->addRow(QStringLiteral("Entry Premium"), entry_spin);
-    form->addRow(QStringLiteral("Note"), note_edit);
+    right_buttons_->setObjectName(QStringLiteral("rightButtons"));
+    strike_spin_ = new QDoubleSpinBox(this);
+    strike_spin_->setObjectName(QStringLiteral("strikeSpin"));
+    strike_spin_->setRange(0.0, 1000000.0);
+    strike_spin_->setDecimals(4);
+    expiration_edit_ = new QLineEdit(this);
+    expiration_edit_->setObjectName(QStringLiteral("expirationEdit"));
+    expiration_edit_->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+    entry_spin_ = new QDoubleSpinBox(this);
+    entry_spin_->setObjectName(QStringLiteral("entrySpin"));
+    entry_spin_->setRange(0.0, 100000.0);
+    entry_spin_->setDecimals(4);
+    entry_spin_->setSingleStep(0.05);
+    note_edit_ = new QTextEdit(this);
+    note_edit_->setObjectName(QStringLiteral("noteEdit"));
+    note_edit_->setAcceptRichText(false);
+    note_edit_->setPlaceholderText(QStringLiteral("Optional leg note."));
+    note_edit_->setMinimumHeight(90);
+    form->addRow(QStringLiteral("Action"), side_buttons_);
+    form->addRow(QStringLiteral("Contracts"), contracts_spin_);
+    form->addRow(QStringLiteral("Type"), right_buttons_);
+    form->addRow(QStringLiteral("Strike"), strike_spin_);
+    form->addRow(QStringLiteral("Expiration"), expiration_edit_);
+    form->addRow(QStringLiteral("Entry Premium"), entry_spin_);
+    form->addRow(QStringLiteral("Note"), note_edit_);
     layout->addLayout(form);
 
-    preview_browser = add_record_browser_box(this, layout, QStringLiteral("Projected After Adding Leg"), 150);
+    preview_browser_ = add_record_browser_box(this, layout, QStringLiteral("Projected After Adding Leg"), 150);
+    preview_browser_->setObjectName(QStringLiteral("previewBrowser"));
 
     frame.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Add Leg"));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &OptionLegDialog::accept_leg);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(side_buttons, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
-    connect(right_buttons, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
-    connect(contracts_spin, &QSpinBox::valueChanged, this, [this](int) { refresh_preview(); });
-    connect(strike_spin, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
-    connect(expiration_edit, &QLineEdit::textChanged, this, [this](const QString&) { refresh_preview(); });
-    connect(entry_spin, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
+    connect(side_buttons_, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
+    connect(right_buttons_, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
+    connect(contracts_spin_, &QSpinBox::valueChanged, this, [this](int) { refresh_preview(); });
+    connect(strike_spin_, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
+    connect(expiration_edit_, &QLineEdit::textChanged, this, [this](const QString&) { refresh_preview(); });
+    connect(entry_spin_, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
     refresh_preview();
 }
 
 OptionLegRecord OptionLegDialog::leg() const
 {
     OptionLegRecord out;
-    out.side = side_buttons->current_value();
-    out.contracts = contracts_spin->value();
-    out.right = right_buttons->current_value();
-    out.strike = strike_spin->value();
-    out.expiration = expiration_edit->text().trimmed();
-    out.entry_price = entry_spin->value();
+    out.side = side_buttons_->current_value();
+    out.contracts = contracts_spin_->value();
+    out.right = right_buttons_->current_value();
+    out.strike = strike_spin_->value();
+    out.expiration = expiration_edit_->text().trimmed();
+    out.entry_price = entry_spin_->value();
     return out;
 }
 
 QString OptionLegDialog::note() const
 {
-    return note_edit->toPlainText().trimmed();
+    return note_edit_->toPlainText().trimmed();
 }
 
 QString OptionLegDialog::current_structure_html() const
@@ -99,7 +109,7 @@ QString OptionLegDialog::current_structure_html() const
         return QStringLiteral("<i>No existing option legs.</i>");
     }
     const auto marks = option_marks(*trade_);
-    const auto pnl = trade_->is_closed() ? option_realized(*trade_) : option_unrealized(*trade_, marks);
+    const auto pnl = known_pl(*trade_);
     QStringList lines;
     lines << QStringLiteral("<b>Open Contracts:</b> ") + general_number(open_contracts(trade_->option_legs));
     lines << QStringLiteral("<b>Net Entry Basis:</b> ") + debit_credit_text(option_legs_entry_value(trade_->option_legs));
@@ -144,17 +154,21 @@ void OptionLegDialog::refresh_preview()
     if (!needs.isEmpty()) {
         lines << QStringLiteral("<b>Needs:</b> ") + escaped(needs.join(QLatin1Char(' ')));
     }
-    preview_browser->setHtml(lines.join(QStringLiteral("<br>")));
+    preview_browser_->setHtml(lines.join(QStringLiteral("<br>")));
 }
 
 void OptionLegDialog::accept_leg()
 {
     QString problem;
-    if (strike_spin->value() <= 0) {
+    if (strike_spin_->value() <= 0) {
         problem = QStringLiteral("Strike is required.");
-    } else if (expiration_edit->text().trimmed().isEmpty()) {
+    } else if (expiration_edit_->text().trimmed().isEmpty()) {
         problem = QStringLiteral("Expiration is required.");
-    } else if (entry_spin->value() <= 0) {
+    } else if (!is_expiration_date_text(expiration_edit_->text())) {
+        // A leg is settled and priced by its expiration day: a text that is no real calendar date
+        // (2027-02-30, 17/01/2025, Jan 17) would leave it open for ever.
+        problem = QStringLiteral("Each option leg needs an expiration date.");
+    } else if (entry_spin_->value() <= 0) {
         problem = QStringLiteral("Entry premium must be greater than zero.");
     }
     if (!problem.isEmpty()) {

@@ -30,22 +30,22 @@ public:
     QString note() const;
     QString current_structure_html() const;
 
-    QTextBrowser* current_browser = nullptr;
-    ChoiceButtonGroup* side_buttons = nullptr;
-    ChoiceButtonGroup* right_buttons = nullptr;
-    QSpinBox* contracts_spin = nullptr;
-    QDoubleSpinBox* strike_spin = nullptr;
-    QLineEdit* expiration_edit = nullptr;
-    QDoubleSpinBox* entry_spin = nullptr;
-    QTextEdit* note_edit = nullptr;
-    QTextBrowser* preview_browser = nullptr;
-
 private:
     void refresh_preview();
     void accept_leg();
 
     std::optional<TradeRecord> trade_;
     common::UiPrompts prompts_;
+
+    QTextBrowser* current_browser_ = nullptr;
+    ChoiceButtonGroup* side_buttons_ = nullptr;
+    ChoiceButtonGroup* right_buttons_ = nullptr;
+    QSpinBox* contracts_spin_ = nullptr;
+    QDoubleSpinBox* strike_spin_ = nullptr;
+    QLineEdit* expiration_edit_ = nullptr;
+    QDoubleSpinBox* entry_spin_ = nullptr;
+    QTextEdit* note_edit_ = nullptr;
+    QTextBrowser* preview_browser_ = nullptr;
 };
 
 }  // namespace kestrava

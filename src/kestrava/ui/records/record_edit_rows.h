@@ -28,18 +28,18 @@ public:
     // Throws records::RecordInputError with the text to show.
     OptionLegRecord leg() const;
 
-    QLabel* title = nullptr;
-    QPushButton* remove_btn = nullptr;
-    ChoiceButtonGroup* side_buttons = nullptr;
-    ChoiceButtonGroup* right_buttons = nullptr;
-    QSpinBox* contracts_spin = nullptr;
-    QLineEdit* strike_edit = nullptr;
-    QLineEdit* expiration_edit = nullptr;
-    QLineEdit* entry_edit = nullptr;
-    QLineEdit* exit_edit = nullptr;
-
 private:
     void remove();
+
+    QPushButton* remove_btn_ = nullptr;
+    ChoiceButtonGroup* side_buttons_ = nullptr;
+    ChoiceButtonGroup* right_buttons_ = nullptr;
+    QSpinBox* contracts_spin_ = nullptr;
+    QLineEdit* strike_edit_ = nullptr;
+    QLineEdit* expiration_edit_ = nullptr;
+    QLineEdit* entry_edit_ = nullptr;
+    QLineEdit* exit_edit_ = nullptr;
+    Json unknown_fields_;  // the stored leg's keys the form does not show, kept as they are
     bool removed_ = false;
 };
 
@@ -50,19 +50,20 @@ public:
     JournalEntryEditRow(const JournalEntryRecord& entry, int index, QWidget* parent = nullptr);
 
     bool is_removed() const { return removed_; }
-    // Keeps the entry's id and payload as they were.
+    // Keeps the entry's id, payload and the stored keys the form does not show as they were.
     JournalEntryRecord entry() const;
-
-    QPushButton* remove_btn = nullptr;
-    QLineEdit* created_edit = nullptr;
-    QLineEdit* kind_edit = nullptr;
-    QLineEdit* title_edit = nullptr;
-    QTextEdit* note_edit = nullptr;
 
 private:
     void remove();
+
+    QPushButton* remove_btn_ = nullptr;
+    QLineEdit* created_edit_ = nullptr;
+    QLineEdit* kind_edit_ = nullptr;
+    QLineEdit* title_edit_ = nullptr;
+    QTextEdit* note_edit_ = nullptr;
     QString entry_id_;
     Json payload_;
+    Json unknown_fields_;
     bool removed_ = false;
 };
 

@@ -29,50 +29,57 @@ StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget
     auto frame = make_record_dialog_frame(this, QSize(720, 620));
     auto* layout = frame.content;
 
-    current_browser = add_record_browser_box(this, layout, QStringLiteral("Current Stock Position"), 132);
-    current_browser->setHtml(current_position_html());
+    current_browser_ = add_record_browser_box(this, layout, QStringLiteral("Current Stock Position"), 132);
+    current_browser_->setObjectName(QStringLiteral("currentBrowser"));
+    current_browser_->setHtml(current_position_html());
 
     auto* form = new QFormLayout();
-    action_buttons = new ChoiceButtonGroup(
+    action_buttons_ = new ChoiceButtonGroup(
         {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))}, this);
-    shares_spin = new QDoubleSpinBox(this);
-    shares_spin->setRange(0.0001, 1000000.0);
-    shares_spin->setDecimals(4);
+    action_buttons_->setObjectName(QStringLiteral("actionButtons"));
+    shares_spin_ = new QDoubleSpinBox(this);
+    shares_spin_->setObjectName(QStringLiteral("sharesSpin"));
+    shares_spin_->setRange(0.0001, 1000000.0);
+    shares_spin_->setDecimals(4);
     double preset_shares = std::fabs(trade_.stock_quantity.value_or(0.0));
     if (preset_shares == 0.0 || std::isnan(preset_shares)) {
         preset_shares = 100.0;
     }
-    shares_spin->setValue(std::max(1.0, preset_shares));
-    price_spin = new QDoubleSpinBox(this);
-    price_spin->setRange(0.0, 1000000.0);
-    price_spin->setDecimals(4);
+    shares_spin_->setValue(std::max(1.0, preset_shares));
+    price_spin_ = new QDoubleSpinBox(this);
+    price_spin_->setObjectName(QStringLiteral("priceSpin"));
+    price_spin_->setRange(0.0, 1000000.0);
+    price_spin_->setDecimals(4);
     std::optional<double> preset_price = stock_live_spot(trade_);
     if (!preset_price || *preset_price == 0.0) {
         preset_price = trade_.stock_entry_price;
     }
-    price_spin->setValue(preset_price && std::isfinite(*preset_price) ? *preset_price : 0.0);
-    fees_spin = new QDoubleSpinBox(this);
-    fees_spin->setRange(0.0, 100000.0);
-    fees_spin->setDecimals(2);
-    note_edit = new QTextEdit(this);
-    note_edit->setAcceptRichText(false);
-    note_edit->setPlaceholderText(QStringLiteral("Optional transaction note."));
-    note_edit->setMinimumHeight(90);
-    form->addRow(QStringLiteral("Action"), action_buttons);
-    form->addRow(QStringLiteral("Shares"), shares_spin);
-    form->addRow(QStringLiteral("Price"), price_spin);
-    form->addRow(QStringLiteral("Fees"), fees_spin);
-    form->addRow(QStringLiteral("Note"), note_edit);
+    price_spin_->setValue(preset_price && std::isfinite(*preset_price) ? *preset_price : 0.0);
+    fees_spin_ = new QDoubleSpinBox(this);
+    fees_spin_->setObjectName(QStringLiteral("feesSpin"));
+    fees_spin_->setRange(0.0, 100000.0);
+    fees_spin_->setDecimals(2);
+    note_edit_ = new QTextEdit(this);
+    note_edit_->setObjectName(QStringLiteral("noteEdit"));
+    note_edit_->setAcceptRichText(false);
+    note_edit_->setPlaceholderText(QStringLiteral("Optional transaction note."));
+    note_edit_->setMinimumHeight(90);
+    form->addRow(QStringLiteral("Action"), action_buttons_);
+    form->addRow(QStringLiteral("Shares"), shares_spin_);
+    form->addRow(QStringLiteral("Price"), price_spin_);
+    form->addRow(QStringLiteral("Fees"), fees_spin_);
+    form->addRow(QStringLiteral("Note"), note_edit_);
     layout->addLayout(form);
 
-    preview_browser = add_record_browser_box(this, layout, QStringLiteral("Projected After Transaction"), 150);
+    preview_browser_ = add_record_browser_box(this, layout, QStringLiteral("Projected After Transaction"), 150);
+    preview_browser_->setObjectName(QStringLiteral("previewBrowser"));
 
     frame.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Apply"));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &StockTransactionDialog::accept_transaction);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(action_buttons, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
-    for (QDoubleSpinBox* spin : {shares_spin, price_spin, fees_spin}) {
+    connect(action_buttons_, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
+    for (QDoubleSpinBox* spin : {shares_spin_, price_spin_, fees_spin_}) {
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
     }
     refresh_preview();
@@ -82,7 +89,7 @@ QString StockTransactionDialog::current_position_html() const
 {
     const double q = stock_signed_quantity(trade_, true);
     const auto live = stock_live_spot(trade_);
-    const auto pnl = trade_.is_closed() ? stock_realized(trade_) : stock_unrealized(trade_, live);
+    const auto pnl = stock_panel_pl(trade_);
     QStringList rows;
     rows << QStringLiteral("<b>Position:</b> ") + stock_position_text(q);
     rows << QStringLiteral("<b>Average Cost:</b> ") + price_text(trade_.stock_entry_price);
@@ -101,9 +108,9 @@ QString StockTransactionDialog::current_position_html() const
 
 void StockTransactionDialog::refresh_preview()
 {
-    const double shares = shares_spin->value();
-    const double price = price_spin->value();
-    const auto projection = project_stock_transaction(trade_, action_buttons->current_value(), shares, price);
+    const double shares = shares_spin_->value();
+    const double price = price_spin_->value();
+    const auto projection = project_stock_transaction(trade_, action_buttons_->current_value(), shares, price);
 
     QString note;
     if (projection.current_signed > 0 && projection.new_signed < 0) {
@@ -124,13 +131,13 @@ void StockTransactionDialog::refresh_preview()
     rows << QStringLiteral("<b>Estimated Realized P/L on Closed Shares:</b> ") + signed_money_text(projection.realized);
     rows << QStringLiteral("<b>Projected Open P/L at Live Price:</b> ") + signed_money_text(projection.projected_open_pnl);
     rows << QStringLiteral("<b>Transaction Value:</b> ") + money_text(shares * price);
-    rows << QStringLiteral("<b>Fees:</b> ") + money_text(fees_spin->value());
-    preview_browser->setHtml(rows.join(QStringLiteral("<br>")) + note);
+    rows << QStringLiteral("<b>Fees:</b> ") + money_text(fees_spin_->value());
+    preview_browser_->setHtml(rows.join(QStringLiteral("<br>")) + note);
 }
 
 void StockTransactionDialog::accept_transaction()
 {
-    if (price_spin->value() <= 0) {
+    if (price_spin_->value() <= 0) {
         if (prompts_.warning) {
             prompts_.warning(this, QStringLiteral("Stock Transaction"), QStringLiteral("Price must be greater than zero."));
         }
@@ -141,14 +148,14 @@ void StockTransactionDialog::accept_transaction()
 
 Json StockTransactionDialog::payload() const
 {
-    const QString action = action_buttons->current_value();
-    const auto projection = project_stock_transaction(trade_, action, shares_spin->value(), price_spin->value());
+    const QString action = action_buttons_->current_value();
+    const auto projection = project_stock_transaction(trade_, action, shares_spin_->value(), price_spin_->value());
     Json out = Json::object();
     out["action"] = action.toStdString();
-    out["shares"] = shares_spin->value();
-    out["price"] = price_spin->value();
-    out["fees"] = fees_spin->value();
-    out["note"] = note_edit->toPlainText().trimmed().toStdString();
+    out["shares"] = shares_spin_->value();
+    out["price"] = price_spin_->value();
+    out["fees"] = fees_spin_->value();
+    out["note"] = note_edit_->toPlainText().trimmed().toStdString();
     out["realized_pl"] = common::json_or_null(projection.realized);
     return out;
 }

@@ -28,20 +28,20 @@ public:
 
     QString current_position_html() const;
 
-    QTextBrowser* current_browser = nullptr;
-    ChoiceButtonGroup* action_buttons = nullptr;
-    QDoubleSpinBox* shares_spin = nullptr;
-    QDoubleSpinBox* price_spin = nullptr;
-    QDoubleSpinBox* fees_spin = nullptr;
-    QTextEdit* note_edit = nullptr;
-    QTextBrowser* preview_browser = nullptr;
-
 private:
     void refresh_preview();
     void accept_transaction();
 
     TradeRecord trade_;
     common::UiPrompts prompts_;
+
+    QTextBrowser* current_browser_ = nullptr;
+    ChoiceButtonGroup* action_buttons_ = nullptr;
+    QDoubleSpinBox* shares_spin_ = nullptr;
+    QDoubleSpinBox* price_spin_ = nullptr;
+    QDoubleSpinBox* fees_spin_ = nullptr;
+    QTextEdit* note_edit_ = nullptr;
+    QTextBrowser* preview_browser_ = nullptr;
 };
 
 }  // namespace kestrava

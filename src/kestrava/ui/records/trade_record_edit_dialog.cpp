@@ -5,6 +5,7 @@
 #include "kestrava/records/record_texts.h"
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/records/record_edit_rows.h"
+#include "kestrava/ui/records/record_header_label.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "trade/trade_pl.h"
 
@@ -110,12 +111,13 @@ TradeRecordEditDialog::TradeRecordEditDialog(const TradeRecord& trade, QWidget* 
     frame.content->addWidget(subtitle(QStringLiteral("Edit saved trade fields with a form. Market snapshots and hidden "
                                                      "transaction payload metadata are preserved automatically."),
                                       this));
-    tabs = new QTabWidget(this);
-    tabs->addTab(setup_tab(), QStringLiteral("Setup"));
-    tabs->addTab(position_tab(), QStringLiteral("Position"));
-    tabs->addTab(thesis_tab(), QStringLiteral("Thesis"));
-    tabs->addTab(journal_tab(), QStringLiteral("Journal"));
-    frame.content->addWidget(tabs, 1);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("editorTabs"));
+    tabs_->addTab(setup_tab(), QStringLiteral("Setup"));
+    tabs_->addTab(position_tab(), QStringLiteral("Position"));
+    tabs_->addTab(thesis_tab(), QStringLiteral("Thesis"));
+    tabs_->addTab(journal_tab(), QStringLiteral("Journal"));
+    frame.content->addWidget(tabs_, 1);
     frame.buttons->setStandardButtons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     frame.buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("Save Trade"));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &TradeRecordEditDialog::save);
@@ -127,32 +129,41 @@ QWidget* TradeRecordEditDialog::setup_tab()
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout();
-    auto* id_label = new QLabel(trade_.trade_id, page);
-    id_label->setTextFormat(Qt::PlainText);
+    QLabel* id_label = record_header_label("tradeIdLabel", page);
+    set_record_header_text(id_label, trade_.trade_id);
     id_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    symbol_edit = new QLineEdit(trade_.symbol, page);
-    company_edit = new QLineEdit(trade_.company_name, page);
-    status_buttons = new ChoiceButtonGroup({Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
+    symbol_edit_ = new QLineEdit(trade_.symbol, page);
+    symbol_edit_->setObjectName(QStringLiteral("symbolEdit"));
+    company_edit_ = new QLineEdit(trade_.company_name, page);
+    company_edit_->setObjectName(QStringLiteral("companyEdit"));
+    status_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
                                             Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
                                             Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
                                            page);
-    status_buttons->set_current_value(normalize_status(trade_.status));
-    strategy_edit = new QLineEdit(trade_.strategy_template, page);
-    created_edit = new QLineEdit(trade_.created_at, page);
-    opened_edit = new QLineEdit(trade_.opened_at, page);
-    closed_edit = new QLineEdit(trade_.closed_at, page);
-    fees_edit = new QLineEdit(editable_number(trade_.fees), page);
-    notes_edit = plain_edit(trade_.notes, 130, page);
+    status_buttons_->setObjectName(QStringLiteral("statusButtons"));
+    status_buttons_->set_current_value(normalize_status(trade_.status));
+    strategy_edit_ = new QLineEdit(trade_.strategy_template, page);
+    strategy_edit_->setObjectName(QStringLiteral("strategyEdit"));
+    created_edit_ = new QLineEdit(trade_.created_at, page);
+    created_edit_->setObjectName(QStringLiteral("createdEdit"));
+    opened_edit_ = new QLineEdit(trade_.opened_at, page);
+    opened_edit_->setObjectName(QStringLiteral("openedEdit"));
+    closed_edit_ = new QLineEdit(trade_.closed_at, page);
+    closed_edit_->setObjectName(QStringLiteral("closedEdit"));
+    fees_edit_ = new QLineEdit(editable_number(trade_.fees), page);
+    fees_edit_->setObjectName(QStringLiteral("feesEdit"));
+    notes_edit_ = plain_edit(trade_.notes, 130, page);
+    notes_edit_->setObjectName(QStringLiteral("notesEdit"));
     form->addRow(QStringLiteral("Trade ID"), id_label);
-    form->addRow(QStringLiteral("Ticker"), symbol_edit);
-    form->addRow(QStringLiteral("Company"), company_edit);
-    form->addRow(QStringLiteral("Status"), status_buttons);
-    form->addRow(QStringLiteral("Strategy Label"), strategy_edit);
-    form->addRow(QStringLiteral("Created"), created_edit);
-    form->addRow(QStringLiteral("Opened"), opened_edit);
-    form->addRow(QStringLiteral("Closed"), closed_edit);
-    form->addRow(QStringLiteral("Fees"), fees_edit);
-    form->addRow(QStringLiteral("Trade Notes"), notes_edit);
+    form->addRow(QStringLiteral("Ticker"), symbol_edit_);
+    form->addRow(QStringLiteral("Company"), company_edit_);
+    form->addRow(QStringLiteral("Status"), status_buttons_);
+    form->addRow(QStringLiteral("Strategy Label"), strategy_edit_);
+    form->addRow(QStringLiteral("Created"), created_edit_);
+    form->addRow(QStringLiteral("Opened"), opened_edit_);
+    form->addRow(QStringLiteral("Closed"), closed_edit_);
+    form->addRow(QStringLiteral("Fees"), fees_edit_);
+    form->addRow(QStringLiteral("Trade Notes"), notes_edit_);
     layout->addLayout(form);
     layout->addStretch(1);
     return page;
@@ -164,23 +175,27 @@ QWidget* TradeRecordEditDialog::position_tab()
         auto* page = new QWidget(this);
         auto* layout = new QVBoxLayout(page);
         auto* form = new QFormLayout();
-        stock_side_buttons = new ChoiceButtonGroup(
+        stock_side_buttons_ = new ChoiceButtonGroup(
             {Choice(QStringLiteral("Long"), QStringLiteral("long")), Choice(QStringLiteral("Short"), QStringLiteral("short"))}, page);
-        stock_side_buttons->set_current_value(trade_.stock_position_side);
-        stock_qty_edit = new QLineEdit(optional_text(trade_.stock_quantity), page);
-        stock_entry_edit = new QLineEdit(optional_text(trade_.stock_entry_price), page);
-        stock_exit_edit = new QLineEdit(optional_text(trade_.stock_exit_price), page);
-        form->addRow(QStringLiteral("Position Side"), stock_side_buttons);
-        form->addRow(QStringLiteral("Shares"), stock_qty_edit);
-        form->addRow(QStringLiteral("Average Entry"), stock_entry_edit);
-        form->addRow(QStringLiteral("Exit Price"), stock_exit_edit);
+        stock_side_buttons_->setObjectName(QStringLiteral("stockSideButtons"));
+        stock_side_buttons_->set_current_value(trade_.stock_position_side);
+        stock_qty_edit_ = new QLineEdit(optional_text(trade_.stock_quantity), page);
+        stock_qty_edit_->setObjectName(QStringLiteral("stockQtyEdit"));
+        stock_entry_edit_ = new QLineEdit(optional_text(trade_.stock_entry_price), page);
+        stock_entry_edit_->setObjectName(QStringLiteral("stockEntryEdit"));
+        stock_exit_edit_ = new QLineEdit(optional_text(trade_.stock_exit_price), page);
+        stock_exit_edit_->setObjectName(QStringLiteral("stockExitEdit"));
+        form->addRow(QStringLiteral("Position Side"), stock_side_buttons_);
+        form->addRow(QStringLiteral("Shares"), stock_qty_edit_);
+        form->addRow(QStringLiteral("Average Entry"), stock_entry_edit_);
+        form->addRow(QStringLiteral("Exit Price"), stock_exit_edit_);
         layout->addLayout(form);
         layout->addStretch(1);
         return page;
     }
     QPushButton* add = nullptr;
     QWidget* page = card_page(QStringLiteral("Edit option legs below. Blank exit premium means the leg is still open."),
-                              &option_rows_layout, &add, QStringLiteral("Add Option Leg"), this);
+                              &option_rows_layout_, &add, QStringLiteral("Add Option Leg"), this);
     for (const auto& leg : trade_.option_legs) {
         add_option_leg_row(leg);
     }
@@ -192,14 +207,14 @@ void TradeRecordEditDialog::add_option_leg_row(const OptionLegRecord& leg)
 {
     auto* row = new OptionLegEditRow(leg, static_cast<int>(option_rows_.size()), this);
     option_rows_.push_back(row);
-    insert_card(option_rows_layout, row);
+    insert_card(option_rows_layout_, row);
 }
 
 void TradeRecordEditDialog::add_journal_row(const JournalEntryRecord& entry)
 {
     auto* row = new JournalEntryEditRow(entry, static_cast<int>(journal_rows_.size()), this);
     journal_rows_.push_back(row);
-    insert_card(journal_rows_layout, row);
+    insert_card(journal_rows_layout_, row);
 }
 
 QWidget* TradeRecordEditDialog::thesis_tab()
@@ -208,29 +223,37 @@ QWidget* TradeRecordEditDialog::thesis_tab()
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout();
-    thesis_summary_edit = plain_edit(
+    thesis_summary_edit_ = plain_edit(
         trade_.thesis_summary.isEmpty() ? payload_text(payload, "summary") : trade_.thesis_summary, 130, page);
-    thesis_notes_edit =
+    thesis_summary_edit_->setObjectName(QStringLiteral("thesisSummaryEdit"));
+    thesis_notes_edit_ =
         plain_edit(trade_.thesis_notes.isEmpty() ? payload_text(payload, "note") : trade_.thesis_notes, 100, page);
+    thesis_notes_edit_->setObjectName(QStringLiteral("thesisNotesEdit"));
     QStringList tags = trade_.thesis_tags;
     if (tags.isEmpty() && payload.contains("tags") && payload["tags"].is_array()) {
         for (const auto& tag : payload["tags"]) {
             tags << common::json_to_text(tag);
         }
     }
-    thesis_tags_edit = new QLineEdit(tags.join(QStringLiteral(", ")), page);
-    direction_edit = new QLineEdit(payload_text(payload, "direction_label"), page);
-    move_low_edit = new QLineEdit(optional_text(payload_number(payload, "move_low")), page);
-    move_high_edit = new QLineEdit(optional_text(payload_number(payload, "move_high")), page);
-    move_unit_buttons = new ChoiceButtonGroup({Choice(QStringLiteral("%")), Choice(QStringLiteral("$"))}, page);
+    thesis_tags_edit_ = new QLineEdit(tags.join(QStringLiteral(", ")), page);
+    thesis_tags_edit_->setObjectName(QStringLiteral("thesisTagsEdit"));
+    direction_edit_ = new QLineEdit(payload_text(payload, "direction_label"), page);
+    direction_edit_->setObjectName(QStringLiteral("directionEdit"));
+    move_low_edit_ = new QLineEdit(optional_text(payload_number(payload, "move_low")), page);
+    move_low_edit_->setObjectName(QStringLiteral("moveLowEdit"));
+    move_high_edit_ = new QLineEdit(optional_text(payload_number(payload, "move_high")), page);
+    move_high_edit_->setObjectName(QStringLiteral("moveHighEdit"));
+    move_unit_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("%")), Choice(QStringLiteral("$"))}, page);
+    move_unit_buttons_->setObjectName(QStringLiteral("moveUnitButtons"));
     const QString unit = payload_text(payload, "move_unit");
-    move_unit_buttons->set_current_value(unit.isEmpty() ? QStringLiteral("%") : unit);
-    timeline_mode_buttons = new ChoiceButtonGroup({Choice(QStringLiteral("Range"), QStringLiteral("range")),
+    move_unit_buttons_->set_current_value(unit.isEmpty() ? QStringLiteral("%") : unit);
+    timeline_mode_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Range"), QStringLiteral("range")),
                                                    Choice(QStringLiteral("Undetermined"), QStringLiteral("undetermined")),
                                                    Choice(QStringLiteral("Long-Hold"), QStringLiteral("long_hold"))},
                                                   page);
+    timeline_mode_buttons_->setObjectName(QStringLiteral("timelineModeButtons"));
     const QString mode = payload_text(payload, "timeline_mode");
-    timeline_mode_buttons->set_current_value(mode.isEmpty() ? QStringLiteral("range") : mode);
+    timeline_mode_buttons_->set_current_value(mode.isEmpty() ? QStringLiteral("range") : mode);
 
     double low = payload_number(payload, "timeline_low_days").value_or(0.0);
     if (low == 0.0) {
@@ -243,23 +266,25 @@ QWidget* TradeRecordEditDialog::thesis_tab()
     }
     high = std::trunc(high);
     const auto to_days = [](double days) { return static_cast<int>(std::clamp(days, 1.0, 3650.0)); };
-    timeline_low_spin = new QSpinBox(page);
-    timeline_low_spin->setRange(1, 3650);
-    timeline_low_spin->setValue(to_days(low));
-    timeline_high_spin = new QSpinBox(page);
-    timeline_high_spin->setRange(1, 3650);
-    timeline_high_spin->setValue(to_days(high));
+    timeline_low_spin_ = new QSpinBox(page);
+    timeline_low_spin_->setObjectName(QStringLiteral("timelineLowSpin"));
+    timeline_low_spin_->setRange(1, 3650);
+    timeline_low_spin_->setValue(to_days(low));
+    timeline_high_spin_ = new QSpinBox(page);
+    timeline_high_spin_->setObjectName(QStringLiteral("timelineHighSpin"));
+    timeline_high_spin_->setRange(1, 3650);
+    timeline_high_spin_->setValue(to_days(high));
 
-    form->addRow(QStringLiteral("Built Thesis Text"), thesis_summary_edit);
-    form->addRow(QStringLiteral("Thesis Notes"), thesis_notes_edit);
-    form->addRow(QStringLiteral("Tags"), thesis_tags_edit);
-    form->addRow(QStringLiteral("Direction"), direction_edit);
-    form->addRow(QStringLiteral("Move Low"), move_low_edit);
-    form->addRow(QStringLiteral("Move High"), move_high_edit);
-    form->addRow(QStringLiteral("Move Unit"), move_unit_buttons);
-    form->addRow(QStringLiteral("Timeline"), timeline_mode_buttons);
-    form->addRow(QStringLiteral("Timeline Low Days"), timeline_low_spin);
-    form->addRow(QStringLiteral("Timeline High Days"), timeline_high_spin);
+    form->addRow(QStringLiteral("Built Thesis Text"), thesis_summary_edit_);
+    form->addRow(QStringLiteral("Thesis Notes"), thesis_notes_edit_);
+    form->addRow(QStringLiteral("Tags"), thesis_tags_edit_);
+    form->addRow(QStringLiteral("Direction"), direction_edit_);
+    form->addRow(QStringLiteral("Move Low"), move_low_edit_);
+    form->addRow(QStringLiteral("Move High"), move_high_edit_);
+    form->addRow(QStringLiteral("Move Unit"), move_unit_buttons_);
+    form->addRow(QStringLiteral("Timeline"), timeline_mode_buttons_);
+    form->addRow(QStringLiteral("Timeline Low Days"), timeline_low_spin_);
+    form->addRow(QStringLiteral("Timeline High Days"), timeline_high_spin_);
     layout->addLayout(form);
     layout->addStretch(1);
     return page;
@@ -270,7 +295,7 @@ QWidget* TradeRecordEditDialog::journal_tab()
     QPushButton* add = nullptr;
     QWidget* page = card_page(QStringLiteral("Edit visible journal text here. Transaction metadata used for summaries "
                                              "is preserved."),
-                              &journal_rows_layout, &add, QStringLiteral("Add Journal Entry"), this);
+                              &journal_rows_layout_, &add, QStringLiteral("Add Journal Entry"), this);
     for (const auto& entry : trade_.journal_entries) {
         add_journal_row(entry);
     }
@@ -297,34 +322,34 @@ QStringList TradeRecordEditDialog::split_tags(const QString& text)
 TradeRecord TradeRecordEditDialog::build_record() const
 {
     TradeRecord trade = TradeRecord::from_dict(trade_.to_dict());
-    const QString symbol = symbol_edit->text().trimmed().toUpper();
+    const QString symbol = symbol_edit_->text().trimmed().toUpper();
     if (symbol.isEmpty()) {
         throw RecordInputError("Ticker is required.");
     }
     trade.symbol = symbol;
-    trade.company_name = company_edit->text().trimmed();
-    trade.status = normalize_status(status_buttons->current_value());
-    trade.strategy_template = strategy_edit->text().trimmed();
-    if (const QString created = created_edit->text().trimmed(); !created.isEmpty()) {
+    trade.company_name = company_edit_->text().trimmed();
+    trade.status = normalize_status(status_buttons_->current_value());
+    trade.strategy_template = strategy_edit_->text().trimmed();
+    if (const QString created = created_edit_->text().trimmed(); !created.isEmpty()) {
         trade.created_at = created;
     }
-    if (const QString opened = opened_edit->text().trimmed(); !opened.isEmpty()) {
+    if (const QString opened = opened_edit_->text().trimmed(); !opened.isEmpty()) {
         trade.opened_at = opened;
     }
-    trade.closed_at = trade.status == QLatin1String(CLOSED_STATUS) ? closed_edit->text().trimmed() : QString();
+    trade.closed_at = trade.status == QLatin1String(CLOSED_STATUS) ? closed_edit_->text().trimmed() : QString();
     trade.updated_at = utc_now_iso();
-    trade.fees = optional_float_from_text(fees_edit->text(), QStringLiteral("Fees")).value_or(0.0);
-    trade.notes = notes_edit->toPlainText().trimmed();
+    trade.fees = optional_float_from_text(fees_edit_->text(), QStringLiteral("Fees")).value_or(0.0);
+    trade.notes = notes_edit_->toPlainText().trimmed();
 
     if (trade.is_stock()) {
-        trade.stock_position_side = stock_side_buttons->current_value();
-        const auto shares = optional_float_from_text(stock_qty_edit->text(), QStringLiteral("Shares"));
+        trade.stock_position_side = stock_side_buttons_->current_value();
+        const auto shares = optional_float_from_text(stock_qty_edit_->text(), QStringLiteral("Shares"));
         if (shares && *shares < 0) {
             throw RecordInputError("Shares cannot be negative.");
         }
         trade.stock_quantity = shares;
-        trade.stock_entry_price = optional_float_from_text(stock_entry_edit->text(), QStringLiteral("Average entry"));
-        trade.stock_exit_price = optional_float_from_text(stock_exit_edit->text(), QStringLiteral("Exit price"));
+        trade.stock_entry_price = optional_float_from_text(stock_entry_edit_->text(), QStringLiteral("Average entry"));
+        trade.stock_exit_price = optional_float_from_text(stock_exit_edit_->text(), QStringLiteral("Exit price"));
     } else if (trade.is_option()) {
         std::vector<OptionLegRecord> legs;
         for (const auto* row : option_rows_) {
@@ -338,9 +363,9 @@ TradeRecord TradeRecordEditDialog::build_record() const
         trade.option_legs = legs;
     }
 
-    trade.thesis_summary = thesis_summary_edit->toPlainText().trimmed();
-    trade.thesis_notes = thesis_notes_edit->toPlainText().trimmed();
-    trade.thesis_tags = split_tags(thesis_tags_edit->text());
+    trade.thesis_summary = thesis_summary_edit_->toPlainText().trimmed();
+    trade.thesis_notes = thesis_notes_edit_->toPlainText().trimmed();
+    trade.thesis_tags = split_tags(thesis_tags_edit_->text());
     Json payload = trade.thesis_payload.is_object() ? trade.thesis_payload.get() : Json::object();
     payload["summary"] = trade.thesis_summary.toStdString();
     payload["note"] = trade.thesis_notes.toStdString();
@@ -349,9 +374,9 @@ TradeRecord TradeRecordEditDialog::build_record() const
         tags.push_back(tag.toStdString());
     }
     payload["tags"] = tags;
-    payload["direction_label"] = direction_edit->text().trimmed().toStdString();
-    const auto move_low = optional_float_from_text(move_low_edit->text(), QStringLiteral("Move low"));
-    const auto move_high = optional_float_from_text(move_high_edit->text(), QStringLiteral("Move high"));
+    payload["direction_label"] = direction_edit_->text().trimmed().toStdString();
+    const auto move_low = optional_float_from_text(move_low_edit_->text(), QStringLiteral("Move low"));
+    const auto move_high = optional_float_from_text(move_high_edit_->text(), QStringLiteral("Move high"));
     for (const auto& [key, value] : {std::pair{"move_low", move_low}, std::pair{"move_high", move_high}}) {
         if (value) {
             payload[key] = *value;
@@ -359,11 +384,11 @@ TradeRecord TradeRecordEditDialog::build_record() const
             payload.erase(key);
         }
     }
-    payload["move_unit"] = move_unit_buttons->current_value().toStdString();
-    payload["timeline_mode"] = timeline_mode_buttons->current_value().toStdString();
-    const int low = timeline_low_spin->value();
+    payload["move_unit"] = move_unit_buttons_->current_value().toStdString();
+    payload["timeline_mode"] = timeline_mode_buttons_->current_value().toStdString();
+    const int low = timeline_low_spin_->value();
     payload["timeline_low_days"] = low;
-    payload["timeline_high_days"] = std::max(low, timeline_high_spin->value());
+    payload["timeline_high_days"] = std::max(low, timeline_high_spin_->value());
     trade.thesis_payload = payload;
 
     std::vector<JournalEntryRecord> entries;

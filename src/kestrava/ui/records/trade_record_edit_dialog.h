@@ -43,33 +43,6 @@ public:
     const std::vector<OptionLegEditRow*>& option_rows() const { return option_rows_; }
     const std::vector<JournalEntryEditRow*>& journal_rows() const { return journal_rows_; }
 
-    QTabWidget* tabs = nullptr;
-    QLineEdit* symbol_edit = nullptr;
-    QLineEdit* company_edit = nullptr;
-    ChoiceButtonGroup* status_buttons = nullptr;
-    QLineEdit* strategy_edit = nullptr;
-    QLineEdit* created_edit = nullptr;
-    QLineEdit* opened_edit = nullptr;
-    QLineEdit* closed_edit = nullptr;
-    QLineEdit* fees_edit = nullptr;
-    QTextEdit* notes_edit = nullptr;
-    ChoiceButtonGroup* stock_side_buttons = nullptr;
-    QLineEdit* stock_qty_edit = nullptr;
-    QLineEdit* stock_entry_edit = nullptr;
-    QLineEdit* stock_exit_edit = nullptr;
-    QVBoxLayout* option_rows_layout = nullptr;
-    QTextEdit* thesis_summary_edit = nullptr;
-    QTextEdit* thesis_notes_edit = nullptr;
-    QLineEdit* thesis_tags_edit = nullptr;
-    QLineEdit* direction_edit = nullptr;
-    QLineEdit* move_low_edit = nullptr;
-    QLineEdit* move_high_edit = nullptr;
-    ChoiceButtonGroup* move_unit_buttons = nullptr;
-    ChoiceButtonGroup* timeline_mode_buttons = nullptr;
-    QSpinBox* timeline_low_spin = nullptr;
-    QSpinBox* timeline_high_spin = nullptr;
-    QVBoxLayout* journal_rows_layout = nullptr;
-
 private:
     QWidget* setup_tab();
     QWidget* position_tab();
@@ -82,6 +55,33 @@ private:
     std::vector<JournalEntryEditRow*> journal_rows_;
     std::optional<TradeRecord> record_;
     common::UiPrompts prompts_;
+
+    QTabWidget* tabs_ = nullptr;
+    QLineEdit* symbol_edit_ = nullptr;
+    QLineEdit* company_edit_ = nullptr;
+    ChoiceButtonGroup* status_buttons_ = nullptr;
+    QLineEdit* strategy_edit_ = nullptr;
+    QLineEdit* created_edit_ = nullptr;
+    QLineEdit* opened_edit_ = nullptr;
+    QLineEdit* closed_edit_ = nullptr;
+    QLineEdit* fees_edit_ = nullptr;
+    QTextEdit* notes_edit_ = nullptr;
+    ChoiceButtonGroup* stock_side_buttons_ = nullptr;
+    QLineEdit* stock_qty_edit_ = nullptr;
+    QLineEdit* stock_entry_edit_ = nullptr;
+    QLineEdit* stock_exit_edit_ = nullptr;
+    QVBoxLayout* option_rows_layout_ = nullptr;
+    QTextEdit* thesis_summary_edit_ = nullptr;
+    QTextEdit* thesis_notes_edit_ = nullptr;
+    QLineEdit* thesis_tags_edit_ = nullptr;
+    QLineEdit* direction_edit_ = nullptr;
+    QLineEdit* move_low_edit_ = nullptr;
+    QLineEdit* move_high_edit_ = nullptr;
+    ChoiceButtonGroup* move_unit_buttons_ = nullptr;
+    ChoiceButtonGroup* timeline_mode_buttons_ = nullptr;
+    QSpinBox* timeline_low_spin_ = nullptr;
+    QSpinBox* timeline_high_spin_ = nullptr;
+    QVBoxLayout* journal_rows_layout_ = nullptr;
 };
 
 }  // namespace kestrava

@@ -1,9 +1,11 @@
 #include "kestrava/ui/records/trade_record_summary_dialog.h"
 
 #include "base/values.h"
+#include "kestrava/app/app_logging.h"
+#include "kestrava/journal/journal_display.h"
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
-#include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/records/record_header_label.h"
 #include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "shared/theme.h"
 #include "trade/thesis_tags.h"
@@ -82,15 +84,6 @@ QString size_text(const TradeRecord& trade)
         return QString::number(n) + (n == 1 ? QStringLiteral(" contract") : QStringLiteral(" contracts"));
     }
     return em_dash();
-}
-
-std::optional<double> known_pnl(const TradeRecord& trade)
-{
-    if (trade.is_stock()) {
-        const auto spot = safe_float(json_member(trade.live_snapshot, "spot_price"));
-        return trade.is_closed() ? stock_realized(trade) : stock_unrealized(trade, spot);
-    }
-    return trade.is_closed() ? option_realized(trade) : option_unrealized(trade, option_marks(trade));
 }
 
 QString marks_text(const TradeRecord& trade, std::optional<int> limit)
@@ -186,18 +179,20 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
     auto* header = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
     // Symbol and company come from stored data: plain text only.
-    title_lbl = elided_label(QString(), "titleLabel", this);
-    subtitle_lbl = plain_label(QString(), "subtitleLabel", this, true);
-    titles->addWidget(title_lbl);
-    titles->addWidget(subtitle_lbl);
+    title_lbl_ = record_header_label("titleLabel", this);
+    subtitle_lbl_ = record_header_label("subtitleLabel", this);
+    titles->addWidget(title_lbl_);
+    titles->addWidget(subtitle_lbl_);
     header->addLayout(titles, 1);
-    edit_btn = new QPushButton(QStringLiteral("Edit Trade"), this);
-    edit_btn->setProperty("kind", QStringLiteral("secondary"));
-    connect(edit_btn, &QPushButton::clicked, this, &TradeRecordSummaryDialog::edit_stored_fields);
-    header->addWidget(edit_btn, 0, Qt::AlignTop);
+    edit_btn_ = new QPushButton(QStringLiteral("Edit Trade"), this);
+    edit_btn_->setObjectName(QStringLiteral("editTradeButton"));
+    edit_btn_->setProperty("kind", QStringLiteral("secondary"));
+    connect(edit_btn_, &QPushButton::clicked, this, &TradeRecordSummaryDialog::edit_stored_fields);
+    header->addWidget(edit_btn_, 0, Qt::AlignTop);
     root->addLayout(header);
-    tabs = new QTabWidget(this);
-    root->addWidget(tabs, 1);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("summaryTabs"));
+    root->addWidget(tabs_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     // The style's icon is drawn dark and vanishes on the dark themes.
     buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
@@ -217,13 +212,15 @@ void TradeRecordSummaryDialog::refresh()
 {
     setWindowTitle(QStringLiteral("Trade Summary - ") + trade_.symbol);
     const QString bullet = QStringLiteral(" \u2022 ");
-    title_lbl->setText(trade_.symbol + bullet + trade_.strategy_label() + bullet + status_label(trade_.status));
-    subtitle_lbl->setText((trade_.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade_.company_name)
-                          + QStringLiteral("  |  ") + word_title(trade_.asset_type) + QStringLiteral("  |  ")
-                          + size_text(trade_));
-    while (tabs->count() > 0) {
-        QWidget* page = tabs->widget(0);
-        tabs->removeTab(0);
+    set_record_header_text(title_lbl_, trade_.symbol + bullet + trade_.strategy_label() + bullet
+                                            + status_label(trade_.status));
+    set_record_header_text(subtitle_lbl_,
+                           (trade_.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade_.company_name)
+                               + QStringLiteral("  |  ") + word_title(trade_.asset_type) + QStringLiteral("  |  ")
+                               + size_text(trade_));
+    while (tabs_->count() > 0) {
+        QWidget* page = tabs_->widget(0);
+        tabs_->removeTab(0);
         page->deleteLater();
     }
     const std::pair<QString, QString> pages[] = {
@@ -235,14 +232,14 @@ void TradeRecordSummaryDialog::refresh()
         auto* browser = new QTextBrowser(this);
         browser->setOpenExternalLinks(true);
         browser->setHtml(html);
-        tabs->addTab(browser, name);
+        tabs_->addTab(browser, name);
     }
-    tabs->setCurrentIndex(0);
+    tabs_->setCurrentIndex(0);
 }
 
 QString TradeRecordSummaryDialog::overview_html() const
 {
-    const auto pnl = known_pnl(trade_);
+    const auto pnl = known_pl(trade_);
     // Grid cells escape their texts themselves, so dates go in unescaped here.
     const auto raw_dt_text = [](const QString& text) {
         QString value = text.trimmed();
@@ -281,7 +278,7 @@ QString TradeRecordSummaryDialog::overview_html() const
         current_spot = first_number(trade_.entry_snapshot, {"spot_price", "last_close", "previous_close"});
     }
     const auto raw_dt = [&](const QString& text) { return text_json(raw_dt_text(text)); };
-    const std::vector<KvRow> rows = {
+    std::vector<KvRow> rows = {
         {QStringLiteral("Trade ID"), text_json(trade_.trade_id)},
         {QStringLiteral("Company"), text_json(trade_.company_name)},
         {QStringLiteral("Asset Type"), text_json(word_title(trade_.asset_type))},
@@ -298,6 +295,9 @@ QString TradeRecordSummaryDialog::overview_html() const
         {QStringLiteral("Fees"), text_json(money_text(trade_.fees))},
         {QStringLiteral("Journal"), text_json(latest)},
     };
+    for (const auto& [label, value] : journal::trade_plan_builder_summary(trade_)) {
+        rows.push_back({label, text_json(value)});
+    }
     QString thesis = trade_.thesis_summary;
     if (thesis.isEmpty()) {
         thesis = trade_.thesis_notes.isEmpty() ? QStringLiteral("No thesis summary saved.") : trade_.thesis_notes;
@@ -314,7 +314,7 @@ QString TradeRecordSummaryDialog::position_html() const
 {
     if (trade_.is_stock()) {
         const auto live = stock_live_spot(trade_);
-        const auto pnl = trade_.is_closed() ? stock_realized(trade_) : stock_unrealized(trade_, live);
+        const auto pnl = stock_panel_pl(trade_);
         const std::vector<MetricCard> cards = {
             {QStringLiteral("Position"), stock_position_text(stock_signed_quantity(trade_, false)),
              QStringLiteral("Current stored share exposure"), QString()},
@@ -335,7 +335,7 @@ QString TradeRecordSummaryDialog::position_html() const
                                           + summary_section(QStringLiteral("Position Details"), kv_grid(colours_, rows)));
     }
     const auto marks = option_marks(trade_);
-    const auto pnl = trade_.is_closed() ? option_realized(trade_) : option_unrealized(trade_, marks);
+    const auto pnl = known_pl(trade_);
     const auto open = std::count_if(trade_.option_legs.begin(), trade_.option_legs.end(),
                                     [](const OptionLegRecord& leg) { return leg.is_open(); });
     const auto all = static_cast<long>(trade_.option_legs.size());
@@ -549,6 +549,7 @@ void TradeRecordSummaryDialog::edit_stored_fields()
         refresh();
     } catch (const std::exception& error) {
         // The journal file could not be written: the summary keeps showing what is stored.
+        get_logger("kestrava.trade_summary")->error("Edit Trade was not saved: {}", error.what());
         if (prompts_.warning) {
             prompts_.warning(this, QStringLiteral("Edit Trade"), QString::fromUtf8(error.what()));
         }

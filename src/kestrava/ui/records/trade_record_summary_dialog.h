@@ -45,13 +45,13 @@ public:
     QString thesis_html() const;
     QString market_html() const;
 
-    QLabel* title_lbl = nullptr;
-    QLabel* subtitle_lbl = nullptr;
-    QPushButton* edit_btn = nullptr;
-    QTabWidget* tabs = nullptr;
-
 private:
     void refresh();
+
+    QLabel* title_lbl_ = nullptr;
+    QLabel* subtitle_lbl_ = nullptr;
+    QPushButton* edit_btn_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
 
     TradeStore& store_;
     UiSettings ui_;

@@ -74,7 +74,69 @@ void expect_fits(QDialog& dialog, const char* name)
     dialog.hide();
 }
 
+// At 1024 x 600 the whole dialog, its least size and every button stay inside the window.
+void expect_fits_small_screen(QDialog& dialog, const char* name)
+{
+    dialog.resize(1024, 600);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_LE(dialog.minimumSizeHint().width(), 1024) << name;
+    EXPECT_LE(dialog.minimumSizeHint().height(), 600) << name;
+    EXPECT_LE(dialog.width(), 1024) << name;
+    EXPECT_LE(dialog.height(), 600) << name;
+    for (auto* box : dialog.findChildren<QDialogButtonBox*>()) {
+        for (auto* button : box->buttons()) {
+            const QPoint top_left = button->mapTo(&dialog, QPoint(0, 0));
+            const QPoint bottom_right = button->mapTo(&dialog, QPoint(button->width(), button->height()));
+            EXPECT_GE(top_left.x(), 0) << name;
+            EXPECT_LE(bottom_right.y(), dialog.height()) << name;
+            EXPECT_LE(bottom_right.x(), dialog.width()) << name;
+        }
+    }
+    if (qEnvironmentVariableIsSet("KESTRAVA_RECORDS_SHOTS")) {
+        dialog.grab().save(QStringLiteral("/tmp/records-huge-%1.png").arg(QString::fromLatin1(name)));
+    }
+    dialog.hide();
+}
+
 }  // namespace
+
+TEST(RecordDialogsFit, HugeStoredNumbersLeaveEveryDialogWithin1024x600)
+{
+    QTemporaryDir dir;
+    TradeStore store(dir.filePath(QStringLiteral("trade_journal.json")));
+    TradeRecord option = sample_option_trade();
+    option.fees = 1e308;
+    option.option_legs[0].strike = 1e308;
+    TradeRecord stock = sample_stock_trade();
+    stock.fees = 1e308;
+    stock.stock_quantity = 1e308;
+    stock.trade_id = QString(400, QLatin1Char('7'));
+    {
+        JournalNoteDialog d(option);
+        expect_fits_small_screen(d, "note");
+    }
+    {
+        StockTransactionDialog d(stock);
+        expect_fits_small_screen(d, "stock");
+    }
+    {
+        OptionLegDialog d(option);
+        expect_fits_small_screen(d, "add-leg");
+    }
+    {
+        CloseOptionLegDialog d(option);
+        expect_fits_small_screen(d, "close-leg");
+    }
+    {
+        TradeRecordEditDialog d(stock);
+        expect_fits_small_screen(d, "editor");
+    }
+    for (const TradeRecord* trade : {&option, &stock}) {
+        TradeRecordSummaryDialog d(store, *trade, UiSettings{});
+        expect_fits_small_screen(d, trade->is_stock() ? "summary-stock" : "summary-option");
+    }
+}
 
 TEST(RecordDialogsFit, EveryDialogKeepsItsButtonsOnScreen)
 {

@@ -4,6 +4,7 @@
 #include "kestrava/ui/records/stock_transaction_dialog.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "support/option_leg_record.h"
+#include "find_child.h"
 #include "warning_log.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,8 @@ TEST(JournalNoteDialog, BuildsTypedEntryFromQuickButtons)
     Warnings warnings;
     JournalNoteDialog dialog(trade, nullptr, warnings.prompts());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Journal - AAPL"));
-    EXPECT_EQ(dialog.title_edit->text(), QStringLiteral("Review Journal"));
-    EXPECT_TRUE(dialog.previous_browser->toHtml().contains(QStringLiteral("No previous journal entries for this trade.")));
+    EXPECT_EQ(child<QLineEdit>(dialog, "titleEdit")->text(), QStringLiteral("Review Journal"));
+    EXPECT_TRUE(child<QTextBrowser>(dialog, "previousBrowser")->toHtml().contains(QStringLiteral("No previous journal entries for this trade.")));
 
     // Empty note: refused, dialog stays open.
     ok_button(dialog)->click();
@@ -63,20 +64,20 @@ TEST(JournalNoteDialog, BuildsTypedEntryFromQuickButtons)
     ASSERT_EQ(buttons.size(), 12u);
     buttons[0].first->click();  // Thesis Valid
     buttons[6].first->click();  // Hold Plan
-    EXPECT_EQ(dialog.note_edit->toPlainText(), QStringLiteral("Thesis is still valid.\nHolding per the original plan."));
+    EXPECT_EQ(child<QTextEdit>(dialog, "noteEdit")->toPlainText(), QStringLiteral("Thesis is still valid.\nHolding per the original plan."));
     buttons[0].first->click();
-    EXPECT_EQ(dialog.note_edit->toPlainText(), QStringLiteral("Holding per the original plan."));
+    EXPECT_EQ(child<QTextEdit>(dialog, "noteEdit")->toPlainText(), QStringLiteral("Holding per the original plan."));
     buttons[6].first->click();
     buttons[0].first->click();
     buttons[9].first->click();  // No Action
 
-    dialog.entry_type_buttons->set_current_value(QStringLiteral("lesson"));
-    EXPECT_EQ(dialog.title_edit->text(), QStringLiteral("Lesson Journal"));
-    dialog.title_edit->selectAll();
+    child<ChoiceButtonGroup>(dialog, "entryTypeButtons")->set_current_value(QStringLiteral("lesson"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "titleEdit")->text(), QStringLiteral("Lesson Journal"));
+    child<QLineEdit>(dialog, "titleEdit")->selectAll();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog.title_edit, &press);
-    dialog.entry_type_buttons->set_current_value(QStringLiteral("win"));
-    EXPECT_EQ(dialog.title_edit->text(), QString());  // a user edit stops the automatic title
+    QCoreApplication::sendEvent(child<QLineEdit>(dialog, "titleEdit"), &press);
+    child<ChoiceButtonGroup>(dialog, "entryTypeButtons")->set_current_value(QStringLiteral("win"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "titleEdit")->text(), QString());  // a user edit stops the automatic title
 
     ok_button(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -116,22 +117,22 @@ TEST(StockTransactionDialog, SellPastLongFlipsAndCarriesRealized)
     trade.live_snapshot = Json{{"spot_price", 12.0}};
     Warnings warnings;
     StockTransactionDialog dialog(trade, nullptr, warnings.prompts());
-    EXPECT_DOUBLE_EQ(dialog.shares_spin->value(), 100.0);
-    EXPECT_DOUBLE_EQ(dialog.price_spin->value(), 12.0);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(dialog, "sharesSpin")->value(), 100.0);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(dialog, "priceSpin")->value(), 12.0);
     const QString current = dialog.current_position_html();
     EXPECT_TRUE(current.contains(QStringLiteral("<b>Position:</b> Long 100 sh")));
     EXPECT_TRUE(current.contains(QStringLiteral("<b>Current Trade P/L:</b> +$200.00")));
     EXPECT_FALSE(current.contains(QStringLiteral("Buy/Cover")));
 
-    dialog.action_buttons->set_current_value(QStringLiteral("sell"));
-    dialog.shares_spin->setValue(150);
-    const QString preview = dialog.preview_browser->toPlainText();
+    child<ChoiceButtonGroup>(dialog, "actionButtons")->set_current_value(QStringLiteral("sell"));
+    child<QDoubleSpinBox>(dialog, "sharesSpin")->setValue(150);
+    const QString preview = child<QTextBrowser>(dialog, "previewBrowser")->toPlainText();
     EXPECT_TRUE(preview.contains(QStringLiteral("New Position: Short 50 sh")));
     EXPECT_TRUE(preview.contains(QStringLiteral("Average Cost Change: 10.00 → 12.00")));
     EXPECT_TRUE(preview.contains(QStringLiteral("Estimated Realized P/L on Closed Shares: +$200.00")));
     EXPECT_TRUE(preview.contains(QStringLiteral("This closes the long and opens a short 50 sh position.")));
 
-    dialog.note_edit->setPlainText(QStringLiteral("  trimmed  "));
+    child<QTextEdit>(dialog, "noteEdit")->setPlainText(QStringLiteral("  trimmed  "));
     ok_button(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.payload().dump(),
@@ -144,8 +145,8 @@ TEST(StockTransactionDialog, ZeroPriceRefusedAndPresets)
     trade.stock_quantity = 0;
     Warnings warnings;
     StockTransactionDialog dialog(trade, nullptr, warnings.prompts());
-    EXPECT_DOUBLE_EQ(dialog.shares_spin->value(), 100.0);
-    EXPECT_DOUBLE_EQ(dialog.price_spin->value(), 0.0);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(dialog, "sharesSpin")->value(), 100.0);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(dialog, "priceSpin")->value(), 0.0);
     ok_button(dialog)->click();
     EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Stock Transaction: Price must be greater than zero.")});
     EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -153,34 +154,34 @@ TEST(StockTransactionDialog, ZeroPriceRefusedAndPresets)
 
     trade.stock_quantity = 0.25;
     StockTransactionDialog small(trade, nullptr, warnings.prompts());
-    EXPECT_DOUBLE_EQ(small.shares_spin->value(), 1.0);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(small, "sharesSpin")->value(), 1.0);
     trade.stock_quantity = 5000000;
     StockTransactionDialog large(trade, nullptr, warnings.prompts());
-    EXPECT_DOUBLE_EQ(large.shares_spin->value(), 1000000.0);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(large, "sharesSpin")->value(), 1000000.0);
 }
 
 TEST(OptionLegDialog, WorkedExampleAndRefusals)
 {
     Warnings warnings;
     OptionLegDialog dialog(option_trade({leg("sell", 2, "call", 160, 1.10)}), nullptr, warnings.prompts());
-    const QString current = dialog.current_browser->toPlainText();
+    const QString current = child<QTextBrowser>(dialog, "currentBrowser")->toPlainText();
     EXPECT_TRUE(current.contains(QStringLiteral("Open Contracts: 2")));
     EXPECT_TRUE(current.contains(QStringLiteral("Net Entry Basis: $220.00 credit")));
-    EXPECT_TRUE(dialog.preview_browser->toPlainText().contains(
+    EXPECT_TRUE(child<QTextBrowser>(dialog, "previewBrowser")->toPlainText().contains(
         QStringLiteral("Needs: Strike is still missing. Expiration is still missing. Entry premium is still missing.")));
 
     ok_button(dialog)->click();
-    dialog.strike_spin->setValue(150);
+    child<QDoubleSpinBox>(dialog, "strikeSpin")->setValue(150);
     ok_button(dialog)->click();
-    dialog.expiration_edit->setText(QStringLiteral("  2025-01-17 "));
+    child<QLineEdit>(dialog, "expirationEdit")->setText(QStringLiteral("  2025-01-17 "));
     ok_button(dialog)->click();
     EXPECT_EQ(warnings.seen, (QStringList{QStringLiteral("Add Option Leg: Strike is required."),
                                           QStringLiteral("Add Option Leg: Expiration is required."),
                                           QStringLiteral("Add Option Leg: Entry premium must be greater than zero.")}));
 
-    dialog.contracts_spin->setValue(2);
-    dialog.entry_spin->setValue(3.25);
-    const QString preview = dialog.preview_browser->toPlainText();
+    child<QSpinBox>(dialog, "contractsSpin")->setValue(2);
+    child<QDoubleSpinBox>(dialog, "entrySpin")->setValue(3.25);
+    const QString preview = child<QTextBrowser>(dialog, "previewBrowser")->toPlainText();
     EXPECT_TRUE(preview.contains(QStringLiteral("New Leg: Buy 2 Call 150 exp 2025-01-17")));
     EXPECT_TRUE(preview.contains(QStringLiteral("New Leg Cash Effect: $650.00 debit")));
     EXPECT_TRUE(preview.contains(QStringLiteral("Projected Net Entry Basis: $430.00 debit")));
@@ -192,6 +193,36 @@ TEST(OptionLegDialog, WorkedExampleAndRefusals)
     const OptionLegRecord added = dialog.leg();
     EXPECT_EQ(added.to_dict().dump(),
               R"({"side":"buy","contracts":2,"right":"call","strike":150.0,"expiration":"2025-01-17","entry_price":3.25,"exit_price":null})");
+}
+
+TEST(OptionLegDialog, RefusesExpirationsThatAreNoCalendarDate)
+{
+    Warnings warnings;
+    OptionLegDialog dialog(option_trade({}), nullptr, warnings.prompts());
+    child<QDoubleSpinBox>(dialog, "strikeSpin")->setValue(150);
+    child<QDoubleSpinBox>(dialog, "entrySpin")->setValue(2.0);
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"2027-02-30", false}, {"2027-13-01", false}, {"17/01/2025", false}, {"Jan 17", false},
+        {"2027-1-5", false},   {"2028-02-29", true},  {" 2027-01-15 ", true},
+    };
+    for (const auto& c : cases) {
+        warnings.seen.clear();
+        dialog.setResult(QDialog::Rejected);
+        child<QLineEdit>(dialog, "expirationEdit")->setText(QString::fromLatin1(c.text));
+        ok_button(dialog)->click();
+        if (c.accepted) {
+            EXPECT_TRUE(warnings.seen.isEmpty()) << c.text;
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.text;
+            EXPECT_EQ(dialog.leg().expiration, QString::fromLatin1(c.text).trimmed());
+        } else {
+            EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Add Option Leg: Each option leg needs an expiration date.")})
+                << c.text;
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.text;
+        }
+    }
 }
 
 TEST(OptionLegDialog, NoTradeAndEscapedLabels)
@@ -213,17 +244,17 @@ TEST(CloseOptionLegDialog, ProjectionsAndChoices)
     CloseOptionLegDialog dialog(trade, nullptr, warnings.prompts());
     EXPECT_EQ(dialog.leg_index(), 1);
     EXPECT_DOUBLE_EQ(dialog.exit_price(), 0.40);  // preset from the stored mark
-    const QString preview = dialog.preview_browser->toPlainText();
+    const QString preview = child<QTextBrowser>(dialog, "previewBrowser")->toPlainText();
     EXPECT_TRUE(preview.contains(QStringLiteral("Selected Leg: Leg 2: Sell 1 Call 160 exp 2025-01-17")));
     EXPECT_TRUE(preview.contains(QStringLiteral("Estimated P/L on This Close: +$80.00")));
     EXPECT_TRUE(preview.contains(QStringLiteral("Remaining Open Contracts: 2")));
     EXPECT_TRUE(preview.contains(QStringLiteral("Projected Trade Status: Active")));
 
-    dialog.leg_buttons->set_current_value(QStringLiteral("3"));
+    child<ChoiceButtonGroup>(dialog, "legButtons")->set_current_value(QStringLiteral("3"));
     EXPECT_EQ(dialog.leg_index(), 3);
-    dialog.exit_spin->setValue(1.0);
-    EXPECT_TRUE(dialog.preview_browser->toPlainText().contains(QStringLiteral("Estimated P/L on This Close: -$300.00")));
-    EXPECT_TRUE(dialog.close_button->isEnabled());
+    child<QDoubleSpinBox>(dialog, "exitSpin")->setValue(1.0);
+    EXPECT_TRUE(child<QTextBrowser>(dialog, "previewBrowser")->toPlainText().contains(QStringLiteral("Estimated P/L on This Close: -$300.00")));
+    EXPECT_TRUE(child<QPushButton>(dialog, "closeButton")->isEnabled());
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(warnings.seen.isEmpty());
@@ -234,8 +265,8 @@ TEST(CloseOptionLegDialog, NothingToCloseDisablesAndWarns)
     Warnings warnings;
     CloseOptionLegDialog dialog(option_trade({leg("buy", 1, "call", 150, 2.0, 3.0)}), nullptr, warnings.prompts());
     EXPECT_EQ(dialog.leg_index(), -1);
-    EXPECT_FALSE(dialog.close_button->isEnabled());
-    EXPECT_EQ(dialog.preview_browser->toHtml().contains(QStringLiteral("Select an open option leg to close.")), true);
+    EXPECT_FALSE(child<QPushButton>(dialog, "closeButton")->isEnabled());
+    EXPECT_EQ(child<QTextBrowser>(dialog, "previewBrowser")->toHtml().contains(QStringLiteral("Select an open option leg to close.")), true);
     EXPECT_TRUE(dialog.current_structure_html().contains(QStringLiteral("| exit 3.00 | closed")));
     dialog.accept();
     EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Close Option Leg: There are no open option legs to close.")});

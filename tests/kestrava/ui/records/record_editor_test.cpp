@@ -2,6 +2,7 @@
 #include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "kestrava/ui/records/trade_record_summary_dialog.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "find_child.h"
 #include "warning_log.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,8 @@ TradeRecord option_trade()
 TEST(RecordEditRows, LegCardReadsAndRefuses)
 {
     OptionLegEditRow row(OptionLegRecord{}, 3);
-    EXPECT_EQ(row.title->text(), QStringLiteral("Leg 4"));
-    EXPECT_EQ(row.strike_edit->text(), QString());
+    EXPECT_EQ(child<QLabel>(row, "sectionLabel")->text(), QStringLiteral("Leg 4"));
+    EXPECT_EQ(child<QLineEdit>(row, "strikeEdit")->text(), QString());
     const struct {
         const char* strike;
         const char* expiration;
@@ -66,9 +67,9 @@ TEST(RecordEditRows, LegCardReadsAndRefuses)
         {"100", "2025-01-17", "inf", "Entry premium must be a number."},
     };
     for (const auto& c : cases) {
-        row.strike_edit->setText(QString::fromLatin1(c.strike));
-        row.expiration_edit->setText(QString::fromLatin1(c.expiration));
-        row.entry_edit->setText(QString::fromLatin1(c.entry));
+        child<QLineEdit>(row, "strikeEdit")->setText(QString::fromLatin1(c.strike));
+        child<QLineEdit>(row, "expirationEdit")->setText(QString::fromLatin1(c.expiration));
+        child<QLineEdit>(row, "entryEdit")->setText(QString::fromLatin1(c.entry));
         try {
             row.leg();
             ADD_FAILURE() << c.problem;
@@ -76,8 +77,8 @@ TEST(RecordEditRows, LegCardReadsAndRefuses)
             EXPECT_STREQ(error.what(), c.problem);
         }
     }
-    row.strike_edit->setText(QStringLiteral("$1,250"));
-    row.entry_edit->setText(QStringLiteral("   "));
+    child<QLineEdit>(row, "strikeEdit")->setText(QStringLiteral("$1,250"));
+    child<QLineEdit>(row, "entryEdit")->setText(QStringLiteral("   "));
     const auto leg = row.leg();
     EXPECT_DOUBLE_EQ(leg.strike, 1250.0);
     EXPECT_EQ(leg.entry_price, std::nullopt);
@@ -86,8 +87,8 @@ TEST(RecordEditRows, LegCardReadsAndRefuses)
     entry.entry_id = QStringLiteral("keep");
     entry.payload = Json{{"x", 1}};
     JournalEntryEditRow card(entry, 0);
-    card.kind_edit->setText(QStringLiteral("  Journal_Review "));
-    card.created_edit->clear();
+    child<QLineEdit>(card, "kindEdit")->setText(QStringLiteral("  Journal_Review "));
+    child<QLineEdit>(card, "createdEdit")->clear();
     const auto read = card.entry();
     EXPECT_EQ(read.kind, QStringLiteral("journal_review"));
     EXPECT_EQ(read.entry_id, QStringLiteral("keep"));
@@ -100,8 +101,8 @@ TEST(TradeRecordEditDialog, UnchangedRoundTripKeepsEveryStoredKey)
     const TradeRecord trade = option_trade();
     Warnings warnings;
     TradeRecordEditDialog dialog(trade, nullptr, warnings.prompts());
-    EXPECT_EQ(dialog.timeline_low_spin->value(), 1);
-    EXPECT_EQ(dialog.timeline_high_spin->value(), 14);
+    EXPECT_EQ(child<QSpinBox>(dialog, "timelineLowSpin")->value(), 1);
+    EXPECT_EQ(child<QSpinBox>(dialog, "timelineHighSpin")->value(), 14);
     click_save(dialog);
     ASSERT_TRUE(dialog.record().has_value()) << warnings.seen.join(QLatin1Char('\n')).toStdString();
     const TradeRecord& saved = *dialog.record();
@@ -119,18 +120,18 @@ TEST(TradeRecordEditDialog, RefusalsInOrderAndLegChangesClearLiveSnapshot)
 {
     Warnings warnings;
     TradeRecordEditDialog dialog(option_trade(), nullptr, warnings.prompts());
-    dialog.symbol_edit->setText(QStringLiteral("   "));
+    child<QLineEdit>(dialog, "symbolEdit")->setText(QStringLiteral("   "));
     click_save(dialog);
-    dialog.symbol_edit->setText(QStringLiteral(" aapl "));
-    dialog.fees_edit->setText(QStringLiteral("NaN"));
+    child<QLineEdit>(dialog, "symbolEdit")->setText(QStringLiteral(" aapl "));
+    child<QLineEdit>(dialog, "feesEdit")->setText(QStringLiteral("NaN"));
     click_save(dialog);
-    dialog.fees_edit->setText(QStringLiteral("12 dollars"));
+    child<QLineEdit>(dialog, "feesEdit")->setText(QStringLiteral("12 dollars"));
     click_save(dialog);
-    dialog.fees_edit->setText(QStringLiteral("$1,250.50"));
+    child<QLineEdit>(dialog, "feesEdit")->setText(QStringLiteral("$1,250.50"));
     dialog.add_option_leg_row(OptionLegRecord{});
     click_save(dialog);
-    dialog.move_low_edit->setText(QStringLiteral("inf"));
-    dialog.option_rows().back()->remove_btn->click();
+    child<QLineEdit>(dialog, "moveLowEdit")->setText(QStringLiteral("inf"));
+    child<QPushButton>(*dialog.option_rows().back(), "removeButton")->click();
     click_save(dialog);
     EXPECT_EQ(warnings.seen, (QStringList{QStringLiteral("Edit Trade: Ticker is required."),
                                           QStringLiteral("Edit Trade: Fees must be a number."),
@@ -139,10 +140,10 @@ TEST(TradeRecordEditDialog, RefusalsInOrderAndLegChangesClearLiveSnapshot)
                                           QStringLiteral("Edit Trade: Move low must be a number.")}));
     EXPECT_FALSE(dialog.record().has_value());
 
-    dialog.move_low_edit->setText(QStringLiteral("3"));
-    dialog.option_rows().front()->exit_edit->setText(QStringLiteral("0.4"));
-    dialog.timeline_low_spin->setValue(10);
-    dialog.timeline_high_spin->setValue(3);
+    child<QLineEdit>(dialog, "moveLowEdit")->setText(QStringLiteral("3"));
+    child<QLineEdit>(*dialog.option_rows().front(), "exitEdit")->setText(QStringLiteral("0.4"));
+    child<QSpinBox>(dialog, "timelineLowSpin")->setValue(10);
+    child<QSpinBox>(dialog, "timelineHighSpin")->setValue(3);
     click_save(dialog);
     ASSERT_TRUE(dialog.record().has_value());
     const auto& saved = *dialog.record();
@@ -176,16 +177,16 @@ TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
     };
     TradeRecordSummaryDialog dialog(store, trade, UiSettings{}, nullptr, warnings.prompts(), editor);
     EXPECT_EQ(dialog.trade_id(), QStringLiteral("abc123"));
-    EXPECT_EQ(dialog.subtitle_lbl->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(dialog.subtitle_lbl->text().startsWith(QStringLiteral("<b>Bold & Co</b>  |  Option  |  2 contracts")));
-    EXPECT_EQ(dialog.tabs->count(), 5);
+    EXPECT_EQ(child<QLabel>(dialog, "subtitleLabel")->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(child<QLabel>(dialog, "subtitleLabel")->text().startsWith(QStringLiteral("<b>Bold & Co</b>  |  Option  |  2 contracts")));
+    EXPECT_EQ(child<QTabWidget>(dialog, "summaryTabs")->count(), 5);
     for (const QString& html : {dialog.overview_html(), dialog.thesis_html(), dialog.journal_html()}) {
         EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
         EXPECT_FALSE(html.contains(QStringLiteral("<b>Bold")));
     }
     EXPECT_TRUE(dialog.thesis_html().contains(QStringLiteral("&lt;script&gt;x&lt;/script&gt;")));
 
-    dialog.edit_btn->click();
+    child<QPushButton>(dialog, "editTradeButton")->click();
     EXPECT_TRUE(dialog.changed);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Trade Summary - SPY1"));
     EXPECT_EQ(store.get_trade(QStringLiteral("abc123"))->symbol, QStringLiteral("SPY1"));
