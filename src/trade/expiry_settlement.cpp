@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kestrava {
 namespace {
@@ -349,18 +351,60 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
     return changed;
 }
 
+namespace {
+
+// The expiration days and their settlement moments seen on this thread. A journal repeats few
+// expiration texts, and reading one and placing its day in New York time costs more than the rest
+// of a read trade's bookkeeping.
+class DueMemo {
+public:
+    std::optional<QDate> day(const QString& text)
+    {
+        const auto found = days_.find(text);
+        if (found != days_.end()) {
+            return found->second;
+        }
+        trim();
+        return days_.emplace(text, expiration_day(text)).first->second;
+    }
+    QDateTime moment(const QDate& day)
+    {
+        const auto found = moments_.find(day);
+        if (found != moments_.end()) {
+            return found->second;
+        }
+        trim();
+        return moments_.emplace(day, QDateTime(day, QTime(16, 30, 0), new_york_zone()).toUTC()).first->second;
+    }
+
+private:
+    void trim()
+    {
+        if (days_.size() + moments_.size() > 4096) {
+            days_.clear();
+            moments_.clear();
+        }
+    }
+
+    std::unordered_map<QString, std::optional<QDate>> days_;
+    std::map<QDate, QDateTime> moments_;
+};
+
+}  // namespace
+
 std::optional<QDateTime> settlement_due_at(const TradeRecord& trade)
 {
     if (!trade.is_option() || trade.option_legs.empty() ||
         trade.status.trimmed().toLower() == QLatin1String(CLOSED_STATUS)) {
         return std::nullopt;
     }
+    thread_local DueMemo memo;
     std::optional<QDate> earliest;
     for (const OptionLegRecord& leg : trade.option_legs) {
         if (leg.exit_price) {
             continue;
         }
-        const auto day = expiration_day(leg.expiration);
+        const auto day = memo.day(leg.expiration);
         if (day && (!earliest || *day < *earliest)) {
             earliest = day;
         }
@@ -368,7 +412,7 @@ std::optional<QDateTime> settlement_due_at(const TradeRecord& trade)
     if (!earliest) {
         return std::nullopt;
     }
-    return QDateTime(*earliest, QTime(16, 30, 0), new_york_zone()).toUTC();
+    return memo.moment(*earliest);
 }
 
 bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDateTime& now)
