@@ -1,27 +1,44 @@
-// Journal store throughput on journals of 500, 5,000 and 50,000 realistic trades
-// (support/bench_trades.h). Nothing in them is due for settlement, so the numbers are reading,
-// building, serialising and writing. When python3 is present, its json.load and
-// json.dump(indent=2) of the same files are timed too and the store's times are printed as
-// ratios of them (load against json.load; save and upsert
-// against json.load + json.dump, the least a store in Python pays per write).
+// The journal store against Python's json module on the same files, on journals of 5,000 and
+// 50,000 realistic trades (support/bench_trades.h). Every measurement of ours runs in a fresh
+// process (this program started again as a child), so a first read is a first read and not a hit
+// of the process-wide journal cache. Each round times our runs and a Python run (json.load, then
+// json.dump(indent=2), of the same files) back to back, alternating which goes first; a goal's
+// ratio is the median of the rounds' ratios, so both sides see the same machine load.
 //
-// Run: make bench   (or build/bin/journal_bench after a build)
-#include "support/bench_trades.h"
+//   first read      TradeStore::load_trades() of a journal nothing is due in, against json.load
+//   first edit      upsert_trade() of one edited trade right after that read (the first write
+//                   after a parse), against json.load + json.dump
+//   settlement      load_trades() of a journal with a third of its option legs expired (settled
+//                   with prices from an in-memory quote service and written back), against
+//                   json.load + json.dump of that journal
+//   later read      a second load_trades() in the same process, against json.load
+//   later write     a second upsert_trade() in the same process, against json.load + json.dump
+//   memory          VmHWM (/proc/self/status) of a process holding the loaded journal, against
+//                   the file's size (goal at 50,000 trades)
+//
+// Run: make bench   (or build/bin/journal_bench [--sizes 5000,50000] [--rounds N])
 #include "kestrava/app/allocator_tuning.h"
-#include "kestrava/journal/journal_cache.h"
 #include "kestrava/journal/trade_store.h"
+#include "quote/quote_client.h"
+#include "support/bench_quotes.h"
+#include "support/bench_trades.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <map>
-#include <memory>
-#include <optional>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,198 +49,271 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 6, 2), QTime(15, 0), Qt::UTC);
 
-// One journal file per size, written once with the store.
-struct Journal {
-    QTemporaryDir dir;
-    QString path;
-    std::vector<TradeRecord> trades;
-    qint64 bytes = 0;
-};
-
-Journal& journal(int count)
+TradeStore bench_store(const QString& path)
 {
-    static std::map<int, std::unique_ptr<Journal>> cache;
-    auto& slot = cache[count];
-    if (!slot) {
-        slot = std::make_unique<Journal>();
-        slot->path = slot->dir.filePath(QStringLiteral("trade_journal.json"));
-        slot->trades = kestrava::bench::make_bench_trades(count);
-        TradeStore store(slot->path, [] { return kNow; });
-        store.save_trades(slot->trades);
-        slot->bytes = QFileInfo(slot->path).size();
-    }
-    return *slot;
+    return TradeStore(path, [] { return kNow; });
 }
 
-void report(benchmark::State& state, const Journal& j)
+double ms_since(std::chrono::steady_clock::time_point start)
 {
-    const double bytes = static_cast<double>(j.bytes) * static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["MB"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
-    state.counters["KB/trade"] = static_cast<double>(j.bytes) / 1024.0 / static_cast<double>(j.trades.size());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_LoadTrades(benchmark::State& state)
+double time_ms(const std::function<void()>& run)
 {
-    Journal& j = journal(static_cast<int>(state.range(0)));
-    TradeStore store(j.path, [] { return kNow; });
-    for (auto _ : state) {
-        auto trades = store.load_trades();
-        benchmark::DoNotOptimize(trades.data());
-    }
-    report(state, j);
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return ms_since(start);
 }
 
-// Every iteration parses the file: what the first read of a journal costs.
-void BM_LoadTradesCold(benchmark::State& state)
+// Peak resident memory of this process in bytes (VmHWM), or 0.
+double peak_resident_bytes()
 {
-    Journal& j = journal(static_cast<int>(state.range(0)));
-    TradeStore store(j.path, [] { return kNow; });
-    for (auto _ : state) {
-        kestrava::JournalCache::instance().clear();
-        auto trades = store.load_trades();
-        benchmark::DoNotOptimize(trades.data());
-    }
-    report(state, j);
-}
-
-void BM_SaveTrades(benchmark::State& state)
-{
-    Journal& j = journal(static_cast<int>(state.range(0)));
-    TradeStore store(j.path, [] { return kNow; });
-    // The first write after a fresh parse serialises every trade (what BM_LoadTradesCold pays
-    // for parsing); the loop measures the writes after it, which serialise what changed.
-    store.save_trades(j.trades);
-    for (auto _ : state) {
-        store.save_trades(j.trades);
-    }
-    report(state, j);
-}
-
-void BM_UpsertTrade(benchmark::State& state)
-{
-    Journal& j = journal(static_cast<int>(state.range(0)));
-    TradeStore store(j.path, [] { return kNow; });
-    TradeRecord trade = j.trades[j.trades.size() / 2];
-    store.upsert_trade(trade);  // as above: the first write after a fresh parse
-    for (auto _ : state) {
-        trade.notes = QStringLiteral("edited %1").arg(state.iterations());
-        store.upsert_trade(trade);
-    }
-    report(state, j);
-}
-
-}  // namespace
-
-BENCHMARK(BM_LoadTrades)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTradesCold)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveTrades)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpsertTrade)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTrades)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTradesCold)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveTrades)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpsertTrade)->Arg(50000)->Iterations(5)->Unit(benchmark::kMillisecond);
-
-namespace {
-
-// Keeps each run's mean wall time per iteration (ms) by benchmark name, and prints as usual.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                ms_[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e3 / static_cast<double>(run.iterations);
-            }
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) * 1024.0;
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-    std::optional<double> ms(const std::string& name) const
-    {
-        const auto found = ms_.find(name);
-        return found == ms_.end() ? std::nullopt : std::optional<double>(found->second);
-    }
+    return 0.0;
+}
 
-private:
-    std::map<std::string, double> ms_;
-};
-
-struct PythonTimes {
-    double load_ms = 0.0;
-    double dump_ms = 0.0;
-};
-
-// The fastest of a few runs of python3's json.load and json.dump(indent=2) on `path`.
-std::optional<PythonTimes> python_times(const QString& python, const QString& path, int runs)
+TradeRecord edited_middle(const std::vector<TradeRecord>& trades, int n)
 {
-    const QString script = QStringLiteral(
-        "import json, sys, time, os, tempfile\n"
-        "path, runs = sys.argv[1], int(sys.argv[2])\n"
-        "load = dump = float('inf')\n"
-        "out = os.path.join(tempfile.gettempdir(), 'journal_bench_dump_%d.json' % os.getpid())\n"
-        "for _ in range(runs):\n"
-        "    t = time.perf_counter()\n"
-        "    with open(path, encoding='utf-8') as f:\n"
-        "        doc = json.load(f)\n"
-        "    load = min(load, time.perf_counter() - t)\n"
-        "    t = time.perf_counter()\n"
-        "    with open(out, 'w', encoding='utf-8') as f:\n"
-        "        json.dump(doc, f, indent=2)\n"
-        "    dump = min(dump, time.perf_counter() - t)\n"
-        "os.remove(out)\n"
-        "print(load * 1e3, dump * 1e3)\n");
+    TradeRecord t = trades.at(trades.size() / 2);
+    t.notes = QStringLiteral("edited %1").arg(n);
+    return t;
+}
+
+// ---- the child: one measurement in a fresh process, printed as numbers ----------------------
+
+int run_child(const QString& mode, const QString& path)
+{
+    quote::set_default_client(std::make_shared<kestrava::bench::BenchQuoteClient>());
+    if (mode == QLatin1String("first-read")) {
+        std::vector<TradeRecord> trades;
+        const double ms = time_ms([&] { trades = bench_store(path).load_trades(); });
+        std::printf("%.4f %zu\n", ms, trades.size());
+        return trades.empty() ? 1 : 0;
+    }
+    if (mode == QLatin1String("first-edit")) {
+        TradeStore store = bench_store(path);
+        const std::vector<TradeRecord> trades = store.load_trades();
+        TradeRecord t = edited_middle(trades, 1);
+        const double ms = time_ms([&] { store.upsert_trade(t); });
+        std::printf("%.4f\n", ms);
+        return trades.empty() ? 1 : 0;
+    }
+    if (mode == QLatin1String("settle")) {
+        const qint64 before = QFileInfo(path).size();
+        std::vector<TradeRecord> trades;
+        const double ms = time_ms([&] { trades = bench_store(path).load_trades(); });
+        // The pass must have settled and written: the file grows by the expiration entries.
+        const bool settled = QFileInfo(path).size() > before;
+        std::printf("%.4f\n", ms);
+        return trades.empty() || !settled ? 1 : 0;
+    }
+    if (mode == QLatin1String("later")) {
+        TradeStore store = bench_store(path);
+        std::vector<TradeRecord> trades = store.load_trades();
+        TradeRecord t = edited_middle(trades, 1);
+        store.upsert_trade(t);
+        std::vector<double> reads;
+        std::vector<double> writes;
+        for (int i = 0; i < 5; ++i) {
+            reads.push_back(time_ms([&] { trades = store.load_trades(); }));
+            t.notes = QStringLiteral("edited again %1").arg(i);
+            writes.push_back(time_ms([&] { store.upsert_trade(t); }));
+        }
+        std::sort(reads.begin(), reads.end());
+        std::sort(writes.begin(), writes.end());
+        std::printf("%.4f %.4f\n", reads[2], writes[2]);
+        return 0;
+    }
+    if (mode == QLatin1String("hold")) {
+        const std::vector<TradeRecord> trades = bench_store(path).load_trades();
+        std::printf("%.0f %zu\n", peak_resident_bytes(), trades.size());
+        return trades.empty() ? 1 : 0;
+    }
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}
+
+// ---- the parent ----------------------------------------------------------------------------
+
+struct Files {
+    QString plain;  // nothing due
+    QString due;    // a third of the option legs expired
+    double plain_bytes = 0;
+    double due_bytes = 0;
+};
+
+// A run of another program; its standard output split in numbers, or none when it failed.
+std::optional<std::vector<double>> run_numbers(const QString& program, const QStringList& args)
+{
     QProcess process;
-    process.start(python, {QStringLiteral("-c"), script, path, QString::number(runs)});
-    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+    process.start(program, args);
+    if (!process.waitForFinished(900000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s %s failed: %s\n", qPrintable(program), qPrintable(args.join(QLatin1Char(' '))),
+                     process.readAllStandardError().constData());
         return std::nullopt;
     }
-    const QStringList parts = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (parts.size() != 2) {
-        return std::nullopt;
+    std::vector<double> numbers;
+    for (const QString& part : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        numbers.push_back(part.trimmed().toDouble());
     }
-    return PythonTimes{parts[0].toDouble(), parts[1].trimmed().toDouble()};
+    return numbers;
 }
 
-void print_ratios(const RecordingReporter& reporter)
+const char* const kPythonScript =
+    "import json, sys, time, os, tempfile\n"
+    "out = os.path.join(tempfile.gettempdir(), 'journal_bench_dump_%d.json' % os.getpid())\n"
+    "times = []\n"
+    "for path in sys.argv[1:]:\n"
+    "    t = time.perf_counter()\n"
+    "    with open(path, encoding='utf-8') as f:\n"
+    "        doc = json.load(f)\n"
+    "    times.append(time.perf_counter() - t)\n"
+    "    t = time.perf_counter()\n"
+    "    with open(out, 'w', encoding='utf-8') as f:\n"
+    "        json.dump(doc, f, indent=2)\n"
+    "    times.append(time.perf_counter() - t)\n"
+    "    del doc\n"
+    "os.remove(out)\n"
+    "print(' '.join('%.4f' % (x * 1e3) for x in times))\n";
+
+// A fresh copy of `source` to work on, dated an hour back like a journal last written earlier.
+bool fresh_copy(const QString& source, const QString& target)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        std::printf("\npython3 not found: no ratios against Python's json module.\n");
-        return;
+    QFile::remove(target);
+    if (!QFile::copy(source, target)) {
+        return false;
     }
-    std::printf("\nAgainst python3's json module on the same files (fastest of its runs; goal <= 0.15):\n");
-    std::printf("%8s %8s %11s %11s %9s %9s %10s %10s %10s\n", "trades", "MB", "py load ms", "py dump ms",
-                "load ms", "load/py", "cold/py", "save/py", "upsert/py");
-    for (const int count : {500, 5000, 50000}) {
-        const auto find = [&](const char* name) {
-            const std::string base = std::string(name) + "/" + std::to_string(count);
-            for (const char* suffix : {"", "/iterations:5", "/iterations:2"}) {
-                if (const auto ms = reporter.ms(base + suffix)) {
-                    return ms;
-                }
-            }
-            return std::optional<double>();
+    QFile f(target);
+    return f.open(QIODevice::ReadWrite)
+        && f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) {
+        return 0.0;
+    }
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+struct Goal {
+    const char* name;
+    const char* against;
+    double limit;
+    std::vector<double> ours_ms;
+    std::vector<double> reference_ms;
+    std::vector<double> ratios;
+};
+
+int run_size(int count, int rounds, const QString& python, const QString& self, const QString& folder)
+{
+    Files files;
+    files.plain = QDir(folder).filePath(QStringLiteral("plain_%1.json").arg(count));
+    files.due = QDir(folder).filePath(QStringLiteral("due_%1.json").arg(count));
+    std::printf("\n%d trades: writing the journals...\n", count);
+    std::fflush(stdout);
+    bench_store(files.plain).save_trades(kestrava::bench::make_bench_trades(count));
+    bench_store(files.due).save_trades(kestrava::bench::make_bench_trades(count, true));
+    files.plain_bytes = static_cast<double>(QFileInfo(files.plain).size());
+    files.due_bytes = static_cast<double>(QFileInfo(files.due).size());
+    std::printf("  journal %.1f MB (%.2f KB a trade), with due legs %.1f MB; %d rounds\n", files.plain_bytes / 1e6,
+                files.plain_bytes / 1024.0 / count, files.due_bytes / 1e6, rounds);
+    std::fflush(stdout);
+    const QString work = QDir(folder).filePath(QStringLiteral("work_%1.json").arg(count));
+
+    std::vector<Goal> goals = {
+        {"first read", "json.load", 0.15, {}, {}, {}},
+        {"first edit", "load+dump", 0.15, {}, {}, {}},
+        {"settlement pass", "load+dump", 0.30, {}, {}, {}},
+        {"later read", "json.load", 0.07, {}, {}, {}},
+        {"later write", "load+dump", 0.07, {}, {}, {}},
+    };
+    std::vector<double> memory_ratio;
+    bool failed = false;
+
+    const auto ours = [&](const char* mode, const QString& source) -> std::optional<std::vector<double>> {
+        if (!fresh_copy(source, work)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
+            return std::nullopt;
+        }
+        return run_numbers(self, {QStringLiteral("--child"), QString::fromLatin1(mode), work});
+    };
+    for (int round = 0; round < rounds && !failed; ++round) {
+        std::optional<std::vector<double>> py;
+        std::optional<std::vector<double>> first_read, first_edit, settle, later, hold;
+        const auto run_ours = [&] {
+            first_read = ours("first-read", files.plain);
+            first_edit = ours("first-edit", files.plain);
+            settle = ours("settle", files.due);
+            later = ours("later", files.plain);
+            hold = ours("hold", files.plain);
         };
-        const auto load_any = find("BM_LoadTrades");
-        const auto cold_any = find("BM_LoadTradesCold");
-        const auto save_any = find("BM_SaveTrades");
-        const auto upsert_any = find("BM_UpsertTrade");
-        if (!load_any || !cold_any || !save_any || !upsert_any) {
-            continue;
+        const auto run_python = [&] {
+            py = run_numbers(python, {QStringLiteral("-c"), QString::fromLatin1(kPythonScript), files.plain, files.due});
+        };
+        if (round % 2 == 0) {
+            run_ours();
+            run_python();
+        } else {
+            run_python();
+            run_ours();
         }
-        const Journal& j = journal(count);
-        const auto py = python_times(python, j.path, count >= 50000 ? 1 : 3);
-        if (!py) {
-            std::printf("%8d  python3 failed on the file\n", count);
-            continue;
+        if (!py || py->size() != 4 || !first_read || !first_edit || !settle || !later || later->size() != 2 || !hold) {
+            failed = true;
+            break;
         }
-        const double round_trip = py->load_ms + py->dump_ms;
-        std::printf("%8d %8.1f %11.1f %11.1f %9.2f %9.3f %10.3f %10.3f %10.3f\n", count,
-                    static_cast<double>(j.bytes) / 1e6, py->load_ms, py->dump_ms, *load_any,
-                    *load_any / py->load_ms, *cold_any / py->load_ms, *save_any / round_trip,
-                    *upsert_any / round_trip);
+        const double py_load = (*py)[0];
+        const double py_round_trip = (*py)[0] + (*py)[1];
+        const double py_due_round_trip = (*py)[2] + (*py)[3];
+        const double measured[][2] = {
+            {(*first_read)[0], py_load},          {(*first_edit)[0], py_round_trip},
+            {(*settle)[0], py_due_round_trip},    {(*later)[0], py_load},
+            {(*later)[1], py_round_trip},
+        };
+        for (size_t g = 0; g < goals.size(); ++g) {
+            goals[g].ours_ms.push_back(measured[g][0]);
+            goals[g].reference_ms.push_back(measured[g][1]);
+            goals[g].ratios.push_back(measured[g][0] / measured[g][1]);
+        }
+        memory_ratio.push_back((*hold)[0] / files.plain_bytes);
+        std::printf("  round %d (%s first): first read %.1f ms, json.load %.1f ms\n", round + 1,
+                    round % 2 == 0 ? "ours" : "python", (*first_read)[0], py_load);
+        std::fflush(stdout);
     }
+    QFile::remove(work);
+    if (failed) {
+        std::printf("  a run failed; no results for %d trades\n", count);
+        return 1;
+    }
+    int failures = 0;
+    std::printf("  %-16s %10s %13s %10s %8s %6s\n", "goal", "ours ms", "reference ms", "ratio", "limit", "");
+    for (const Goal& g : goals) {
+        const double ratio = median(g.ratios);
+        const bool pass = ratio <= g.limit;
+        failures += pass ? 0 : 1;
+        std::printf("  %-16s %10.2f %13.2f %10.3f %8.2f %6s  (against %s)\n", g.name, median(g.ours_ms),
+                    median(g.reference_ms), ratio, g.limit, pass ? "PASS" : "FAIL", g.against);
+    }
+    const double memory = median(memory_ratio);
+    if (count >= 50000) {
+        const bool pass = memory <= 2.0;
+        failures += pass ? 0 : 1;
+        std::printf("  %-16s %10.1f MB peak for a %.1f MB file: %.2fx, limit 2.00x %s\n", "memory",
+                    memory * files.plain_bytes / 1e6, files.plain_bytes / 1e6, memory, pass ? "PASS" : "FAIL");
+    } else {
+        std::printf("  %-16s %10.1f MB peak for a %.1f MB file: %.2fx (goal set at 50,000 trades)\n", "memory",
+                    memory * files.plain_bytes / 1e6, files.plain_bytes / 1e6, memory);
+    }
+    return failures;
 }
 
 }  // namespace
@@ -235,10 +325,36 @@ int main(int argc, char** argv)
     qputenv("KESTRAVA_DATA_DIR", data_home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("VANTRELAPP_DATA_DIR", data_home.filePath(QStringLiteral("data")).toUtf8());
     kestrava::tune_allocator();  // as the program does at start
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    print_ratios(reporter);
-    benchmark::Shutdown();
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--child")) {
+        return run_child(args[2], args[3]);
+    }
+    std::vector<int> sizes = {5000, 50000};
+    int rounds = 0;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--sizes")) {
+            sizes.clear();
+            for (const QString& s : args[i + 1].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                sizes.push_back(s.toInt());
+            }
+        } else if (args[i] == QLatin1String("--rounds")) {
+            rounds = args[i + 1].toInt();
+        }
+    }
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        std::printf("python3 not found: the goals are ratios against its json module, so nothing is measured.\n");
+        return 1;
+    }
+    QTemporaryDir folder;
+    std::printf("Journal store against python3's json module; medians of paired rounds, each of ours in a fresh "
+                "process.\n");
+    int failures = 0;
+    for (const int count : sizes) {
+        failures += run_size(count, rounds > 0 ? rounds : (count >= 50000 ? 3 : 7), python, app.applicationFilePath(),
+                             folder.path());
+    }
+    std::printf("\n%s\n", failures == 0 ? "All goals PASS." : "Some goals FAIL.");
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The realistic trades the journal benchmarks store (2-4 KB each: stock and multi-leg option
 // trades with filled snapshots and journal entries, every seventh one closed). Nothing in them is
-// due for settlement.
+// due for settlement unless asked: then a third of the option legs expired on 2025-05-16.
 #include "trade/trade_models.h"
 #include "trade/trade_pl.h"
 
@@ -53,7 +53,10 @@ inline Json market_snapshot(std::mt19937& rng, const char* symbol, double spot)
     return s;
 }
 
-inline TradeRecord make_bench_trade(std::mt19937& rng, int index)
+// The expiration day of the legs that are due when settlement is asked for.
+inline constexpr char kDueExpiration[] = "2025-05-16";
+
+inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due = false)
 {
     const char* symbol = kSymbols[rng() % std::size(kSymbols)];
     std::uniform_real_distribution<double> price(20.0, 600.0);
@@ -90,7 +93,7 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index)
             leg.contracts = 1 + static_cast<int>(rng() % 4);
             leg.right = i < 2 ? "call" : "put";
             leg.strike = std::round(spot) + 5.0 * (i - 1);
-            leg.expiration = "2026-01-16";  // nothing to settle
+            leg.expiration = with_due && (index + i) % 3 == 0 ? kDueExpiration : "2026-01-16";
             leg.entry_price = 1.0 + (rng() % 500) / 100.0;
             t.option_legs.push_back(leg);
             marks.push_back(*leg.entry_price * 1.1);
@@ -117,14 +120,14 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index)
     return t;
 }
 
-// `count` trades, the same ones for the same count.
-inline std::vector<TradeRecord> make_bench_trades(int count)
+// `count` trades, the same ones for the same count (and `with_due`).
+inline std::vector<TradeRecord> make_bench_trades(int count, bool with_due = false)
 {
     std::mt19937 rng(static_cast<unsigned>(count));
     std::vector<TradeRecord> trades;
     trades.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        trades.push_back(make_bench_trade(rng, i));
+        trades.push_back(make_bench_trade(rng, i, with_due));
     }
     return trades;
 }

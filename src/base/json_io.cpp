@@ -634,6 +634,16 @@ std::string dump_json_file_text_at(const Json& value, int depth)
     return out;
 }
 
+void append_json_file_text(std::string& out, const Json& value, int depth)
+{
+    dump_value(out, value, DumpStyle{2, ",", ": ", false}, depth);
+}
+
+void append_json_file_string(std::string& out, std::string_view text)
+{
+    dump_string(out, text);
+}
+
 JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
                                    const std::vector<std::string_view>& items)
 {

@@ -44,6 +44,11 @@ std::string dump_json_file_text(const Json& value);
 // indented for that depth, its first line not indented).
 std::string dump_json_file_text_at(const Json& value, int depth);
 
+// Appends `value` in the file layout `depth` levels deep to `out` (as dump_json_file_text_at).
+void append_json_file_text(std::string& out, const Json& value, int depth);
+// Appends `text` as a JSON string in the file layout (quoted, escaped, ASCII only).
+void append_json_file_string(std::string& out, std::string_view text);
+
 // The file layout of an object holding `head`'s members and then `list_key` with a list whose
 // elements are already written by dump_json_file_text_at(element, 2). Equal to
 // dump_json_file_text of the whole object, without building it.

@@ -5,10 +5,15 @@
 // const Json& (or the forwarding members below); every non-const member makes the value this
 // copy's own first. Like QString, a Json& taken from a non-const member must not be kept past
 // the next copy of the holder.
+//
+// A value may also be held as the text it was read from (from_file_text): it is parsed on its
+// first read, once for all its copies (on any thread), and while nobody changes it a writer can
+// copy that text instead of writing the value again (file_text).
 #include "base/json.h"
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,13 +25,24 @@ class SharedJson
 public:
     // An empty object.
     SharedJson() = default;
-    SharedJson(Json value) : value_(std::make_shared<const Json>(std::move(value))) {}
+    SharedJson(Json value) : value_(std::make_shared<const Node>(std::move(value))) {}
 
     SharedJson& operator=(Json value)
     {
-        value_ = std::make_shared<const Json>(std::move(value));
+        value_ = std::make_shared<const Node>(std::move(value));
         return *this;
     }
+
+    // The value written as `text` in the file layout (json_io.h) `depth` levels deep, parsed on
+    // first use. The caller has checked that `text` is one complete JSON value in that layout;
+    // `owner` keeps the memory of `text` alive.
+    static SharedJson from_file_text(std::shared_ptr<const void> owner, std::string_view text, int depth);
+
+    // The text the value was read from, while no copy changed it and when it was written at
+    // `depth`; else none.
+    std::optional<std::string_view> file_text(int depth) const;
+    // Whether the value has been built from its text yet (always true for others).
+    bool is_parsed() const { return !value_ || value_->ready.load(std::memory_order_acquire); }
 
     // x = {{"key", value}, ...} as for a Json.
     SharedJson& operator=(std::initializer_list<nlohmann::detail::json_ref<Json>> init)
@@ -34,7 +50,7 @@ public:
         return *this = Json(init);
     }
 
-    const Json& get() const { return value_ ? *value_ : empty_object(); }
+    const Json& get() const { return value_ ? value_->value() : empty_object(); }
     operator const Json&() const { return get(); }
     const Json& operator*() const { return get(); }
     const Json* operator->() const { return &get(); }
@@ -43,14 +59,15 @@ public:
     Json& edit()
     {
         if (!value_) {
-            value_ = std::make_shared<const Json>(Json::object());
+            value_ = std::make_shared<const Node>(Json::object());
         } else if (value_.use_count() != 1) {
-            value_ = std::make_shared<const Json>(*value_);
+            value_ = std::make_shared<const Node>(value_->value());
         } else {
             // The last other holder may have let go on another thread; see its last reads first.
             std::atomic_thread_fence(std::memory_order_acquire);
+            const_cast<Node&>(*value_).drop_text();
         }
-        return const_cast<Json&>(*value_);
+        return const_cast<Node&>(*value_).json;
     }
 
     // Whether both share one value (equal without comparing).
@@ -89,17 +106,47 @@ public:
     template <typename Key>
     Json::size_type erase(Key&& key) { return edit().erase(std::forward<Key>(key)); }
 
-    bool operator==(const SharedJson& other) const { return shares_with(other) || get() == other.get(); }
+    // Values still held as equal texts are equal without being parsed.
+    bool operator==(const SharedJson& other) const
+    {
+        return shares_with(other) || same_text(other) || get() == other.get();
+    }
     bool operator==(const Json& other) const { return get() == other; }
 
 private:
+    // The value, or its text until first read.
+    struct Node {
+        explicit Node(Json value) : json(std::move(value)), ready(true) {}
+        Node(std::shared_ptr<const void> owner, std::string_view text, int depth)
+            : owner(std::move(owner)), text(text), depth(depth), ready(false)
+        {
+        }
+
+        const Json& value() const
+        {
+            if (!ready.load(std::memory_order_acquire)) {
+                parse();
+            }
+            return json;
+        }
+        void parse() const;       // builds `json` from `text` (once, under a lock)
+        void drop_text();         // the value is about to change: its text no longer is it
+
+        mutable Json json;
+        std::shared_ptr<const void> owner;  // keeps `text` alive
+        std::string_view text;              // empty: none
+        int depth = 0;
+        mutable std::atomic<bool> ready;
+    };
+
     static const Json& empty_object()
     {
         static const Json empty = Json::object();
         return empty;
     }
+    bool same_text(const SharedJson& other) const;
 
-    std::shared_ptr<const Json> value_;  // null: an empty object
+    std::shared_ptr<const Node> value_;  // null: an empty object
 };
 
 // Builds a Json from a holder as the value it holds (found by nlohmann's lookup; without it the

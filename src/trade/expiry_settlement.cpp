@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kestrava {
 namespace {
@@ -125,9 +127,67 @@ bool expiration_settlement_ready(const QDate& exp_day, const QDateTime& now)
     return utc >= close;
 }
 
+namespace {
+
+// The expiration days and their settlement moments seen on this thread. A journal repeats few
+// expiration texts, and reading one and placing its day in New York time costs more than the rest
+// of a read trade's bookkeeping.
+class DueMemo {
+public:
+    std::optional<QDate> day(const QString& text)
+    {
+        const auto found = days_.find(text);
+        if (found != days_.end()) {
+            return found->second;
+        }
+        trim();
+        return days_.emplace(text, expiration_day(text)).first->second;
+    }
+    // The calendar date in New York at `now` (the last one asked for is kept).
+    QDate new_york_day(const QDateTime& now)
+    {
+        if (!(now == last_now_) || now.timeSpec() != last_now_.timeSpec() || !last_day_.isValid()) {
+            last_now_ = now;
+            last_day_ = new_york_date(now);
+        }
+        return last_day_;
+    }
+    QDateTime moment(const QDate& day)
+    {
+        const auto found = moments_.find(day);
+        if (found != moments_.end()) {
+            return found->second;
+        }
+        trim();
+        return moments_.emplace(day, QDateTime(day, QTime(16, 30, 0), new_york_zone()).toUTC()).first->second;
+    }
+
+private:
+    void trim()
+    {
+        if (days_.size() + moments_.size() > 4096) {
+            days_.clear();
+            moments_.clear();
+        }
+    }
+
+    std::unordered_map<QString, std::optional<QDate>> days_;
+    std::map<QDate, QDateTime> moments_;
+    QDateTime last_now_;
+    QDate last_day_;
+};
+
+DueMemo& due_memo()
+{
+    thread_local DueMemo memo;
+    return memo;
+}
+
+}  // namespace
+
 QString expiration_close_timestamp(const QDate& day)
 {
-    return iso_timestamp(QDateTime(day, QTime(16, 30, 0), new_york_zone()).toUTC());
+    return iso_timestamp(due_memo().moment(day));
 }
 
 double settlement_intrinsic(double spot, double strike, const QString& right)
@@ -268,7 +328,7 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
     SettlementCloseCache& cache = close_cache ? *close_cache : own_cache;
     const QDeadlineTimer own_deadline(SETTLEMENT_SEARCH_BUDGET_MS);
     const QDeadlineTimer& search_deadline = deadline ? *deadline : own_deadline;
-    const QDate today = new_york_date(now);
+    const QDate today = due_memo().new_york_day(now);
     bool changed = false;
     std::optional<QDate> latest_day;
 
@@ -279,7 +339,7 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
         if (leg.exit_price) {
             continue;
         }
-        const auto day = expiration_day(leg.expiration);
+        const auto day = due_memo().day(leg.expiration);
         if (!day || *day > today) {
             continue;
         }
@@ -355,12 +415,13 @@ std::optional<QDateTime> settlement_due_at(const TradeRecord& trade)
         trade.status.trimmed().toLower() == QLatin1String(CLOSED_STATUS)) {
         return std::nullopt;
     }
+    DueMemo& memo = due_memo();
     std::optional<QDate> earliest;
     for (const OptionLegRecord& leg : trade.option_legs) {
         if (leg.exit_price) {
             continue;
         }
-        const auto day = expiration_day(leg.expiration);
+        const auto day = memo.day(leg.expiration);
         if (day && (!earliest || *day < *earliest)) {
             earliest = day;
         }
@@ -368,7 +429,7 @@ std::optional<QDateTime> settlement_due_at(const TradeRecord& trade)
     if (!earliest) {
         return std::nullopt;
     }
-    return QDateTime(*earliest, QTime(16, 30, 0), new_york_zone()).toUTC();
+    return memo.moment(*earliest);
 }
 
 bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDateTime& now)

@@ -1,5 +1,6 @@
 #include "trade/trade_models.h"
 
+#include "base/json_io.h"
 #include "base/text_format.h"
 #include "base/values.h"
 #include "trade/record_forms.h"
@@ -24,6 +25,8 @@ UtcClock& clock_override()
     static UtcClock clock;
     return clock;
 }
+
+thread_local bool blank_record_stamps = false;
 
 QString text_of(const Json& value)
 {
@@ -205,6 +208,26 @@ QString new_record_id()
     bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
     return QString::fromLatin1(bytes.toHex());
+}
+
+BlankRecordStamps::BlankRecordStamps() : previous_(blank_record_stamps)
+{
+    blank_record_stamps = true;
+}
+
+BlankRecordStamps::~BlankRecordStamps()
+{
+    blank_record_stamps = previous_;
+}
+
+QString default_record_id()
+{
+    return blank_record_stamps ? QString() : new_record_id();
+}
+
+QString default_record_time()
+{
+    return blank_record_stamps ? QString() : utc_now_iso();
 }
 
 QString normalize_status(const Json& value)
@@ -399,6 +422,173 @@ Json TradeRecord::to_dict() const
     d["journal_entries"] = std::move(entries);
     put_unknown_members(d, unknown_fields);
     return d;
+}
+
+namespace {
+
+// Writes one object of the file layout member by member, as dump_json_file_text_at writes it.
+class FileObjectWriter
+{
+public:
+    FileObjectWriter(std::string& out, int depth) : out_(out), depth_(depth) {}
+
+    void text(const char* key, const QString& value)
+    {
+        member(key);
+        append_text(out_, value);
+    }
+    void value(const char* key, const Json& value)
+    {
+        member(key);
+        common::append_json_file_text(out_, value, depth_ + 1);
+    }
+    // A dictionary still as read is copied as its text.
+    void dictionary(const char* key, const common::SharedJson& value)
+    {
+        member(key);
+        if (const auto text = value.file_text(depth_ + 1)) {
+            out_ += *text;
+        } else {
+            common::append_json_file_text(out_, value.get(), depth_ + 1);
+        }
+    }
+    // A list whose elements `write(i)` appends at the list's inner depth.
+    template <typename Write>
+    void list(const char* key, size_t size, Write write)
+    {
+        member(key);
+        if (size == 0) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        for (size_t i = 0; i < size; ++i) {
+            if (i > 0) {
+                out_ += ',';
+            }
+            newline(depth_ + 2);
+            write(i, depth_ + 2);
+        }
+        newline(depth_ + 1);
+        out_ += ']';
+    }
+    void finish()
+    {
+        if (first_) {
+            out_ += "{}";
+            return;
+        }
+        newline(depth_);
+        out_ += '}';
+    }
+
+    // A text as a JSON string; plain ASCII goes straight in.
+    static void append_text(std::string& out, const QString& value)
+    {
+        const QChar* chars = value.constData();
+        const qsizetype size = value.size();
+        bool plain = true;
+        for (qsizetype i = 0; i < size && plain; ++i) {
+            const char16_t c = chars[i].unicode();
+            plain = c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\';
+        }
+        if (!plain) {
+            common::append_json_file_string(out, value.toStdString());
+            return;
+        }
+        out += '"';
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(size));
+        for (qsizetype i = 0; i < size; ++i) {
+            out[at + static_cast<size_t>(i)] = static_cast<char>(chars[i].unicode());
+        }
+        out += '"';
+    }
+
+private:
+    void member(const char* key)
+    {
+        out_ += first_ ? '{' : ',';
+        first_ = false;
+        newline(depth_ + 1);
+        out_ += '"';
+        out_ += key;
+        out_ += "\": ";
+    }
+    void newline(int depth)
+    {
+        out_ += '\n';
+        out_.append(static_cast<size_t>(2 * depth), ' ');
+    }
+
+    std::string& out_;
+    int depth_;
+    bool first_ = true;
+};
+
+Json optional_number(const std::optional<double>& value)
+{
+    return json_or_null(value);
+}
+
+}  // namespace
+
+void TradeRecord::append_file_text(std::string& out, int depth) const
+{
+    FileObjectWriter w(out, depth);
+    w.text("trade_id", trade_id);
+    w.text("created_at", created_at);
+    w.text("updated_at", updated_at);
+    w.text("asset_type", asset_type);
+    w.text("symbol", symbol);
+    w.text("company_name", company_name);
+    w.text("status", status);
+    w.text("opened_at", opened_at);
+    w.text("closed_at", closed_at);
+    w.text("strategy_template", strategy_template);
+    w.list("thesis_tags", static_cast<size_t>(thesis_tags.size()), [&](size_t i, int) {
+        FileObjectWriter::append_text(out, thesis_tags[static_cast<qsizetype>(i)]);
+    });
+    w.text("thesis_summary", thesis_summary);
+    w.dictionary("thesis_payload", thesis_payload);
+    w.text("thesis_notes", thesis_notes);
+    w.text("notes", notes);
+    w.dictionary("entry_snapshot", entry_snapshot);
+    w.dictionary("live_snapshot", live_snapshot);
+    w.text("stock_position_side", stock_position_side);
+    w.value("stock_quantity", optional_number(stock_quantity));
+    w.value("stock_entry_price", optional_number(stock_entry_price));
+    w.value("stock_exit_price", optional_number(stock_exit_price));
+    w.value("fees", Json(fees));
+    w.list("option_legs", option_legs.size(), [&](size_t i, int at) {
+        common::append_json_file_text(out, option_legs[i].to_dict(), at);
+    });
+    // The readable entries with the unreadable ones put back at their places, as to_dict does.
+    std::vector<std::pair<const JournalEntryRecord*, const Json*>> entries;
+    entries.reserve(journal_entries.size() + unreadable_entries.size());
+    for (const JournalEntryRecord& entry : journal_entries) {
+        entries.emplace_back(&entry, nullptr);
+    }
+    for (const auto& [place, raw] : unreadable_entries) {
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(std::min(place, entries.size())),
+                       std::make_pair(nullptr, &raw));
+    }
+    w.list("journal_entries", entries.size(), [&](size_t i, int at) {
+        const auto& [entry, raw] = entries[i];
+        if (raw) {
+            common::append_json_file_text(out, *raw, at);
+            return;
+        }
+        FileObjectWriter e(out, at);
+        e.text("entry_id", entry->entry_id);
+        e.text("created_at", entry->created_at);
+        e.text("kind", entry->kind);
+        e.text("title", entry->title);
+        e.text("note", entry->note);
+        e.dictionary("payload", entry->payload);
+        e.finish();
+    });
+    w.finish();
 }
 
 bool TradeRecord::is_stock() const

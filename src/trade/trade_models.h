@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kestrava {
@@ -40,6 +41,24 @@ QString utc_now_iso();
 // A new random identifier: a version-4 UUID as 32 lower-case hex digits without dashes.
 QString new_record_id();
 
+// While one lives on a thread, records made there start with empty identifiers and time stamps
+// instead of fresh ones (a fresh identifier or clock reading per record is a large part of
+// reading a journal whose records carry their own). For readers that fill those fields.
+class BlankRecordStamps
+{
+public:
+    BlankRecordStamps();
+    ~BlankRecordStamps();
+    BlankRecordStamps(const BlankRecordStamps&) = delete;
+    BlankRecordStamps& operator=(const BlankRecordStamps&) = delete;
+
+private:
+    bool previous_;
+};
+// new_record_id() and utc_now_iso(), or empty texts under BlankRecordStamps.
+QString default_record_id();
+QString default_record_time();
+
 // Canonical status text: trimmed, lower-cased, blanks as "_", with the usual synonyms folded
 // into ACTIVE_STATUS, WATCHLIST_STATUS and CLOSED_STATUS; empty values give ACTIVE_STATUS.
 QString normalize_status(const Json& value);
@@ -67,8 +86,8 @@ struct OptionLegRecord
 
 struct JournalEntryRecord
 {
-    QString entry_id = new_record_id();
-    QString created_at = utc_now_iso();
+    QString entry_id = default_record_id();
+    QString created_at = default_record_time();
     QString kind = QStringLiteral("note");
     QString title;
     QString note;
@@ -82,14 +101,14 @@ struct JournalEntryRecord
 
 struct TradeRecord
 {
-    QString trade_id = new_record_id();
-    QString created_at = utc_now_iso();
-    QString updated_at = utc_now_iso();
+    QString trade_id = default_record_id();
+    QString created_at = default_record_time();
+    QString updated_at = default_record_time();
     QString asset_type = QStringLiteral("stock");
     QString symbol;
     QString company_name;
     QString status = QString::fromLatin1(ACTIVE_STATUS);
-    QString opened_at = utc_now_iso();
+    QString opened_at = default_record_time();
     QString closed_at;
     QString strategy_template;
     QStringList thesis_tags;
@@ -119,6 +138,9 @@ struct TradeRecord
     // journal_entries, kept in unreadable_entries, and a description of it is appended there.
     static TradeRecord from_dict(const Json& payload, QStringList* skipped_entries = nullptr);
     Json to_dict() const;
+    // Appends to_dict() in the file layout `depth` levels deep (dump_json_file_text_at), its
+    // dictionaries that are still the text they were read from copied as that text.
+    void append_file_text(std::string& out, int depth) const;
 
     bool is_stock() const;
     bool is_option() const;

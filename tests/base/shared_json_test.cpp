@@ -93,3 +93,34 @@ TEST(SharedJson, EqualityComparesValuesAndSharedOnesWithoutLooking)
     const SharedJson same = nan;
     EXPECT_EQ(same, nan);
 }
+
+TEST(SharedJson, FileTextIsParsedOnFirstReadAndCopiedUntilChanged)
+{
+    const Json value = {{"spot", 10.5}, {"ratio", std::numeric_limits<double>::quiet_NaN()}, {"marks", Json::array({1, 2})}};
+    auto owner = std::make_shared<const std::string>(common::dump_json_file_text_at(value, 3));
+    const SharedJson held = SharedJson::from_file_text(owner, *owner, 3);
+    EXPECT_FALSE(held.is_parsed());
+    EXPECT_EQ(held.file_text(3), std::string_view(*owner));
+    EXPECT_FALSE(held.file_text(2).has_value());  // written at another depth: not reusable
+
+    SharedJson copy = held;
+    EXPECT_EQ(copy, held);
+    EXPECT_FALSE(held.is_parsed());  // equal texts are equal without parsing
+    EXPECT_EQ(held["spot"], 10.5);
+    EXPECT_TRUE(held.is_parsed());
+    EXPECT_TRUE(copy.is_parsed());  // one parse serves every copy
+    EXPECT_TRUE(std::isnan(held["ratio"].get<double>()));
+    EXPECT_EQ(held.file_text(3), std::string_view(*owner));  // read, not changed
+
+    copy["spot"] = 11.0;
+    EXPECT_FALSE(copy.file_text(3).has_value());
+    EXPECT_EQ(held.file_text(3), std::string_view(*owner));
+    EXPECT_EQ(held["spot"], 10.5);
+    EXPECT_NE(copy, held);
+
+    // The last holder changing its value in place lets go of the text too.
+    SharedJson only = SharedJson::from_file_text(owner, *owner, 3);
+    only.erase("ratio");
+    EXPECT_FALSE(only.file_text(3).has_value());
+    EXPECT_EQ(text(only), R"({"marks":[1,2],"spot":10.5})");
+}

@@ -136,7 +136,8 @@ void JournalTextPool::share(TradeRecord& trade)
     }
 }
 
-std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text, JournalTextPool* pool)
+std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string_view text,
+                                                     std::shared_ptr<const void> owner, JournalTextPool* pool)
 {
     if (pool) {
         pool->share(record);
@@ -144,8 +145,19 @@ std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::st
     auto stored = std::make_shared<StoredTrade>();
     stored->due = settlement_due_at(record).value_or(QDateTime());
     stored->record = std::move(record);
-    stored->text = std::move(text);
+    stored->text = text;
+    stored->text_owner = std::move(owner);
     return stored;
+}
+
+std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text, JournalTextPool* pool)
+{
+    if (text.empty()) {
+        return make_stored_trade(std::move(record), std::string_view(), nullptr, pool);
+    }
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    const std::string_view view(*owned);
+    return make_stored_trade(std::move(record), view, std::move(owned), pool);
 }
 
 void index_snapshot(JournalSnapshot& snapshot)

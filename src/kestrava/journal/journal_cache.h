@@ -38,9 +38,10 @@ std::optional<JournalFileIdentity> journal_file_identity(const QString& path);
 
 // One trade as stored. Shared between snapshots, so a write that keeps a trade copies nothing.
 struct StoredTrade {
-    TradeRecord record;  // as a read of the file builds it
-    std::string text;    // its text in the file layout, when known (empty: not yet)
-    QDateTime due;       // earliest moment settlement can change it (invalid: never)
+    TradeRecord record;                     // as a read of the file builds it
+    std::string_view text;                  // its text in the file layout, when known (empty: not yet)
+    std::shared_ptr<const void> text_owner;  // keeps `text` alive (the file read, or its own copy)
+    QDateTime due;                          // earliest moment settlement can change it (invalid: never)
 };
 
 // Gives equal short texts of the records passed through it one shared copy (symbols, kinds,
@@ -54,9 +55,13 @@ private:
     std::unordered_set<QString> texts_;
 };
 
-// `pool`: shares the record's repeated texts with the others built with it.
-std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text = {},
+// `pool`: shares the record's repeated texts with the others built with it. `text` (in memory
+// kept alive by `owner`) is the record's text in the file layout, or empty when not known.
+std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string_view text = {},
+                                                     std::shared_ptr<const void> owner = nullptr,
                                                      JournalTextPool* pool = nullptr);
+// The same with a text of its own.
+std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text, JournalTextPool* pool);
 
 // One parsed journal file.
 struct JournalSnapshot {

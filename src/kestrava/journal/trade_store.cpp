@@ -5,6 +5,7 @@
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_paths.h"
 #include "kestrava/journal/journal_cache.h"
+#include "kestrava/journal/journal_file_reader.h"
 #include "trade/expiry_settlement.h"
 
 #include <QDir>
@@ -118,7 +119,7 @@ JournalRead parse_journal(const QString& path, std::string_view text)
                     continue;
                 }
                 try {
-                    snapshot->trades.push_back(make_stored_trade(build_trade(item, path, i), {}, &pool));
+                    snapshot->trades.push_back(make_stored_trade(build_trade(item, path, i), std::string(), &pool));
                 } catch (const std::exception& e) {
                     store_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
                                           path.toStdString(), i, e.what());
@@ -160,13 +161,22 @@ JournalRead read_journal(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     }
-    const QByteArray bytes = file.readAll();
+    // Kept for as long as a trade read from it holds parts of it as text.
+    const auto bytes = std::make_shared<const QByteArray>(file.readAll());
     if (file.error() != QFileDevice::NoError) {
         return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     }
     file.close();
-    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
-    JournalRead r = parse_journal(path, text);
+    const std::string_view text(bytes->constData(), static_cast<size_t>(bytes->size()));
+    // A file in the store's own layout is read the fast way; any other the whole way (and
+    // written in the store's layout by the next write).
+    JournalRead r;
+    if (auto fast = read_journal_file_layout(bytes, path)) {
+        r.state = FileState::Readable;
+        r.snapshot = std::move(*fast);
+    } else {
+        r = parse_journal(path, text);
+    }
     // Remembered only when the file did not change while it was read.
     if (r.state == FileState::Readable && journal_file_identity(path) == identity) {
         JournalCache::instance().remember(path, *identity, r.snapshot, {text});
@@ -206,12 +216,12 @@ std::vector<TradeToWrite> records_to_write(const std::vector<TradeRecord>& trade
 }
 
 // The stored trade as a later read of its written text builds it (readers normalise some
-// fields), with that text.
+// fields), with that text. Dictionaries still held as text are copied as they are.
 std::shared_ptr<const StoredTrade> serialised(const TradeRecord& t, JournalTextPool& pool)
 {
-    const Json dict = t.to_dict();
-    QStringList skipped;
-    return make_stored_trade(TradeRecord::from_dict(dict, &skipped), common::dump_json_file_text_at(dict, 2), &pool);
+    std::string text;
+    t.append_file_text(text, 2);
+    return read_stored_trade_text(std::move(text), &pool);
 }
 
 // Writes the whole journal atomically and returns it as written. `kept_raw` are trade objects

@@ -1,0 +1,54 @@
+#pragma once
+// An in-memory quote service for the journal benches: daily closes of 100.0 on every weekday for
+// any symbol, so that a settlement pass prices its legs without the network. Everything else
+// answers a failure.
+#include "quote/quote_client.h"
+
+#include <QTimeZone>
+
+namespace kestrava::bench {
+
+class BenchQuoteClient : public quote::QuoteClient {
+public:
+    quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override
+    {
+        quote::PriceHistory h;
+        h.symbol = symbol;
+        h.currency = "USD";
+        h.interval = request.interval;
+        h.zone = QTimeZone("America/New_York");
+        if (!request.start || !request.end) {
+            return quote::Result<quote::PriceHistory>::failure("No data found for " + symbol + ".");
+        }
+        for (QDate day = *request.start; day < *request.end; day = day.addDays(1)) {
+            if (day.dayOfWeek() <= 5) {
+                h.bars.push_back({QDateTime(day, QTime(0, 0), h.zone), 100.0, 100.0, 100.0, 100.0, 1e6});
+            }
+        }
+        return h;
+    }
+    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override { return failure<quote::FastQuote>(symbol); }
+    quote::Result<Json> company_info(const std::string& symbol) override { return failure<Json>(symbol); }
+    quote::Result<quote::OptionExpirations> option_expirations(const std::string& symbol) override
+    {
+        return failure<quote::OptionExpirations>(symbol);
+    }
+    quote::Result<quote::OptionChain> option_chain(const std::string& symbol, const std::string&) override
+    {
+        return failure<quote::OptionChain>(symbol);
+    }
+    quote::Result<quote::EarningsDates> earnings_dates(const std::string& symbol, int) override
+    {
+        return failure<quote::EarningsDates>(symbol);
+    }
+    quote::Result<Json> earnings_calendar(const std::string& symbol) override { return failure<Json>(symbol); }
+
+private:
+    template <typename T>
+    static quote::Result<T> failure(const std::string& symbol)
+    {
+        return quote::Result<T>::failure("No data found for " + symbol + ".");
+    }
+};
+
+}  // namespace kestrava::bench

@@ -1,0 +1,260 @@
+#include "base/json_layout.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace common {
+
+namespace {
+
+// Deeper texts are left to the full reader (its own limit is 1000 levels).
+constexpr int kMaxDepth = 900;
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool is_hex_lower(char c)
+{
+    return is_digit(c) || (c >= 'a' && c <= 'f');
+}
+
+// Whether any of the eight bytes of `chunk` ends a plain run inside a string: a quote, a
+// backslash, a control character or anything outside printable ASCII.
+bool has_special_byte(std::uint64_t chunk)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below_space = (chunk - ones * 0x20) & ~chunk & highs;
+    return (chunk & highs) != 0 || below_space != 0 || has_zero(chunk ^ (ones * '"')) != 0
+        || has_zero(chunk ^ (ones * '\\')) != 0 || has_zero(chunk ^ (ones * 0x7f)) != 0;
+}
+
+class Scanner
+{
+public:
+    Scanner(std::string_view text, size_t pos) : s_(text), p_(pos) {}
+
+    size_t pos() const { return p_; }
+
+    bool string(std::string_view* raw = nullptr)
+    {
+        if (!at('"')) {
+            return false;
+        }
+        ++p_;
+        const size_t begin = p_;
+        while (true) {
+            while (p_ + 8 <= s_.size()) {
+                std::uint64_t chunk = 0;
+                std::memcpy(&chunk, s_.data() + p_, 8);
+                if (has_special_byte(chunk)) {
+                    break;
+                }
+                p_ += 8;
+            }
+            if (p_ >= s_.size()) {
+                return false;
+            }
+            const auto c = static_cast<unsigned char>(s_[p_]);
+            if (c == '"') {
+                if (raw) {
+                    *raw = s_.substr(begin, p_ - begin);
+                }
+                ++p_;
+                return true;
+            }
+            if (c == '\\') {
+                if (!escape()) {
+                    return false;
+                }
+                continue;
+            }
+            if (c < 0x20 || c >= 0x7f) {
+                return false;
+            }
+            ++p_;
+        }
+    }
+
+    bool value(int depth)
+    {
+        if (p_ >= s_.size() || depth > kMaxDepth) {
+            return false;
+        }
+        switch (s_[p_]) {
+        case '{': return container(depth, '}', true);
+        case '[': return container(depth, ']', false);
+        case '"': return string();
+        case 't': return word("true");
+        case 'f': return word("false");
+        case 'n': return word("null");
+        case 'N': return word("NaN");
+        case 'I': return word("Infinity");
+        case '-':
+            if (s_.substr(p_, 9) == "-Infinity") {
+                p_ += 9;
+                return true;
+            }
+            return number();
+        default: return number();
+        }
+    }
+
+private:
+    bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
+
+    bool word(std::string_view w)
+    {
+        if (s_.substr(p_, w.size()) != w) {
+            return false;
+        }
+        p_ += w.size();
+        return true;
+    }
+
+    bool escape()
+    {
+        if (p_ + 1 >= s_.size()) {
+            return false;
+        }
+        switch (s_[p_ + 1]) {
+        case '"':
+        case '\\':
+        case 'n':
+        case 'r':
+        case 't':
+        case 'b':
+        case 'f': p_ += 2; return true;
+        case 'u':
+            if (p_ + 6 > s_.size()) {
+                return false;
+            }
+            for (size_t i = 2; i < 6; ++i) {
+                if (!is_hex_lower(s_[p_ + i])) {
+                    return false;
+                }
+            }
+            p_ += 6;
+            return true;
+        default: return false;
+        }
+    }
+
+    size_t digits()
+    {
+        const size_t from = p_;
+        while (p_ < s_.size() && is_digit(s_[p_])) {
+            ++p_;
+        }
+        return p_ - from;
+    }
+
+    bool number()
+    {
+        if (at('-')) {
+            ++p_;
+        }
+        if (at('0')) {
+            ++p_;
+        } else if (digits() == 0) {
+            return false;
+        }
+        if (at('.')) {
+            ++p_;
+            if (digits() == 0) {
+                return false;
+            }
+        }
+        if (at('e') || at('E')) {
+            ++p_;
+            if (at('+') || at('-')) {
+                ++p_;
+            }
+            if (digits() == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A line break followed by exactly `depth` levels of indentation.
+    bool line(int depth)
+    {
+        const size_t width = static_cast<size_t>(2 * depth);
+        if (p_ + 1 + width > s_.size() || s_[p_] != '\n') {
+            return false;
+        }
+        for (size_t i = 1; i <= width; ++i) {
+            if (s_[p_ + i] != ' ') {
+                return false;
+            }
+        }
+        p_ += 1 + width;
+        return true;
+    }
+
+    bool container(int depth, char close, bool members)
+    {
+        ++p_;  // the opening bracket
+        if (at(close)) {
+            ++p_;
+            return true;
+        }
+        while (true) {
+            if (!line(depth + 1)) {
+                return false;
+            }
+            if (members) {
+                if (!string()) {
+                    return false;
+                }
+                if (s_.substr(p_, 2) != ": ") {
+                    return false;
+                }
+                p_ += 2;
+            }
+            if (!value(depth + 1)) {
+                return false;
+            }
+            if (at(',')) {
+                ++p_;
+                continue;
+            }
+            if (!line(depth) || !at(close)) {
+                return false;
+            }
+            ++p_;
+            return true;
+        }
+    }
+
+    std::string_view s_;
+    size_t p_;
+};
+
+}  // namespace
+
+bool skip_json_file_value(std::string_view text, size_t& pos, int depth)
+{
+    Scanner scanner(text, pos);
+    if (!scanner.value(depth)) {
+        return false;
+    }
+    pos = scanner.pos();
+    return true;
+}
+
+bool scan_json_file_string(std::string_view text, size_t& pos, std::string_view& raw)
+{
+    Scanner scanner(text, pos);
+    if (!scanner.string(&raw)) {
+        return false;
+    }
+    pos = scanner.pos();
+    return true;
+}
+
+}  // namespace common

@@ -1,0 +1,340 @@
+#include "kestrava/journal/journal_file_reader.h"
+
+#include "base/json_io.h"
+#include "base/json_layout.h"
+#include "kestrava/app/app_logging.h"
+
+#include <array>
+#include <unordered_set>
+#include <vector>
+
+namespace kestrava {
+namespace {
+
+const std::shared_ptr<spdlog::logger>& reader_logger()
+{
+    static const std::shared_ptr<spdlog::logger> logger = get_logger("kestrava.trade_store");
+    return logger;
+}
+
+// The members of a trade and of a journal entry in the order TradeRecord::to_dict writes them;
+// a trade in any other order is not in the store's layout.
+constexpr std::array<std::string_view, 24> TRADE_KEYS = {
+    "trade_id",       "created_at",          "updated_at",     "asset_type",        "symbol",
+    "company_name",   "status",              "opened_at",      "closed_at",         "strategy_template",
+    "thesis_tags",    "thesis_summary",      "thesis_payload", "thesis_notes",      "notes",
+    "entry_snapshot", "live_snapshot",       "stock_position_side", "stock_quantity", "stock_entry_price",
+    "stock_exit_price", "fees",              "option_legs",    "journal_entries"};
+constexpr std::array<std::string_view, 6> ENTRY_KEYS = {"entry_id", "created_at", "kind", "title", "note", "payload"};
+
+// Depths of the file layout: the document 0, the "trades" list 1, a trade 2, its members 3, a
+// journal entry 4 and its members 5.
+constexpr int TRADE_DEPTH = 2;
+
+enum class TradeScan { Read, NotOurs };
+
+// A trade as scanned: its plain members as values, its dictionaries as text.
+struct ScannedTrade {
+    Json plain = Json::object();
+    std::optional<common::SharedJson> thesis_payload, entry_snapshot, live_snapshot;
+    std::vector<std::optional<common::SharedJson>> entry_payloads;  // per entry object, in order
+};
+
+class TradeScanner {
+public:
+    TradeScanner(std::string_view text, std::shared_ptr<const void> owner) : s_(text), owner_(std::move(owner)) {}
+
+    size_t pos() const { return p_; }
+    void set_pos(size_t p) { p_ = p; }
+
+    bool literal(std::string_view word)
+    {
+        if (s_.substr(p_, word.size()) != word) {
+            return false;
+        }
+        p_ += word.size();
+        return true;
+    }
+
+    bool line(int depth)
+    {
+        const size_t width = static_cast<size_t>(2 * depth);
+        if (p_ + 1 + width > s_.size() || s_[p_] != '\n') {
+            return false;
+        }
+        for (size_t i = 1; i <= width; ++i) {
+            if (s_[p_ + i] != ' ') {
+                return false;
+            }
+        }
+        p_ += 1 + width;
+        return true;
+    }
+
+    bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
+
+    // The value at the cursor, checked, as its text.
+    bool value_text(int depth, std::string_view& text)
+    {
+        const size_t begin = p_;
+        if (!common::skip_json_file_value(s_, p_, depth)) {
+            return false;
+        }
+        text = s_.substr(begin, p_ - begin);
+        return true;
+    }
+
+    // A non-empty dictionary at the cursor kept as its text.
+    bool is_dictionary_text() const { return at('{') && p_ + 1 < s_.size() && s_[p_ + 1] != '}'; }
+
+    bool dictionary_text(int depth, std::optional<common::SharedJson>& out)
+    {
+        std::string_view text;
+        if (!value_text(depth, text)) {
+            return false;
+        }
+        out = common::SharedJson::from_file_text(owner_, text, depth);
+        return true;
+    }
+
+    // `"key": ` for the expected key on its own line.
+    bool member_key(int depth, std::string_view key)
+    {
+        return line(depth) && literal("\"") && literal(key) && literal("\": ");
+    }
+
+    TradeScan trade(ScannedTrade& out)
+    {
+        if (!literal("{")) {
+            return TradeScan::NotOurs;
+        }
+        auto& members = static_cast<Json::object_t::Container&>(out.plain.get_ref<Json::object_t&>());
+        members.reserve(TRADE_KEYS.size());
+        const int depth = TRADE_DEPTH + 1;
+        for (size_t k = 0; k < TRADE_KEYS.size(); ++k) {
+            const std::string_view key = TRADE_KEYS[k];
+            if ((k > 0 && !literal(",")) || !member_key(depth, key)) {
+                return TradeScan::NotOurs;
+            }
+            std::optional<common::SharedJson>* dictionary = key == "thesis_payload" ? &out.thesis_payload
+                : key == "entry_snapshot"                                       ? &out.entry_snapshot
+                : key == "live_snapshot"                                        ? &out.live_snapshot
+                                                                                : nullptr;
+            if (dictionary && is_dictionary_text()) {
+                if (!dictionary_text(depth, *dictionary)) {
+                    return TradeScan::NotOurs;
+                }
+                continue;
+            }
+            if (key == "journal_entries" && at('[')) {
+                Json entries = Json::array();
+                if (!journal_entries(entries, out.entry_payloads)) {
+                    return TradeScan::NotOurs;
+                }
+                members.emplace_back(std::string(key), std::move(entries));
+                continue;
+            }
+            std::string_view text;
+            if (!value_text(depth, text)) {
+                return TradeScan::NotOurs;
+            }
+            members.emplace_back(std::string(key), plain_value(text));
+        }
+        return line(TRADE_DEPTH) && literal("}") ? TradeScan::Read : TradeScan::NotOurs;
+    }
+
+private:
+    // A checked value: texts without escapes and null directly, the rest through the reader.
+    static Json plain_value(std::string_view text)
+    {
+        if (text == "null") {
+            return Json(nullptr);
+        }
+        if (text.size() >= 2 && text.front() == '"' && text.find('\\') == std::string_view::npos) {
+            return Json(std::string(text.substr(1, text.size() - 2)));
+        }
+        return common::parse_json_text(text);
+    }
+
+    // The list of journal entries at the cursor: entry objects without their payloads (kept as
+    // text in `payloads`, one slot per entry object), other elements as they are.
+    bool journal_entries(Json& entries, std::vector<std::optional<common::SharedJson>>& payloads)
+    {
+        const int list_depth = TRADE_DEPTH + 1;
+        ++p_;  // '['
+        if (literal("]")) {
+            return true;
+        }
+        while (true) {
+            if (!line(list_depth + 1)) {
+                return false;
+            }
+            if (at('{')) {
+                Json entry = Json::object();
+                payloads.emplace_back();
+                if (!journal_entry(entry, payloads.back())) {
+                    return false;
+                }
+                entries.push_back(std::move(entry));
+            } else {
+                std::string_view text;
+                if (!value_text(list_depth + 1, text)) {
+                    return false;
+                }
+                entries.push_back(plain_value(text));
+            }
+            if (literal(",")) {
+                continue;
+            }
+            return line(list_depth) && literal("]");
+        }
+    }
+
+    bool journal_entry(Json& entry, std::optional<common::SharedJson>& payload)
+    {
+        const int depth = TRADE_DEPTH + 3;
+        ++p_;  // '{'
+        auto& members = static_cast<Json::object_t::Container&>(entry.get_ref<Json::object_t&>());
+        members.reserve(ENTRY_KEYS.size());
+        for (size_t k = 0; k < ENTRY_KEYS.size(); ++k) {
+            const std::string_view key = ENTRY_KEYS[k];
+            if ((k > 0 && !literal(",")) || !member_key(depth, key)) {
+                return false;
+            }
+            if (key == "payload" && is_dictionary_text()) {
+                if (!dictionary_text(depth, payload)) {
+                    return false;
+                }
+                continue;
+            }
+            std::string_view text;
+            if (!value_text(depth, text)) {
+                return false;
+            }
+            members.emplace_back(std::string(key), plain_value(text));
+        }
+        return line(depth - 1) && literal("}");
+    }
+
+    std::string_view s_;
+    std::shared_ptr<const void> owner_;
+    size_t p_ = 0;
+};
+
+// The record of a scanned trade, its dictionaries still text. Throws as TradeRecord::from_dict.
+TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
+{
+    TradeRecord t = [&] {
+        // Every stamp the reader needs it sets itself; blank defaults spare a fresh identifier
+        // and clock reading for each record and entry.
+        const BlankRecordStamps blank;
+        return TradeRecord::from_dict(scanned.plain, skipped);
+    }();
+    if (scanned.thesis_payload) {
+        t.thesis_payload = std::move(*scanned.thesis_payload);
+    }
+    if (scanned.entry_snapshot) {
+        t.entry_snapshot = std::move(*scanned.entry_snapshot);
+    }
+    if (scanned.live_snapshot) {
+        t.live_snapshot = std::move(*scanned.live_snapshot);
+    }
+    // Entry objects became entries in order, except the ones kept as unreadable.
+    std::unordered_set<size_t> unreadable;
+    for (const auto& [place, raw] : t.unreadable_entries) {
+        unreadable.insert(place);
+    }
+    size_t next = 0;
+    for (size_t place = 0; place < scanned.entry_payloads.size(); ++place) {
+        if (unreadable.count(place)) {
+            continue;
+        }
+        if (next < t.journal_entries.size() && scanned.entry_payloads[place]) {
+            t.journal_entries[next].payload = std::move(*scanned.entry_payloads[place]);
+        }
+        ++next;
+    }
+    return t;
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const QByteArray> file,
+                                                                          const QString& path)
+{
+    const std::string_view s(file->constData(), static_cast<size_t>(file->size()));
+    TradeScanner scan(s, file);
+    std::string_view ignored;
+    if (!scan.literal("{\n  \"version\": ") || !scan.value_text(1, ignored) || !scan.literal(",\n  \"updated_at\": ")
+        || !scan.value_text(1, ignored) || !scan.literal(",\n  \"trades\": ")) {
+        return std::nullopt;
+    }
+    auto snapshot = std::make_shared<JournalSnapshot>();
+    if (scan.literal("[]")) {
+        return scan.literal("\n}") && scan.pos() == s.size() ? std::optional(snapshot) : std::nullopt;
+    }
+    if (!scan.literal("[")) {
+        return std::nullopt;
+    }
+    JournalTextPool pool;
+    std::string written;
+    size_t index = 0;
+    while (true) {
+        if (!scan.line(TRADE_DEPTH)) {
+            return std::nullopt;
+        }
+        const size_t begin = scan.pos();
+        ScannedTrade scanned;
+        if (scan.trade(scanned) != TradeScan::Read) {
+            return std::nullopt;
+        }
+        const std::string_view text = s.substr(begin, scan.pos() - begin);
+        QStringList skipped;
+        try {
+            TradeRecord t = build_scanned(scanned, &skipped);
+            for (const QString& what : skipped) {
+                reader_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
+                                       path.toStdString(), index, what.toStdString());
+            }
+            // The file's text is kept when it is what the store writes for this record; a trade
+            // the reader normalised keeps the text it will be written as.
+            written.clear();
+            t.append_file_text(written, TRADE_DEPTH);
+            if (written == text) {
+                snapshot->trades.push_back(make_stored_trade(std::move(t), text, file, &pool));
+            } else {
+                snapshot->trades.push_back(make_stored_trade(std::move(t), written, &pool));
+            }
+        } catch (const std::exception& e) {
+            reader_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
+                                   path.toStdString(), index, e.what());
+            snapshot->unbuildable.push_back(common::parse_json_text(text));
+        }
+        ++index;
+        if (scan.literal(",")) {
+            continue;
+        }
+        if (!scan.line(1) || !scan.literal("]\n}") || scan.pos() != s.size()) {
+            return std::nullopt;
+        }
+        break;
+    }
+    index_snapshot(*snapshot);
+    return snapshot;
+}
+
+std::shared_ptr<const StoredTrade> read_stored_trade_text(std::string text, JournalTextPool* pool)
+{
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    const std::string_view view(*owned);
+    TradeScanner scan(view, owned);
+    ScannedTrade scanned;
+    QStringList skipped;
+    if (scan.trade(scanned) == TradeScan::Read && scan.pos() == view.size()) {
+        return make_stored_trade(build_scanned(scanned, &skipped), view, owned, pool);
+    }
+    // Not the layout the store writes (it always is): read the whole way.
+    return make_stored_trade(TradeRecord::from_dict(common::parse_json_text(view), &skipped), view, owned, pool);
+}
+
+}  // namespace kestrava
