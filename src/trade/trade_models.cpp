@@ -452,6 +452,22 @@ public:
             common::append_json_file_text(out_, value.get(), depth_ + 1);
         }
     }
+    // Members the record does not know, kept in their order after its own fields (as to_dict
+    // puts them back); their keys can be any text, so they are written escaped.
+    void unknown(const Json& members)
+    {
+        if (!members.is_object()) {
+            return;
+        }
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            out_ += first_ ? '{' : ',';
+            first_ = false;
+            newline(depth_ + 1);
+            common::append_json_file_string(out_, it.key());
+            out_ += ": ";
+            common::append_json_file_text(out_, *it, depth_ + 1);
+        }
+    }
     // A list whose elements `write(i)` appends at the list's inner depth.
     template <typename Write>
     void list(const char* key, size_t size, Write write)
@@ -586,8 +602,10 @@ void TradeRecord::append_file_text(std::string& out, int depth) const
         e.text("title", entry->title);
         e.text("note", entry->note);
         e.dictionary("payload", entry->payload);
+        e.unknown(entry->unknown_fields);
         e.finish();
     });
+    w.unknown(unknown_fields);
     w.finish();
 }
 

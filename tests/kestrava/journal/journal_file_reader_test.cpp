@@ -101,7 +101,12 @@ TEST_F(JournalFileReaderTest, WrittenTextOfARecordIsItsFileLayout)
     TradeRecord plain;
     plain.journal_entries.clear();
     plain.thesis_tags.clear();
-    for (const TradeRecord& t : {full_trade("x", "2024-01-01T00:00:00Z"), untidy, plain}) {
+    // Members another version wrote, at every level, with keys that need escaping.
+    TradeRecord newer = full_trade("n", "2024-01-01T00:00:00Z");
+    newer.unknown_fields = {{"x_future", {{"a", 1}}}, {"caf\u00e9 \"key\"", Json::array({1.5, "t"})}};
+    newer.option_legs[0].unknown_fields = {{"x_leg", true}};
+    newer.journal_entries[0].unknown_fields = {{"x_entry", "kept"}};
+    for (const TradeRecord& t : {full_trade("x", "2024-01-01T00:00:00Z"), untidy, plain, newer}) {
         std::string text;
         t.append_file_text(text, 2);
         EXPECT_EQ(text, common::dump_json_file_text_at(t.to_dict(), 2)) << t.trade_id.toStdString();
@@ -277,3 +282,27 @@ TEST_F(JournalFileReaderTest, NormalisedTradeKeepsTheTextItWillBeWrittenAs)
 }
 
 }  // namespace
+
+TEST_F(JournalFileReaderTest, MembersAnotherVersionWroteSurviveAnEditOfTheirTrade)
+{
+    TradeStore s = store();
+    TradeRecord t = full_trade("n", "2024-01-01T00:00:00Z");
+    t.unknown_fields = {{"x_future", {{"a", 1}}}};
+    t.option_legs[0].unknown_fields = {{"x_leg", true}};
+    t.journal_entries[0].unknown_fields = {{"x_entry", "kept"}};
+    s.save_trades({t});
+    JournalCache::instance().clear();
+
+    // A fresh process edits the trade: everything it did not know is written back.
+    TradeRecord read = store().load_trades().at(0);
+    read.notes = "edited";
+    store().upsert_trade(read);
+    JournalCache::instance().clear();
+
+    const Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    const Json& stored = doc["trades"][0];
+    EXPECT_EQ(stored["notes"], "edited");
+    EXPECT_EQ(stored["x_future"], Json({{"a", 1}}));
+    EXPECT_EQ(stored["option_legs"][0]["x_leg"], true);
+    EXPECT_EQ(stored["journal_entries"][0]["x_entry"], "kept");
+}
