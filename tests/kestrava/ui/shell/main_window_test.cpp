@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -103,8 +104,14 @@ QAction* find_action(const MainWindow& win, const QString& text)
     return nullptr;
 }
 
-QStringList metric_values(const QWidget* screen)
+// The metric values once the screen shows the journal's figures.
+QStringList metric_values(const kestrava::HomeScreen* screen)
 {
+    QElapsedTimer clock;
+    clock.start();
+    while (!screen->metrics_ready() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     QStringList out;
     for (QLabel* label : screen->findChildren<QLabel*>()) {
         if (label->objectName() == QLatin1String("metricValueLabel")) {
@@ -145,13 +152,6 @@ TEST(MainWindow, TitleSizesAndMenus)
     EXPECT_EQ(menu_texts(menus[4]->menu()), QStringList({"Check for Updates" + e, "-", "Explore Vantrelisk" + e,
                                                           "Vantrelisk Website" + e, "-", "About" + e}));
 
-    // Workspaces that are not built yet are present but disabled, and say why.
-    for (const QString& text : QStringList()) {
-        QAction* a = find_action(win, text);
-        ASSERT_NE(a, nullptr) << text.toStdString();
-        EXPECT_FALSE(a->isEnabled()) << text.toStdString();
-        EXPECT_EQ(a->toolTip(), MainWindow::unavailable_reason());
-    }
     for (const QString& text : {"New Trade" + e, "What IF?" + e, "Trade Journal" + e, "Active Trades" + e,
                                 "Closed Trades" + e, "Reports & Stats" + e, "Imports & Tools" + e, "Appearance" + e,
                                 "Reset App Data" + e, "Check for Updates" + e, "About" + e, QStringLiteral("Exit")}) {
