@@ -97,6 +97,15 @@ long vm_hwm_kb()
     return -1;
 }
 
+// With WINDOWS_BENCH_SHOTS naming a folder, a child saves its window there once measured.
+void save_shot(QWidget* window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("WINDOWS_BENCH_SHOTS");
+    if (!folder.isEmpty()) {
+        window->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+    }
+}
+
 // ---- children: one measurement each, printed as "key=value" lines, then a quick exit ----
 
 // The program's start as far as the window: logging, settings, application, style, window.
@@ -147,6 +156,7 @@ int child_main(int argc, char** argv)
     const auto filled = Clock::now();
     std::printf("paint_ms=%.3f\nmetrics_ms=%.3f\nhwm_kb=%ld\n", ms_between(start, painted), ms_between(start, filled),
                 vm_hwm_kb());
+    save_shot(&window, "main_window.png");
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -161,6 +171,7 @@ int child_reports(int argc, char** argv)
     ReportsDialog dialog(*window.store(), s.settings, &window);
     const auto painted = show_until_painted(&dialog);
     std::printf("paint_ms=%.3f\n", ms_between(start, painted));
+    save_shot(&dialog, "reports_window.png");
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -327,6 +338,20 @@ void bench_empty_start(const std::string& self, int rounds)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    // --shots=<folder> <count>: one main window and one reports window over <count> trades,
+    // saved as pictures in <folder>.
+    if (mode.rfind("--shots=", 0) == 0 && argc > 2) {
+        QCoreApplication app(argc, argv);
+        const QString folder = QString::fromStdString(mode.substr(8));
+        QTemporaryDir dir;
+        TradeStore(QDir(dir.path()).filePath(QStringLiteral("trade_journal.json")))
+            .save_trades(bench::make_bench_trades(std::atoi(argv[2])));
+        qputenv("WINDOWS_BENCH_SHOTS", folder.toUtf8());
+        const std::string self = QCoreApplication::applicationFilePath().toStdString();
+        run_child({self, "--child=main"}, dir.path());
+        run_child({self, "--child=reports"}, dir.path());
+        return 0;
+    }
     if (mode == "--child=bare") {
         return child_bare(argc, argv);
     }

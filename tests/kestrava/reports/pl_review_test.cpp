@@ -156,7 +156,7 @@ TEST(PlReview, GroupWithoutResultsSortsBetweenGainsAndLosses)
     trades.push_back(report_fixtures::closed_stock(-5.0, "LOSS"));
     trades.push_back(report_fixtures::open_stock(3.0, "OPEN"));
     trades.push_back(report_fixtures::closed_stock(5.0, "GAIN"));
-    const std::vector<Json> rows = group_performance(trades, symbol_group_key);
+    const Json rows = rows_to_json(group_performance(trades, symbol_group_key));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["name"], "GAIN");
     EXPECT_EQ(rows[1]["name"], "OPEN");

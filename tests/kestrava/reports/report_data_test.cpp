@@ -193,7 +193,7 @@ TEST(ReportGroups, SortByRealizedThenTradesAndKeepFirstMetOrder)
         closed_stock(60.0, "TWO"), closed_stock(40.0, "TWO"),
         closed_stock(100.0, "THREE"),
     };
-    const std::vector<Json> rows = kestrava::group_performance(trades, kestrava::symbol_group_key);
+    const Json rows = kestrava::rows_to_json(kestrava::group_performance(trades, kestrava::symbol_group_key));
     std::vector<std::string> names;
     for (const Json& row : rows) {
         names.push_back(row["name"].get<std::string>());
@@ -210,9 +210,8 @@ TEST(ReportGroups, WinRateAndAverageCountZeroButNotUnknown)
 {
     TradeRecord unknown = closed_stock(0.0, "G");
     unknown.stock_exit_price.reset();
-    const std::vector<Json> rows =
-        kestrava::group_performance({closed_stock(40.0, "G"), closed_stock(0.0, "G"), unknown, closed_stock(1.0, "")},
-                                    kestrava::symbol_group_key);
+    const Json rows = kestrava::rows_to_json(kestrava::group_performance({closed_stock(40.0, "G"), closed_stock(0.0, "G"), unknown, closed_stock(1.0, "")},
+                                    kestrava::symbol_group_key));
     EXPECT_EQ(rows[0].dump(),
               R"({"name":"G","trades":3,"active":0,"watchlist":0,"closed":3,"realized_pl":40.0,"win_rate":50.0,"avg_pl":20.0})");
     EXPECT_EQ(rows[1]["name"], "Unknown");
@@ -225,11 +224,11 @@ TEST(ReportGroups, TagRowsCountEachTagAndSortByTrades)
     TradeRecord b = open_stock(1.0);
     b.thesis_tags = {QStringLiteral(" earnings "), QStringLiteral("  ")};
     TradeRecord untagged = closed_stock(99.0);
-    const std::vector<Json> rows = kestrava::tag_rows({a, b, untagged});
+    const Json rows = kestrava::rows_to_json(kestrava::tag_rows({a, b, untagged}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].dump(), R"({"tag":"earnings","trades":2,"realized_pl":10.0,"avg_pl":10.0})");
     EXPECT_EQ(rows[1].dump(), R"({"tag":"momentum","trades":1,"realized_pl":10.0,"avg_pl":10.0})");
-    const std::vector<Json> open_tag = kestrava::tag_rows({b});
+    const Json open_tag = kestrava::rows_to_json(kestrava::tag_rows({b}));
     EXPECT_TRUE(open_tag[0]["realized_pl"].is_number_integer());
     EXPECT_TRUE(open_tag[0]["avg_pl"].is_null());
 }

@@ -119,10 +119,6 @@ void ReportTableModel::sort(int column, Qt::SortOrder order)
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<std::size_t> shown_before_of(rows_);
-    for (std::size_t shown = 0; shown < rows_; ++shown) {
-        shown_before_of[order_[shown]] = shown;
-    }
     std::vector<std::size_t> given_of_persistent;
     given_of_persistent.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex& index : before) {

@@ -46,6 +46,11 @@ constexpr char MINIMUM_ROWS[] = "minimumRows";
 // Rows measured, besides the header and the widest numbers, to size a table's columns.
 constexpr int SIZING_SAMPLE_ROWS = 50;
 
+QString count_text(std::int64_t count)
+{
+    return fmt_report_int(std::optional<double>(static_cast<double>(count)));
+}
+
 }  // namespace
 
 ReportsDialog::ReportsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent)
@@ -312,17 +317,16 @@ void ReportsDialog::populate_summary_cards(const ReportSummary& summary)
         const char* detail;
         Tone tone;
     };
-    const auto count = [](std::int64_t n) { return fmt_report_int(static_cast<double>(n)); };
     const Card cards[] = {
-        {"Rows", count(summary.total_trades), {}, "All saved trades", Tone::Neutral},
-        {"Active", count(summary.active_trades), {}, "Currently open", Tone::Neutral},
-        {"Watchlist", count(summary.watchlist_trades), {}, "Tracked ideas", Tone::Neutral},
-        {"Closed", count(summary.closed_trades), {}, "Completed trades", Tone::Neutral},
-        {"Realized P/L", fmt_report_money(summary.realized_pl.value), summary.realized_pl.value, "Closed trades",
+        {"Rows", count_text(summary.total_trades), {}, "All saved trades", Tone::Neutral},
+        {"Active", count_text(summary.active_trades), {}, "Currently open", Tone::Neutral},
+        {"Watchlist", count_text(summary.watchlist_trades), {}, "Tracked ideas", Tone::Neutral},
+        {"Closed", count_text(summary.closed_trades), {}, "Completed trades", Tone::Neutral},
+        {"Realized P/L", fmt_report_money(std::optional<double>(summary.realized_pl.value)), summary.realized_pl.value, "Closed trades",
          Tone::ByValue},
-        {"Open P/L", fmt_report_money(summary.open_pl.value), summary.open_pl.value, "Live/last known marks",
+        {"Open P/L", fmt_report_money(std::optional<double>(summary.open_pl.value)), summary.open_pl.value, "Live/last known marks",
          Tone::ByValue},
-        {"Known Total", fmt_report_money(summary.known_total_pl.value), summary.known_total_pl.value,
+        {"Known Total", fmt_report_money(std::optional<double>(summary.known_total_pl.value)), summary.known_total_pl.value,
          "Realized plus open", Tone::ByValue},
         {"Win Rate", fmt_report_pct(summary.win_rate), {}, "Closed trades with P/L", Tone::Neutral},
         {"Avg Win", fmt_report_money(summary.average_win), {}, "Winning trades", Tone::Good},
@@ -348,17 +352,16 @@ void ReportsDialog::populate_summary_cards(const ReportSummary& summary)
 void ReportsDialog::populate_quality_cards(const JournalQualitySummary& quality)
 {
     clear_layout(quality_grid_);
-    const auto count = [](std::int64_t n) { return fmt_report_int(static_cast<double>(n)); };
     quality_grid_->addWidget(metric_card(QStringLiteral("Thesis Coverage"), fmt_report_pct(quality.thesis_coverage_pct),
-                                         count(quality.with_thesis) + QStringLiteral(" with thesis"), {}),
+                                         count_text(quality.with_thesis) + QStringLiteral(" with thesis"), {}),
                              0, 0);
     quality_grid_->addWidget(metric_card(QStringLiteral("Journal Coverage"), fmt_report_pct(quality.journal_coverage_pct),
-                                         count(quality.with_journal) + QStringLiteral(" with entries"), {}),
+                                         count_text(quality.with_journal) + QStringLiteral(" with entries"), {}),
                              0, 1);
     quality_grid_->addWidget(metric_card(QStringLiteral("Review Coverage"), fmt_report_pct(quality.review_coverage_pct),
-                                         count(quality.with_review) + QStringLiteral(" reviewed"), {}),
+                                         count_text(quality.with_review) + QStringLiteral(" reviewed"), {}),
                              0, 2);
-    quality_grid_->addWidget(metric_card(QStringLiteral("Missing Review"), count(quality.missing_review),
+    quality_grid_->addWidget(metric_card(QStringLiteral("Missing Review"), count_text(quality.missing_review),
                                          QStringLiteral("Trades needing review notes"), QStringLiteral("bad")),
                              0, 3);
 }
@@ -445,6 +448,8 @@ void ReportsDialog::finish_table(const Table& table)
     if (!model->has_rows() && columns > 1) {
         view->setSpan(0, 0, 1, columns);
     }
+    // On before measuring: the header then leaves room for its sort arrow.
+    view->setSortingEnabled(model->has_rows());
     // The header's height and the fonts come from the style sheet, which reaches the table once
     // it is polished.
     view->ensurePolished();
@@ -463,7 +468,6 @@ void ReportsDialog::finish_table(const Table& table)
     if (columns > 0) {
         header->setSectionResizeMode(columns - 1, QHeaderView::Stretch);
     }
-    view->setSortingEnabled(model->has_rows());
     view->setMinimumHeight(common::table_minimum_height_for_rows(view, view->property(MINIMUM_ROWS).toInt()));
 }
 

@@ -69,6 +69,13 @@ void HomeScreen::start_metrics()
     // A page on its way to the screen shows first; reading the journal can wait for that.
     if (isVisible() && !painted_) {
         load_after_paint_ = true;
+        // Should no paint reach the page (covered, minimised), the figures come all the same.
+        QTimer::singleShot(1000, this, [this] {
+            if (load_after_paint_) {
+                load_after_paint_ = false;
+                load_metrics();
+            }
+        });
         return;
     }
     load_metrics();

@@ -484,7 +484,7 @@ TEST(MainWindow, MenuEntriesOpenTheirWindowsAndExitCloses)
     QString subtitle;
     QTimer::singleShot(0, [&subtitle] {
         if (auto* dialog = qobject_cast<kestrava::ReportsDialog*>(QApplication::activeModalWidget())) {
-            subtitle = dialog->subtitle_lbl->text();
+            subtitle = dialog->subtitle_text();
             dialog->reject();
         }
     });
@@ -505,7 +505,7 @@ TEST(MainWindow, MenuEntriesOpenTheirWindowsAndExitCloses)
     subtitle.clear();
     QTimer::singleShot(0, [&subtitle] {
         if (auto* dialog = qobject_cast<kestrava::ReportsDialog*>(QApplication::activeModalWidget())) {
-            subtitle = dialog->subtitle_lbl->text();
+            subtitle = dialog->subtitle_text();
             dialog->reject();
         }
     });
