@@ -463,7 +463,8 @@ void ReportsDialog::finish_table(const Table& table)
                 width = std::max(width, view->sizeHintForIndex(model->index(row, c)).width());
             }
         }
-        header->resizeSection(c, width);  // stopped at the cap of keep_columns_in_view
+        // Stopped at the cap of keep_columns_in_view: the header ignores a larger size outright.
+        header->resizeSection(c, std::min(width, header->maximumSectionSize()));
     }
     if (columns > 0) {
         header->setSectionResizeMode(columns - 1, QHeaderView::Stretch);
