@@ -175,6 +175,9 @@ ReportsDialog::Table ReportsDialog::table(const char* name, int minimum_rows)
     view->setAlternatingRowColors(true);
     view->setShowGrid(false);
     view->setSortingEnabled(false);
+    // Rows keep the report's order until the user sorts by a column (the header would otherwise
+    // sort by its first column as soon as sorting is turned on).
+    view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     view->horizontalHeader()->setStretchLastSection(true);
     common::keep_columns_in_view(view);
     return {view, model};
