@@ -29,6 +29,7 @@ bench: build
 	$(BUILD_DIR)/bin/chain_bench
 	$(BUILD_DIR)/bin/chain_load_bench
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/journal_window_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/windows_bench
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/dual_path_window_bench
 
 clean:

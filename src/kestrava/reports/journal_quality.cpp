@@ -19,12 +19,12 @@ bool has_review(const TradeRecord& trade)
     return std::any_of(trade.journal_entries.begin(), trade.journal_entries.end(), is_review_entry);
 }
 
-Json coverage(std::int64_t count, std::int64_t total)
+std::optional<double> coverage(std::int64_t count, std::int64_t total)
 {
     if (total == 0) {
-        return Json(nullptr);
+        return std::nullopt;
     }
-    return Json(static_cast<double>(count) / static_cast<double>(total) * 100.0);
+    return static_cast<double>(count) / static_cast<double>(total) * 100.0;
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ bool has_thesis(const TradeRecord& trade)
     return !trade.thesis_summary.isEmpty() || !trade.thesis_notes.isEmpty() || !trade.thesis_tags.empty();
 }
 
-Json journal_quality(const std::vector<TradeRecord>& trades)
+JournalQualitySummary journal_quality(const std::vector<TradeRecord>& trades)
 {
     const auto total = static_cast<std::int64_t>(trades.size());
     std::int64_t with_thesis = 0;
@@ -45,27 +45,23 @@ Json journal_quality(const std::vector<TradeRecord>& trades)
         with_journal += trade.journal_entries.empty() ? 0 : 1;
         with_review += has_review(trade) ? 1 : 0;
     }
-    Json quality = Json::object();
-    quality["total"] = total;
-    quality["with_thesis"] = with_thesis;
-    quality["with_journal"] = with_journal;
-    quality["with_review"] = with_review;
-    quality["missing_thesis"] = total - with_thesis;
-    quality["missing_journal"] = total - with_journal;
-    quality["missing_review"] = total - with_review;
-    quality["thesis_coverage_pct"] = coverage(with_thesis, total);
-    quality["journal_coverage_pct"] = coverage(with_journal, total);
-    quality["review_coverage_pct"] = coverage(with_review, total);
+    JournalQualitySummary quality;
+    quality.total = total;
+    quality.with_thesis = with_thesis;
+    quality.with_journal = with_journal;
+    quality.with_review = with_review;
+    quality.missing_thesis = total - with_thesis;
+    quality.missing_journal = total - with_journal;
+    quality.missing_review = total - with_review;
+    quality.thesis_coverage_pct = coverage(with_thesis, total);
+    quality.journal_coverage_pct = coverage(with_journal, total);
+    quality.review_coverage_pct = coverage(with_review, total);
     return quality;
 }
 
-std::vector<Json> option_report_rows(const std::vector<TradeRecord>& trades)
+std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& trades)
 {
-    struct Keyed {
-        QString symbol;
-        Json row;
-    };
-    std::vector<Keyed> keyed;
+    std::vector<OptionReportRow> rows;
     for (const TradeRecord& trade : trades) {
         if (!trade.is_option()) {
             continue;
@@ -88,27 +84,22 @@ std::vector<Json> option_report_rows(const std::vector<TradeRecord>& trades)
             calls += leg.right == QStringLiteral("call") ? 1 : 0;
             puts += leg.right == QStringLiteral("put") ? 1 : 0;
         }
-        Json row = Json::object();
-        row["trade_id"] = json_text(trade.trade_id);
-        row["symbol"] = json_text(trade.symbol);
-        row["status"] = json_text(normalize_status(trade.status));
-        row["strategy"] = json_text(trade.strategy_label());
-        row["legs"] = static_cast<std::int64_t>(trade.option_legs.size());
-        row["open_legs"] = open_legs;
-        row["closed_legs"] = closed_legs;
-        row["contracts"] = open_legs > 0 ? open_contracts : all_contracts;
-        row["calls"] = calls;
-        row["puts"] = puts;
-        row["known_pl"] = json_optional(known_pl(trade));
-        keyed.push_back(Keyed{trade.symbol, std::move(row)});
+        OptionReportRow row;
+        row.trade_id = trade.trade_id;
+        row.symbol = trade.symbol;
+        row.status = normalize_status(trade.status);
+        row.strategy = trade.strategy_label();
+        row.legs = static_cast<std::int64_t>(trade.option_legs.size());
+        row.open_legs = open_legs;
+        row.closed_legs = closed_legs;
+        row.contracts = open_legs > 0 ? open_contracts : all_contracts;
+        row.calls = calls;
+        row.puts = puts;
+        row.known_pl = known_pl(trade);
+        rows.push_back(std::move(row));
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return a.symbol < b.symbol; });
-    std::vector<Json> rows;
-    rows.reserve(keyed.size());
-    for (Keyed& item : keyed) {
-        rows.push_back(std::move(item.row));
-    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const OptionReportRow& a, const OptionReportRow& b) { return a.symbol < b.symbol; });
     return rows;
 }
 

@@ -3,18 +3,18 @@
 // per option trade.
 #include <vector>
 
-#include "base/json.h"
+#include "kestrava/reports/report_rows.h"
 #include "trade/trade_models.h"
 
 namespace kestrava {
 
 // total, with_thesis, with_journal, with_review, missing_*, and the three coverage percentages
-// (null when there are no trades).
-Json journal_quality(const std::vector<TradeRecord>& trades);
+// (none when there are no trades).
+JournalQualitySummary journal_quality(const std::vector<TradeRecord>& trades);
 
 // One row per option trade (trade_id, symbol, status, strategy, legs, open_legs, closed_legs,
 // contracts, calls, puts, known_pl), ordered by symbol text; stable.
-std::vector<Json> option_report_rows(const std::vector<TradeRecord>& trades);
+std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& trades);
 
 // True when the trade carries a thesis summary, thesis notes or thesis tags.
 bool has_thesis(const TradeRecord& trade);

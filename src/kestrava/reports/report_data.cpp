@@ -17,15 +17,6 @@ namespace {
 
 constexpr std::size_t TOP_ROWS = 10;
 
-Json to_json_array(std::vector<Json> rows)
-{
-    Json array = Json::array();
-    for (Json& row : rows) {
-        array.push_back(std::move(row));
-    }
-    return array;
-}
-
 QString month_source(const TradeRecord& trade)
 {
     for (const QString* text : {&trade.closed_at, &trade.opened_at, &trade.created_at}) {
@@ -37,36 +28,29 @@ QString month_source(const TradeRecord& trade)
 }
 
 // Closed trades per month; months newest first by their text, "Unknown" ahead of every year.
-Json month_rows(const std::vector<const TradeRecord*>& closed)
+std::vector<MonthRow> month_rows(const std::vector<const TradeRecord*>& closed)
 {
-    std::map<std::string, Json> by_month;
+    std::map<QString, MonthRow> by_month;  // QString orders by UTF-16 code units
     for (const TradeRecord* trade : closed) {
-        const std::string month = fmt_month(json_text(month_source(*trade))).toStdString();
-        auto [it, created] = by_month.try_emplace(month);
-        Json& row = it->second;
-        if (created) {
-            row = Json::object();
-            row["month"] = month;
-            row["trades"] = 0;
-            row["wins"] = 0;
-            row["losses"] = 0;
-            row["realized_pl"] = 0.0;
-        }
-        row["trades"] = row["trades"].get<std::int64_t>() + 1;
+        const QString month = fmt_month(json_text(month_source(*trade)));
+        MonthRow& row = by_month[month];
+        row.month = month;
+        ++row.trades;
         const std::optional<double> pl = realized_pl(*trade);
         if (!pl) {
             continue;
         }
         // Plain addition, one trade at a time: a month's total may differ from the
         // compensated summary sum in the last digits.
-        row["realized_pl"] = row["realized_pl"].get<double>() + *pl;
+        row.realized_pl += *pl;
         if (*pl > 0.0) {
-            row["wins"] = row["wins"].get<std::int64_t>() + 1;
+            ++row.wins;
         } else if (*pl < 0.0) {
-            row["losses"] = row["losses"].get<std::int64_t>() + 1;
+            ++row.losses;
         }
     }
-    Json rows = Json::array();
+    std::vector<MonthRow> rows;
+    rows.reserve(by_month.size());
     for (auto it = by_month.rbegin(); it != by_month.rend(); ++it) {
         rows.push_back(std::move(it->second));
     }
@@ -75,11 +59,12 @@ Json month_rows(const std::vector<const TradeRecord*>& closed)
 
 }  // namespace
 
-std::vector<Json> ranked_trades(const std::vector<TradeRecord>& trades, bool descending)
+std::vector<RankedTradeRow> ranked_trades(const std::vector<TradeRecord>& trades, bool descending)
 {
     struct Ranked {
+        double key;
+        const TradeRecord* trade;
         double pl;
-        Json row;
     };
     std::vector<Ranked> ranked;
     for (const TradeRecord& trade : trades) {
@@ -87,29 +72,23 @@ std::vector<Json> ranked_trades(const std::vector<TradeRecord>& trades, bool des
         if (!pl) {
             continue;
         }
-        Json row = Json::object();
-        row["trade_id"] = json_text(trade.trade_id);
-        row["symbol"] = json_text(trade.symbol);
-        row["status"] = json_text(normalize_status(trade.status));
-        row["strategy"] = json_text(trade.strategy_label());
-        row["pl"] = *pl;
-        row["opened_at"] = json_text(trade.opened_at);
-        row["closed_at"] = json_text(trade.closed_at);
         // NaN cannot be ordered; it goes to the end of both lists.
         const double key = std::isnan(*pl) ? (descending ? -1.0 : 1.0) * std::numeric_limits<double>::infinity() : *pl;
-        ranked.push_back(Ranked{key, std::move(row)});
+        ranked.push_back(Ranked{key, &trade, *pl});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [descending](const Ranked& a, const Ranked& b) {
-        return descending ? a.pl > b.pl : a.pl < b.pl;
+        return descending ? a.key > b.key : a.key < b.key;
     });
-    std::vector<Json> rows;
+    std::vector<RankedTradeRow> rows;
     for (std::size_t i = 0; i < ranked.size() && i < TOP_ROWS; ++i) {
-        rows.push_back(std::move(ranked[i].row));
+        const TradeRecord& trade = *ranked[i].trade;
+        rows.push_back(RankedTradeRow{trade.trade_id, trade.symbol, normalize_status(trade.status),
+                                      trade.strategy_label(), ranked[i].pl, trade.opened_at, trade.closed_at});
     }
     return rows;
 }
 
-Json build_report_data(const std::vector<TradeRecord>& trades)
+ReportData build_report_data(const std::vector<TradeRecord>& trades)
 {
     std::vector<const TradeRecord*> closed;
     std::int64_t active_count = 0;
@@ -159,43 +138,36 @@ Json build_report_data(const std::vector<TradeRecord>& trades)
         }
     }
 
-    const Json realized_sum = report_sum(realized_values);
-    const Json open_sum = report_sum(open_values);
-    Json known_total = (realized_values.empty() && open_values.empty())
-                           ? Json(0)
-                           : Json(report_number(realized_sum) + report_number(open_sum));
+    ReportData report;
+    ReportSummary& summary = report.summary;
+    summary.total_trades = static_cast<std::int64_t>(trades.size());
+    summary.active_trades = active_count;
+    summary.watchlist_trades = watchlist_count;
+    summary.closed_trades = static_cast<std::int64_t>(closed.size());
+    summary.stock_trades = stock_count;
+    summary.option_trades = option_count;
+    summary.realized_pl = ReportSum::of(realized_values);
+    summary.open_pl = ReportSum::of(open_values);
+    summary.known_total_pl.summed = summary.realized_pl.summed || summary.open_pl.summed;
+    summary.known_total_pl.value = summary.realized_pl.value + summary.open_pl.value;
+    if (!realized_values.empty()) {
+        summary.win_rate = static_cast<double>(wins.size()) / static_cast<double>(realized_values.size()) * 100.0;
+    }
+    summary.average_win = mean_of(wins);
+    summary.average_loss = mean_of(losses);
+    summary.expectancy = mean_of(realized_values);
+    summary.average_hold_days = mean_of(hold_values);
+    summary.symbols = static_cast<std::int64_t>(symbols.size());
 
-    Json summary = Json::object();
-    summary["total_trades"] = static_cast<std::int64_t>(trades.size());
-    summary["active_trades"] = active_count;
-    summary["watchlist_trades"] = watchlist_count;
-    summary["closed_trades"] = static_cast<std::int64_t>(closed.size());
-    summary["stock_trades"] = stock_count;
-    summary["option_trades"] = option_count;
-    summary["realized_pl"] = realized_sum;
-    summary["open_pl"] = open_sum;
-    summary["known_total_pl"] = std::move(known_total);
-    summary["win_rate"] = realized_values.empty()
-                              ? Json(nullptr)
-                              : Json(static_cast<double>(wins.size()) /
-                                     static_cast<double>(realized_values.size()) * 100.0);
-    summary["average_win"] = report_mean(wins);
-    summary["average_loss"] = report_mean(losses);
-    summary["expectancy"] = report_mean(realized_values);
-    summary["average_hold_days"] = report_mean(hold_values);
-    summary["symbols"] = static_cast<std::int64_t>(symbols.size());
-
-    Json report = Json::object();
-    report["summary"] = std::move(summary);
-    report["monthly_rows"] = month_rows(closed);
-    report["strategy_rows"] = to_json_array(group_performance(trades, strategy_group_key));
-    report["symbol_rows"] = to_json_array(group_performance(trades, symbol_group_key));
-    report["tag_rows"] = to_json_array(tag_rows(trades));
-    report["journal_quality"] = journal_quality(trades);
-    report["option_rows"] = to_json_array(option_report_rows(trades));
-    report["audit_rows"] = to_json_array(audit_trades(trades));
-    report["top_winners"] = to_json_array(ranked_trades(trades, true));
-    report["top_losers"] = to_json_array(ranked_trades(trades, false));
+    report.monthly_rows = month_rows(closed);
+    report.strategy_rows = group_performance(trades, strategy_group_key);
+    report.symbol_rows = group_performance(trades, symbol_group_key);
+    report.tag_rows = tag_rows(trades);
+    report.journal_quality = journal_quality(trades);
+    report.option_rows = option_report_rows(trades);
+    report.audit_rows = audit_trades(trades);
+    report.top_winners = ranked_trades(trades, true);
+    report.top_losers = ranked_trades(trades, false);
     return report;
 }
 

@@ -53,6 +53,14 @@ std::vector<double> known_realized_values(const std::vector<const TradeRecord*>&
 
 }  // namespace
 
+std::optional<double> mean_of(const std::vector<double>& values)
+{
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    return report_mean(values).get<double>();
+}
+
 QString strategy_group_key(const TradeRecord& trade)
 {
     const QString label = trade.strategy_label();
@@ -64,7 +72,7 @@ QString symbol_group_key(const TradeRecord& trade)
     return trade.symbol.isEmpty() ? QStringLiteral("Unknown") : trade.symbol;
 }
 
-std::vector<Json> group_performance(const std::vector<TradeRecord>& trades,
+std::vector<GroupRow> group_performance(const std::vector<TradeRecord>& trades,
                                     const std::function<QString(const TradeRecord&)>& key_fn)
 {
     Grouping grouping;
@@ -78,51 +86,44 @@ std::vector<Json> group_performance(const std::vector<TradeRecord>& trades,
 
     struct Ranked {
         double realized;
-        std::int64_t trades;
-        Json row;
+        GroupRow row;
     };
     std::vector<Ranked> ranked;
     for (const Group& group : grouping.groups()) {
-        std::int64_t active = 0;
-        std::int64_t watchlist = 0;
-        std::int64_t closed = 0;
+        GroupRow row;
+        row.name = group.key;
+        row.trades = static_cast<std::int64_t>(group.trades.size());
         for (const TradeRecord* trade : group.trades) {
             const QString status = normalize_status(trade->status);
             if (status == ACTIVE_STATUS) {
-                ++active;
+                ++row.active;
             } else if (status == WATCHLIST_STATUS) {
-                ++watchlist;
+                ++row.watchlist;
             } else if (status == CLOSED_STATUS) {
-                ++closed;
+                ++row.closed;
             }
         }
         const std::vector<double> values = known_realized_values(group.trades);
         const auto wins = std::count_if(values.begin(), values.end(), [](double v) { return v > 0.0; });
-        Json row = Json::object();
-        row["name"] = json_text(group.key);
-        row["trades"] = static_cast<std::int64_t>(group.trades.size());
-        row["active"] = active;
-        row["watchlist"] = watchlist;
-        row["closed"] = closed;
-        row["realized_pl"] = report_sum(values);
-        row["win_rate"] = values.empty()
-                              ? Json(nullptr)
-                              : Json(static_cast<double>(wins) / static_cast<double>(values.size()) * 100.0);
-        row["avg_pl"] = report_mean(values);
+        row.realized_pl = ReportSum::of(values);
+        if (!values.empty()) {
+            row.win_rate = static_cast<double>(wins) / static_cast<double>(values.size()) * 100.0;
+        }
+        row.avg_pl = mean_of(values);
         // NaN has no place in an order; it ranks with the lowest results.
-        double realized = report_number(row["realized_pl"]);
+        double realized = row.realized_pl.value;
         if (std::isnan(realized)) {
             realized = -std::numeric_limits<double>::infinity();
         }
-        ranked.push_back(Ranked{realized, static_cast<std::int64_t>(group.trades.size()), std::move(row)});
+        ranked.push_back(Ranked{realized, std::move(row)});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.realized != b.realized) {
             return a.realized > b.realized;
         }
-        return a.trades > b.trades;
+        return a.row.trades > b.row.trades;
     });
-    std::vector<Json> rows;
+    std::vector<GroupRow> rows;
     rows.reserve(ranked.size());
     for (Ranked& item : ranked) {
         rows.push_back(std::move(item.row));
@@ -130,7 +131,7 @@ std::vector<Json> group_performance(const std::vector<TradeRecord>& trades,
     return rows;
 }
 
-std::vector<Json> tag_rows(const std::vector<TradeRecord>& trades)
+std::vector<TagRow> tag_rows(const std::vector<TradeRecord>& trades)
 {
     Grouping grouping;
     for (const TradeRecord& trade : trades) {
@@ -141,19 +142,13 @@ std::vector<Json> tag_rows(const std::vector<TradeRecord>& trades)
             }
         }
     }
-    std::vector<Json> rows;
+    std::vector<TagRow> rows;
     for (const Group& group : grouping.groups()) {
         const std::vector<double> values = known_realized_values(group.trades);
-        Json row = Json::object();
-        row["tag"] = json_text(group.key);
-        row["trades"] = static_cast<std::int64_t>(group.trades.size());
-        row["realized_pl"] = report_sum(values);
-        row["avg_pl"] = report_mean(values);
-        rows.push_back(std::move(row));
+        rows.push_back(TagRow{group.key, static_cast<std::int64_t>(group.trades.size()), ReportSum::of(values),
+                              mean_of(values)});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-        return a["trades"].get<std::int64_t>() > b["trades"].get<std::int64_t>();
-    });
+    std::stable_sort(rows.begin(), rows.end(), [](const TagRow& a, const TagRow& b) { return a.trades > b.trades; });
     return rows;
 }
 

@@ -2,19 +2,23 @@
 // Performance rows of the report: trades grouped by strategy label, by symbol and by thesis tag,
 // each with its counts and the realized results of its closed trades.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
 
-#include "base/json.h"
+#include "kestrava/reports/report_rows.h"
 #include "trade/trade_models.h"
 
 namespace kestrava {
 
 // Group rows (name, trades, active, watchlist, closed, realized_pl, win_rate, avg_pl), highest
 // realized P/L first, then more trades first; stable. An empty key groups under "Unknown".
-std::vector<Json> group_performance(const std::vector<TradeRecord>& trades,
+std::vector<GroupRow> group_performance(const std::vector<TradeRecord>& trades,
                                     const std::function<QString(const TradeRecord&)>& key_fn);
+
+// The compensated mean of report values; none for an empty list.
+std::optional<double> mean_of(const std::vector<double>& values);
 
 // Group key of `strategy_rows`: the strategy label, "Unlabeled" when it is empty.
 QString strategy_group_key(const TradeRecord& trade);
@@ -22,6 +26,6 @@ QString strategy_group_key(const TradeRecord& trade);
 QString symbol_group_key(const TradeRecord& trade);
 
 // Tag rows (tag, trades, realized_pl, avg_pl), most trades first; stable.
-std::vector<Json> tag_rows(const std::vector<TradeRecord>& trades);
+std::vector<TagRow> tag_rows(const std::vector<TradeRecord>& trades);
 
 }  // namespace kestrava

@@ -55,7 +55,7 @@ std::vector<ExportRow> report_summary_rows(const Json& report)
 
 int export_report_summary_csv(const std::vector<TradeRecord>& trades, const QString& path)
 {
-    return write_csv(path, report_summary_rows(build_report_data(trades)));
+    return write_csv(path, report_summary_rows(build_report_data(trades).to_json()));
 }
 
 }  // namespace kestrava

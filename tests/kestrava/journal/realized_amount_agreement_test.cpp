@@ -45,7 +45,7 @@ Readers read_everywhere(TradeRecord trade)
     Readers r;
     r.journal = journal::current_and_pnl(trades.at(0)).pnl;
     r.home = compute_home_metrics(trades).realized_sum();
-    r.report = build_report_data(trades).at("summary").at("realized_pl").get<double>();
+    r.report = build_report_data(trades).summary.realized_pl.value;
     r.csv = trade_export_rows(trades).at(0).at("realized_pl");
     return r;
 }

@@ -33,7 +33,7 @@ Json leg(int contracts, const std::string& right, std::optional<double> exit = s
 
 TEST(JournalQuality, EmptyJournalHasNoPercentages)
 {
-    EXPECT_EQ(kestrava::journal_quality({}).dump(),
+    EXPECT_EQ(kestrava::journal_quality({}).to_json().dump(),
               R"({"total":0,"with_thesis":0,"with_journal":0,"with_review":0,"missing_thesis":0,)"
               R"("missing_journal":0,"missing_review":0,"thesis_coverage_pct":null,)"
               R"("journal_coverage_pct":null,"review_coverage_pct":null})");
@@ -46,7 +46,7 @@ TEST(JournalQuality, CoverageAndReviewDetection)
                                       {"journal_entries", {entry("note", "Trade REVIEW")}}});
     const TradeRecord noted = trade({{"status", "closed"}, {"journal_entries", {entry("note", "Entry plan")}}});
     const TradeRecord bare = trade({{"asset_type", "option"}});
-    const Json quality = kestrava::journal_quality({tagged, noted, bare});
+    const Json quality = kestrava::journal_quality({tagged, noted, bare}).to_json();
     EXPECT_EQ(quality["with_thesis"], 1);
     EXPECT_EQ(quality["with_journal"], 2);
     EXPECT_EQ(quality["with_review"], 1);
@@ -55,7 +55,7 @@ TEST(JournalQuality, CoverageAndReviewDetection)
     EXPECT_EQ(quality["journal_coverage_pct"].get<double>(), 2.0 / 3.0 * 100.0);
 
     const TradeRecord review_kind = trade({{"thesis_summary", "x"}, {"journal_entries", {entry("journal_review", "")}}});
-    const Json full = kestrava::journal_quality({review_kind});
+    const Json full = kestrava::journal_quality({review_kind}).to_json();
     EXPECT_EQ(full["review_coverage_pct"].get<double>(), 100.0);
     EXPECT_TRUE(full["review_coverage_pct"].is_number_float());
 }
@@ -69,7 +69,7 @@ TEST(OptionRows, LegCountsContractsAndSymbolOrder)
         option_trade("ZZZ", {leg(2, "call", 1.0), leg(3, "put", 1.0), leg(5, "straddle", 1.0)}, "closed"),
         option_trade("", {leg(1, "put")}),
     };
-    const std::vector<Json> rows = kestrava::option_report_rows(trades);
+    const Json rows = kestrava::rows_to_json(kestrava::option_report_rows(trades));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0]["symbol"], "");
     EXPECT_EQ(rows[1].dump(),

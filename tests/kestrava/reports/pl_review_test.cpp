@@ -18,6 +18,7 @@
 
 using namespace kestrava;
 using report_fixtures::trade;
+using report_fixtures::report_json;
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST(PlReview, ReportLeavesUnknownFiguresOutOfSumsAndDenominators)
                             {"stock_entry_price", 1.0}}));
     // A pending trade: no status count, but its open P/L joins open_pl.
     trades.push_back(report_fixtures::open_stock(7.5, "DDD", "pending"));
-    const Json report = build_report_data(trades);
+    const Json report = report_json(trades);
     const Json& s = report["summary"];
     EXPECT_EQ(s["closed_trades"], 3);
     EXPECT_EQ(s["active_trades"], 0);
@@ -139,12 +140,12 @@ TEST(PlReview, ReportLeavesUnknownFiguresOutOfSumsAndDenominators)
     EXPECT_EQ(report["monthly_rows"][0]["losses"], 1);
     EXPECT_EQ(report["monthly_rows"][0]["realized_pl"], 30.0);
     // Only open values: realized stays the integer 0, known total is a real.
-    const Json open_only = build_report_data({report_fixtures::open_stock(2.0)})["summary"];
+    const Json open_only = report_json({report_fixtures::open_stock(2.0)})["summary"];
     EXPECT_TRUE(open_only["realized_pl"].is_number_integer());
     EXPECT_TRUE(open_only["known_total_pl"].is_number_float());
     EXPECT_EQ(open_only["known_total_pl"], 2.0);
     // Two wins out of three known values, unrounded.
-    const Json two_of_three = build_report_data({report_fixtures::closed_stock(1.0), report_fixtures::closed_stock(2.0),
+    const Json two_of_three = report_json({report_fixtures::closed_stock(1.0), report_fixtures::closed_stock(2.0),
                                                  report_fixtures::closed_stock(-1.0)})["summary"];
     EXPECT_EQ(two_of_three["win_rate"].get<double>(), 2.0 / 3.0 * 100.0);
 }
@@ -155,7 +156,7 @@ TEST(PlReview, GroupWithoutResultsSortsBetweenGainsAndLosses)
     trades.push_back(report_fixtures::closed_stock(-5.0, "LOSS"));
     trades.push_back(report_fixtures::open_stock(3.0, "OPEN"));
     trades.push_back(report_fixtures::closed_stock(5.0, "GAIN"));
-    const std::vector<Json> rows = group_performance(trades, symbol_group_key);
+    const Json rows = rows_to_json(group_performance(trades, symbol_group_key));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["name"], "GAIN");
     EXPECT_EQ(rows[1]["name"], "OPEN");

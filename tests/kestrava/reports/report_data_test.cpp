@@ -13,6 +13,7 @@ using kestrava::TradeRecord;
 using report_fixtures::closed_stock;
 using report_fixtures::open_stock;
 using report_fixtures::trade;
+using report_fixtures::report_json;
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(ReportMath, InfiniteValuesKeepEachSumsOwnEdge)
 
 TEST(ReportData, EmptyJournalGivesIntegerZeroSumsAndNoneMeans)
 {
-    const Json report = kestrava::build_report_data({});
+    const Json report = report_json({});
     std::vector<std::string> keys;
     for (auto it = report.begin(); it != report.end(); ++it) {
         keys.push_back(it.key());
@@ -70,7 +71,7 @@ TEST(ReportData, WinRateAveragesAndExpectancy)
 {
     TradeRecord unknown = closed_stock(0.0);
     unknown.stock_exit_price.reset();  // realized P/L none
-    const Json summary = summary_of(kestrava::build_report_data({closed_stock(50.0), closed_stock(-20.0), unknown}));
+    const Json summary = summary_of(report_json({closed_stock(50.0), closed_stock(-20.0), unknown}));
     EXPECT_EQ(summary["closed_trades"], 3);
     EXPECT_EQ(summary["realized_pl"].get<double>(), 30.0);
     EXPECT_TRUE(summary["realized_pl"].is_number_float());
@@ -81,15 +82,15 @@ TEST(ReportData, WinRateAveragesAndExpectancy)
     EXPECT_EQ(summary["known_total_pl"].get<double>(), 30.0);
     EXPECT_TRUE(summary["known_total_pl"].is_number_float());
 
-    const Json two_of_three = summary_of(kestrava::build_report_data({closed_stock(5), closed_stock(7), closed_stock(-1)}));
+    const Json two_of_three = summary_of(report_json({closed_stock(5), closed_stock(7), closed_stock(-1)}));
     EXPECT_EQ(two_of_three["win_rate"].get<double>(), 2.0 / 3.0 * 100.0);
-    const Json all_wins = summary_of(kestrava::build_report_data({closed_stock(5), closed_stock(7), closed_stock(1)}));
+    const Json all_wins = summary_of(report_json({closed_stock(5), closed_stock(7), closed_stock(1)}));
     EXPECT_EQ(all_wins["win_rate"].get<double>(), 100.0);
 }
 
 TEST(ReportData, ZeroResultCountsInDenominatorsOnly)
 {
-    const Json report = kestrava::build_report_data({closed_stock(0.0)});
+    const Json report = report_json({closed_stock(0.0)});
     const Json& summary = summary_of(report);
     EXPECT_EQ(summary["win_rate"].get<double>(), 0.0);
     EXPECT_EQ(summary["expectancy"].get<double>(), 0.0);
@@ -102,7 +103,7 @@ TEST(ReportData, ZeroResultCountsInDenominatorsOnly)
 TEST(ReportData, TenTenthsSumExactlyInSummaryButPlainlyInMonthRow)
 {
     std::vector<TradeRecord> trades(10, closed_stock(0.1));
-    const Json report = kestrava::build_report_data(trades);
+    const Json report = report_json(trades);
     EXPECT_EQ(report["summary"]["realized_pl"].get<double>(), 1.0);
     ASSERT_EQ(report["monthly_rows"].size(), 1u);
     EXPECT_EQ(report["monthly_rows"][0]["realized_pl"].get<double>(), 0.9999999999999999);
@@ -117,7 +118,7 @@ TEST(ReportData, MonthRowsNewestFirstWithUnknownOnTop)
     no_close.opened_at = QStringLiteral("2023-11-20T09:00:00Z");
     TradeRecord unparsable = closed_stock(-4.0);
     unparsable.closed_at = QStringLiteral("not a date");
-    const Json report = kestrava::build_report_data(
+    const Json report = report_json(
         {closed_stock(1.0, "A", "2024-03-31T23:30:00Z"), no_close, unparsable, closed_stock(2.0, "B", "2024-05-01T00:00:00Z")});
     std::vector<std::string> months;
     for (const Json& row : report["monthly_rows"]) {
@@ -132,7 +133,7 @@ TEST(ReportData, StatusCountsFollowNormalizedStatus)
     TradeRecord done = closed_stock(10.0);
     done.status = QStringLiteral("Done");
     TradeRecord pending = open_stock(7.0, "PND", "pending");
-    const Json summary = summary_of(kestrava::build_report_data({done, pending, open_stock(3.0, "W", "watchlist")}));
+    const Json summary = summary_of(report_json({done, pending, open_stock(3.0, "W", "watchlist")}));
     EXPECT_EQ(summary["total_trades"], 3);
     EXPECT_EQ(summary["closed_trades"], 1);
     EXPECT_EQ(summary["active_trades"], 0);
@@ -145,7 +146,7 @@ TEST(ReportData, StatusCountsFollowNormalizedStatus)
 TEST(ReportData, SymbolsCountDistinctNonEmptyTexts)
 {
     const Json summary = summary_of(
-        kestrava::build_report_data({closed_stock(1, "AAA"), closed_stock(2, "AAA"), closed_stock(3, ""), closed_stock(4, "BBB")}));
+        report_json({closed_stock(1, "AAA"), closed_stock(2, "AAA"), closed_stock(3, ""), closed_stock(4, "BBB")}));
     EXPECT_EQ(summary["symbols"], 2);
 }
 
@@ -156,7 +157,7 @@ TEST(ReportData, RankedListsHoldTenRowsAndKeepTiesInInputOrder)
         trades.push_back(closed_stock(i == 3 || i == 7 ? 5.0 : i * 10.0 - 40.0, QStringLiteral("S%1").arg(i)));
     }
     trades.push_back(open_stock(1000.0, "OPEN", "watchlist"));
-    const Json report = kestrava::build_report_data(trades);
+    const Json report = report_json(trades);
     ASSERT_EQ(report["top_winners"].size(), 10u);
     ASSERT_EQ(report["top_losers"].size(), 10u);
     EXPECT_EQ(report["top_winners"][0]["symbol"], "OPEN");
@@ -192,7 +193,7 @@ TEST(ReportGroups, SortByRealizedThenTradesAndKeepFirstMetOrder)
         closed_stock(60.0, "TWO"), closed_stock(40.0, "TWO"),
         closed_stock(100.0, "THREE"),
     };
-    const std::vector<Json> rows = kestrava::group_performance(trades, kestrava::symbol_group_key);
+    const Json rows = kestrava::rows_to_json(kestrava::group_performance(trades, kestrava::symbol_group_key));
     std::vector<std::string> names;
     for (const Json& row : rows) {
         names.push_back(row["name"].get<std::string>());
@@ -209,9 +210,8 @@ TEST(ReportGroups, WinRateAndAverageCountZeroButNotUnknown)
 {
     TradeRecord unknown = closed_stock(0.0, "G");
     unknown.stock_exit_price.reset();
-    const std::vector<Json> rows =
-        kestrava::group_performance({closed_stock(40.0, "G"), closed_stock(0.0, "G"), unknown, closed_stock(1.0, "")},
-                                    kestrava::symbol_group_key);
+    const Json rows = kestrava::rows_to_json(kestrava::group_performance({closed_stock(40.0, "G"), closed_stock(0.0, "G"), unknown, closed_stock(1.0, "")},
+                                    kestrava::symbol_group_key));
     EXPECT_EQ(rows[0].dump(),
               R"({"name":"G","trades":3,"active":0,"watchlist":0,"closed":3,"realized_pl":40.0,"win_rate":50.0,"avg_pl":20.0})");
     EXPECT_EQ(rows[1]["name"], "Unknown");
@@ -224,11 +224,11 @@ TEST(ReportGroups, TagRowsCountEachTagAndSortByTrades)
     TradeRecord b = open_stock(1.0);
     b.thesis_tags = {QStringLiteral(" earnings "), QStringLiteral("  ")};
     TradeRecord untagged = closed_stock(99.0);
-    const std::vector<Json> rows = kestrava::tag_rows({a, b, untagged});
+    const Json rows = kestrava::rows_to_json(kestrava::tag_rows({a, b, untagged}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].dump(), R"({"tag":"earnings","trades":2,"realized_pl":10.0,"avg_pl":10.0})");
     EXPECT_EQ(rows[1].dump(), R"({"tag":"momentum","trades":1,"realized_pl":10.0,"avg_pl":10.0})");
-    const std::vector<Json> open_tag = kestrava::tag_rows({b});
+    const Json open_tag = kestrava::rows_to_json(kestrava::tag_rows({b}));
     EXPECT_TRUE(open_tag[0]["realized_pl"].is_number_integer());
     EXPECT_TRUE(open_tag[0]["avg_pl"].is_null());
 }

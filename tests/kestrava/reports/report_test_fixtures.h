@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "base/json.h"
+#include "kestrava/reports/report_data.h"
 #include "trade/trade_models.h"
 
 namespace report_fixtures {
@@ -39,6 +40,12 @@ inline kestrava::TradeRecord open_stock(double pl, const QString& symbol = QStri
                   {"stock_quantity", 1.0},
                   {"stock_entry_price", 0.0},
                   {"live_snapshot", {{"spot_price", pl}}}});
+}
+
+// The report of `trades` in its JSON form, as the summary CSV reads it.
+inline Json report_json(const std::vector<kestrava::TradeRecord>& trades)
+{
+    return kestrava::build_report_data(trades).to_json();
 }
 
 }  // namespace report_fixtures

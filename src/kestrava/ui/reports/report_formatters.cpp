@@ -7,29 +7,37 @@
 #include "trade/trade_pl.h"
 
 namespace kestrava {
+namespace {
 
-
-QString fmt_report_money(const Json& value)
+// NaN reads as no value, as in the loose reader of report cells.
+std::optional<double> readable(std::optional<double> value)
 {
-    const std::optional<double> number = common::safe_float(value);
+    return value && std::isnan(*value) ? std::nullopt : value;
+}
+
+}  // namespace
+
+QString fmt_report_money(std::optional<double> number)
+{
+    number = readable(number);
     if (!number) {
         return QStringLiteral("-");
     }
     return QStringLiteral("$") + QString::fromStdString(common::format_thousands(*number, 2));
 }
 
-QString fmt_report_pct(const Json& value)
+QString fmt_report_pct(std::optional<double> number)
 {
-    const std::optional<double> number = common::safe_float(value);
+    number = readable(number);
     if (!number) {
         return QStringLiteral("-");
     }
     return QString::fromStdString(common::format_fixed(*number, 1)) + QStringLiteral("%");
 }
 
-QString fmt_report_int(const Json& value)
+QString fmt_report_int(std::optional<double> number)
 {
-    const std::optional<double> number = common::safe_float(value);
+    number = readable(number);
     if (!number) {
         return QStringLiteral("0");
     }
@@ -40,52 +48,93 @@ QString fmt_report_int(const Json& value)
     return QString::fromStdString(common::format_fixed(rounded, 0));
 }
 
-QString fmt_report_number(const Json& value)
+QString fmt_report_number(std::optional<double> number)
 {
-    const std::optional<double> number = common::safe_float(value);
+    number = readable(number);
     if (!number) {
         return QStringLiteral("-");
     }
     return QString::fromStdString(common::format_thousands(*number, 2));
 }
 
-QString fmt_report_days(const Json& value)
+QString fmt_report_days(std::optional<double> number)
 {
-    const std::optional<double> number = common::safe_float(value);
+    number = readable(number);
     if (!number) {
         return QStringLiteral("-");
     }
     return QString::fromStdString(common::format_fixed(*number, 1)) + QStringLiteral("d");
 }
 
-QString format_report_value(const Json& value, const QString& kind)
+QString fmt_report_money(const Json& value)
 {
-    if (kind == QStringLiteral("money")) {
-        return fmt_report_money(value);
-    }
-    if (kind == QStringLiteral("pct")) {
-        return fmt_report_pct(value);
-    }
-    if (kind == QStringLiteral("int")) {
-        return fmt_report_int(value);
-    }
-    if (kind == QStringLiteral("days")) {
-        return fmt_report_days(value);
-    }
-    if (kind == QStringLiteral("number")) {
-        return fmt_report_number(value);
-    }
-    const QString text = common::is_empty_value(value) ? QString() : common::json_to_text(value).trimmed();
-    return text.isEmpty() ? QStringLiteral("-") : text;
+    return fmt_report_money(common::safe_float(value));
 }
 
-QString report_tone(const Json& value)
+QString fmt_report_pct(const Json& value)
 {
-    const std::optional<double> number = common::safe_float(value);
+    return fmt_report_pct(common::safe_float(value));
+}
+
+QString fmt_report_int(const Json& value)
+{
+    return fmt_report_int(common::safe_float(value));
+}
+
+QString fmt_report_number(const Json& value)
+{
+    return fmt_report_number(common::safe_float(value));
+}
+
+QString fmt_report_days(const Json& value)
+{
+    return fmt_report_days(common::safe_float(value));
+}
+
+bool is_numeric_kind(ReportValueKind kind)
+{
+    return kind != ReportValueKind::Text;
+}
+
+QString format_report_text(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("-") : trimmed;
+}
+
+QString format_report_number(std::optional<double> value, ReportValueKind kind)
+{
+    switch (kind) {
+    case ReportValueKind::Money: return fmt_report_money(value);
+    case ReportValueKind::Pct: return fmt_report_pct(value);
+    case ReportValueKind::Int: return fmt_report_int(value);
+    case ReportValueKind::Days: return fmt_report_days(value);
+    case ReportValueKind::Number: return fmt_report_number(value);
+    case ReportValueKind::Text: break;
+    }
+    return format_report_value(common::json_or_null(value), ReportValueKind::Text);
+}
+
+QString format_report_value(const Json& value, ReportValueKind kind)
+{
+    if (is_numeric_kind(kind)) {
+        return format_report_number(common::safe_float(value), kind);
+    }
+    return format_report_text(common::is_empty_value(value) ? QString() : common::json_to_text(value));
+}
+
+QString report_tone(std::optional<double> number)
+{
+    number = readable(number);
     if (!number || std::fabs(*number) < 1e-06) {
         return {};
     }
     return *number > 0.0 ? QStringLiteral("good") : QStringLiteral("bad");
+}
+
+QString report_tone(const Json& value)
+{
+    return report_tone(common::safe_float(value));
 }
 
 }  // namespace kestrava

@@ -1,8 +1,9 @@
 #include "kestrava/ui/reports/reports_dialog.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QDir>
@@ -17,11 +18,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "base/values.h"
 #include "shared/widgets/elided_text.h"
 #include "shared/widgets/external_links.h"
 #include "shared/widgets/window_screen_guard.h"
@@ -32,127 +32,23 @@
 #include "kestrava/reports/report_data.h"
 #include "kestrava/reports/report_summary_csv.h"
 #include "kestrava/journal/trade_store.h"
+#include "kestrava/ui/reports/report_columns.h"
 #include "kestrava/ui/reports/report_formatters.h"
 #include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/kit/slot_guard.h"
 
 namespace kestrava {
 
-using common::json_member;
-
 namespace {
 
-constexpr int SORT_KEY_ROLE = Qt::UserRole + 1;
 // Rows a report table keeps in view however small the window: below that the tab scrolls instead.
 constexpr char MINIMUM_ROWS[] = "minimumRows";
+// Rows measured, besides the header and the widest numbers, to size a table's columns.
+constexpr int SIZING_SAMPLE_ROWS = 50;
 
-// A cell that sorts by its number when it has one: money, counts, percentages and days must not
-// sort by their text ("$-5.00" against "$10.00"). Cells without a number sort below all numbers.
-class ReportItem : public QTableWidgetItem {
-public:
-    using QTableWidgetItem::QTableWidgetItem;
-
-    bool operator<(const QTableWidgetItem& other) const override
-    {
-        const QVariant mine = data(SORT_KEY_ROLE);
-        const QVariant theirs = other.data(SORT_KEY_ROLE);
-        if (mine.isValid() && theirs.isValid()) {
-            return mine.toDouble() < theirs.toDouble();
-        }
-        return QTableWidgetItem::operator<(other);
-    }
-};
-
-bool is_numeric_kind(const QString& kind)
+QString count_text(std::int64_t count)
 {
-    return kind == QStringLiteral("number") || kind == QStringLiteral("pct") || kind == QStringLiteral("money") ||
-           kind == QStringLiteral("days") || kind == QStringLiteral("int");
-}
-
-// A copy of an object member; an empty object when it is missing, null or empty.
-Json object_member(const Json& object, const char* key)
-{
-    const Json& value = json_member(object, key);
-    return value.is_object() ? value : Json::object();
-}
-
-const std::vector<ColumnSpec>& monthly_columns()
-{
-    static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Month"), "month", QStringLiteral("text")},
-        {QStringLiteral("Closed"), "trades", QStringLiteral("int")},
-        {QStringLiteral("Wins"), "wins", QStringLiteral("int")},
-        {QStringLiteral("Losses"), "losses", QStringLiteral("int")},
-        {QStringLiteral("Realized P/L"), "realized_pl", QStringLiteral("money")},
-    };
-    return columns;
-}
-
-const std::vector<ColumnSpec>& performance_columns()
-{
-    static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Name"), "name", QStringLiteral("text")},
-        {QStringLiteral("Trades"), "trades", QStringLiteral("int")},
-        {QStringLiteral("Active"), "active", QStringLiteral("int")},
-        {QStringLiteral("Watchlist"), "watchlist", QStringLiteral("int")},
-        {QStringLiteral("Closed"), "closed", QStringLiteral("int")},
-        {QStringLiteral("Win Rate"), "win_rate", QStringLiteral("pct")},
-        {QStringLiteral("Avg P/L"), "avg_pl", QStringLiteral("money")},
-        {QStringLiteral("Realized P/L"), "realized_pl", QStringLiteral("money")},
-    };
-    return columns;
-}
-
-const std::vector<ColumnSpec>& tag_columns()
-{
-    static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Tag"), "tag", QStringLiteral("text")},
-        {QStringLiteral("Trades"), "trades", QStringLiteral("int")},
-        {QStringLiteral("Avg P/L"), "avg_pl", QStringLiteral("money")},
-        {QStringLiteral("Realized P/L"), "realized_pl", QStringLiteral("money")},
-    };
-    return columns;
-}
-
-const std::vector<ColumnSpec>& ranked_columns()
-{
-    static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Symbol"), "symbol", QStringLiteral("text")},
-        {QStringLiteral("Status"), "status", QStringLiteral("text")},
-        {QStringLiteral("Strategy"), "strategy", QStringLiteral("text")},
-        {QStringLiteral("P/L"), "pl", QStringLiteral("money")},
-    };
-    return columns;
-}
-
-const std::vector<ColumnSpec>& audit_columns()
-{
-    static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Severity"), "severity", QStringLiteral("text")},
-        {QStringLiteral("Category"), "category", QStringLiteral("text")},
-        {QStringLiteral("Trade ID"), "trade_id", QStringLiteral("text")},
-        {QStringLiteral("Symbol"), "symbol", QStringLiteral("text")},
-        {QStringLiteral("Message"), "message", QStringLiteral("text")},
-    };
-    return columns;
-}
-
-const std::vector<ColumnSpec>& option_columns()
-{
-    static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Trade ID"), "trade_id", QStringLiteral("text")},
-        {QStringLiteral("Symbol"), "symbol", QStringLiteral("text")},
-        {QStringLiteral("Status"), "status", QStringLiteral("text")},
-        {QStringLiteral("Strategy"), "strategy", QStringLiteral("text")},
-        {QStringLiteral("Legs"), "legs", QStringLiteral("int")},
-        {QStringLiteral("Open"), "open_legs", QStringLiteral("int")},
-        {QStringLiteral("Closed"), "closed_legs", QStringLiteral("int")},
-        {QStringLiteral("Contracts"), "contracts", QStringLiteral("int")},
-        {QStringLiteral("Calls"), "calls", QStringLiteral("int")},
-        {QStringLiteral("Puts"), "puts", QStringLiteral("int")},
-        {QStringLiteral("Known P/L"), "known_pl", QStringLiteral("money")},
-    };
-    return columns;
+    return fmt_report_int(std::optional<double>(static_cast<double>(count)));
 }
 
 }  // namespace
@@ -181,6 +77,16 @@ int ReportsDialog::scaled(int size) const
     return static_cast<int>(static_cast<double>(size) * scale());
 }
 
+QPushButton* ReportsDialog::button(const QString& text, const char* name, const char* kind, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (kind != nullptr) {
+        b->setProperty("kind", QString::fromLatin1(kind));
+    }
+    return b;
+}
+
 void ReportsDialog::build_ui()
 {
     auto* root = new QVBoxLayout(this);
@@ -190,27 +96,26 @@ void ReportsDialog::build_ui()
 
     auto* header = new QHBoxLayout();
     auto* title_column = new QVBoxLayout();
-    title_lbl = new QLabel(QStringLiteral("Reports & Stats"), this);
-    title_lbl->setObjectName(QStringLiteral("titleLabel"));
-    subtitle_lbl = new QLabel(QString(), this);
-    subtitle_lbl->setObjectName(QStringLiteral("subtitleLabel"));
-    title_column->addWidget(title_lbl);
-    title_column->addWidget(subtitle_lbl);
+    title_lbl_ = new QLabel(QStringLiteral("Reports & Stats"), this);
+    title_lbl_->setObjectName(QStringLiteral("titleLabel"));
+    subtitle_lbl_ = new QLabel(QString(), this);
+    subtitle_lbl_->setObjectName(QStringLiteral("subtitleLabel"));
+    subtitle_lbl_->setTextFormat(Qt::PlainText);
+    title_column->addWidget(title_lbl_);
+    title_column->addWidget(subtitle_lbl_);
     header->addLayout(title_column, 1);
 
-    reload_btn = new QPushButton(QStringLiteral("Reload"), this);
-    reload_btn->setProperty("kind", QStringLiteral("secondary"));
-    export_summary_btn = new QPushButton(QStringLiteral("Export Report CSV"), this);
-    export_trades_btn = new QPushButton(QStringLiteral("Export Trades CSV"), this);
-    export_trades_btn->setProperty("kind", QStringLiteral("secondary"));
-    for (QPushButton* button : {reload_btn, export_summary_btn, export_trades_btn}) {
-        header->addWidget(button, 0, Qt::AlignTop);
+    reload_btn_ = button(QStringLiteral("Reload"), "reloadButton", "secondary", this);
+    export_summary_btn_ = button(QStringLiteral("Export Report CSV"), "exportSummaryButton", nullptr, this);
+    export_trades_btn_ = button(QStringLiteral("Export Trades CSV"), "exportTradesButton", "secondary", this);
+    for (QPushButton* b : {reload_btn_, export_summary_btn_, export_trades_btn_}) {
+        header->addWidget(b, 0, Qt::AlignTop);
     }
     root->addLayout(header);
     root->addWidget(build_vantrelisk_hook());
 
-    tabs = new QTabWidget(this);
-    root->addWidget(tabs, 1);
+    tabs_ = new QTabWidget(this);
+    root->addWidget(tabs_, 1);
     build_dashboard_tab();
     build_performance_tab();
     build_journal_tab();
@@ -222,9 +127,9 @@ void ReportsDialog::build_ui()
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
 
-    connect(reload_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { reload(); }); });
-    connect(export_summary_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_summary(); }); });
-    connect(export_trades_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_trades(); }); });
+    connect(reload_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { reload(); }); });
+    connect(export_summary_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_summary(); }); });
+    connect(export_trades_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_trades(); }); });
 }
 
 std::pair<QWidget*, QVBoxLayout*> ReportsDialog::scroll_tab()
@@ -253,60 +158,71 @@ QFrame* ReportsDialog::section(const QString& title, QWidget* widget)
     return frame;
 }
 
-QTableWidget* ReportsDialog::table(int minimum_rows)
+ReportsDialog::Table ReportsDialog::table(const char* name, int minimum_rows)
 {
-    auto* table = new QTableWidget(0, 0, this);
-    table->setProperty(MINIMUM_ROWS, minimum_rows);
-    table->verticalHeader()->setVisible(false);
-    table->verticalHeader()->setDefaultSectionSize(scaled(28));
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
-    table->setShowGrid(false);
-    table->setSortingEnabled(false);
-    common::keep_columns_in_view(table);
-    return table;
+    auto* view = new QTableView(this);
+    view->setObjectName(QString::fromLatin1(name));
+    auto* model = new ReportTableModel(view);
+    view->setModel(model);
+    view->setProperty(MINIMUM_ROWS, minimum_rows);
+    view->verticalHeader()->setVisible(false);
+    // Every row has the same height: nothing is measured per row.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(scaled(28));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->setShowGrid(false);
+    view->setSortingEnabled(false);
+    // Rows keep the report's order until the user sorts by a column (the header would otherwise
+    // sort by its first column as soon as sorting is turned on).
+    view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view->horizontalHeader()->setStretchLastSection(true);
+    common::keep_columns_in_view(view);
+    return {view, model};
 }
 
 void ReportsDialog::build_dashboard_tab()
 {
     auto [page, layout] = scroll_tab();
-    metric_grid = new QGridLayout();
-    metric_grid->setSpacing(8);
-    layout->addLayout(metric_grid);
-    monthly_table = table(5);
-    layout->addWidget(section(QStringLiteral("Monthly Realized Performance"), monthly_table), 1);
+    metric_grid_ = new QGridLayout();
+    metric_grid_->setObjectName(QStringLiteral("metricGrid"));
+    metric_grid_->setSpacing(8);
+    layout->addLayout(metric_grid_);
+    monthly_table_ = table("monthlyTable", 5);
+    layout->addWidget(section(QStringLiteral("Monthly Realized Performance"), monthly_table_.view), 1);
     auto* ranked_row = new QHBoxLayout();
-    winners_table = table(5);
-    losers_table = table(5);
-    ranked_row->addWidget(section(QStringLiteral("Top Winners"), winners_table), 0);
-    ranked_row->addWidget(section(QStringLiteral("Top Losers"), losers_table), 0);
+    winners_table_ = table("winnersTable", 5);
+    losers_table_ = table("losersTable", 5);
+    ranked_row->addWidget(section(QStringLiteral("Top Winners"), winners_table_.view), 0);
+    ranked_row->addWidget(section(QStringLiteral("Top Losers"), losers_table_.view), 0);
     layout->addLayout(ranked_row, 1);
-    tabs->addTab(page, QStringLiteral("Dashboard"));
+    tabs_->addTab(page, QStringLiteral("Dashboard"));
 }
 
 void ReportsDialog::build_performance_tab()
 {
     auto [page, layout] = scroll_tab();
-    strategy_table = table(4);
-    symbol_table = table(4);
-    tag_table = table(4);
-    layout->addWidget(section(QStringLiteral("Strategy Performance"), strategy_table), 1);
-    layout->addWidget(section(QStringLiteral("Symbol Performance"), symbol_table), 1);
-    layout->addWidget(section(QStringLiteral("Thesis Tags"), tag_table), 1);
-    tabs->addTab(page, QStringLiteral("Performance"));
+    strategy_table_ = table("strategyTable", 4);
+    symbol_table_ = table("symbolTable", 4);
+    tag_table_ = table("tagTable", 4);
+    layout->addWidget(section(QStringLiteral("Strategy Performance"), strategy_table_.view), 1);
+    layout->addWidget(section(QStringLiteral("Symbol Performance"), symbol_table_.view), 1);
+    layout->addWidget(section(QStringLiteral("Thesis Tags"), tag_table_.view), 1);
+    tabs_->addTab(page, QStringLiteral("Performance"));
 }
 
 void ReportsDialog::build_journal_tab()
 {
     auto [page, layout] = scroll_tab();
-    quality_grid = new QGridLayout();
-    quality_grid->setSpacing(8);
-    layout->addLayout(quality_grid);
-    audit_table = table(6);
-    layout->addWidget(section(QStringLiteral("Audit / Cleanup Leads"), audit_table), 1);
-    tabs->addTab(page, QStringLiteral("Journal Quality"));
+    quality_grid_ = new QGridLayout();
+    quality_grid_->setObjectName(QStringLiteral("qualityGrid"));
+    quality_grid_->setSpacing(8);
+    layout->addLayout(quality_grid_);
+    audit_table_ = table("auditTable", 6);
+    layout->addWidget(section(QStringLiteral("Audit / Cleanup Leads"), audit_table_.view), 1);
+    tabs_->addTab(page, QStringLiteral("Journal Quality"));
 }
 
 void ReportsDialog::build_options_tab()
@@ -314,18 +230,16 @@ void ReportsDialog::build_options_tab()
     auto [page, layout] = scroll_tab();
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
-    export_journal_btn = new QPushButton(QStringLiteral("Export Journal CSV"), this);
-    export_journal_btn->setProperty("kind", QStringLiteral("secondary"));
-    export_options_btn = new QPushButton(QStringLiteral("Export Option Legs CSV"), this);
-    export_options_btn->setProperty("kind", QStringLiteral("secondary"));
-    actions->addWidget(export_journal_btn);
-    actions->addWidget(export_options_btn);
+    export_journal_btn_ = button(QStringLiteral("Export Journal CSV"), "exportJournalButton", "secondary", this);
+    export_options_btn_ = button(QStringLiteral("Export Option Legs CSV"), "exportOptionsButton", "secondary", this);
+    actions->addWidget(export_journal_btn_);
+    actions->addWidget(export_options_btn_);
     layout->addLayout(actions);
-    options_table = table(6);
-    layout->addWidget(section(QStringLiteral("Option Trades"), options_table), 1);
-    tabs->addTab(page, QStringLiteral("Options"));
-    connect(export_journal_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_journal(); }); });
-    connect(export_options_btn, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_options(); }); });
+    options_table_ = table("optionsTable", 6);
+    layout->addWidget(section(QStringLiteral("Option Trades"), options_table_.view), 1);
+    tabs_->addTab(page, QStringLiteral("Options"));
+    connect(export_journal_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_journal(); }); });
+    connect(export_options_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_options(); }); });
 }
 
 QFrame* ReportsDialog::build_vantrelisk_hook()
@@ -350,22 +264,21 @@ QFrame* ReportsDialog::build_vantrelisk_hook()
     layout->addLayout(text_column, 1);
 
     auto* button_column = new QVBoxLayout();
-    explore_btn = new QPushButton(QStringLiteral("Explore ") + name, frame);
-    website_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
-    website_btn->setProperty("kind", QStringLiteral("secondary"));
-    hide_without_site_address(explore_btn);
-    hide_without_site_address(website_btn);
-    button_column->addWidget(explore_btn);
-    button_column->addWidget(website_btn);
+    explore_btn_ = button(QStringLiteral("Explore ") + name, "exploreButton", nullptr, frame);
+    website_btn_ = button(QStringLiteral("Visit Website"), "websiteButton", "secondary", frame);
+    hide_without_site_address(explore_btn_);
+    hide_without_site_address(website_btn_);
+    button_column->addWidget(explore_btn_);
+    button_column->addWidget(website_btn_);
     button_column->addStretch(1);
     layout->addLayout(button_column, 0);
 
-    connect(explore_btn, &QPushButton::clicked, this, [this] {
+    connect(explore_btn_, &QPushButton::clicked, this, [this] {
         run_slot_guarded([&] {
             open_sibling_page(this, SiblingPage::Features, prompts_.warning);
         });
     });
-    connect(website_btn, &QPushButton::clicked, this, [this] {
+    connect(website_btn_, &QPushButton::clicked, this, [this] {
         run_slot_guarded([&] {
             open_sibling_page(this, SiblingPage::Website, prompts_.warning);
         });
@@ -376,80 +289,84 @@ QFrame* ReportsDialog::build_vantrelisk_hook()
 void ReportsDialog::reload()
 {
     trades_ = store_->load_trades();
-    report_ = build_report_data(trades_);
+    report_ = std::make_shared<const ReportData>(build_report_data(trades_));
     populate();
+}
+
+QString ReportsDialog::subtitle_text() const
+{
+    return subtitle_lbl_->text();
 }
 
 void ReportsDialog::populate()
 {
-    const Json summary = object_member(report_, "summary");
-    const Json& total = json_member(summary, "total_trades");
-    long long count = 0;
-    if (total.is_number() && std::isfinite(total.get<double>())) {
-        count = static_cast<long long>(total.get<double>());
-    }
-    subtitle_lbl->setText(QStringLiteral("%1 trades loaded from %2").arg(count).arg(QFileInfo(store_->path()).fileName()));
+    const ReportSummary& summary = report_->summary;
+    subtitle_lbl_->setText(QStringLiteral("%1 trades loaded from %2")
+                               .arg(summary.total_trades)
+                               .arg(QFileInfo(store_->path()).fileName()));
     populate_summary_cards(summary);
-    populate_quality_cards(object_member(report_, "journal_quality"));
+    populate_quality_cards(report_->journal_quality);
     populate_tables();
 }
 
-void ReportsDialog::populate_summary_cards(const Json& summary)
+void ReportsDialog::populate_summary_cards(const ReportSummary& summary)
 {
-    clear_layout(metric_grid);
+    clear_layout(metric_grid_);
+    enum class Tone { Neutral, ByValue, Good, Bad };
     struct Card {
         const char* label;
-        const char* key;
-        QString (*format)(const Json&);
+        QString value;
+        std::optional<double> number;  // for a tone by value
         const char* detail;
-        enum { Neutral, ByValue, Good, Bad } tone;
+        Tone tone;
     };
-    static const Card cards[] = {
-        {"Rows", "total_trades", fmt_report_int, "All saved trades", Card::Neutral},
-        {"Active", "active_trades", fmt_report_int, "Currently open", Card::Neutral},
-        {"Watchlist", "watchlist_trades", fmt_report_int, "Tracked ideas", Card::Neutral},
-        {"Closed", "closed_trades", fmt_report_int, "Completed trades", Card::Neutral},
-        {"Realized P/L", "realized_pl", fmt_report_money, "Closed trades", Card::ByValue},
-        {"Open P/L", "open_pl", fmt_report_money, "Live/last known marks", Card::ByValue},
-        {"Known Total", "known_total_pl", fmt_report_money, "Realized plus open", Card::ByValue},
-        {"Win Rate", "win_rate", fmt_report_pct, "Closed trades with P/L", Card::Neutral},
-        {"Avg Win", "average_win", fmt_report_money, "Winning trades", Card::Good},
-        {"Avg Loss", "average_loss", fmt_report_money, "Losing trades", Card::Bad},
-        {"Expectancy", "expectancy", fmt_report_money, "Average closed P/L", Card::ByValue},
-        {"Avg Hold", "average_hold_days", fmt_report_days, "Closed trade hold", Card::Neutral},
+    const Card cards[] = {
+        {"Rows", count_text(summary.total_trades), {}, "All saved trades", Tone::Neutral},
+        {"Active", count_text(summary.active_trades), {}, "Currently open", Tone::Neutral},
+        {"Watchlist", count_text(summary.watchlist_trades), {}, "Tracked ideas", Tone::Neutral},
+        {"Closed", count_text(summary.closed_trades), {}, "Completed trades", Tone::Neutral},
+        {"Realized P/L", fmt_report_money(std::optional<double>(summary.realized_pl.value)), summary.realized_pl.value, "Closed trades",
+         Tone::ByValue},
+        {"Open P/L", fmt_report_money(std::optional<double>(summary.open_pl.value)), summary.open_pl.value, "Live/last known marks",
+         Tone::ByValue},
+        {"Known Total", fmt_report_money(std::optional<double>(summary.known_total_pl.value)), summary.known_total_pl.value,
+         "Realized plus open", Tone::ByValue},
+        {"Win Rate", fmt_report_pct(summary.win_rate), {}, "Closed trades with P/L", Tone::Neutral},
+        {"Avg Win", fmt_report_money(summary.average_win), {}, "Winning trades", Tone::Good},
+        {"Avg Loss", fmt_report_money(summary.average_loss), {}, "Losing trades", Tone::Bad},
+        {"Expectancy", fmt_report_money(summary.expectancy), summary.expectancy, "Average closed P/L", Tone::ByValue},
+        {"Avg Hold", fmt_report_days(summary.average_hold_days), {}, "Closed trade hold", Tone::Neutral},
     };
     int n = 0;
     for (const Card& card : cards) {
-        const Json& value = json_member(summary, card.key);
         QString tone;
         switch (card.tone) {
-        case Card::ByValue: tone = report_tone(value); break;
-        case Card::Good: tone = QStringLiteral("good"); break;
-        case Card::Bad: tone = QStringLiteral("bad"); break;
-        case Card::Neutral: break;
+        case Tone::ByValue: tone = report_tone(card.number); break;
+        case Tone::Good: tone = QStringLiteral("good"); break;
+        case Tone::Bad: tone = QStringLiteral("bad"); break;
+        case Tone::Neutral: break;
         }
-        metric_grid->addWidget(metric_card(QString::fromUtf8(card.label), card.format(value),
-                                           QString::fromUtf8(card.detail), tone),
-                               n / 4, n % 4);
+        metric_grid_->addWidget(metric_card(QString::fromUtf8(card.label), card.value, QString::fromUtf8(card.detail), tone),
+                                n / 4, n % 4);
         ++n;
     }
 }
 
-void ReportsDialog::populate_quality_cards(const Json& quality)
+void ReportsDialog::populate_quality_cards(const JournalQualitySummary& quality)
 {
-    clear_layout(quality_grid);
-    quality_grid->addWidget(metric_card(QStringLiteral("Thesis Coverage"), fmt_report_pct(json_member(quality, "thesis_coverage_pct")),
-                                        fmt_report_int(json_member(quality, "with_thesis")) + QStringLiteral(" with thesis"), {}),
-                            0, 0);
-    quality_grid->addWidget(metric_card(QStringLiteral("Journal Coverage"), fmt_report_pct(json_member(quality, "journal_coverage_pct")),
-                                        fmt_report_int(json_member(quality, "with_journal")) + QStringLiteral(" with entries"), {}),
-                            0, 1);
-    quality_grid->addWidget(metric_card(QStringLiteral("Review Coverage"), fmt_report_pct(json_member(quality, "review_coverage_pct")),
-                                        fmt_report_int(json_member(quality, "with_review")) + QStringLiteral(" reviewed"), {}),
-                            0, 2);
-    quality_grid->addWidget(metric_card(QStringLiteral("Missing Review"), fmt_report_int(json_member(quality, "missing_review")),
-                                        QStringLiteral("Trades needing review notes"), QStringLiteral("bad")),
-                            0, 3);
+    clear_layout(quality_grid_);
+    quality_grid_->addWidget(metric_card(QStringLiteral("Thesis Coverage"), fmt_report_pct(quality.thesis_coverage_pct),
+                                         count_text(quality.with_thesis) + QStringLiteral(" with thesis"), {}),
+                             0, 0);
+    quality_grid_->addWidget(metric_card(QStringLiteral("Journal Coverage"), fmt_report_pct(quality.journal_coverage_pct),
+                                         count_text(quality.with_journal) + QStringLiteral(" with entries"), {}),
+                             0, 1);
+    quality_grid_->addWidget(metric_card(QStringLiteral("Review Coverage"), fmt_report_pct(quality.review_coverage_pct),
+                                         count_text(quality.with_review) + QStringLiteral(" reviewed"), {}),
+                             0, 2);
+    quality_grid_->addWidget(metric_card(QStringLiteral("Missing Review"), count_text(quality.missing_review),
+                                         QStringLiteral("Trades needing review notes"), QStringLiteral("bad")),
+                             0, 3);
 }
 
 QFrame* ReportsDialog::metric_card(const QString& label, const QString& value, const QString& detail, const QString& tone)
@@ -498,86 +415,64 @@ QString ReportsDialog::tone_color(const QString& tone) const
     return p_.value(QStringLiteral("text"), QStringLiteral("#e7edf5"));
 }
 
+ReportTableColors ReportsDialog::table_colors() const
+{
+    return {QColor(tone_color(QStringLiteral("good"))), QColor(tone_color(QStringLiteral("bad"))),
+            QColor(p_.value(QStringLiteral("muted"), QStringLiteral("#95a3b6")))};
+}
+
 void ReportsDialog::populate_tables()
 {
-    const std::pair<QTableWidget*, std::pair<const char*, const std::vector<ColumnSpec>*>> tables[] = {
-        {monthly_table, {"monthly_rows", &monthly_columns()}},
-        {strategy_table, {"strategy_rows", &performance_columns()}},
-        {symbol_table, {"symbol_rows", &performance_columns()}},
-        {tag_table, {"tag_rows", &tag_columns()}},
-        {winners_table, {"top_winners", &ranked_columns()}},
-        {losers_table, {"top_losers", &ranked_columns()}},
-        {audit_table, {"audit_rows", &audit_columns()}},
-        {options_table, {"option_rows", &option_columns()}},
-    };
-    for (const auto& [widget, source] : tables) {
-        const Json& rows = json_member(report_, source.first);
-        fill_table(widget, *source.second, rows.is_array() ? rows : Json::array());
+    const ReportTableColors colors = table_colors();
+    for (const Table* t : {&monthly_table_, &strategy_table_, &symbol_table_, &tag_table_, &winners_table_,
+                           &losers_table_, &audit_table_, &options_table_}) {
+        t->view->setSortingEnabled(false);
+    }
+    show_report_rows<MonthColumn>(*monthly_table_.model, month_columns(), report_, &ReportData::monthly_rows, colors);
+    show_report_rows<GroupColumn>(*strategy_table_.model, group_columns(), report_, &ReportData::strategy_rows, colors);
+    show_report_rows<GroupColumn>(*symbol_table_.model, group_columns(), report_, &ReportData::symbol_rows, colors);
+    show_report_rows<TagColumn>(*tag_table_.model, tag_columns(), report_, &ReportData::tag_rows, colors);
+    show_report_rows<RankedColumn>(*winners_table_.model, ranked_columns(), report_, &ReportData::top_winners, colors);
+    show_report_rows<RankedColumn>(*losers_table_.model, ranked_columns(), report_, &ReportData::top_losers, colors);
+    show_report_rows<AuditColumn>(*audit_table_.model, audit_columns(), report_, &ReportData::audit_rows, colors);
+    show_report_rows<OptionColumn>(*options_table_.model, option_columns(), report_, &ReportData::option_rows, colors);
+    for (const Table* t : {&monthly_table_, &strategy_table_, &symbol_table_, &tag_table_, &winners_table_,
+                           &losers_table_, &audit_table_, &options_table_}) {
+        finish_table(*t);
     }
 }
 
-void ReportsDialog::fill_table(QTableWidget* table, const std::vector<ColumnSpec>& columns, const Json& rows)
+void ReportsDialog::finish_table(const Table& table)
 {
-    table->setSortingEnabled(false);
-    table->clear();
-    table->clearSpans();
-    table->setColumnCount(static_cast<int>(columns.size()));
-    QStringList labels;
-    for (const ColumnSpec& column : columns) {
-        labels.append(column.label);
+    QTableView* view = table.view;
+    const ReportTableModel* model = table.model;
+    const int columns = model->columnCount();
+    view->clearSpans();
+    if (!model->has_rows() && columns > 1) {
+        view->setSpan(0, 0, 1, columns);
     }
-    table->setHorizontalHeaderLabels(labels);
-    const int row_count = static_cast<int>(rows.size());
-    table->setRowCount(std::max(1, row_count));
-
-    if (row_count > 0) {
-        for (int r = 0; r < row_count; ++r) {
-            const Json& row = rows[static_cast<std::size_t>(r)];
-            for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-                const ColumnSpec& column = columns[static_cast<std::size_t>(c)];
-                const Json& raw = json_member(row, column.key.c_str());
-                auto* item = new ReportItem(format_report_value(raw, column.kind));
-                if (is_numeric_kind(column.kind)) {
-                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                    const std::optional<double> number = common::safe_float(raw);
-                    // Counts without a value show 0 and sort as 0; other kinds sort below numbers.
-                    const double key = number ? *number
-                                              : (column.kind == QStringLiteral("int") ? 0.0
-                                                                                      : -std::numeric_limits<double>::infinity());
-                    item->setData(SORT_KEY_ROLE, key);
-                }
-                if (column.kind == QStringLiteral("money")) {
-                    const QString tone = report_tone(raw);
-                    if (!tone.isEmpty()) {
-                        item->setForeground(QColor(tone_color(tone)));
-                    }
-                }
-                table->setItem(r, c, item);
+    // On before measuring: the header then leaves room for its sort arrow.
+    view->setSortingEnabled(model->has_rows());
+    // The header's height and the fonts come from the style sheet, which reaches the table once
+    // it is polished.
+    view->ensurePolished();
+    QHeaderView* header = view->horizontalHeader();
+    header->ensurePolished();
+    for (int c = 0; c + 1 < columns; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        int width = header->sectionSizeHint(c);
+        if (model->has_rows()) {
+            for (int row : model->sizing_rows(c, SIZING_SAMPLE_ROWS)) {
+                width = std::max(width, view->sizeHintForIndex(model->index(row, c)).width());
             }
         }
-    } else {
-        auto* item = new ReportItem(QStringLiteral("No rows yet."));
-        item->setForeground(QColor(p_.value(QStringLiteral("muted"), QStringLiteral("#95a3b6"))));
-        table->setItem(0, 0, item);
-        if (columns.size() > 1) {
-            table->setSpan(0, 0, 1, static_cast<int>(columns.size()));
-        }
+        // Stopped at the cap of keep_columns_in_view: the header ignores a larger size outright.
+        header->resizeSection(c, std::min(width, header->maximumSectionSize()));
     }
-
-    QHeaderView* header = table->horizontalHeader();
-    header->setStretchLastSection(true);
-    for (int c = 0; c + 1 < static_cast<int>(columns.size()); ++c) {
-        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    if (columns > 0) {
+        header->setSectionResizeMode(columns - 1, QHeaderView::Stretch);
     }
-    if (!columns.empty()) {
-        header->setSectionResizeMode(static_cast<int>(columns.size()) - 1, QHeaderView::Stretch);
-    }
-    table->resizeRowsToContents();
-    table->setSortingEnabled(row_count > 0);
-    // The header's height comes from the style sheet, which reaches the table once it is polished.
-    table->ensurePolished();
-    header->ensurePolished();
-    table->setMinimumHeight(common::table_minimum_height_for_rows(table, table->property(MINIMUM_ROWS).toInt()));
+    view->setMinimumHeight(common::table_minimum_height_for_rows(view, view->property(MINIMUM_ROWS).toInt()));
 }
 
 void ReportsDialog::export_summary()

@@ -2,16 +2,23 @@
 // "Reports & Stats": the report over the whole journal on four tabs (dashboard cards and tables,
 // performance groups, journal quality with the audit, option trades), the four CSV exports and
 // the sibling product's card. Reads the journal through the store and writes only export files.
-#include <functional>
+//
+// Widgets carry object names for tests: the tables "monthlyTable", "winnersTable",
+// "losersTable", "strategyTable", "symbolTable", "tagTable", "auditTable", "optionsTable"; the
+// card grids "metricGrid" and "qualityGrid"; the buttons "reloadButton", "exportSummaryButton",
+// "exportTradesButton", "exportJournalButton", "exportOptionsButton", "exploreButton" and
+// "websiteButton".
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QDialog>
 #include <QString>
 
-#include "base/json.h"
 #include "shared/theme.h"
 #include "kestrava/reports/csv_export.h"
+#include "kestrava/reports/report_rows.h"
+#include "kestrava/ui/reports/report_table_model.h"
 #include "shared/widgets/ui_prompts.h"
 #include "trade/trade_models.h"
 #include "kestrava/app/ui_settings.h"
@@ -21,21 +28,13 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QVBoxLayout;
 class QWidget;
 
 namespace kestrava {
 
 class TradeStore;
-
-// One report-table column: header label, row key and value kind ("money", "pct", "int", "days",
-// "number" or plain "text").
-struct ColumnSpec {
-    QString label;
-    std::string key;
-    QString kind;
-};
 
 class ReportsDialog : public QDialog {
     Q_OBJECT
@@ -50,30 +49,16 @@ public:
     // Test seam: the save dialog and the message boxes.
     void set_prompts(common::UiPrompts prompts) { prompts_ = std::move(prompts); }
 
-    const Json& report() const { return report_; }
-
-    QLabel* title_lbl = nullptr;
-    QLabel* subtitle_lbl = nullptr;
-    QPushButton* reload_btn = nullptr;
-    QPushButton* export_summary_btn = nullptr;
-    QPushButton* export_trades_btn = nullptr;
-    QTabWidget* tabs = nullptr;
-    QGridLayout* metric_grid = nullptr;
-    QTableWidget* monthly_table = nullptr;
-    QTableWidget* winners_table = nullptr;
-    QTableWidget* losers_table = nullptr;
-    QTableWidget* strategy_table = nullptr;
-    QTableWidget* symbol_table = nullptr;
-    QTableWidget* tag_table = nullptr;
-    QGridLayout* quality_grid = nullptr;
-    QTableWidget* audit_table = nullptr;
-    QPushButton* export_journal_btn = nullptr;
-    QPushButton* export_options_btn = nullptr;
-    QTableWidget* options_table = nullptr;
-    QPushButton* explore_btn = nullptr;
-    QPushButton* website_btn = nullptr;
+    const ReportData& report() const { return *report_; }
+    // The header line that counts the loaded trades.
+    QString subtitle_text() const;
 
 private:
+    struct Table {
+        QTableView* view = nullptr;
+        ReportTableModel* model = nullptr;
+    };
+
     double scale() const;
     int scaled(int size) const;
 
@@ -85,18 +70,22 @@ private:
     QFrame* build_vantrelisk_hook();
     std::pair<QWidget*, QVBoxLayout*> scroll_tab();
     QFrame* section(const QString& title, QWidget* widget);
-    // A report table that keeps `minimum_rows` rows in view; the tab's free height goes to its
-    // tables.
-    QTableWidget* table(int minimum_rows);
+    // A report table named `name` that keeps `minimum_rows` rows in view; the tab's free height
+    // goes to its tables.
+    Table table(const char* name, int minimum_rows);
+    QPushButton* button(const QString& text, const char* name, const char* kind, QWidget* parent);
 
     void populate();
-    void populate_summary_cards(const Json& summary);
-    void populate_quality_cards(const Json& quality);
+    void populate_summary_cards(const ReportSummary& summary);
+    void populate_quality_cards(const JournalQualitySummary& quality);
     QFrame* metric_card(const QString& label, const QString& value, const QString& detail, const QString& tone);
     void populate_tables();
-    void fill_table(QTableWidget* table, const std::vector<ColumnSpec>& columns, const Json& rows);
+    // Sizes the columns of a filled table from its header and a sample of its rows, never from
+    // every row; the last column takes the remaining width.
+    void finish_table(const Table& table);
     void clear_layout(QGridLayout* layout);
     QString tone_color(const QString& tone) const;
+    ReportTableColors table_colors() const;
 
     void export_summary();
     void export_trades();
@@ -111,8 +100,29 @@ private:
     common::ThemePalette p_;
     bool is_dark_ = false;
     std::vector<TradeRecord> trades_;
-    Json report_ = Json::object();
+    std::shared_ptr<const ReportData> report_ = std::make_shared<const ReportData>();
     common::UiPrompts prompts_ = common::UiPrompts::standard();
+
+    QLabel* title_lbl_ = nullptr;
+    QLabel* subtitle_lbl_ = nullptr;
+    QPushButton* reload_btn_ = nullptr;
+    QPushButton* export_summary_btn_ = nullptr;
+    QPushButton* export_trades_btn_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QGridLayout* metric_grid_ = nullptr;
+    Table monthly_table_;
+    Table winners_table_;
+    Table losers_table_;
+    Table strategy_table_;
+    Table symbol_table_;
+    Table tag_table_;
+    QGridLayout* quality_grid_ = nullptr;
+    Table audit_table_;
+    QPushButton* export_journal_btn_ = nullptr;
+    QPushButton* export_options_btn_ = nullptr;
+    Table options_table_;
+    QPushButton* explore_btn_ = nullptr;
+    QPushButton* website_btn_ = nullptr;
 };
 
 }  // namespace kestrava

@@ -1,24 +1,34 @@
 #include "kestrava/ui/shell/home_screen.h"
 
+#include "base/pool_task.h"
 #include "kestrava/app/app_identity.h"
+#include "kestrava/app/app_logging.h"
 #include "kestrava/home/home_metrics.h"
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/ui_scale.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrava {
 namespace {
 
 constexpr char LOGO_FILE_NAME[] = "brelmo_logo_smaller.png";
+
+std::shared_ptr<spdlog::logger> home_log()
+{
+    static const auto log = get_logger("kestrava.home_ui");
+    return log;
+}
 
 struct NavTileSpec {
     const char* code;
@@ -35,6 +45,68 @@ HomeScreen::HomeScreen(QWidget* parent, std::optional<UiSettings> ui_settings,
     : QWidget(parent), ui_(ui_settings ? *ui_settings : kestrava::load_ui_settings()), store_(std::move(trade_store))
 {
     build_ui();
+    if (store_) {
+        QTimer::singleShot(0, this, [this] { start_metrics(); });
+    }
+}
+
+bool HomeScreen::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        if (load_after_paint_) {
+            load_after_paint_ = false;
+            // After this paint has reached the screen, not inside it.
+            QTimer::singleShot(0, this, [this] { load_metrics(); });
+        }
+    }
+    return handled;
+}
+
+void HomeScreen::start_metrics()
+{
+    // A page on its way to the screen shows first; reading the journal can wait for that.
+    if (isVisible() && !painted_) {
+        load_after_paint_ = true;
+        // Should no paint reach the page (covered, minimised), the figures come all the same.
+        QTimer::singleShot(1000, this, [this] {
+            if (load_after_paint_) {
+                load_after_paint_ = false;
+                load_metrics();
+            }
+        });
+        return;
+    }
+    load_metrics();
+}
+
+void HomeScreen::load_metrics()
+{
+    std::vector<TradeRecord> trades = load_trades();
+    common::run_in_pool(
+        this, [trades = std::move(trades)] { return compute_home_metrics(trades).cards(); },
+        [this](const std::array<HomeMetricCard, 4>& cards) { show_metrics(cards); },
+        [this](const QString& error) {
+            home_log()->error("Failed computing home metrics: {}", error.toStdString());
+            std::array<HomeMetricCard, 4> cards = compute_home_metrics({}).cards();
+            for (HomeMetricCard& card : cards) {
+                card.value = QStringLiteral("-");
+                card.detail = QStringLiteral("not available");
+            }
+            show_metrics(cards);
+        });
+}
+
+void HomeScreen::show_metrics(const std::array<HomeMetricCard, 4>& cards)
+{
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        metric_labels_[i][0]->setText(cards[i].value);
+        metric_labels_[i][1]->setText(cards[i].label);
+        metric_labels_[i][2]->setText(cards[i].detail);
+    }
+    metrics_ready_ = true;
+    emit metrics_shown();
 }
 
 void HomeScreen::build_ui()
@@ -131,14 +203,6 @@ QFrame* HomeScreen::create_hero()
     return frame;
 }
 
-void HomeScreen::set_action_unavailable(HomeAction action, const QString& reason)
-{
-    for (QPushButton* button : action_buttons(action)) {
-        button->setEnabled(false);
-        button->setToolTip(reason);
-    }
-}
-
 QList<QPushButton*> HomeScreen::action_buttons(HomeAction action) const
 {
     const auto it = action_buttons_.find(action);
@@ -157,10 +221,26 @@ QHBoxLayout* HomeScreen::create_metric_row()
 {
     auto* row = new QHBoxLayout();
     row->setSpacing(scaled_px(10, scale_));
-    const HomeMetrics metrics = compute_home_metrics(load_trades());
-    for (const HomeMetricCard& card : metrics.cards()) {
-        row->addWidget(metric_card(card.value, card.label, card.detail));
+    // Without a store the figures are those of an empty journal, known at once; with one they
+    // come after the page is shown.
+    std::array<HomeMetricCard, 4> cards = compute_home_metrics({}).cards();
+    if (store_) {
+        for (HomeMetricCard& card : cards) {
+            card.value = QString(QChar(0x2026));
+            card.detail = QString();
+        }
     }
+    std::size_t index = 0;
+    for (const HomeMetricCard& card : cards) {
+        QFrame* frame = metric_card(card.value, card.label, card.detail);
+        const auto labels = frame->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        for (std::size_t k = 0; k < 3 && k < static_cast<std::size_t>(labels.size()); ++k) {
+            metric_labels_[index][k] = labels[static_cast<qsizetype>(k)];
+        }
+        row->addWidget(frame);
+        ++index;
+    }
+    metrics_ready_ = !store_;
     return row;
 }
 
@@ -198,15 +278,17 @@ QFrame* HomeScreen::create_vantrelisk_hook()
 
     auto* action_col = new QVBoxLayout();
     action_col->setSpacing(scaled_px(8, s));
-    vantrelisk_app_btn = new QPushButton(QStringLiteral("Explore ") + name, frame);
-    connect(vantrelisk_app_btn, &QPushButton::clicked, this, &HomeScreen::open_vantrelisk_features);
-    vantrelisk_site_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
-    vantrelisk_site_btn->setProperty("kind", QStringLiteral("secondary"));
-    connect(vantrelisk_site_btn, &QPushButton::clicked, this, &HomeScreen::open_vantrelisk_site);
-    hide_without_site_address(vantrelisk_app_btn);
-    hide_without_site_address(vantrelisk_site_btn);
-    action_col->addWidget(vantrelisk_app_btn);
-    action_col->addWidget(vantrelisk_site_btn);
+    vantrelisk_app_btn_ = new QPushButton(QStringLiteral("Explore ") + name, frame);
+    vantrelisk_app_btn_->setObjectName(QStringLiteral("vantreliskAppButton"));
+    connect(vantrelisk_app_btn_, &QPushButton::clicked, this, &HomeScreen::open_vantrelisk_features);
+    vantrelisk_site_btn_ = new QPushButton(QStringLiteral("Visit Website"), frame);
+    vantrelisk_site_btn_->setObjectName(QStringLiteral("vantreliskSiteButton"));
+    vantrelisk_site_btn_->setProperty("kind", QStringLiteral("secondary"));
+    connect(vantrelisk_site_btn_, &QPushButton::clicked, this, &HomeScreen::open_vantrelisk_site);
+    hide_without_site_address(vantrelisk_app_btn_);
+    hide_without_site_address(vantrelisk_site_btn_);
+    action_col->addWidget(vantrelisk_app_btn_);
+    action_col->addWidget(vantrelisk_site_btn_);
     action_col->addStretch(1);
     row->addLayout(action_col, 0);
     return frame;

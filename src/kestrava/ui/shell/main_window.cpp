@@ -19,8 +19,6 @@
 #include "net/request_scope.h"
 #include "shared/widgets/fit_scroll_area.h"
 
-#include <array>
-
 #include <QScrollArea>
 #include <QAction>
 #include <QApplication>
@@ -41,15 +39,7 @@ std::shared_ptr<spdlog::logger> main_window_log()
     return log;
 }
 
-// Menu entries and home tiles of workspaces that arrive with later versions.
-constexpr std::array<HomeAction, 0> UNAVAILABLE_ACTIONS{};
-
 }  // namespace
-
-QString MainWindow::unavailable_reason()
-{
-    return QStringLiteral("This feature is not available yet.");
-}
 
 MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
     : QMainWindow(parent),
@@ -72,14 +62,9 @@ void MainWindow::build_menu_bar()
 {
     QMenuBar* bar = menuBar();
     const QString ellipsis = QString(QChar(0x2026));
-    auto add = [this](QMenu* menu, const QString& text, void (MainWindow::*slot)(), bool available = true) {
+    auto add = [this](QMenu* menu, const QString& text, void (MainWindow::*slot)()) {
         QAction* action = menu->addAction(text);
         connect(action, &QAction::triggered, this, [this, slot] { run_slot_guarded([this, slot] { (this->*slot)(); }); });
-        if (!available) {
-            action->setEnabled(false);
-            action->setToolTip(unavailable_reason());
-            menu->setToolTipsVisible(true);
-        }
         return action;
     };
 
@@ -147,9 +132,6 @@ void MainWindow::build_home_page()
             [this] { run_slot_guarded([this] { on_open_reports(); }); });
     connect(screen, &HomeScreen::imports_requested, this,
             [this] { run_slot_guarded([this] { on_open_imports(); }); });
-    for (HomeAction action : UNAVAILABLE_ACTIONS) {
-        screen->set_action_unavailable(action, unavailable_reason());
-    }
     screen->set_link_warner(link_warner_);
     // The old screen may be delivering the signal that led here: take it out of the window
     // without destroying it, and let the event loop delete it afterwards.
@@ -173,7 +155,6 @@ void MainWindow::on_open_new_trade()
     }
 }
 
-// Workspaces of later versions: their entries are disabled; a call does nothing.
 void MainWindow::open_journal_window(const QString& status_filter)
 {
     TradeJournalDialog dialog(*store_, settings_, status_filter, this);
@@ -284,6 +265,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     updates_->shutdown(400);
     try {
         QThreadPool::globalInstance()->waitForDone(1000);
+    } catch (const std::exception& error) {
+        main_window_log()->debug("Failed waiting for thread pool during close: {}", error.what());
     } catch (...) {
         main_window_log()->debug("Failed waiting for thread pool during close");
     }

@@ -40,9 +40,6 @@ public:
     void set_prompts(common::UiPrompts prompts) { prompts_ = std::move(prompts); }
     void set_link_warner(common::UiPrompts::Notice warner) { link_warner_ = std::move(warner); }
 
-    // The tooltip of every workspace entry that this version does not have yet.
-    static QString unavailable_reason();
-
 public slots:
     void on_open_new_trade();
     void on_open_dual_path_trax();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include <QApplication>
+#include <QBrush>
+#include <QColor>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -12,7 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "base/json_io.h"
@@ -61,6 +66,57 @@ Json fixture_journal()
     return {{"version", 1}, {"updated_at", "2024-06-01T10:00:00Z"}, {"trades", trades}};
 }
 
+QTableView* table_of(const QWidget& dialog, const char* name)
+{
+    auto* table = dialog.findChild<QTableView*>(QString::fromLatin1(name));
+    EXPECT_NE(table, nullptr) << name;
+    return table;
+}
+
+QPushButton* button_of(const QWidget& dialog, const char* name)
+{
+    auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+}
+
+QGridLayout* grid_of(const QWidget& dialog, const char* name)
+{
+    auto* grid = dialog.findChild<QGridLayout*>(QString::fromLatin1(name));
+    EXPECT_NE(grid, nullptr) << name;
+    return grid;
+}
+
+QTabWidget* tabs_of(const QWidget& dialog)
+{
+    return dialog.findChild<QTabWidget*>();
+}
+
+QLabel* title_of(const QWidget& dialog)
+{
+    return dialog.findChild<QLabel*>(QStringLiteral("titleLabel"), Qt::FindDirectChildrenOnly);
+}
+
+QLabel* subtitle_of(const QWidget& dialog)
+{
+    return dialog.findChild<QLabel*>(QStringLiteral("subtitleLabel"), Qt::FindDirectChildrenOnly);
+}
+
+QVariant cell_data(const QTableView* table, int row, int column, int role)
+{
+    return table->model()->index(row, column).data(role);
+}
+
+QString cell_text(const QTableView* table, int row, int column)
+{
+    return cell_data(table, row, column, Qt::DisplayRole).toString();
+}
+
+QColor foreground_of(const QTableView* table, int row, int column)
+{
+    return qvariant_cast<QBrush>(cell_data(table, row, column, Qt::ForegroundRole)).color();
+}
+
 struct Message {
     ReportsDialog::MessageKind kind;
     QString title;
@@ -95,11 +151,11 @@ protected:
         dialog.set_prompts(prompts);
     }
 
-    static QStringList column_texts(QTableWidget* table, int column)
+    static QStringList column_texts(QTableView* table, int column)
     {
         QStringList texts;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            texts << (table->item(r, column) ? table->item(r, column)->text() : QString());
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            texts << cell_text(table, r, column);
         }
         return texts;
     }
@@ -131,51 +187,51 @@ TEST_F(ReportsDialogTest, ShowsCardsAndTablesOfTheJournal)
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
     EXPECT_EQ(dialog.windowTitle(), "Reports & Stats");
-    EXPECT_EQ(dialog.subtitle_lbl->text(), "6 trades loaded from trade_journal.json");
-    ASSERT_EQ(dialog.tabs->count(), 4);
-    EXPECT_EQ(dialog.tabs->tabText(0), "Dashboard");
-    EXPECT_EQ(dialog.tabs->tabText(3), "Options");
+    EXPECT_EQ(dialog.subtitle_text(), "6 trades loaded from trade_journal.json");
+    ASSERT_EQ(tabs_of(dialog)->count(), 4);
+    EXPECT_EQ(tabs_of(dialog)->tabText(0), "Dashboard");
+    EXPECT_EQ(tabs_of(dialog)->tabText(3), "Options");
 
-    ASSERT_EQ(dialog.metric_grid->count(), 12);
-    EXPECT_EQ(card_value(dialog.metric_grid, 0), "6");           // Rows
-    EXPECT_EQ(card_value(dialog.metric_grid, 3), "4");           // Closed
-    EXPECT_EQ(card_value(dialog.metric_grid, 4), "$114.00");     // Realized P/L
-    EXPECT_EQ(card_value(dialog.metric_grid, 5), "$100.00");     // Open P/L: (2.0 - 1.5) x 2 x 100
-    EXPECT_EQ(card_value(dialog.metric_grid, 7), "75.0%");       // Win Rate
-    EXPECT_EQ(card_value(dialog.metric_grid, 11), "31.0d");      // Avg Hold
-    ASSERT_EQ(dialog.quality_grid->count(), 4);
-    EXPECT_EQ(card_value(dialog.quality_grid, 0), "66.7%");
+    ASSERT_EQ(grid_of(dialog, "metricGrid")->count(), 12);
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 0), "6");           // Rows
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 3), "4");           // Closed
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 4), "$114.00");     // Realized P/L
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 5), "$100.00");     // Open P/L: (2.0 - 1.5) x 2 x 100
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 7), "75.0%");       // Win Rate
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 11), "31.0d");      // Avg Hold
+    ASSERT_EQ(grid_of(dialog, "qualityGrid")->count(), 4);
+    EXPECT_EQ(card_value(grid_of(dialog, "qualityGrid"), 0), "66.7%");
 
-    EXPECT_EQ(column_texts(dialog.monthly_table, 0), QStringList({"2024-04"}));
-    EXPECT_EQ(column_texts(dialog.monthly_table, 4), QStringList({"$114.00"}));
-    EXPECT_EQ(dialog.options_table->rowCount(), 1);
-    EXPECT_EQ(dialog.options_table->item(0, 7)->text(), "2");
-    EXPECT_EQ(dialog.options_table->item(0, 10)->foreground().color().name(), "#46d08f");
+    EXPECT_EQ(column_texts(table_of(dialog, "monthlyTable"), 0), QStringList({"2024-04"}));
+    EXPECT_EQ(column_texts(table_of(dialog, "monthlyTable"), 4), QStringList({"$114.00"}));
+    EXPECT_EQ(table_of(dialog, "optionsTable")->model()->rowCount(), 1);
+    EXPECT_EQ(cell_text(table_of(dialog, "optionsTable"), 0, 7), "2");
+    EXPECT_EQ(foreground_of(table_of(dialog, "optionsTable"), 0, 10).name(), "#46d08f");
     // SPY's open 100.00 ties HUND's realized 100.00; the newer trade comes first in the journal.
-    EXPECT_EQ(column_texts(dialog.winners_table, 0), QStringList({"SPY", "HUND", "TEN", "NINE", "LOSS"}));
-    EXPECT_EQ(column_texts(dialog.losers_table, 0).first(), "LOSS");
-    EXPECT_EQ(dialog.audit_table->columnCount(), 5);
-    EXPECT_TRUE(dialog.strategy_table->isSortingEnabled());
-    EXPECT_EQ(dialog.monthly_table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(column_texts(table_of(dialog, "winnersTable"), 0), QStringList({"SPY", "HUND", "TEN", "NINE", "LOSS"}));
+    EXPECT_EQ(column_texts(table_of(dialog, "losersTable"), 0).first(), "LOSS");
+    EXPECT_EQ(table_of(dialog, "auditTable")->model()->columnCount(), 5);
+    EXPECT_TRUE(table_of(dialog, "strategyTable")->isSortingEnabled());
+    EXPECT_EQ(table_of(dialog, "monthlyTable")->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     // Reload twice: still twelve and four cards.
-    dialog.reload_btn->click();
-    dialog.reload_btn->click();
-    EXPECT_EQ(dialog.metric_grid->count(), 12);
-    EXPECT_EQ(dialog.quality_grid->count(), 4);
+    button_of(dialog, "reloadButton")->click();
+    button_of(dialog, "reloadButton")->click();
+    EXPECT_EQ(grid_of(dialog, "metricGrid")->count(), 12);
+    EXPECT_EQ(grid_of(dialog, "qualityGrid")->count(), 4);
 }
 
 TEST_F(ReportsDialogTest, EmptyJournalShowsNoRowsLinesAndIsNotSortable)
 {
     kestrava::TradeStore store(dir.filePath("empty/trade_journal.json"));
     ReportsDialog dialog(store, kestrava::UiSettings{QStringLiteral("dark_night"), 1.0});
-    EXPECT_EQ(dialog.subtitle_lbl->text(), "0 trades loaded from trade_journal.json");
-    EXPECT_EQ(card_value(dialog.metric_grid, 4), "$0.00");
-    EXPECT_EQ(card_value(dialog.metric_grid, 8), "-");
-    for (QTableWidget* table : {dialog.monthly_table, dialog.symbol_table, dialog.audit_table, dialog.options_table}) {
-        ASSERT_EQ(table->rowCount(), 1);
-        EXPECT_EQ(table->item(0, 0)->text(), "No rows yet.");
-        EXPECT_EQ(table->columnSpan(0, 0), table->columnCount());
+    EXPECT_EQ(dialog.subtitle_text(), "0 trades loaded from trade_journal.json");
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 4), "$0.00");
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 8), "-");
+    for (QTableView* table : {table_of(dialog, "monthlyTable"), table_of(dialog, "symbolTable"), table_of(dialog, "auditTable"), table_of(dialog, "optionsTable")}) {
+        ASSERT_EQ(table->model()->rowCount(), 1);
+        EXPECT_EQ(cell_text(table, 0, 0), "No rows yet.");
+        EXPECT_EQ(table->columnSpan(0, 0), table->model()->columnCount());
         EXPECT_FALSE(table->isSortingEnabled());
     }
 }
@@ -184,18 +240,18 @@ TEST_F(ReportsDialogTest, MoneyColumnsSortByNumberNotText)
 {
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
-    QTableWidget* table = dialog.symbol_table;
+    QTableView* table = table_of(dialog, "symbolTable");
     const int realized_column = 7;
-    ASSERT_EQ(table->horizontalHeaderItem(realized_column)->text(), "Realized P/L");
-    table->sortItems(realized_column, Qt::AscendingOrder);
+    ASSERT_EQ(table->model()->headerData(realized_column, Qt::Horizontal).toString(), "Realized P/L");
+    table->sortByColumn(realized_column, Qt::AscendingOrder);
     EXPECT_EQ(column_texts(table, realized_column),
               QStringList({"$-5.00", "$0.00", "$0.00", "$9.00", "$10.00", "$100.00"}));
-    table->sortItems(realized_column, Qt::DescendingOrder);
+    table->sortByColumn(realized_column, Qt::DescendingOrder);
     EXPECT_EQ(column_texts(table, 0).first(), "HUND");
     EXPECT_EQ(column_texts(table, 0).last(), "LOSS");
 
     // Percentages too: a win rate of 100.0% sorts above 0.0%, and the dash of "no rate" below both.
-    table->sortItems(5, Qt::AscendingOrder);
+    table->sortByColumn(5, Qt::AscendingOrder);
     EXPECT_EQ(column_texts(table, 5), QStringList({"-", "-", "0.0%", "100.0%", "100.0%", "100.0%"}));
 }
 
@@ -206,7 +262,7 @@ TEST_F(ReportsDialogTest, ExportsThroughTheInjectedFileChooser)
     attach_hooks(dialog);
 
     // Cancel: nothing written, nothing shown.
-    dialog.export_trades_btn->click();
+    button_of(dialog, "exportTradesButton")->click();
     ASSERT_EQ(chooser_calls.size(), 1u);
     EXPECT_EQ(chooser_calls[0][0], "Save Kestrava Export");
     EXPECT_EQ(chooser_calls[0][1], QDir(dir.filePath("data/exports")).filePath("kestrava_trades.csv"));
@@ -214,7 +270,7 @@ TEST_F(ReportsDialogTest, ExportsThroughTheInjectedFileChooser)
     EXPECT_TRUE(messages.empty());
 
     next_path = dir.filePath("out/legs.csv");
-    dialog.export_options_btn->click();
+    button_of(dialog, "exportOptionsButton")->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, ReportsDialog::MessageKind::Information);
     EXPECT_EQ(messages[0].title, "Export Complete");
@@ -223,7 +279,7 @@ TEST_F(ReportsDialogTest, ExportsThroughTheInjectedFileChooser)
     EXPECT_TRUE(chooser_calls[1][1].endsWith("kestrava_option_legs.csv"));
 
     next_path = dir.filePath("summary.csv");
-    dialog.export_summary_btn->click();
+    button_of(dialog, "exportSummaryButton")->click();
     EXPECT_EQ(messages.back().text, "Exported 24 report summary rows to:\n" + QDir::toNativeSeparators(next_path));
 
     // A target behind a file: "Export Failed" with the error's text; the window is unchanged.
@@ -231,11 +287,11 @@ TEST_F(ReportsDialogTest, ExportsThroughTheInjectedFileChooser)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     next_path = dir.filePath("blocker/trades.csv");
-    dialog.export_journal_btn->click();
+    button_of(dialog, "exportJournalButton")->click();
     EXPECT_EQ(messages.back().kind, ReportsDialog::MessageKind::Warning);
     EXPECT_EQ(messages.back().title, "Export Failed");
     EXPECT_FALSE(messages.back().text.isEmpty());
-    EXPECT_EQ(dialog.metric_grid->count(), 12);
+    EXPECT_EQ(grid_of(dialog, "metricGrid")->count(), 12);
 }
 
 TEST_F(ReportsDialogTest, SiblingButtonsHiddenWithoutASiteAddress)
@@ -243,8 +299,8 @@ TEST_F(ReportsDialogTest, SiblingButtonsHiddenWithoutASiteAddress)
     ScopedSiteAddress none("");
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
-    EXPECT_TRUE(dialog.explore_btn->isHidden());
-    EXPECT_TRUE(dialog.website_btn->isHidden());
+    EXPECT_TRUE(button_of(dialog, "exploreButton")->isHidden());
+    EXPECT_TRUE(button_of(dialog, "websiteButton")->isHidden());
 }
 
 TEST_F(ReportsDialogTest, LinksThatCannotOpenAreReported)
@@ -258,9 +314,9 @@ TEST_F(ReportsDialogTest, LinksThatCannotOpenAreReported)
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
     attach_hooks(dialog);
-    EXPECT_EQ(dialog.explore_btn->text(), "Explore Vantrelisk");
-    dialog.explore_btn->click();
-    dialog.website_btn->click();
+    EXPECT_EQ(button_of(dialog, "exploreButton")->text(), "Explore Vantrelisk");
+    button_of(dialog, "exploreButton")->click();
+    button_of(dialog, "websiteButton")->click();
     common::set_external_url_opener(previous);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened, std::vector<QUrl>({QUrl(TEST_SITE + "/features.html"), QUrl(TEST_SITE)}));
@@ -277,11 +333,11 @@ TEST_F(ReportsDialogTest, SizesFollowTheScale)
     EXPECT_EQ(large.minimumSize(), QSize(1540, 1064));
     EXPECT_EQ(large.layout()->contentsMargins().left(), 16);
     EXPECT_EQ(large.layout()->spacing(), 14);
-    EXPECT_EQ(large.monthly_table->verticalHeader()->defaultSectionSize(), 39);
+    EXPECT_EQ(table_of(large, "monthlyTable")->verticalHeader()->defaultSectionSize(), 39);
     ReportsDialog odd(store, kestrava::UiSettings{QStringLiteral("dark_graphite"), 1.15});
     EXPECT_EQ(odd.minimumSize().height(), 873);
-    EXPECT_EQ(large.export_summary_btn->property("kind"), QVariant());
-    EXPECT_EQ(large.reload_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(button_of(large, "exportSummaryButton")->property("kind"), QVariant());
+    EXPECT_EQ(button_of(large, "reloadButton")->property("kind").toString(), "secondary");
 }
 
 TEST(ReportFormatters, ValueFormatsAndTones)
@@ -300,8 +356,8 @@ TEST(ReportFormatters, ValueFormatsAndTones)
     EXPECT_EQ(kestrava::fmt_report_days(Json(12.46)), "12.5d");
     EXPECT_EQ(kestrava::fmt_report_days(Json(" 3 ")), "3.0d");
     EXPECT_EQ(kestrava::fmt_report_money(Json("1,000")), "-");
-    EXPECT_EQ(kestrava::format_report_value(Json(0), "text"), "-");
-    EXPECT_EQ(kestrava::format_report_value(Json("  x "), "text"), "x");
+    EXPECT_EQ(kestrava::format_report_value(Json(0), kestrava::ReportValueKind::Text), "-");
+    EXPECT_EQ(kestrava::format_report_value(Json("  x "), kestrava::ReportValueKind::Text), "x");
     EXPECT_EQ(kestrava::report_tone(Json(0.004)), "good");
     EXPECT_EQ(kestrava::report_tone(Json(-0.004)), "bad");
     EXPECT_EQ(kestrava::report_tone(Json(0.0000005)), "");
@@ -321,7 +377,7 @@ QStringList card_texts(QGridLayout* grid, int index)
     return texts;
 }
 
-QString section_title_of(QTableWidget* table)
+QString section_title_of(QTableView* table)
 {
     QWidget* frame = table->parentWidget();
     auto* label = qobject_cast<QLabel*>(frame->layout()->itemAt(0)->widget());
@@ -351,11 +407,11 @@ TEST_F(ReportsDialogTest, EmptyJournalCardsShowDashesZerosAndFixedTones)
         {"Expectancy", "-", "Average closed P/L", ""},
         {"Avg Hold", "-", "Closed trade hold", ""},
     };
-    ASSERT_EQ(dialog.metric_grid->count(), 12);
+    ASSERT_EQ(grid_of(dialog, "metricGrid")->count(), 12);
     for (int n = 0; n < 12; ++n) {
-        EXPECT_EQ(card_texts(dialog.metric_grid, n), summary[n]) << n;
+        EXPECT_EQ(card_texts(grid_of(dialog, "metricGrid"), n), summary[n]) << n;
         int row = -1, column = -1, row_span = 0, column_span = 0;
-        dialog.metric_grid->getItemPosition(n, &row, &column, &row_span, &column_span);
+        grid_of(dialog, "metricGrid")->getItemPosition(n, &row, &column, &row_span, &column_span);
         EXPECT_EQ(row, n / 4);
         EXPECT_EQ(column, n % 4);
     }
@@ -365,19 +421,19 @@ TEST_F(ReportsDialogTest, EmptyJournalCardsShowDashesZerosAndFixedTones)
         {"Review Coverage", "-", "0 reviewed", ""},
         {"Missing Review", "0", "Trades needing review notes", bad},
     };
-    ASSERT_EQ(dialog.quality_grid->count(), 4);
+    ASSERT_EQ(grid_of(dialog, "qualityGrid")->count(), 4);
     for (int n = 0; n < 4; ++n) {
-        EXPECT_EQ(card_texts(dialog.quality_grid, n), quality[n]) << n;
+        EXPECT_EQ(card_texts(grid_of(dialog, "qualityGrid"), n), quality[n]) << n;
     }
-    EXPECT_EQ(dialog.monthly_table->item(0, 0)->foreground().color().name(),
+    EXPECT_EQ(foreground_of(table_of(dialog, "monthlyTable"), 0, 0).name(),
               common::theme_palette(QStringLiteral("dark_night")).value(QStringLiteral("muted")));
 
     // The next reload with rows turns sorting on and drops the no-rows line and its span.
     ASSERT_TRUE(common::write_json_file_atomic(store.path(), fixture_journal()));
-    dialog.reload_btn->click();
-    EXPECT_TRUE(dialog.monthly_table->isSortingEnabled());
-    EXPECT_EQ(dialog.monthly_table->columnSpan(0, 0), 1);
-    EXPECT_EQ(card_texts(dialog.metric_grid, 4), QStringList({"Realized P/L", "$114.00", "Closed trades", good}));
+    button_of(dialog, "reloadButton")->click();
+    EXPECT_TRUE(table_of(dialog, "monthlyTable")->isSortingEnabled());
+    EXPECT_EQ(table_of(dialog, "monthlyTable")->columnSpan(0, 0), 1);
+    EXPECT_EQ(card_texts(grid_of(dialog, "metricGrid"), 4), QStringList({"Realized P/L", "$114.00", "Closed trades", good}));
 }
 
 TEST_F(ReportsDialogTest, FrameTabsSectionsButtonsAndSiblingCard)
@@ -385,47 +441,47 @@ TEST_F(ReportsDialogTest, FrameTabsSectionsButtonsAndSiblingCard)
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
     QStringList tabs;
-    for (int i = 0; i < dialog.tabs->count(); ++i) {
-        tabs << dialog.tabs->tabText(i);
+    for (int i = 0; i < tabs_of(dialog)->count(); ++i) {
+        tabs << tabs_of(dialog)->tabText(i);
     }
     EXPECT_EQ(tabs, QStringList({"Dashboard", "Performance", "Journal Quality", "Options"}));
-    const std::pair<QTableWidget*, const char*> sections[] = {
-        {dialog.monthly_table, "Monthly Realized Performance"}, {dialog.winners_table, "Top Winners"},
-        {dialog.losers_table, "Top Losers"}, {dialog.strategy_table, "Strategy Performance"},
-        {dialog.symbol_table, "Symbol Performance"}, {dialog.tag_table, "Thesis Tags"},
-        {dialog.audit_table, "Audit / Cleanup Leads"}, {dialog.options_table, "Option Trades"}};
+    const std::pair<QTableView*, const char*> sections[] = {
+        {table_of(dialog, "monthlyTable"), "Monthly Realized Performance"}, {table_of(dialog, "winnersTable"), "Top Winners"},
+        {table_of(dialog, "losersTable"), "Top Losers"}, {table_of(dialog, "strategyTable"), "Strategy Performance"},
+        {table_of(dialog, "symbolTable"), "Symbol Performance"}, {table_of(dialog, "tagTable"), "Thesis Tags"},
+        {table_of(dialog, "auditTable"), "Audit / Cleanup Leads"}, {table_of(dialog, "optionsTable"), "Option Trades"}};
     for (const auto& [table, title] : sections) {
         EXPECT_EQ(section_title_of(table), QStringLiteral("detailCard:") + title);
     }
-    EXPECT_EQ(dialog.title_lbl->text(), "Reports & Stats");
-    EXPECT_EQ(dialog.title_lbl->objectName(), "titleLabel");
-    EXPECT_EQ(dialog.subtitle_lbl->objectName(), "subtitleLabel");
+    EXPECT_EQ(title_of(dialog)->text(), "Reports & Stats");
+    EXPECT_EQ(title_of(dialog)->objectName(), "titleLabel");
+    EXPECT_EQ(subtitle_of(dialog)->objectName(), "subtitleLabel");
 
     // Winners left of losers in one row; the other sections span the page.
     dialog.show();
     QApplication::processEvents();
-    const QWidget* winners = dialog.winners_table->parentWidget();
-    const QWidget* losers = dialog.losers_table->parentWidget();
+    const QWidget* winners = table_of(dialog, "winnersTable")->parentWidget();
+    const QWidget* losers = table_of(dialog, "losersTable")->parentWidget();
     EXPECT_EQ(winners->y(), losers->y());
     EXPECT_LT(winners->x(), losers->x());
-    EXPECT_GT(dialog.monthly_table->parentWidget()->width(), winners->width() + losers->width());
+    EXPECT_GT(table_of(dialog, "monthlyTable")->parentWidget()->width(), winners->width() + losers->width());
 
     // Header buttons in order, the Options page's two buttons at the right of their row.
     const QStringList expected_buttons{"Reload", "Export Report CSV", "Export Trades CSV"};
     QStringList header_buttons;
-    for (QPushButton* b : {dialog.reload_btn, dialog.export_summary_btn, dialog.export_trades_btn}) {
+    for (QPushButton* b : {button_of(dialog, "reloadButton"), button_of(dialog, "exportSummaryButton"), button_of(dialog, "exportTradesButton")}) {
         header_buttons << b->text();
     }
     EXPECT_EQ(header_buttons, expected_buttons);
-    EXPECT_LT(dialog.reload_btn->x(), dialog.export_summary_btn->x());
-    EXPECT_LT(dialog.export_summary_btn->x(), dialog.export_trades_btn->x());
-    EXPECT_EQ(dialog.export_journal_btn->text(), "Export Journal CSV");
-    EXPECT_EQ(dialog.export_options_btn->text(), "Export Option Legs CSV");
-    EXPECT_EQ(dialog.export_journal_btn->property("kind").toString(), "secondary");
-    EXPECT_EQ(dialog.export_options_btn->property("kind").toString(), "secondary");
-    EXPECT_EQ(dialog.export_trades_btn->property("kind").toString(), "secondary");
+    EXPECT_LT(button_of(dialog, "reloadButton")->x(), button_of(dialog, "exportSummaryButton")->x());
+    EXPECT_LT(button_of(dialog, "exportSummaryButton")->x(), button_of(dialog, "exportTradesButton")->x());
+    EXPECT_EQ(button_of(dialog, "exportJournalButton")->text(), "Export Journal CSV");
+    EXPECT_EQ(button_of(dialog, "exportOptionsButton")->text(), "Export Option Legs CSV");
+    EXPECT_EQ(button_of(dialog, "exportJournalButton")->property("kind").toString(), "secondary");
+    EXPECT_EQ(button_of(dialog, "exportOptionsButton")->property("kind").toString(), "secondary");
+    EXPECT_EQ(button_of(dialog, "exportTradesButton")->property("kind").toString(), "secondary");
 
-    QWidget* card = dialog.explore_btn->parentWidget();
+    QWidget* card = button_of(dialog, "exploreButton")->parentWidget();
     EXPECT_EQ(card->objectName(), "detailCard");
     QStringList card_labels;
     for (QLabel* label : card->findChildren<QLabel*>()) {
@@ -435,9 +491,9 @@ TEST_F(ReportsDialogTest, FrameTabsSectionsButtonsAndSiblingCard)
               QStringList({"sectionLabel:Seeing a pattern worth pushing further into Vantrelisk?",
                            "subtitleLabel:Kestrava shows what happened. The full Vantrelisk app adds pre-trade "
                            "analysis, paper trading, and broader workflow depth."}));
-    EXPECT_EQ(dialog.explore_btn->property("kind"), QVariant());
-    EXPECT_EQ(dialog.website_btn->text(), "Visit Website");
-    EXPECT_EQ(dialog.website_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(button_of(dialog, "exploreButton")->property("kind"), QVariant());
+    EXPECT_EQ(button_of(dialog, "websiteButton")->text(), "Visit Website");
+    EXPECT_EQ(button_of(dialog, "websiteButton")->property("kind").toString(), "secondary");
     auto* box = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->standardButtons(), QDialogButtonBox::Close);
@@ -448,32 +504,34 @@ TEST_F(ReportsDialogTest, CellsAlignNumbersRightAndColourOnlyMoney)
 {
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
-    QTableWidget* table = dialog.options_table;
+    QTableView* table = table_of(dialog, "optionsTable");
     QStringList headers;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        headers << table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < table->model()->columnCount(); ++c) {
+        headers << table->model()->headerData(c, Qt::Horizontal).toString();
     }
     EXPECT_EQ(headers, QStringList({"Trade ID", "Symbol", "Status", "Strategy", "Legs", "Open", "Closed", "Contracts",
                                     "Calls", "Puts", "Known P/L"}));
     const int right = Qt::AlignRight | Qt::AlignVCenter;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        QTableWidgetItem* item = table->item(0, c);
-        EXPECT_EQ(item->textAlignment() == right, c >= 4) << c;
-        EXPECT_EQ(item->data(Qt::ForegroundRole).isValid(), c == 10) << c;
+    for (int c = 0; c < table->model()->columnCount(); ++c) {
+        EXPECT_EQ(cell_data(table, 0, c, Qt::TextAlignmentRole).toInt() == right, c >= 4) << c;
+        EXPECT_EQ(cell_data(table, 0, c, Qt::ForegroundRole).isValid(), c == 10) << c;
     }
     // A loss in the losers table takes the dark theme's loss colour; its text cells stay uncoloured.
-    const int last = dialog.losers_table->rowCount() - 1;
-    ASSERT_EQ(dialog.losers_table->item(0, 0)->text(), "LOSS");
-    EXPECT_EQ(dialog.losers_table->item(0, 3)->text(), "$-5.00");
-    EXPECT_EQ(dialog.losers_table->item(0, 3)->foreground().color().name(), "#ff6b7a");
-    EXPECT_FALSE(dialog.losers_table->item(last, 0)->data(Qt::ForegroundRole).isValid());
-    EXPECT_EQ(dialog.monthly_table->horizontalHeader()->sectionResizeMode(4), QHeaderView::Stretch);
-    EXPECT_EQ(dialog.monthly_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
-    EXPECT_EQ(dialog.monthly_table->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(dialog.monthly_table->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_FALSE(dialog.monthly_table->showGrid());
-    EXPECT_TRUE(dialog.monthly_table->alternatingRowColors());
-    EXPECT_FALSE(dialog.monthly_table->verticalHeader()->isVisible());
+    const int last = table_of(dialog, "losersTable")->model()->rowCount() - 1;
+    ASSERT_EQ(cell_text(table_of(dialog, "losersTable"), 0, 0), "LOSS");
+    EXPECT_EQ(cell_text(table_of(dialog, "losersTable"), 0, 3), "$-5.00");
+    EXPECT_EQ(foreground_of(table_of(dialog, "losersTable"), 0, 3).name(), "#ff6b7a");
+    EXPECT_FALSE(cell_data(table_of(dialog, "losersTable"), last, 0, Qt::ForegroundRole).isValid());
+    EXPECT_EQ(table_of(dialog, "monthlyTable")->horizontalHeader()->sectionResizeMode(4), QHeaderView::Stretch);
+    // The other columns are sized once, from their header and their widest cells.
+    QHeaderView* monthly_header = table_of(dialog, "monthlyTable")->horizontalHeader();
+    EXPECT_EQ(monthly_header->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_GE(monthly_header->sectionSize(0), monthly_header->sectionSizeHint(0));
+    EXPECT_EQ(table_of(dialog, "monthlyTable")->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(table_of(dialog, "monthlyTable")->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(table_of(dialog, "monthlyTable")->showGrid());
+    EXPECT_TRUE(table_of(dialog, "monthlyTable")->alternatingRowColors());
+    EXPECT_FALSE(table_of(dialog, "monthlyTable")->verticalHeader()->isVisible());
 }
 
 TEST_F(ReportsDialogTest, WindowSizesMarginsAndRowHeightAtEachScale)
@@ -496,46 +554,47 @@ TEST_F(ReportsDialogTest, WindowSizesMarginsAndRowHeightAtEachScale)
         EXPECT_EQ(dialog.size(), c.size) << c.scale;
         EXPECT_EQ(dialog.layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin)) << c.scale;
         EXPECT_EQ(dialog.layout()->spacing(), c.spacing) << c.scale;
-        EXPECT_EQ(dialog.options_table->verticalHeader()->defaultSectionSize(), c.row_height) << c.scale;
+        EXPECT_EQ(table_of(dialog, "optionsTable")->verticalHeader()->defaultSectionSize(), c.row_height) << c.scale;
     }
 }
 
 TEST(ReportFormatters, EdgeValuesOfEveryKind)
 {
+    using K = kestrava::ReportValueKind;
     struct Case {
         Json value;
-        const char* kind;
+        K kind;
         const char* text;
     };
     const Case cases[] = {
-        {Json(0), "money", "$0.00"},
-        {Json(0.0000005), "money", "$0.00"},
-        {Json(-1234567.891), "money", "$-1,234,567.89"},
-        {Json(-123.0), "money", "$-123.00"},
-        {Json(""), "money", "-"},
-        {Json("abc"), "pct", "-"},
-        {Json("nan"), "pct", "-"},
-        {Json(0), "pct", "0.0%"},
-        {Json(" 62.5 "), "pct", "62.5%"},
-        {Json(""), "int", "0"},
-        {Json(-2.5), "int", "-2"},
-        {Json(1234567.0), "int", "1,234,567"},
-        {Json(3), "days", "3.0d"},
-        {Json(nullptr), "days", "-"},
-        {Json(-1234.5), "number", "-1,234.50"},
-        {Json(nullptr), "number", "-"},
-        {Json(nullptr), "text", "-"},
-        {Json("   "), "text", "-"},
-        {Json(0.0), "text", "-"},
-        {Json(false), "text", "-"},
-        {Json(2.5), "text", "2.5"},
-        {Json(1.0), "text", "1.0"},
-        {Json("AAPL"), "Money", "AAPL"},
-        {Json(12), "pct ", "12"},
+        {Json(0), K::Money, "$0.00"},
+        {Json(0.0000005), K::Money, "$0.00"},
+        {Json(-1234567.891), K::Money, "$-1,234,567.89"},
+        {Json(-123.0), K::Money, "$-123.00"},
+        {Json(""), K::Money, "-"},
+        {Json("abc"), K::Pct, "-"},
+        {Json("nan"), K::Pct, "-"},
+        {Json(0), K::Pct, "0.0%"},
+        {Json(" 62.5 "), K::Pct, "62.5%"},
+        {Json(""), K::Int, "0"},
+        {Json(-2.5), K::Int, "-2"},
+        {Json(1234567.0), K::Int, "1,234,567"},
+        {Json(3), K::Days, "3.0d"},
+        {Json(nullptr), K::Days, "-"},
+        {Json(-1234.5), K::Number, "-1,234.50"},
+        {Json(nullptr), K::Number, "-"},
+        {Json(nullptr), K::Text, "-"},
+        {Json("   "), K::Text, "-"},
+        {Json(0.0), K::Text, "-"},
+        {Json(false), K::Text, "-"},
+        {Json(2.5), K::Text, "2.5"},
+        {Json(1.0), K::Text, "1.0"},
+        {Json("AAPL"), K::Text, "AAPL"},
+        {Json(12), K::Text, "12"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(kestrava::format_report_value(c.value, QString::fromLatin1(c.kind)), QString::fromUtf8(c.text))
-            << c.value.dump() << " as " << c.kind;
+        EXPECT_EQ(kestrava::format_report_value(c.value, c.kind), QString::fromUtf8(c.text))
+            << c.value.dump() << " as " << static_cast<int>(c.kind);
     }
     EXPECT_EQ(kestrava::report_tone(Json(nullptr)), "");
     EXPECT_EQ(kestrava::report_tone(Json("5")), "good");
@@ -554,22 +613,22 @@ TEST_F(ReportsDialogTest, ExportReadsTheJournalAfreshAndLeavesTheWindowAsItWas)
     ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));
 
     next_path = dir.filePath("elsewhere/trades");  // no suffix is added
-    dialog.export_trades_btn->click();
+    button_of(dialog, "exportTradesButton")->click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Exported 4 trades rows to:\n" + QDir::toNativeSeparators(next_path));
     EXPECT_TRUE(QFile::exists(next_path));
-    EXPECT_EQ(dialog.subtitle_lbl->text(), "6 trades loaded from trade_journal.json");
-    EXPECT_EQ(card_value(dialog.metric_grid, 0), "6");
+    EXPECT_EQ(dialog.subtitle_text(), "6 trades loaded from trade_journal.json");
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 0), "6");
 
     // The next export starts in the exports folder again with its own name.
     next_path.clear();
-    dialog.export_summary_btn->click();
+    button_of(dialog, "exportSummaryButton")->click();
     ASSERT_EQ(chooser_calls.size(), 2u);
     EXPECT_EQ(chooser_calls[1][1], QDir(dir.filePath("data/exports")).filePath("kestrava_report_summary.csv"));
     EXPECT_EQ(messages.size(), 1u);
 
-    dialog.reload_btn->click();
-    EXPECT_EQ(dialog.subtitle_lbl->text(), "4 trades loaded from trade_journal.json");
+    button_of(dialog, "reloadButton")->click();
+    EXPECT_EQ(dialog.subtitle_text(), "4 trades loaded from trade_journal.json");
 }
 
 TEST_F(ReportsDialogTest, MessageBoxesShowTheirTextAsPlainText)
@@ -595,7 +654,7 @@ TEST_F(ReportsDialogTest, MessageBoxesShowTheirTextAsPlainText)
             box->close();
         }
     });
-    dialog.export_trades_btn->click();
+    button_of(dialog, "exportTradesButton")->click();
     EXPECT_EQ(title, "Export Failed");
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(blocker))) << text.toStdString();
     EXPECT_EQ(format, Qt::PlainText);
@@ -636,15 +695,15 @@ TEST_F(ReportsDialogTest, TablesTakeTheFreeHeightOfEachTab)
         dialog.setMinimumSize(0, 0);  // as the screen guard lowers it on a small screen
         dialog.resize(c.screen);
         dialog.show();
-        for (int t = 0; t < dialog.tabs->count(); ++t) {
-            SCOPED_TRACE(dialog.tabs->tabText(t).toStdString());
-            dialog.tabs->setCurrentIndex(t);
+        for (int t = 0; t < tabs_of(dialog)->count(); ++t) {
+            SCOPED_TRACE(tabs_of(dialog)->tabText(t).toStdString());
+            tabs_of(dialog)->setCurrentIndex(t);
             QApplication::processEvents();
-            auto* area = qobject_cast<QScrollArea*>(dialog.tabs->widget(t));
+            auto* area = qobject_cast<QScrollArea*>(tabs_of(dialog)->widget(t));
             ASSERT_NE(area, nullptr);
             QWidget* content = area->widget();
             int lowest = 0;
-            for (QTableWidget* table : content->findChildren<QTableWidget*>()) {
+            for (QTableView* table : content->findChildren<QTableView*>()) {
                 const int rows_in_view = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
                 EXPECT_GE(rows_in_view, 4) << table->height();
                 lowest = std::max(lowest, table->mapTo(content, QPoint(0, table->height())).y());
@@ -657,4 +716,50 @@ TEST_F(ReportsDialogTest, TablesTakeTheFreeHeightOfEachTab)
         }
     }
     qApp->setStyleSheet(sheet_before);
+}
+
+// A journal of many option trades: rows are never measured one by one (fixed row height), and a
+// column still fits its widest number even when that row lies far beyond the rows measured.
+TEST_F(ReportsDialogTest, LongTablesKeepFixedRowsAndFitTheirWidestNumber)
+{
+    Json journal = fixture_journal();
+    for (int i = 0; i < 400; ++i) {
+        const bool widest = i == 399;
+        journal["trades"].push_back({{"trade_id", "o-" + std::to_string(i)},
+                                     {"asset_type", "option"},
+                                     {"symbol", widest ? std::string("ZZZ") : "S" + std::to_string(100 + i)},
+                                     {"status", "active"},
+                                     {"opened_at", "2024-05-01T10:00:00Z"},
+                                     {"option_legs", {{{"side", "buy"}, {"contracts", widest ? 900000 : 1},
+                                                       {"right", "call"}, {"strike", 500.0},
+                                                       {"expiration", "2099-01-16"}, {"entry_price", 1.5}}}},
+                                     {"live_snapshot", {{"option_marks", {widest ? 99999.0 : 2.0}}}}});
+    }
+    ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));
+    kestrava::TradeStore store(journal_path);
+    ReportsDialog dialog(store, kestrava::UiSettings{});
+    QTableView* table = table_of(dialog, "optionsTable");
+    ASSERT_EQ(table->model()->rowCount(), 401);
+    EXPECT_EQ(table->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    const int contracts = 7;
+    const int last = table->model()->rowCount() - 1;
+    ASSERT_EQ(cell_text(table, last, 1), "ZZZ");
+    EXPECT_EQ(cell_text(table, last, contracts), "900,000");
+    EXPECT_GE(table->horizontalHeader()->sectionSize(contracts),
+              table->fontMetrics().horizontalAdvance(cell_text(table, last, contracts)));
+    // Sorting by the number puts the widest row first and keeps the others in their order.
+    table->sortByColumn(contracts, Qt::DescendingOrder);
+    EXPECT_EQ(cell_text(table, 0, 1), "ZZZ");
+    EXPECT_EQ(cell_text(table, 1, 1), "SPY");
+}
+
+TEST(ReportFormatters, TypedNumbersReadNaNAsNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using K = kestrava::ReportValueKind;
+    EXPECT_EQ(kestrava::format_report_number(nan, K::Money), "-");
+    EXPECT_EQ(kestrava::format_report_number(nan, K::Int), "0");
+    EXPECT_EQ(kestrava::format_report_number(std::nullopt, K::Pct), "-");
+    EXPECT_EQ(kestrava::format_report_number(-1234.5, K::Money), "$-1,234.50");
+    EXPECT_EQ(kestrava::report_tone(std::optional<double>(nan)), "");
 }

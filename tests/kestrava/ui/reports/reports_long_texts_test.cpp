@@ -1,5 +1,5 @@
 // Trades whose symbol, strategy name and note run to thousands of characters: every table of the
-// reports window keeps its columns sized to contents within the cap and the window's width.
+// reports window keeps its columns sized to their contents within the cap and the window's width.
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/reports/reports_dialog.h"
 #include "shared/widgets/elided_text.h"
@@ -52,7 +52,7 @@ TEST(ReportsLongTexts, EveryTableKeepsItsColumnsInView)
             ++checked;
             const QHeaderView* header = table->horizontalHeader();
             for (int c = 0; c < header->count(); ++c) {
-                if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
+                if (header->sectionResizeMode(c) != QHeaderView::Stretch) {
                     EXPECT_LE(header->sectionSize(c), common::content_column_cap(table))
                         << tabs->tabText(t).toStdString() << " column " << c;
                 }

@@ -5,6 +5,8 @@
 #include "support/scoped_site_address.h"
 #include "shared/widgets/elided_text.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -41,6 +43,24 @@ QList<QStringList> metric_cards(const HomeScreen& screen)
         cards << texts;
     }
     return cards;
+}
+
+// Lets the event loop run until the metric cards show the journal's figures.
+bool wait_for_metrics(const HomeScreen& screen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!screen.metrics_ready() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return screen.metrics_ready();
+}
+
+QPushButton* sibling_button(const HomeScreen& screen, const char* name)
+{
+    auto* button = screen.findChild<QPushButton*>(QString::fromLatin1(name));
+    EXPECT_NE(button, nullptr) << name;
+    return button;
 }
 
 QPushButton* button_with_text(const QWidget* root, const QString& text)
@@ -81,6 +101,7 @@ TEST(HomeScreen, CardsFromTheStoreAndSymbolsShownAsPlainText)
     store->save_trades({win, loss});
 
     HomeScreen screen(nullptr, kestrava::UiSettings{}, store);
+    ASSERT_TRUE(wait_for_metrics(screen));
     const auto cards = metric_cards(screen);
     ASSERT_EQ(cards.size(), 4);
     EXPECT_EQ(cards[2], QStringList({"+$150", "Closed P/L", "50% win rate"}));
@@ -102,6 +123,7 @@ TEST(HomeScreen, ALongSymbolIsElidedInItsCardAndKeepsTheScreenNarrow)
     store->save_trades({trade});
 
     HomeScreen screen(nullptr, kestrava::UiSettings{}, store);
+    ASSERT_TRUE(wait_for_metrics(screen));
     EXPECT_LE(screen.minimumSizeHint().width(), 1024);
     screen.resize(1000, 900);
     screen.show();
@@ -182,19 +204,6 @@ TEST(HomeScreen, TilesInFourRowsEmitTheirSignals)
     EXPECT_EQ(imports, 1);
 }
 
-TEST(HomeScreen, UnavailableActionDisablesItsButtonsWithReason)
-{
-    HomeScreen screen(nullptr, kestrava::UiSettings{});
-    screen.set_action_unavailable(HomeAction::Journal, QStringLiteral("Not yet."));
-    const auto buttons = screen.action_buttons(HomeAction::Journal);
-    ASSERT_EQ(buttons.size(), 2);
-    for (QPushButton* b : buttons) {
-        EXPECT_FALSE(b->isEnabled());
-        EXPECT_EQ(b->toolTip(), "Not yet.");
-    }
-    EXPECT_TRUE(screen.action_buttons(HomeAction::Reports).value(0)->isEnabled());
-}
-
 TEST(HomeScreen, SiblingButtonsOpenPagesOrWarn)
 {
     ScopedSiteAddress site(TEST_SITE);
@@ -207,12 +216,12 @@ TEST(HomeScreen, SiblingButtonsOpenPagesOrWarn)
     HomeScreen screen(nullptr, kestrava::UiSettings{});
     std::vector<std::pair<QString, QString>> warnings;
     screen.set_link_warner([&](QWidget*, const QString& title, const QString& text) { warnings.emplace_back(title, text); });
-    EXPECT_EQ(screen.vantrelisk_app_btn->text(), "Explore Vantrelisk");
-    EXPECT_FALSE(screen.vantrelisk_app_btn->isHidden());
-    EXPECT_FALSE(screen.vantrelisk_site_btn->isHidden());
-    screen.vantrelisk_app_btn->click();
+    EXPECT_EQ(sibling_button(screen, "vantreliskAppButton")->text(), "Explore Vantrelisk");
+    EXPECT_FALSE(sibling_button(screen, "vantreliskAppButton")->isHidden());
+    EXPECT_FALSE(sibling_button(screen, "vantreliskSiteButton")->isHidden());
+    sibling_button(screen, "vantreliskAppButton")->click();
     succeed = false;
-    screen.vantrelisk_site_btn->click();
+    sibling_button(screen, "vantreliskSiteButton")->click();
     common::set_external_url_opener(previous);
 
     ASSERT_EQ(opened.size(), 2u);
@@ -227,8 +236,8 @@ TEST(HomeScreen, SiblingButtonsHiddenWithoutASiteAddress)
 {
     ScopedSiteAddress none("");
     HomeScreen screen(nullptr, kestrava::UiSettings{});
-    EXPECT_TRUE(screen.vantrelisk_app_btn->isHidden());
-    EXPECT_TRUE(screen.vantrelisk_site_btn->isHidden());
+    EXPECT_TRUE(sibling_button(screen, "vantreliskAppButton")->isHidden());
+    EXPECT_TRUE(sibling_button(screen, "vantreliskSiteButton")->isHidden());
 }
 
 }  // namespace
@@ -262,15 +271,15 @@ TEST(HomeScreen, HeroSiblingCardAndTileTexts)
     }
     EXPECT_EQ(hero_buttons, QStringList({"New Trade|", "Open Journal|secondary"}));
 
-    QWidget* card = screen.vantrelisk_app_btn->parentWidget();
+    QWidget* card = sibling_button(screen, "vantreliskAppButton")->parentWidget();
     EXPECT_EQ(card->objectName(), "detailCard");
     EXPECT_EQ(label_texts(card),
               QStringList({"eyebrowLabel:BUILT INSIDE THE VANTRELISK ECOSYSTEM",
                            "sectionLabel:" + QString::fromUtf8(kestrava::VANTRELISK_HOOK_TITLE),
                            "subtitleLabel:" + QString::fromUtf8(kestrava::VANTRELISK_HOOK_BODY)}));
-    EXPECT_EQ(screen.vantrelisk_app_btn->property("kind"), QVariant());
-    EXPECT_EQ(screen.vantrelisk_site_btn->text(), "Visit Website");
-    EXPECT_EQ(screen.vantrelisk_site_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(sibling_button(screen, "vantreliskAppButton")->property("kind"), QVariant());
+    EXPECT_EQ(sibling_button(screen, "vantreliskSiteButton")->text(), "Visit Website");
+    EXPECT_EQ(sibling_button(screen, "vantreliskSiteButton")->property("kind").toString(), "secondary");
 
     bool workspace_heading = false;
     for (QLabel* label : screen.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -328,6 +337,43 @@ TEST(HomeScreen, MetricCardAndRowSizesFollowTheScale)
         EXPECT_EQ(row->spacing(), c.row_spacing) << c.scale;
         EXPECT_EQ(row->count(), 4);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The page comes first: its cards hold placeholders until the journal has been read, once, and
+// the figures computed away from the GUI thread.
+TEST(HomeScreen, CardsShowPlaceholdersUntilTheFiguresArrive)
+{
+    QTemporaryDir tmp;
+    auto store = std::make_shared<kestrava::TradeStore>(tmp.filePath("trade_journal.json"));
+    TradeRecord trade;
+    trade.symbol = QStringLiteral("MSFT");
+    trade.stock_quantity = 10;
+    trade.stock_entry_price = 10.0;
+    store->save_trades({trade});
+
+    HomeScreen screen(nullptr, kestrava::UiSettings{}, store);
+    EXPECT_FALSE(screen.metrics_ready());
+    const QString placeholder(QChar(0x2026));
+    for (const QStringList& card : metric_cards(screen)) {
+        EXPECT_EQ(card.value(0), placeholder);
+    }
+    int shown = 0;
+    QObject::connect(&screen, &HomeScreen::metrics_shown, [&] { ++shown; });
+    ASSERT_TRUE(wait_for_metrics(screen));
+    EXPECT_EQ(shown, 1);
+    const auto cards = metric_cards(screen);
+    EXPECT_EQ(cards[0], QStringList({"1", "Journal Trades", "loaded entries"}));
+    EXPECT_EQ(cards[3], QStringList({"1", "Symbols", "MSFT"}));
+
+    // A page already on screen reads the journal only after it has been painted once.
+    HomeScreen shown_screen(nullptr, kestrava::UiSettings{}, store);
+    shown_screen.show();
+    ASSERT_TRUE(wait_for_metrics(shown_screen));
+    EXPECT_EQ(metric_cards(shown_screen)[0].value(0), "1");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,8 +19,14 @@
 
 namespace {
 
-QStringList home_metric_values(const QWidget* screen)
+// The metric values once the screen shows the journal's figures.
+QStringList home_metric_values(const kestrava::HomeScreen* screen)
 {
+    QElapsedTimer clock;
+    clock.start();
+    while (!screen->metrics_ready() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     QStringList out;
     for (QLabel* label : screen->findChildren<QLabel*>()) {
         if (label->objectName() == QLatin1String("metricValueLabel")) {

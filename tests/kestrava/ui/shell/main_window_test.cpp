@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -104,8 +105,14 @@ QAction* find_action(const MainWindow& win, const QString& text)
     return nullptr;
 }
 
-QStringList metric_values(const QWidget* screen)
+// The metric values once the screen shows the journal's figures.
+QStringList metric_values(const kestrava::HomeScreen* screen)
 {
+    QElapsedTimer clock;
+    clock.start();
+    while (!screen->metrics_ready() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     QStringList out;
     for (QLabel* label : screen->findChildren<QLabel*>()) {
         if (label->objectName() == QLatin1String("metricValueLabel")) {
@@ -146,13 +153,6 @@ TEST(MainWindow, TitleSizesAndMenus)
     EXPECT_EQ(menu_texts(menus[4]->menu()), QStringList({"Check for Updates" + e, "-", "Explore Vantrelisk" + e,
                                                           "Vantrelisk Website" + e, "-", "About" + e}));
 
-    // Workspaces that are not built yet are present but disabled, and say why.
-    for (const QString& text : QStringList()) {
-        QAction* a = find_action(win, text);
-        ASSERT_NE(a, nullptr) << text.toStdString();
-        EXPECT_FALSE(a->isEnabled()) << text.toStdString();
-        EXPECT_EQ(a->toolTip(), MainWindow::unavailable_reason());
-    }
     for (const QString& text : {"New Trade" + e, "What IF?" + e, "Trade Journal" + e, "Active Trades" + e,
                                 "Closed Trades" + e, "Reports & Stats" + e, "Imports & Tools" + e, "Appearance" + e,
                                 "Reset App Data" + e, "Check for Updates" + e, "About" + e, QStringLiteral("Exit")}) {
@@ -485,7 +485,7 @@ TEST(MainWindow, MenuEntriesOpenTheirWindowsAndExitCloses)
     QString subtitle;
     QTimer::singleShot(0, [&subtitle] {
         if (auto* dialog = qobject_cast<kestrava::ReportsDialog*>(QApplication::activeModalWidget())) {
-            subtitle = dialog->subtitle_lbl->text();
+            subtitle = dialog->subtitle_text();
             dialog->reject();
         }
     });
@@ -506,7 +506,7 @@ TEST(MainWindow, MenuEntriesOpenTheirWindowsAndExitCloses)
     subtitle.clear();
     QTimer::singleShot(0, [&subtitle] {
         if (auto* dialog = qobject_cast<kestrava::ReportsDialog*>(QApplication::activeModalWidget())) {
-            subtitle = dialog->subtitle_lbl->text();
+            subtitle = dialog->subtitle_text();
             dialog->reject();
         }
     });

@@ -1,0 +1,379 @@
+// The main window and the reports window over journals of 5,000 and 50,000 trades
+// (support/bench_trades.h), each timed in a fresh process from its start to its first paint
+// (offscreen platform) and set against Python's json.load of the same file, timed alternately in
+// the same run. The start of the main window over an empty journal is set against a bare Qt
+// Widgets window started the same way, and the peak memory of the main window holding 50,000
+// trades against the file's size. Every goal prints PASS or FAIL.
+//
+// Run: make bench   (or build/bin/windows_bench; the bench re-executes itself for each round)
+#include "kestrava/app/ui_settings.h"
+#include "kestrava/journal/trade_store.h"
+#include "kestrava/ui/reports/reports_dialog.h"
+#include "kestrava/ui/settings/app_style_apply.h"
+#include "kestrava/ui/shell/home_screen.h"
+#include "kestrava/ui/shell/main_window.h"
+#include "shared/app_logging.h"
+#include "shared/widgets/window_screen_guard.h"
+#include "support/bench_trades.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kestrava;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Sees the first paint of a window. Its children are painted in the same pass, right after it
+// (a few milliseconds not counted); work the window posts for later is not counted either.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* window) { window->installEventFilter(this); }
+    bool painted = false;
+    Clock::time_point painted_at;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            painted_at = Clock::now();
+        }
+        return false;
+    }
+};
+
+bool run_until(const std::function<bool()>& done, int timeout_ms = 120000)
+{
+    const auto start = Clock::now();
+    while (!done()) {
+        if (ms_between(start, Clock::now()) > timeout_ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Shows `window` and returns the moment its first paint has been drawn.
+Clock::time_point show_until_painted(QWidget* window)
+{
+    PaintWatch watch(window);
+    window->show();
+    run_until([&] { return watch.painted; });
+    return watch.painted_at;
+}
+
+long vm_hwm_kb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+// With WINDOWS_BENCH_SHOTS naming a folder, a child saves its window there once measured.
+void save_shot(QWidget* window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("WINDOWS_BENCH_SHOTS");
+    if (!folder.isEmpty()) {
+        window->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+    }
+}
+
+// ---- children: one measurement each, printed as "key=value" lines, then a quick exit ----
+
+// The program's start as far as the window: logging, settings, application, style, window.
+struct Started {
+    std::unique_ptr<QApplication> app;
+    UiSettings settings;
+};
+
+Started start_program(int& argc, char** argv)
+{
+    Started s;
+    common::setup_logging();
+    ensure_ui_settings_exists();
+    s.app = std::make_unique<QApplication>(argc, argv);
+    common::install_window_screen_guard(s.app.get());
+    s.settings = load_ui_settings();
+    apply_app_style(s.app.get(), s.settings);
+    return s;
+}
+
+int child_bare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.resize(1280, 860);
+    show_until_painted(&window);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int child_start_empty(int argc, char** argv)
+{
+    Started s = start_program(argc, argv);
+    MainWindow window(s.settings);
+    show_until_painted(&window);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int child_main(int argc, char** argv)
+{
+    Started s = start_program(argc, argv);
+    const auto start = Clock::now();
+    MainWindow window(s.settings);
+    const auto painted = show_until_painted(&window);
+    run_until([&] { return window.home_screen()->metrics_ready(); });
+    const auto filled = Clock::now();
+    std::printf("paint_ms=%.3f\nmetrics_ms=%.3f\nhwm_kb=%ld\n", ms_between(start, painted), ms_between(start, filled),
+                vm_hwm_kb());
+    save_shot(&window, "main_window.png");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int child_reports(int argc, char** argv)
+{
+    Started s = start_program(argc, argv);
+    MainWindow window(s.settings);
+    show_until_painted(&window);
+    run_until([&] { return window.home_screen()->metrics_ready(); });
+    const auto start = Clock::now();  // the click on "Reports & Stats"
+    ReportsDialog dialog(*window.store(), s.settings, &window);
+    const auto painted = show_until_painted(&dialog);
+    std::printf("paint_ms=%.3f\n", ms_between(start, painted));
+    save_shot(&dialog, "reports_window.png");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// ---- the parent ----
+
+struct Run {
+    double wall_ms = 0.0;
+    std::map<std::string, double> values;
+};
+
+// Runs `argv` with KESTRAVA_DATA_DIR set to `data_dir`, returning its wall time and its
+// "key=value" lines.
+Run run_child(const std::vector<std::string>& args, const QString& data_dir)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    const QByteArray dir = data_dir.toUtf8();
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        setenv("KESTRAVA_DATA_DIR", dir.constData(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    close(pipe_fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Run run;
+    run.wall_ms = ms_between(start, Clock::now());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child %s failed (status %d)\n%s\n", args.at(1).c_str(), status, out.c_str());
+        std::exit(1);
+    }
+    size_t pos = 0;
+    while (pos < out.size()) {
+        const size_t end = out.find('\n', pos);
+        const std::string line = out.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+            run.values[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
+        }
+        pos = end == std::string::npos ? out.size() : end + 1;
+    }
+    return run;
+}
+
+double python_load_ms(const QString& path)
+{
+    const std::string command = "python3 -c \"import json,sys,time; f=open(sys.argv[1]); t=time.perf_counter(); "
+                                "json.load(f); print((time.perf_counter()-t)*1000)\" '" +
+                                path.toStdString() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        std::perror("popen");
+        std::exit(1);
+    }
+    double ms = -1.0;
+    if (std::fscanf(pipe, "%lf", &ms) != 1) {
+        ms = -1.0;
+    }
+    pclose(pipe);
+    if (ms < 0) {
+        std::fprintf(stderr, "python3 json.load failed\n");
+        std::exit(1);
+    }
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+int failures = 0;
+
+void verdict(const char* goal, double ratio, double limit, const std::string& detail)
+{
+    const bool pass = ratio <= limit;
+    failures += pass ? 0 : 1;
+    std::printf("%-58s %6.2fx (goal <= %.2fx)  %s   %s\n", goal, ratio, limit, pass ? "PASS" : "FAIL", detail.c_str());
+    std::fflush(stdout);
+}
+
+void bench_journal(const std::string& self, int count, int rounds)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("trade_journal.json"));
+    {
+        TradeStore store(path);
+        store.save_trades(bench::make_bench_trades(count));
+    }
+    const double file_mb = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    std::printf("\n%d trades: journal of %.1f MB, %d rounds (python, main window, python, reports window)\n", count,
+                file_mb, rounds);
+    std::vector<double> py_main, py_reports, paint, metrics, reports, hwm;
+    for (int r = 0; r < rounds; ++r) {
+        py_main.push_back(python_load_ms(path));
+        const Run main_run = run_child({self, "--child=main"}, dir.path());
+        paint.push_back(main_run.values.at("paint_ms"));
+        metrics.push_back(main_run.values.at("metrics_ms"));
+        hwm.push_back(main_run.values.at("hwm_kb"));
+        py_reports.push_back(python_load_ms(path));
+        reports.push_back(run_child({self, "--child=reports"}, dir.path()).values.at("paint_ms"));
+    }
+    const double py = median(py_main);
+    const double py2 = median(py_reports);
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "%.0f ms vs json.load %.0f ms", median(paint), py);
+    verdict(("main window, start to first paint (" + std::to_string(count) + ")").c_str(), median(paint) / py, 0.25,
+            detail);
+    std::snprintf(detail, sizeof detail, "%.0f ms (information: store read + figures)", median(metrics));
+    std::printf("%-58s %6.2fx                     %s\n",
+                ("main window, start to filled metric cards (" + std::to_string(count) + ")").c_str(),
+                median(metrics) / py, detail);
+    std::snprintf(detail, sizeof detail, "%.0f ms vs json.load %.0f ms", median(reports), py2);
+    verdict(("reports window, click to first paint (" + std::to_string(count) + ")").c_str(), median(reports) / py2,
+            0.5, detail);
+    if (count >= 50000) {
+        const double peak_mb = median(hwm) / 1024.0;
+        std::snprintf(detail, sizeof detail, "VmHWM %.0f MB, file %.0f MB", peak_mb, file_mb);
+        verdict("main window holding the journal, peak memory / file size", peak_mb / file_mb, 2.0, detail);
+    }
+}
+
+void bench_empty_start(const std::string& self, int rounds)
+{
+    QTemporaryDir dir;
+    TradeStore{QDir(dir.path()).filePath(QStringLiteral("trade_journal.json"))};
+    std::vector<double> bare, ours;
+    for (int r = 0; r < rounds; ++r) {
+        bare.push_back(run_child({self, "--child=bare"}, dir.path()).wall_ms);
+        ours.push_back(run_child({self, "--child=start-empty"}, dir.path()).wall_ms);
+    }
+    std::printf("\nEmpty journal: process start to first paint, %d rounds alternated\n", rounds);
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "%.0f ms vs bare QWidget window %.0f ms", median(ours), median(bare));
+    verdict("main window over an empty journal vs a bare window", median(ours) / median(bare), 1.3, detail);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    // --shots=<folder> <count>: one main window and one reports window over <count> trades,
+    // saved as pictures in <folder>.
+    if (mode.rfind("--shots=", 0) == 0 && argc > 2) {
+        QCoreApplication app(argc, argv);
+        const QString folder = QString::fromStdString(mode.substr(8));
+        QTemporaryDir dir;
+        TradeStore(QDir(dir.path()).filePath(QStringLiteral("trade_journal.json")))
+            .save_trades(bench::make_bench_trades(std::atoi(argv[2])));
+        qputenv("WINDOWS_BENCH_SHOTS", folder.toUtf8());
+        const std::string self = QCoreApplication::applicationFilePath().toStdString();
+        run_child({self, "--child=main"}, dir.path());
+        run_child({self, "--child=reports"}, dir.path());
+        return 0;
+    }
+    if (mode == "--child=bare") {
+        return child_bare(argc, argv);
+    }
+    if (mode == "--child=start-empty") {
+        return child_start_empty(argc, argv);
+    }
+    if (mode == "--child=main") {
+        return child_main(argc, argv);
+    }
+    if (mode == "--child=reports") {
+        return child_reports(argc, argv);
+    }
+    QCoreApplication app(argc, argv);  // for the generator's texts and the temporary folders
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    std::printf("Windows bench: fresh process per round, offscreen platform; ratios of medians\n");
+    bench_empty_start(self, 9);
+    bench_journal(self, 5000, 5);
+    bench_journal(self, 50000, 3);
+    std::printf("\n%s\n", failures == 0 ? "All goals PASS" : (std::to_string(failures) + " goal(s) FAIL").c_str());
+    return 0;
+}
