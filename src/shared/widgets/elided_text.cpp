@@ -54,7 +54,7 @@ public:
             QToolTip::hideText();
             return true;
         }
-        QToolTip::showText(help->globalPos(), text, table_->viewport(), cell);
+        QToolTip::showText(help->globalPos(), plain_tool_tip(text), table_->viewport(), cell);
         return true;
     }
 
@@ -148,12 +148,26 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 
 void ElidedLabel::sync_tool_tip()
 {
-    const QString tip = is_elided() ? text() : QString();
+    const QString tip = is_elided() ? plain_tool_tip(text()) : QString();
     if (toolTip() != auto_tip_ || tip == auto_tip_) {
         return;  // the caller's own tool tip, or nothing changed
     }
     auto_tip_ = tip;
     setToolTip(tip);
+}
+
+QString plain_tool_tip(const QString& text)
+{
+    static constexpr QChar kWordJoiner(0x2060);
+    QString out;
+    out.reserve(text.size() + text.count(QLatin1Char('<')) + text.count(QLatin1Char('&')));
+    for (const QChar c : text) {
+        out += c;
+        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
+            out += kWordJoiner;
+        }
+    }
+    return out;
 }
 
 void let_wrapped_label_shrink(QLabel* label)
