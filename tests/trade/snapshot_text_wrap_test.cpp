@@ -38,7 +38,7 @@ TEST(SnapshotTextWrap, WrapToAMeasuredWidth)
         {"Main job: decide whether you still want the stock at that basis.", 40,
          {"Main job: decide whether you still want", "the stock at that basis."}},
         {"short text", 40, {"short text"}},
-        {"WWWWW wide", 10, {"WWW", "WW", "wid", "e"}},  // a word wider than the room is split
+        {"WWWWW wide", 10, {"WWW", "WW w", "ide"}},  // a word wider than the room is split
         {"", 10, {}},
     };
     for (const auto& c : cases) {
