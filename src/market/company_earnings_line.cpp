@@ -1,5 +1,7 @@
 #include "market/company_earnings_line.h"
 
+#include "base/values.h"
+
 namespace common {
 
 namespace {
@@ -9,12 +11,18 @@ QString iso_day(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+const QString& earnings_unknown()
+{
+    static const QString text = QStringLiteral("Earnings: n/a");
+    return text;
+}
+
 }  // namespace
 
 QString select_display_earnings_text(const std::vector<QDateTime>& candidates, const std::optional<QDateTime>& now)
 {
     if (candidates.empty()) {
-        return QStringLiteral("Earnings: n/a");
+        return earnings_unknown();
     }
     const QDate today = (now ? *now : QDateTime::currentDateTimeUtc()).toUTC().date();
     const QDate recent_cutoff = today.addDays(-RECENT_EARNINGS_DAYS);
@@ -40,7 +48,25 @@ QString select_display_earnings_text(const std::vector<QDateTime>& candidates, c
     if (last_dt) {
         return QStringLiteral("Last earnings: ") + iso_day(last_dt->date());
     }
-    return QStringLiteral("Earnings: n/a");
+    return earnings_unknown();
+}
+
+QString format_earnings_date(const Json& value)
+{
+    if (value.is_null()) {
+        return earnings_unknown();
+    }
+    return QStringLiteral("Earnings: ") + json_to_text(value);
+}
+
+QString format_earnings_date(const QDateTime& value)
+{
+    return value.isValid() ? format_earnings_date(value.date()) : earnings_unknown();
+}
+
+QString format_earnings_date(const QDate& value)
+{
+    return value.isValid() ? QStringLiteral("Earnings: ") + iso_day(value) : earnings_unknown();
 }
 
 }  // namespace common

@@ -83,4 +83,21 @@ QStringList wrap_text(const QString& text, int width)
     return lines;
 }
 
+QStringList wrap_text_to_width(const QString& text, double width, const std::function<double(const QString&)>& advance)
+{
+    const auto fits = [&](const QStringList& lines) {
+        return std::all_of(lines.begin(), lines.end(), [&](const QString& line) { return advance(line) <= width; });
+    };
+    // Tried from the widest down, so the first width that fits is the largest. No line of a
+    // picture's box holds hundreds of characters: a long text starts from that bound.
+    constexpr int kMostCharacters = 400;
+    for (int chars = std::clamp<int>(static_cast<int>(text.size()), 1, kMostCharacters); chars > 1; --chars) {
+        QStringList lines = wrap_text(text, chars);
+        if (fits(lines)) {
+            return lines;
+        }
+    }
+    return wrap_text(text, 1);
+}
+
 }  // namespace trade

@@ -40,3 +40,34 @@ TEST(CompanyEarningsLine, DayBoundaryIsMidnightUtc)
     const QDateTime evening(QDate(2025, 1, 30), QTime(21, 30), QTimeZone("America/New_York"));
     EXPECT_EQ(common::select_display_earnings_text({evening}, utc(2025, 1, 20)), QStringLiteral("Earnings: 2025-01-31"));
 }
+
+TEST(FormatEarningsDate, OneValueAsAnEarningsLine)
+{
+    // Date-times keep their own zone: the evening in New York stays on its own day.
+    const QDateTime new_york(QDate(2025, 1, 30), QTime(21, 30), QTimeZone("America/New_York"));
+    const QDateTime tokyo(QDate(2025, 1, 31), QTime(6, 0), QTimeZone("Asia/Tokyo"));  // 21:00 UTC the day before
+    EXPECT_EQ(common::format_earnings_date(new_york), QStringLiteral("Earnings: 2025-01-30"));
+    EXPECT_EQ(common::format_earnings_date(tokyo), QStringLiteral("Earnings: 2025-01-31"));
+    EXPECT_EQ(common::format_earnings_date(utc(2025, 4, 24, 0, 0)), QStringLiteral("Earnings: 2025-04-24"));
+    EXPECT_EQ(common::format_earnings_date(QDate(2025, 4, 24)), QStringLiteral("Earnings: 2025-04-24"));
+    // A date-time or date that cannot write itself is a failure: n/a.
+    EXPECT_EQ(common::format_earnings_date(QDateTime()), QStringLiteral("Earnings: n/a"));
+    EXPECT_EQ(common::format_earnings_date(QDate()), QStringLiteral("Earnings: n/a"));
+
+    struct Case {
+        Json value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "Earnings: n/a"},
+        {"2025-04-24", "Earnings: 2025-04-24"},       // a text stands unchanged
+        {"Apr 24, 2025 ", "Earnings: Apr 24, 2025 "},  // not trimmed, not read as a date
+        {"", "Earnings: "},
+        {1700000000, "Earnings: 1700000000"},         // a count is not read as an instant here
+        {1.5, "Earnings: 1.5"},
+        {true, "Earnings: True"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(common::format_earnings_date(c.value).toStdString(), c.expected) << c.value.dump();
+    }
+}

@@ -70,6 +70,62 @@ QString stage_copy(const QByteArray& bytes, const QFileInfo& source, const QStri
     return temp_path;
 }
 
+// True when anything stands at `path`, a link included, whether or not it leads anywhere.
+bool entry_exists(const QString& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(QFile::encodeName(path).toStdString(), error);
+    // A status that cannot be read counts as taken: the next name is tried instead.
+    return status.type() != std::filesystem::file_type::not_found;
+}
+
+enum class Placement { Placed, Taken, Failed };
+
+// Writes `bytes` to a file created at `target`, which must not exist: created exclusively, so that
+// an entry standing there (a link included) is never opened or followed.
+Placement write_exclusively(const QString& target, const QByteArray& bytes, const QFileInfo& source)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        return entry_exists(target) ? Placement::Taken : Placement::Failed;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (written) {
+        // Through the open file: the name is not looked up again.
+        file.setPermissions(source.permissions());
+        file.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
+        file.setFileTime(source.lastRead(), QFileDevice::FileAccessTime);
+    }
+    file.close();
+    if (!written) {
+        QFile::remove(target);
+        return Placement::Failed;
+    }
+    return Placement::Placed;
+}
+
+// Gives the staged copy at `temp_path` the name `target` unless something already stands there.
+// A hard link fails on any existing entry without following it; where the file system has no
+// hard links, the bytes are written to a file created exclusively instead.
+Placement place_as_new_file(const QString& temp_path, const QString& target, const QByteArray& bytes,
+                            const QFileInfo& source)
+{
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(temp_path).constData(), QFile::encodeName(target).constData()) == 0) {
+        QFile::remove(temp_path);
+        return Placement::Placed;
+    }
+    if (errno == EEXIST) {
+        return Placement::Taken;
+    }
+#endif
+    const Placement placed = write_exclusively(target, bytes, source);
+    if (placed == Placement::Placed) {
+        QFile::remove(temp_path);
+    }
+    return placed;
+}
+
 QByteArray read_whole_file(const QString& path)
 {
     QFile file(path);
@@ -222,19 +278,21 @@ QString create_store_backup(const QString& store_path, const std::optional<QStri
     const QString stamp = now.value_or(QDateTime::currentDateTime()).toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString base = QStringLiteral("trade_journal_backup_") + stamp;
     const QString temp_path = stage_copy(bytes, source, folder);
-    // Two backups within one second must not share a file: a taken name gets a counter. The
-    // rename refuses to replace an existing file, so a race cannot overwrite one either.
+    // Two backups within one second must not share a file: a taken name gets a counter. Any entry
+    // takes a name, a dangling link included, and the copy is placed without following links, so
+    // neither a race nor a planted link can overwrite a file or write outside the folder.
     for (int counter = 0; counter < 10000; ++counter) {
         const QString name = counter == 0 ? base + QStringLiteral(".json")
                                           : QStringLiteral("%1_%2.json").arg(base).arg(counter);
         const QString target = QDir(folder).filePath(name);
-        if (QFileInfo::exists(target)) {
+        if (entry_exists(target)) {
             continue;
         }
-        if (QFile::rename(temp_path, target)) {
+        const Placement placed = place_as_new_file(temp_path, target, bytes, source);
+        if (placed == Placement::Placed) {
             return target;
         }
-        if (!QFileInfo::exists(target)) {
+        if (placed == Placement::Failed) {
             break;
         }
     }

@@ -18,26 +18,6 @@ constexpr int kMinimumCharacters = 4;
 constexpr int kPreferredCharacters = 40;
 constexpr int kColumnCharacters = 24;
 
-// A tool tip that shows `text` as written: Qt draws a tool tip as rich text when it merely looks
-// like markup ("<b>X</b>", "&lt;"), so such a text gets an invisible word joiner after each "<"
-// and "&", which breaks the markup reading without changing what is seen.
-QString plain_tool_tip(const QString& text)
-{
-    if (!Qt::mightBeRichText(text)) {
-        return text;
-    }
-    const QChar joiner(0x2060);
-    QString out;
-    out.reserve(text.size() + text.size() / 8 + 1);
-    for (const QChar c : text) {
-        out += c;
-        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
-            out += joiner;
-        }
-    }
-    return out;
-}
-
 // Keeps a table's column cap in step with its font (the style sheet sets the font only once the
 // table is polished) and shows a cell's full text when the cell is too narrow for it, unless the
 // model gives a tool tip of its own.
@@ -175,6 +155,20 @@ void ElidedLabel::sync_tool_tip()
     }
     auto_tip_ = tip;
     setToolTip(tip);
+}
+
+QString plain_tool_tip(const QString& text)
+{
+    static constexpr QChar kWordJoiner(0x2060);
+    QString out;
+    out.reserve(text.size() + text.count(QLatin1Char('<')) + text.count(QLatin1Char('&')));
+    for (const QChar c : text) {
+        out += c;
+        if (c == QLatin1Char('<') || c == QLatin1Char('&')) {
+            out += kWordJoiner;
+        }
+    }
+    return out;
 }
 
 void let_wrapped_label_shrink(QLabel* label)

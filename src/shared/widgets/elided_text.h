@@ -41,6 +41,12 @@ private:
 // the line is cut at the label's edge instead of widening the window.
 void let_wrapped_label_shrink(QLabel* label);
 
+// A tool tip that Qt shows as plain text, for a text from the journal or the network. Qt draws a
+// tool tip as rich text whenever it looks like markup, so a symbol such as <img src="file:///...">
+// or a note starting with <h1> would be interpreted. An invisible word joiner after every "<" and
+// "&" stops the markup guess while the text reads exactly as before.
+QString plain_tool_tip(const QString& text);
+
 // Widest column a table gives its contents: about 24 characters of the table's font.
 int content_column_cap(const QTableView* table);
 

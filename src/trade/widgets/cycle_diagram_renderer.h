@@ -1,7 +1,7 @@
 #pragma once
 // The strategy-cycle picture as a PNG image: title and subtitle, a setup box, a focus box under
-// it, up to three outcome boxes along the bottom joined by arrows, and a footer. Box texts are
-// wrapped to the box and cut off at its outline, never shrunk.
+// it, up to three outcome boxes along the bottom joined by arrows, and a footer, drawn where
+// layout_cycle_diagram places them (texts kept whole inside their boxes).
 #include "trade/cycle_content.h"
 #include "trade/snapshot_style.h"
 

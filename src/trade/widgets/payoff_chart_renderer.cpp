@@ -101,18 +101,67 @@ void box_label(BoxedLabel* label, double pad_fraction, const char* edge, double 
     label->box_edge = snapshot_color(edge, opacity);
 }
 
-void add_vertical_line(QCustomPlot& plot, double x, const QPen& pen)
+// A line across the whole plot area at one price or one P/L. The other end is placed by the
+// plot area's own height or width: two points one unit apart fall on the same pixel when the
+// axis spans trillions, and such a line would not be drawn at all.
+QCPItemStraightLine* add_straight_line(QCustomPlot& plot, Qt::Orientation across, double coordinate)
 {
     auto* line = new QCPItemStraightLine(&plot);
-    line->point1->setCoords(x, 0.0);
-    line->point2->setCoords(x, 1.0);
-    line->setPen(pen);
+    for (QCPItemPosition* point : {line->point1, line->point2}) {
+        point->setAxisRect(plot.axisRect());
+        if (across == Qt::Vertical) {
+            point->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        } else {
+            point->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        }
+    }
+    if (across == Qt::Vertical) {
+        line->point1->setCoords(coordinate, 0.0);
+        line->point2->setCoords(coordinate, 1.0);
+    } else {
+        line->point1->setCoords(0.0, coordinate);
+        line->point2->setCoords(1.0, coordinate);
+    }
+    return line;
+}
+
+void add_vertical_line(QCustomPlot& plot, double x, const QPen& pen)
+{
+    add_straight_line(plot, Qt::Vertical, x)->setPen(pen);
+}
+
+// The points that can be drawn: a price or P/L that is NaN or infinite leaves a gap.
+struct DrawablePoints
+{
+    QVector<double> xs;
+    QVector<double> ys;
+    double y_lo = 0.0;
+    double y_hi = 0.0;
+    bool any = false;
+};
+
+DrawablePoints drawable_points(const std::vector<double>& xs, const std::vector<double>& ys)
+{
+    DrawablePoints out;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (!std::isfinite(xs[i])) {
+            continue;
+        }
+        const bool finite = std::isfinite(ys[i]);
+        out.xs << xs[i];
+        out.ys << (finite ? ys[i] : std::numeric_limits<double>::quiet_NaN());
+        if (finite) {
+            out.y_lo = out.any ? std::min(out.y_lo, ys[i]) : ys[i];
+            out.y_hi = out.any ? std::max(out.y_hi, ys[i]) : ys[i];
+            out.any = true;
+        }
+    }
+    return out;
 }
 
 // The part of the curve that meets a condition; a span is filled only when both of its points
 // meet it, so the span across a zero crossing stays blank on both sides.
-void add_area(QCustomPlot& plot, const std::vector<double>& xs, const std::vector<double>& ys, bool profit,
-              const char* fill)
+void add_area(QCustomPlot& plot, const QVector<double>& xs, const QVector<double>& ys, bool profit, const char* fill)
 {
     QCPGraph* graph = plot.addGraph();
     graph->setLayer(QStringLiteral("fills"));
@@ -120,9 +169,9 @@ void add_area(QCustomPlot& plot, const std::vector<double>& xs, const std::vecto
     graph->setBrush(snapshot_color(fill));
     QVector<double> keys;
     QVector<double> values;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
+    for (qsizetype i = 0; i < xs.size(); ++i) {
         keys << xs[i];
-        values << ((ys[i] >= 0) == profit ? ys[i] : std::numeric_limits<double>::quiet_NaN());
+        values << (!std::isnan(ys[i]) && (ys[i] >= 0) == profit ? ys[i] : std::numeric_limits<double>::quiet_NaN());
     }
     graph->setData(keys, values, true);
 }
@@ -154,6 +203,27 @@ QByteArray render_payoff_snapshot_png(const PayoffChartInput& chart)
     if (chart.xs.size() != chart.ys.size()) {
         throw std::invalid_argument("payoff chart: prices and P/L values differ in length");
     }
+    // Only finite points are drawn. Without one, or with values beyond what the chart can scale
+    // to, there would be axes without a curve: nothing is drawn and the caller shows its text.
+    const DrawablePoints points = drawable_points(chart.xs, chart.ys);
+    if (!points.any) {
+        return {};
+    }
+    const auto [x_lo, x_hi] = std::minmax_element(points.xs.begin(), points.xs.end());
+    double y_lo = std::min(0.0, points.y_lo);
+    double y_hi = std::max(0.0, points.y_hi);
+    if (y_hi - y_lo <= 0) {
+        y_lo -= 1.0;
+        y_hi += 1.0;
+    }
+    const double margin = 0.05 * (y_hi - y_lo);
+    const double y_min = y_lo - margin;
+    const double y_max = y_hi + margin;
+    if (!QCPRange::validRange(*x_lo, *x_hi) || !QCPRange::validRange(y_min, y_max)) {
+        return {};
+    }
+    const double y_span = std::max(1.0, y_max - y_min);
+
     const FigureSize size = chart.figsize;
     const int width = size.pixel_width();
     const int height = size.pixel_height();
@@ -176,36 +246,20 @@ QByteArray render_payoff_snapshot_png(const PayoffChartInput& chart)
     style_axis(plot.xAxis, QStringLiteral("Underlying Price at Expiration"));
     style_axis(plot.yAxis, QStringLiteral("P/L for 1 Strategy Unit ($)"));
 
-    add_area(plot, chart.xs, chart.ys, true, colors::GREEN_FILL);
-    add_area(plot, chart.xs, chart.ys, false, colors::RED_FILL);
+    add_area(plot, points.xs, points.ys, true, colors::GREEN_FILL);
+    add_area(plot, points.xs, points.ys, false, colors::RED_FILL);
 
-    auto* zero = new QCPItemStraightLine(&plot);
-    zero->point1->setCoords(0.0, 0.0);
-    zero->point2->setCoords(1.0, 0.0);
-    zero->setPen(snapshot_pen("#6b7280", 1.2));
+    add_straight_line(plot, Qt::Horizontal, 0.0)->setPen(snapshot_pen("#6b7280", 1.2));
 
     QCPGraph* curve = plot.addGraph();
     curve->setPen(snapshot_pen(colors::BLUE, 3));
-    curve->setData(QVector<double>(chart.xs.begin(), chart.xs.end()), QVector<double>(chart.ys.begin(), chart.ys.end()),
-                   true);
+    curve->setData(points.xs, points.ys, true);
 
     // The vertical range always holds 0, since both areas reach down or up to it.
-    const auto [lo_it, hi_it] = std::minmax_element(chart.ys.begin(), chart.ys.end());
-    double y_lo = std::min(0.0, *lo_it);
-    double y_hi = std::max(0.0, *hi_it);
-    if (y_hi - y_lo <= 0) {
-        y_lo -= 1.0;
-        y_hi += 1.0;
-    }
-    const double margin = 0.05 * (y_hi - y_lo);
-    const double y_min = y_lo - margin;
-    const double y_max = y_hi + margin;
-    const double y_span = std::max(1.0, y_max - y_min);
     plot.yAxis->setRange(y_min, y_max);
-    const auto [x_lo, x_hi] = std::minmax_element(chart.xs.begin(), chart.xs.end());
     plot.xAxis->setRange(*x_lo, *x_hi);
 
-    if (chart.spot && *chart.spot > 0) {
+    if (chart.spot && *chart.spot > 0 && std::isfinite(*chart.spot)) {
         add_vertical_line(plot, *chart.spot, snapshot_pen(colors::MUTED, 1.4, LineStyle::Dashed));
         BoxedLabel* label = add_label(plot, QStringLiteral("Entry spot\n$") + general_number(*chart.spot), 7.8,
                                       colors::MUTED, Qt::AlignHCenter | Qt::AlignTop);
@@ -216,6 +270,9 @@ QByteArray render_payoff_snapshot_png(const PayoffChartInput& chart)
     const std::size_t strike_count = std::max<std::size_t>(1, chart.strikes.size());
     for (std::size_t i = 0; i < chart.strikes.size(); ++i) {
         const double k = chart.strikes[i];
+        if (!std::isfinite(k)) {
+            continue;
+        }
         const double fraction = strike_count == 1 ? 0.09 : 0.09 + (0.19 - 0.09) * double(i) / double(strike_count - 1);
         add_vertical_line(plot, k, snapshot_pen("#9ca3af", 1, LineStyle::Dotted));
         BoxedLabel* label = add_label(plot, QStringLiteral("K ") + general_number(k), 7.2, colors::MUTED,
@@ -227,6 +284,9 @@ QByteArray render_payoff_snapshot_png(const PayoffChartInput& chart)
     static constexpr double kBreakevenHeights[] = {0.6, 0.73, 0.5, 0.82};
     for (std::size_t i = 0; i < chart.breakevens.size(); ++i) {
         const double be = chart.breakevens[i];
+        if (!std::isfinite(be)) {
+            continue;
+        }
         add_vertical_line(plot, be, snapshot_pen(colors::AMBER, 1.2, LineStyle::Dashed));
         BoxedLabel* label = add_label(plot, QStringLiteral("BE ") + general_number(be), 7.1, colors::AMBER,
                                       Qt::AlignHCenter | Qt::AlignTop);

@@ -8,8 +8,10 @@
 
 namespace trade {
 
-// PNG bytes at the input's figure size; empty when there are no points. Prices and P/L values
-// of different lengths throw std::invalid_argument.
+// PNG bytes at the input's figure size; empty when there is no finite point, or when the prices
+// or P/L values reach beyond what a chart can scale to (about 1e250), so that the caller shows
+// its text instead of empty axes. Points and markers that are NaN or infinite are left out.
+// Prices and P/L values of different lengths throw std::invalid_argument.
 QByteArray render_payoff_snapshot_png(const PayoffChartInput& chart);
 
 }  // namespace trade

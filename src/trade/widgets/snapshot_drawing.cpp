@@ -30,7 +30,12 @@ QColor snapshot_color(const char* hex, double opacity)
 
 QPen snapshot_pen(const char* hex, double points, LineStyle style)
 {
-    QPen pen(snapshot_color(hex), points_to_px(points));
+    return snapshot_pen(snapshot_color(hex), points, style);
+}
+
+QPen snapshot_pen(const QColor& color, double points, LineStyle style)
+{
+    QPen pen(color, points_to_px(points));
     pen.setCapStyle(Qt::FlatCap);
     if (style == LineStyle::Dashed) {
         pen.setDashPattern({3.7, 1.6});

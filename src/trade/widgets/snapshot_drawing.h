@@ -24,6 +24,7 @@ QColor snapshot_color(const char* hex, double opacity = 1.0);
 // A pen `points` wide; dashed and dotted patterns follow the line width.
 enum class LineStyle { Solid, Dashed, Dotted };
 QPen snapshot_pen(const char* hex, double points, LineStyle style = LineStyle::Solid);
+QPen snapshot_pen(const QColor& color, double points, LineStyle style = LineStyle::Solid);
 
 // A white image of the figure's pixel size.
 QImage blank_figure(const FigureSize& size);

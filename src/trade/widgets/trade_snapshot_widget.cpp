@@ -1,12 +1,11 @@
 #include "trade/widgets/trade_snapshot_widget.h"
 
 #include "shared/app_logging.h"
+#include "shared/widgets/dialog_buttons.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "trade/widgets/trade_snapshot_render.h"
 
 #include <QDialogButtonBox>
-#include <QIcon>
-#include <QPushButton>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -130,8 +129,7 @@ TradeSnapshotDialog::TradeSnapshotDialog(QWidget* parent, std::optional<common::
     snapshot_widget_ = new TradeSnapshotWidget(this, ui_, compact);
     layout->addWidget(snapshot_widget_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    // The style's icon is drawn dark and vanishes on the dark themes.
-    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
+    common::drop_button_icons(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);

@@ -152,6 +152,50 @@ TEST(StoreBackup, MissingJournalFailsWithoutCreatingTheFolder)
     EXPECT_THROW(kestrava::create_store_backup(missing, folder), kestrava::FileNotFoundError);
 }
 
+#ifdef Q_OS_UNIX
+TEST(StoreBackup, LinksAtTheBackupNamesAreNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("trade_journal.json");
+    write_file_checked(journal, JOURNAL);
+    const QString folder = dir.filePath("backups");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString outside = dir.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QDateTime stamp(QDate(2024, 3, 15), QTime(14, 29, 7));
+    const QString base = QStringLiteral("trade_journal_backup_20240315_142907");
+
+    // Dangling links at the name and at its first three counters, each aimed at a file outside
+    // the backups folder that does not exist yet.
+    QStringList targets;
+    for (const QString& suffix : {QString(), QStringLiteral("_1"), QStringLiteral("_2"), QStringLiteral("_3")}) {
+        const QString target = QDir(outside).filePath(QStringLiteral("planted") + suffix + QStringLiteral(".json"));
+        ASSERT_TRUE(QFile::link(target, QDir(folder).filePath(base + suffix + QStringLiteral(".json"))));
+        targets << target;
+    }
+    const QString copy = kestrava::create_store_backup(journal, folder, stamp);
+
+    EXPECT_EQ(QFileInfo(copy).fileName(), base + QStringLiteral("_4.json"));
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(read_text_file(copy), JOURNAL);
+    for (const QString& target : targets) {
+        EXPECT_FALSE(QFileInfo::exists(target)) << target.toStdString();
+    }
+    EXPECT_TRUE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // The links stay as they were and no staging file is left behind.
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 5);
+
+    // A link to an existing file also takes its name, and that file is left alone.
+    const QString kept = QDir(outside).filePath("kept.json");
+    write_file_checked(kept, "keep me");
+    ASSERT_TRUE(QFile::link(kept, QDir(folder).filePath(base + QStringLiteral("_5.json"))));
+    const QString next = kestrava::create_store_backup(journal, folder, stamp);
+    EXPECT_EQ(QFileInfo(next).fileName(), base + QStringLiteral("_6.json"));
+    EXPECT_EQ(read_text_file(kept), "keep me");
+}
+#endif
+
 TEST(StoreRestore, ReplacesTheJournalWithACheckedBackup)
 {
     QTemporaryDir dir;

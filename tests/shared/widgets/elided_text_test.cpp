@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -13,6 +16,44 @@ using common::ElidedLabel;
 namespace {
 
 const QString kLong = QString(3000, QLatin1Char('W'));
+
+// The label Qt shows a tool tip in, once a tool tip event has reached `target` at `pos`.
+QLabel* shown_tool_tip(QWidget* target, QPoint pos)
+{
+    QHelpEvent help(QEvent::ToolTip, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &help);
+    if (!QToolTip::isVisible()) {
+        return nullptr;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) {
+            return qobject_cast<QLabel*>(widget);
+        }
+    }
+    return nullptr;
+}
+
+// The text a reader sees in the tool tip: the label's text as Qt lays it out.
+QString read_as_shown(const QLabel* tip)
+{
+    if (tip->textFormat() == Qt::RichText
+        || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip->text()))) {
+        QTextDocument document;
+        document.setHtml(tip->text());
+        return document.toPlainText();
+    }
+    QString text = tip->text();
+    return text.remove(QChar(0x2060));  // the word joiner draws nothing
+}
+
+// Journal texts that look like markup; each is followed by enough text to be cut.
+const char* const kMarkupTexts[] = {
+    "<img src=\"file:///etc/passwd\">",
+    "<h1>Big</h1> note",
+    "&lt;b&gt; escaped bold",
+    "<b>AAPL</b>",
+    "plain first\n<h1>second line</h1>",
+};
 
 }  // namespace
 
@@ -136,5 +177,45 @@ TEST(ElidedLabel, NamesGivenJustTheWidthTheyAskForAreDrawnWhole)
         EXPECT_EQ(label->width(), label->sizeHint().width());
         EXPECT_FALSE(label->is_elided()) << label->shown_text().toStdString();
         EXPECT_TRUE(label->toolTip().isEmpty());
+    }
+}
+
+TEST(PlainToolTip, JournalTextsThatLookLikeMarkupAreShownAsTheyAre)
+{
+    for (const char* raw : kMarkupTexts) {
+        const QString text = QString::fromUtf8(raw) + QStringLiteral(" ") + kLong.left(200);
+        SCOPED_TRACE(raw);
+
+        // An elided label (the home screen's Symbols card is one).
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* label = new ElidedLabel(text, &window);
+        layout->addWidget(label);
+        window.resize(200, 60);
+        window.show();
+        window.grab();
+        ASSERT_TRUE(label->is_elided());
+        EXPECT_FALSE(Qt::mightBeRichText(label->toolTip()));
+        QLabel* tip = shown_tool_tip(label, label->rect().center());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_FALSE(Qt::mightBeRichText(tip->text()));
+        EXPECT_EQ(read_as_shown(tip), text);
+        QToolTip::hideText();
+
+        // A table cell cut at the column cap.
+        QTableWidget table(1, 2);
+        table.setItem(0, 0, new QTableWidgetItem(text));
+        table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("AAPL")));
+        table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        common::keep_columns_in_view(&table);
+        table.resize(600, 200);
+        table.show();
+        QApplication::processEvents();
+        const QRect cell = table.visualRect(table.model()->index(0, 0));
+        QLabel* cell_tip = shown_tool_tip(table.viewport(), cell.center());
+        ASSERT_NE(cell_tip, nullptr);
+        EXPECT_FALSE(Qt::mightBeRichText(cell_tip->text()));
+        EXPECT_EQ(read_as_shown(cell_tip), text);
+        QToolTip::hideText();
     }
 }

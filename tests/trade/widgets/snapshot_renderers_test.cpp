@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using namespace trade;
@@ -52,6 +54,26 @@ SnapshotCycleSpec cycle_spec(std::vector<SnapshotOutcome> outcomes)
 {
     return {"Wheel Snapshot", "SPY wheel view in covered-call phase.", "Current Phase", {"Spot ~ $100.00", ""},
             "What Matters Now", {"The stock position is the anchor now."}, std::move(outcomes), "Footer."};
+}
+
+// The most pixels of one colour (each channel within `tolerance`) in any pixel column within two
+// pixels of `x`, between `top` and `bottom`.
+int column_color_run(const QImage& image, double x, int top, int bottom, const char* hex, int tolerance = 48)
+{
+    const QColor wanted(QString::fromLatin1(hex));
+    int best = 0;
+    for (int column = static_cast<int>(std::lround(x)) - 2; column <= static_cast<int>(std::lround(x)) + 2; ++column) {
+        int n = 0;
+        for (int y = top; y <= bottom; ++y) {
+            const QColor c = image.pixelColor(column, y);
+            n += std::abs(c.red() - wanted.red()) <= tolerance && std::abs(c.green() - wanted.green()) <= tolerance
+                         && std::abs(c.blue() - wanted.blue()) <= tolerance
+                     ? 1
+                     : 0;
+        }
+        best = std::max(best, n);
+    }
+    return best;
 }
 
 }  // namespace
@@ -122,4 +144,60 @@ TEST(SnapshotRender, PayloadAndTradeEntries)
     EXPECT_TRUE(build_payload_snapshot_png(Json::object(), {}).isEmpty());
     TradeRecord t;
     EXPECT_TRUE(build_trade_snapshot_png(t).isEmpty());
+}
+
+TEST(PayoffChartRenderer, AbsurdNumbersFallBackOrDrawEveryMarker)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Json spot;
+        Json qty;
+        Json mid;
+        bool draws;
+    } cases[] = {
+        {"NaN premium", 100.0, 1, nan, false},
+        {"infinite premium", 100.0, 1, inf, false},
+        {"negative infinite premium", 100.0, 1, -inf, false},
+        {"spot of 1e308", 1e308, 1, 2.5, false},       // the P/L overflows to infinity
+        {"spot of 1e260", 1e260, 1, 2.5, false},       // finite, beyond what a chart can scale to
+        {"quantity of 1e18", 100.0, 1e18, 2.5, true},  // P/L in the 1e21: still drawn, every marker too
+        {"plain trade", 100.0, 1, 2.5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<SnapshotLeg> legs = {SnapshotLeg::option("BUY", "CALL", 95.0, "2025-06-20", c.qty, c.mid)};
+        const QByteArray png = build_payload_snapshot_png(Json{{"spot", c.spot}}, legs);
+        if (!c.draws) {
+            EXPECT_TRUE(png.isEmpty());
+            continue;
+        }
+        const QImage image = decode(png);
+        ASSERT_EQ(image.size(), QSize(640, 426));
+        EXPECT_GT(count_color(image, "#2457c5"), 100);  // the curve
+        // The plot area of the compact chart, and the pixel column of a price on it.
+        const int left = 64;
+        const int width = 640 - 64 - 19;
+        const int top = 68;
+        const int bottom = 426 - 85;
+        const auto column = [&](double price) { return left + (price - 60.0) / (140.0 - 60.0) * width; };
+        const int height = bottom - top;
+        EXPECT_GT(column_color_run(image, column(95.0), top + 1, bottom - 1, "#9ca3af"), height / 5) << "strike";
+        EXPECT_GT(column_color_run(image, column(97.5), top + 1, bottom - 1, "#9a6700"), height / 3) << "breakeven";
+        EXPECT_GT(column_color_run(image, column(100.0), top + 1, bottom - 1, "#4a566b"), height / 3) << "entry spot";
+    }
+}
+
+TEST(PayoffChartRenderer, PointsThatCannotBeDrawnAreLeftOut)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Only NaN and infinite P/L: no picture rather than axes without a curve.
+    EXPECT_TRUE(render_payoff_snapshot_png(chart_of({60, 100, 140}, {nan, inf, -inf})).isEmpty());
+    // Some finite points are drawn, the others leave gaps.
+    const QImage partial = decode(render_payoff_snapshot_png(chart_of({60, 80, 100, 120, 140}, {-250, -250, inf, 1750, 3750})));
+    EXPECT_GT(count_color(partial, "#2457c5"), 100);
+    // A single price has no width to draw on.
+    EXPECT_TRUE(render_payoff_snapshot_png(chart_of({100}, {5})).isEmpty());
 }

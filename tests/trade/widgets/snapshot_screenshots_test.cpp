@@ -48,6 +48,10 @@ TEST(SnapshotScreenshots, TypicalTrades)
     const std::vector<SnapshotLeg> pmcc = {SnapshotLeg::option("BUY", "CALL", 80, "2026-01-16", 1, 22.0),
                                            SnapshotLeg::option("SELL", "CALL", 105, "2025-06-20", 1, 1.35)};
     save(dir, "snapshot-pmcc-cycle.png", build_payload_snapshot_png(pmcc_payload, pmcc, 1, true));
+    save(dir, "snapshot-pmcc-cycle-full.png", build_payload_snapshot_png(pmcc_payload, pmcc, 1, false));
+    const std::vector<SnapshotLeg> short_put = {SnapshotLeg::option("SELL", "PUT", 95, "2025-06-20", 1, 1.40)};
+    save(dir, "snapshot-wheel-put-entry-cycle.png", build_payload_snapshot_png(wheel_payload, short_put, 1, true));
+    save(dir, "snapshot-wheel-put-entry-cycle-full.png", build_payload_snapshot_png(wheel_payload, short_put, 1, false));
 
     TradeSnapshotDialog dialog;
     dialog.resize(900, 560);

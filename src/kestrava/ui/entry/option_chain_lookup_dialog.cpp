@@ -20,6 +20,7 @@
 #include "kestrava/entry/chain_contract.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "quote/quote_client.h"
+#include "shared/widgets/dialog_buttons.h"
 #include "shared/widgets/window_screen_guard.h"
 
 namespace kestrava {
@@ -84,6 +85,7 @@ OptionChainLookupDialog::OptionChainLookupDialog(const QString& symbol, const QS
     root->addWidget(table_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    common::drop_button_icons(buttons);
     use_btn_ = buttons->button(QDialogButtonBox::Ok);
     use_btn_->setText(QStringLiteral("Use Selected Contract"));
     root->addWidget(buttons);

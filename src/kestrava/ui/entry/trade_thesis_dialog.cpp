@@ -20,6 +20,7 @@
 
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "shared/app_style.h"
+#include "shared/widgets/dialog_buttons.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "trade/thesis_tags.h"
@@ -161,6 +162,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
     root->addWidget(text_box, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    common::drop_button_icons(buttons);
     use_btn_ = buttons->button(QDialogButtonBox::Ok);
     use_btn_->setText(QStringLiteral("Use Thesis"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -2,6 +2,7 @@
 
 #include "shared/theme.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/widgets/dialog_buttons.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -41,6 +42,7 @@ void AppearanceSettingsDialog::build_ui()
     root->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    common::drop_button_icons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &AppearanceSettingsDialog::on_accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);

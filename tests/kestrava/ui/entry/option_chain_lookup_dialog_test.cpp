@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -313,4 +315,23 @@ TEST(OptionChainLookupDialogOverHttp, ClosingWhileLoadingDropsTheAnswer)
     QThreadPool::globalInstance()->waitForDone(5000);
     test_support::pump_for(50);  // the late answer finds no dialog and nothing crashes
     SUCCEED();
+}
+
+TEST(OptionChainLookupDialog, ButtonsCarryNoStyleIcon)
+{
+    auto fake = chain_client();
+    test_support::ScopedDefaultQuoteClient scope(fake);
+    Warnings warnings;
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
+    OptionChainLookupDialog d(QStringLiteral("SPY"), QString(), nullptr, warnings.prompts());
+    qApp->setStyleSheet(sheet_before);
+    auto* box = d.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->buttons().size(), 2);
+    for (QAbstractButton* button : box->buttons()) {
+        // The style's icon is drawn dark and vanishes on the dark themes.
+        EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+    }
+    ASSERT_TRUE(settle(d));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -159,4 +160,19 @@ TEST(TradeThesisDialog, FitsTheScreenWidthAtEachUiSize)
         EXPECT_LE(dialog.minimumSizeHint().width(), c.screen_width * 96 / 100);
     }
     qApp->setStyleSheet(sheet_before);
+}
+
+TEST(TradeThesisDialog, ButtonsCarryNoStyleIcon)
+{
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
+    TradeThesisDialog d;
+    qApp->setStyleSheet(sheet_before);
+    auto* box = d.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->buttons().size(), 2);
+    for (QAbstractButton* button : box->buttons()) {
+        // The style's icon is drawn dark and vanishes on the dark themes.
+        EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+    }
 }

@@ -3,6 +3,7 @@
 #include "kestrava/ui/settings/choice_buttons.h"
 
 #include <QDialogButtonBox>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QPushButton>
@@ -111,4 +112,17 @@ TEST(AppearanceSettingsDialog, UnsavedChoiceStillAcceptsButWarns)
     EXPECT_EQ(warning_title, "Appearance Settings");
     EXPECT_TRUE(warning_text.contains("could not be saved"));
     EXPECT_EQ(dialog.settings(), (UiSettings{"light_day", 1.2}));
+}
+
+TEST(AppearanceSettingsDialog, ButtonsCarryNoStyleIcon)
+{
+    const QString sheet_before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
+    AppearanceSettingsDialog dialog(nullptr, UiSettings{"dark_forest", 1.0});
+    qApp->setStyleSheet(sheet_before);
+    for (auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        ASSERT_NE(box_button(dialog, which), nullptr);
+        // The style's icon is drawn dark and vanishes on the dark themes.
+        EXPECT_TRUE(box_button(dialog, which)->icon().isNull());
+    }
 }
