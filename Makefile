@@ -25,12 +25,13 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
 bench: build
-	$(BUILD_DIR)/bin/journal_bench
-	$(BUILD_DIR)/bin/chain_bench
-	$(BUILD_DIR)/bin/chain_load_bench
-	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/journal_window_bench
-	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/windows_bench
-	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/dual_path_window_bench
+	@# Each program prints its goals as PASS or FAIL; a FAIL does not stop the others.
+	-$(BUILD_DIR)/bin/journal_bench
+	-$(BUILD_DIR)/bin/chain_bench
+	-$(BUILD_DIR)/bin/chain_load_bench
+	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/journal_window_bench
+	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/windows_bench
+	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/dual_path_window_bench
 
 clean:
 	rm -rf $(BUILD_DIR)

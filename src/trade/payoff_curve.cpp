@@ -42,12 +42,12 @@ StockPosition stock_position(const Json& payload, const std::vector<const Snapsh
             shares += std::max<std::int64_t>(0, snapshot_whole(leg->read("qty", 0, 0), "stock qty"));
         }
         s.shares = shares * contracts;
-        s.entry = snapshot_float(stock_legs.front()->read("mid", nullptr));
+        s.entry = common::safe_float(stock_legs.front()->read("mid", nullptr));
         for (const char* key : {"stock_entry_price", "underlying_price_at_open", "spot"}) {
             if (s.entry && *s.entry > 0) {
                 break;
             }
-            s.entry = snapshot_float(payload_value(payload, key));
+            s.entry = common::safe_float(payload_value(payload, key));
         }
         return s;
     }
@@ -55,7 +55,7 @@ StockPosition stock_position(const Json& payload, const std::vector<const Snapsh
     s.shares = (common::is_empty_value(stated) ? 0 : snapshot_whole(stated, "stock_shares")) * contracts;
     // Here a price of 0 or below stays; only an unreadable one falls through.
     for (const char* key : {"stock_entry_price", "underlying_price_at_open", "spot"}) {
-        s.entry = snapshot_float(payload_value(payload, key));
+        s.entry = common::safe_float(payload_value(payload, key));
         if (s.entry) {
             break;
         }
@@ -100,7 +100,7 @@ PayoffCurve compute_payload_payoff_curve(const Json& payload, const std::vector<
 
     std::vector<double> strikes;
     for (const SnapshotLeg* leg : option_legs) {
-        if (snapshot_float(leg->read("strike", nullptr))) {
+        if (common::safe_float(leg->read("strike", nullptr))) {
             strikes.push_back(snapshot_real(leg->read("strike", 0.0, 0.0), "strike"));
         }
     }
@@ -206,8 +206,8 @@ std::vector<SnapshotOptionLeg> option_leg_dicts_from_payload_legs(const std::vec
             continue;
         }
         out.push_back({snapshot_upper(leg.read("side", "", "")), snapshot_upper(leg.read("right", "", "")),
-                       snapshot_float(leg.read("strike", nullptr)), leg.read("expiration", nullptr),
-                       snapshot_whole(leg.read("qty", 0, 0), "option qty"), snapshot_float(leg.read("mid", nullptr))});
+                       common::safe_float(leg.read("strike", nullptr)), leg.read("expiration", nullptr),
+                       snapshot_whole(leg.read("qty", 0, 0), "option qty"), common::safe_float(leg.read("mid", nullptr))});
     }
     return out;
 }

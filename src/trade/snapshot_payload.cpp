@@ -74,18 +74,9 @@ bool SnapshotLeg::is_stock_leg() const
     return snapshot_upper(read("leg_type", "", "")) == QLatin1String("STOCK");
 }
 
-std::optional<double> snapshot_float(const Json& value)
-{
-    const std::optional<double> v = common::json_to_float(value);
-    if (!v || std::isnan(*v)) {
-        return std::nullopt;
-    }
-    return v;
-}
-
 std::optional<std::int64_t> snapshot_int(const Json& value)
 {
-    const std::optional<double> v = snapshot_float(value);
+    const std::optional<double> v = common::safe_float(value);
     if (!v || !std::isfinite(*v)) {
         return std::nullopt;
     }
@@ -197,10 +188,10 @@ QString payload_ticker(const Json& payload)
 
 std::optional<double> payload_spot(const Json& payload)
 {
-    if (const auto v = snapshot_float(payload_value(payload, "underlying_price_at_open"))) {
+    if (const auto v = common::safe_float(payload_value(payload, "underlying_price_at_open"))) {
         return v;
     }
-    return snapshot_float(payload_value(payload, "spot"));
+    return common::safe_float(payload_value(payload, "spot"));
 }
 
 }  // namespace trade

@@ -11,6 +11,7 @@
 // for each case. A leg without "leg_type" is an option leg; an empty or unknown leg_type is
 // neither an option nor a stock leg.
 #include "base/json.h"
+#include "base/values.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,10 +43,7 @@ struct SnapshotLeg
     bool is_stock_leg() const;
 };
 
-// A number, or no value for null, unreadable text and NaN. Texts may carry blanks, a sign, an
-// exponent; booleans count as 1 and 0; infinities pass.
-std::optional<double> snapshot_float(const Json& value);
-// snapshot_float truncated toward zero; no value also for infinities.
+// common::safe_float truncated toward zero; no value also for infinities.
 std::optional<std::int64_t> snapshot_int(const Json& value);
 
 // Strict conversions of a carried value; both throw std::invalid_argument on anything else.
@@ -71,7 +69,7 @@ QString general_number(double value);
 // Ticker: the first non-empty of the three ticker keys, trimmed and upper-cased; "UNKNOWN" when
 // none is set or the chosen one trims to nothing.
 QString payload_ticker(const Json& payload);
-// Entry spot: "underlying_price_at_open", else "spot", each through snapshot_float.
+// Entry spot: "underlying_price_at_open", else "spot", each through common::safe_float.
 std::optional<double> payload_spot(const Json& payload);
 // The payload's value under `key`; null when absent. A payload that is neither a mapping nor
 // null throws std::invalid_argument.

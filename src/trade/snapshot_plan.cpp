@@ -48,7 +48,7 @@ SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<Snapsh
         if (!leg.is_option_leg()) {
             continue;
         }
-        if (const std::optional<double> strike = snapshot_float(leg.read("strike", nullptr))) {
+        if (const std::optional<double> strike = common::safe_float(leg.read("strike", nullptr))) {
             strikes.push_back(*strike);
         }
     }

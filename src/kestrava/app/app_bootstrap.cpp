@@ -90,6 +90,7 @@ void report_bootstrap_failure(const std::exception_ptr& error)
             }
         } catch (...) {
             // The message still names the log.
+            std::fputs("Kestrava could not append the failure to its bootstrap log.\n", stderr);
         }
         const QString message = startup_failure_message(error, log_path);
         if (!platform::show_error_message_box(QString::fromLatin1(STARTUP_ERROR_TITLE), message)) {

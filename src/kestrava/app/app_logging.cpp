@@ -33,7 +33,8 @@ void log_through_hooks(const std::exception_ptr& error)
             common::log_exception(logger, "Unhandled exception", error);
             logger->flush();
         } catch (...) {
-            // Logging must not stop the report.
+            // Logging must not stop the report, which still goes to standard error after this.
+            std::fputs("Kestrava could not log an unhandled exception; its report follows.\n", stderr);
         }
     }
 }
@@ -76,8 +77,9 @@ void configure_logging()
     made.push_back(std::make_shared<common::StderrLogSink>(format));
     try {
         made.push_back(std::make_shared<common::FileLogSink>(path, format));
-    } catch (...) {
+    } catch (const std::exception& e) {
         // Without the file the standard-error sink remains.
+        std::fprintf(stderr, "Kestrava log file %s could not be opened: %s\n", path.toStdString().c_str(), e.what());
     }
     if (common::log_root::sinks().empty()) {
         for (auto& sink : made) {

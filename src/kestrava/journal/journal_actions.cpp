@@ -12,7 +12,7 @@ namespace {
 
 double number_or_zero(const Json& payload, const char* key)
 {
-    return as_float(common::json_member(payload, key)).value_or(0.0);
+    return common::safe_float(common::json_member(payload, key)).value_or(0.0);
 }
 
 void append_entry(TradeRecord& trade, const QString& kind, const QString& title, const QString& note,

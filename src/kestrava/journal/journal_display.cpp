@@ -33,7 +33,7 @@ const Json& member(const Json& mapping, const char* key)
 std::optional<double> first_number(const Json& mapping, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
-        if (const auto value = as_float(member(mapping, key))) {
+        if (const auto value = common::safe_float(member(mapping, key))) {
             return value;
         }
     }
@@ -42,7 +42,7 @@ std::optional<double> first_number(const Json& mapping, std::initializer_list<co
 
 QString percent_text(const Json& value, bool plus)
 {
-    const auto x = as_float(value);
+    const auto x = common::safe_float(value);
     if (!x) {
         return MISSING_TEXT;
     }
@@ -63,17 +63,6 @@ QString stored_text(const Json& value)
 
 }  // namespace
 
-std::optional<double> as_float(const Json& value)
-{
-    if (value.is_string() && value.get<std::string>().empty()) {
-        return std::nullopt;
-    }
-    const auto x = common::json_to_float(value);
-    if (!x || std::isnan(*x)) {
-        return std::nullopt;
-    }
-    return x;
-}
 
 QString fmt_money(const std::optional<double>& value)
 {
@@ -279,20 +268,20 @@ std::vector<std::pair<QString, QString>> trade_plan_builder_summary(const TradeR
     }
     const QString mode = stored_text(member(payload, "portfolio_trade_plan_objective_mode")).trimmed().toLower();
     const bool profit = mode == QLatin1String("profit_target");
-    if (const auto v = as_float(member(payload, "portfolio_trade_plan_max_risk"))) {
+    if (const auto v = common::safe_float(member(payload, "portfolio_trade_plan_max_risk"))) {
         rows.emplace_back(QStringLiteral("Plan Max Risk"), fmt_money(v));
     }
-    if (const auto v = as_float(member(payload, "portfolio_trade_plan_objective_value")); v && !mode.isEmpty()) {
+    if (const auto v = common::safe_float(member(payload, "portfolio_trade_plan_objective_value")); v && !mode.isEmpty()) {
         rows.emplace_back(profit ? QStringLiteral("Plan Profit Target") : QStringLiteral("Plan Objective"), fmt_money(v));
     }
-    if (const auto v = as_float(member(payload, "portfolio_ticker_allocation_pct"))) {
+    if (const auto v = common::safe_float(member(payload, "portfolio_ticker_allocation_pct"))) {
         rows.emplace_back(QStringLiteral("Ticker Allocation"), fmt_percent_plain(Json(*v)));
     }
-    if (const auto v = as_float(member(payload, "portfolio_ticker_target_budget"))) {
+    if (const auto v = common::safe_float(member(payload, "portfolio_ticker_target_budget"))) {
         rows.emplace_back(profit ? QStringLiteral("Ticker Profit Target") : QStringLiteral("Ticker Max Risk Target"),
                           fmt_money(v));
     }
-    if (const auto v = as_float(member(payload, "portfolio_trade_max_risk"))) {
+    if (const auto v = common::safe_float(member(payload, "portfolio_trade_max_risk"))) {
         rows.emplace_back(QStringLiteral("Trade Max Risk"), fmt_money(v));
     }
     return rows;

@@ -3,6 +3,7 @@
 // percent texts, status, size, expirations and strikes, the spot lookups, the trade-plan rows and
 // the signed stock position. Pure functions; the journal module's texts follow these rules only.
 #include "base/json.h"
+#include "base/values.h"
 #include "trade/trade_models.h"
 
 #include <QString>
@@ -14,10 +15,6 @@ namespace kestrava::journal {
 
 // The mark of a missing value in every journal text.
 inline const QString MISSING_TEXT = QStringLiteral("\u2014");
-
-// A loosely typed stored value as a number: none for null, "", lists, mappings, unreadable text
-// and NaN; booleans give 1/0; infinities pass.
-std::optional<double> as_float(const Json& value);
 
 // "$1,234.50" / "-$1,234.50"; "—" for none.
 QString fmt_money(const std::optional<double>& value);

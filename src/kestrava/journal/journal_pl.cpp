@@ -140,7 +140,7 @@ Marks option_marks(const TradeRecord& trade)
     const Json& stored = common::json_member(snapshot, "option_marks");
     if (stored.is_array()) {
         for (const Json& v : stored) {
-            positional.push_back(as_float(v));
+            positional.push_back(common::safe_float(v));
         }
     }
     std::map<QString, std::deque<std::optional<double>>> queues;
@@ -155,7 +155,7 @@ Marks option_marks(const TradeRecord& trade)
             if (key.isEmpty()) {
                 continue;
             }
-            queues[key].push_back(as_float(common::json_member(row, "mark")));
+            queues[key].push_back(common::safe_float(common::json_member(row, "mark")));
         }
     }
     Marks out;
@@ -280,7 +280,7 @@ QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& 
 CurrentAndPnl current_and_pnl(const TradeRecord& trade)
 {
     if (trade.is_stock()) {
-        const auto spot = as_float(common::json_member(trade.live_snapshot, "spot_price"));
+        const auto spot = common::safe_float(common::json_member(trade.live_snapshot, "spot_price"));
         return {fmt_price(spot), is_closed(trade) ? stock_realized(trade) : stock_unrealized(trade, spot)};
     }
     const Marks marks = journal::option_marks(trade);

@@ -97,9 +97,9 @@ QString snapshot_strategy_key(const TradeRecord& trade)
 Json snapshot_payload_for_trade(const TradeRecord& trade)
 {
     const Json& snapshot = trade.entry_snapshot;
-    std::optional<double> spot = as_float(member(snapshot, "spot_price"));
+    std::optional<double> spot = common::safe_float(member(snapshot, "spot_price"));
     if (!spot) {
-        spot = as_float(member(snapshot, "last_close"));
+        spot = common::safe_float(member(snapshot, "last_close"));
     }
     Json payload = Json::object();
     payload["strategy_key"] = snapshot_strategy_key(trade).toStdString();
@@ -138,8 +138,8 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
         lines << QStringLiteral("<b>%1</b> ").arg(QLatin1String(label)) + esc(value);
     };
     line("Snapshot As Of:", stored_or_missing("as_of"));
-    line("Spot:", fmt_price(as_float(member(s, "spot_price"))));
-    line("Previous Close:", fmt_price(as_float(member(s, "previous_close"))));
+    line("Spot:", fmt_price(common::safe_float(member(s, "spot_price"))));
+    line("Previous Close:", fmt_price(common::safe_float(member(s, "previous_close"))));
     line("Market Regime:", journal_title_case(regime));
     line("Market Flag:", flag_value(s, "market_flag_regime", "regime") + QStringLiteral(" / Composite ") +
                              flag_value(s, "market_flag_composite_score", "composite_score"));

@@ -331,8 +331,9 @@ bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, std
         bool changed = false;
         try {
             changed = finalize_expired_option_trade(copy, moment, &cache, &deadline);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // One trade's failure ends only its own settlement; the run goes on.
+            store_logger()->warn("Settlement skipped trade {}: {}", copy.trade_id.toStdString(), e.what());
         }
         if (changed) {
             settled.push_back(std::move(copy));

@@ -178,6 +178,8 @@ bool holds_journal_trades(const QByteArray& bytes)
             TradeRecord::from_dict(item, &skipped_entries);
             return true;
         } catch (const std::exception&) {
+            // Not a readable trade record: the next element is tried, and none gives false.
+            continue;
         }
     }
     return false;

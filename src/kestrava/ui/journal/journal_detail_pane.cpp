@@ -149,7 +149,7 @@ void JournalDetailPane::show_trade(const TradeRecord& trade)
     QString opened = trade.opened_at;
     opened.replace(QLatin1Char('T'), QLatin1Char(' '));
     summary_->setText(QStringLiteral("Opened ") + opened.left(16) + QStringLiteral("  |  Entry spot ") +
-                      fmt_price(as_float(common::json_member(trade.entry_snapshot, "spot_price"))) +
+                      fmt_price(common::safe_float(common::json_member(trade.entry_snapshot, "spot_price"))) +
                       QStringLiteral("  |  Day move ") +
                       fmt_percent(common::json_member(trade.entry_snapshot, "move_today_pct")) + QStringLiteral("  |  ") +
                       (trade.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade.company_name));

@@ -25,7 +25,7 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
             Json info = leg.exit_price
                             ? Json{{"mark", nullptr}, {"source", "closed"}, {"detail", "Leg is closed"}}
                             : option_leg_mark_snapshot(trade.symbol, leg.to_dict(), live, trade.entry_snapshot, true);
-            const auto mark = journal::as_float(common::json_member(info, "mark"));
+            const auto mark = common::safe_float(common::json_member(info, "mark"));
             auto text_of = [&info](const char* key) {
                 const Json& v = common::json_member(info, key);
                 return v.is_string() ? v.get<std::string>() : std::string();

@@ -161,7 +161,7 @@ TEST(StockPlEverywhere, EveryWindowShowsTheStoredRealizedResult)
 
         // Home metrics and the report count realized results of closed trades.
         const HomeMetrics home = compute_home_metrics({trade});
-        const Json summary_json = build_report_data({trade})["summary"];
+        const Json summary_json = build_report_data({trade}).summary.to_json();
         if (h.closed) {
             ASSERT_TRUE(home.realized_sum());
             EXPECT_NEAR(*home.realized_sum(), h.pl, 1e-9);

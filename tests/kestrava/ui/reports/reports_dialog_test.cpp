@@ -725,9 +725,16 @@ TEST_F(ReportsDialogTest, LongTablesKeepFixedRowsAndFitTheirWidestNumber)
     Json journal = fixture_journal();
     for (int i = 0; i < 400; ++i) {
         const bool widest = i == 399;
-        journal["trades"].push_back({{"trade_id", "o-" + std::to_string(i)},
+        std::string symbol = "ZZZ";
+        if (!widest) {
+            symbol = "S";
+            symbol += std::to_string(100 + i);
+        }
+        std::string id = "o-";
+        id += std::to_string(i);
+        journal["trades"].push_back({{"trade_id", id},
                                      {"asset_type", "option"},
-                                     {"symbol", widest ? std::string("ZZZ") : "S" + std::to_string(100 + i)},
+                                     {"symbol", symbol},
                                      {"status", "active"},
                                      {"opened_at", "2024-05-01T10:00:00Z"},
                                      {"option_legs", {{{"side", "buy"}, {"contracts", widest ? 900000 : 1},
