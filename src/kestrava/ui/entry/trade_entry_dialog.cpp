@@ -30,6 +30,7 @@
 #include "market/widgets/market_data_status_widget.h"
 #include "market/widgets/share_entry_market_widget.h"
 #include "market/widgets/underlying_ma_chart.h"
+#include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 
@@ -128,6 +129,7 @@ void TradeEntryDialog::build_ui()
     profile_row->setSpacing(px(8));
     company_info = new common::CompanyInfoWidget(this);
     profile_company_lbl = plain_label(QStringLiteral("Company: ") + kDash, "sectionLabel", this, true);
+    common::let_wrapped_label_shrink(profile_company_lbl);
     profile_row->addWidget(profile_company_lbl, 1);
     profile_row->addWidget(company_info, 2);
     header_layout->addLayout(market_row);
@@ -250,6 +252,7 @@ void TradeEntryDialog::build_ui()
     QFont summary_font = thesis_summary_lbl->font();
     summary_font.setItalic(true);
     thesis_summary_lbl->setFont(summary_font);
+    common::let_wrapped_label_shrink(thesis_summary_lbl);
     thesis_layout->addLayout(thesis_row);
     thesis_layout->addWidget(thesis_summary_lbl);
 
@@ -269,10 +272,12 @@ void TradeEntryDialog::build_ui()
     quote_grid->setContentsMargins(px(10), px(10), px(10), px(8));
     quote_grid->setHorizontalSpacing(px(10));
     quote_grid->setVerticalSpacing(px(5));
-    company_lbl = plain_label(QStringLiteral("Company: ") + kDash, "", this);
+    // The ticker and the company name have no length limit: elided in one line, they cannot widen
+    // the window.
+    company_lbl = elided_label(QStringLiteral("Company: ") + kDash, "", this);
     spot_lbl = plain_label(QStringLiteral("Spot: ") + kDash, "", this);
     prev_close_lbl = plain_label(QStringLiteral("Previous Close: ") + kDash, "", this);
-    as_of_lbl = plain_label(QStringLiteral("Snapshot As Of: ") + kDash, "", this);
+    as_of_lbl = elided_label(QStringLiteral("Snapshot As Of: ") + kDash, "", this);
     quote_grid->addWidget(company_lbl, 0, 0, 1, 2);
     quote_grid->addWidget(spot_lbl, 1, 0);
     quote_grid->addWidget(prev_close_lbl, 1, 1);
@@ -285,6 +290,7 @@ void TradeEntryDialog::build_ui()
     context_line = plain_label(QStringLiteral("Load a ticker to show spot, trend, MA20/50/200, and 90D movement."), "",
                                this, true);
     context_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    common::let_wrapped_label_shrink(context_line);
     ma_chart = new common::UnderlyingMovingAverageChart(context_box, &ui_);
     ma_chart->setMinimumHeight(px(205));
     context_layout->addWidget(context_line);

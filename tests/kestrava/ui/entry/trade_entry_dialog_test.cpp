@@ -567,3 +567,47 @@ TEST_F(TradeEntryDialogTest, WheelScrollsThePagePastUnfocusedAmountsAndChangesAF
     EXPECT_GT(price->value(), 5.0);
     EXPECT_EQ(page->value(), before);
 }
+
+// A ticker of any length, and the company name or failure that comes back for it, stay inside the
+// window: its width does not change, its minimum fits 1024 wide, and Load, Search and Save stay in view.
+TEST_F(TradeEntryDialogTest, AVeryLongTickerKeepsTheWindowWidth)
+{
+    auto d = make();
+    d->setMinimumSize(0, 0);  // as the screen guard lowers it on a 1024x600 screen
+    d->resize(1024, 564);
+    d->show();
+    QApplication::processEvents();
+    const int width_before = d->width();
+    const QString ticker = QString(3000, QLatin1Char('W'));
+
+    const auto expect_in_view = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        QApplication::processEvents();
+        d->layout()->activate();
+        EXPECT_EQ(d->width(), width_before);
+        EXPECT_LE(d->minimumSizeHint().width(), 1024);
+        EXPECT_LE(d->scroll->widget()->minimumSizeHint().width(), d->scroll->viewport()->width());
+        const QWidget* viewport = d->scroll->viewport();
+        for (const QWidget* button : {static_cast<QWidget*>(d->load_btn), static_cast<QWidget*>(d->lookup_ticker_btn)}) {
+            EXPECT_LE(button->mapTo(viewport, QPoint(button->width(), 0)).x(), viewport->width());
+        }
+        EXPECT_LE(d->save_btn->mapTo(d.get(), QPoint(d->save_btn->width(), 0)).x(), d->width());
+    };
+
+    d->symbol_edit->setText(ticker);
+    expect_in_view("typed");
+    d->lookup_symbol();
+    expect_in_view("loading");
+    ASSERT_TRUE(test_support::pump_until([&] { return !prompts.warnings.empty(); }));
+    expect_in_view("failed");
+
+    d->lookup_symbol();
+    SymbolLookupResult found;
+    found.symbol = ticker;
+    found.company_name = ticker;
+    found.spot_price = 10.0;
+    found.entry_snapshot = {{"symbol", ticker.toStdString()}, {"as_of", ticker.toStdString()}};
+    d->on_lookup_ready(ticker, found);
+    EXPECT_EQ(d->company_lbl->text(), QStringLiteral("Company: ") + ticker);  // the whole text is kept
+    expect_in_view("loaded");
+}
