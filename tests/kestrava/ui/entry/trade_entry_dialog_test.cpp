@@ -602,6 +602,7 @@ TEST_F(TradeEntryDialogTest, AVeryLongTickerKeepsTheWindowWidth)
     expect_in_view("failed");
 
     d->lookup_symbol();
+    ASSERT_TRUE(test_support::pump_until([&] { return prompts.warnings.size() == 2; }));  // the fake's own answer
     SymbolLookupResult found;
     found.symbol = ticker;
     found.company_name = ticker;
