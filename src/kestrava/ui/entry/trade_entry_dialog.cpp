@@ -164,11 +164,14 @@ void TradeEntryDialog::build_ui()
     top_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     symbol_edit = new QLineEdit(this);
+    symbol_edit->setObjectName(QStringLiteral("symbolEdit"));
     symbol_edit->setPlaceholderText(QStringLiteral("AAPL"));
     symbol_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     lookup_ticker_btn = new QPushButton(QStringLiteral("Search"), this);
+    lookup_ticker_btn->setObjectName(QStringLiteral("tickerSearchButton"));
     lookup_ticker_btn->setToolTip(QStringLiteral("Search for a ticker by company name."));
     load_btn = new QPushButton(QStringLiteral("Load"), this);
+    load_btn->setObjectName(QStringLiteral("loadButton"));
     load_btn->setToolTip(QStringLiteral("Load market data for the ticker currently entered."));
     QHBoxLayout* symbol_row = nullptr;
     QWidget* symbol_row_wrap = row_widget(this, &symbol_row, px(8));
@@ -182,11 +185,13 @@ void TradeEntryDialog::build_ui()
     asset_type_buttons = new ChoiceButtonGroup({Choice(QStringLiteral("Stock"), QStringLiteral("stock")),
                                                 Choice(QStringLiteral("Option"), QStringLiteral("option"))},
                                                this);
+    asset_type_buttons->setObjectName(QStringLiteral("assetTypeButtons"));
     status_buttons = new ChoiceButtonGroup(
         {Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
          Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
          Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
         this);
+    status_buttons->setObjectName(QStringLiteral("statusButtons"));
     std::vector<Choice> strategies;
     for (const QString& name : option_template_button_names()) {
         strategies.emplace_back(name);
@@ -194,10 +199,14 @@ void TradeEntryDialog::build_ui()
     ChoiceButtonOptions grid;
     grid.columns = 3;
     strategy_buttons = new ChoiceButtonGroup(strategies, this, grid);
+    strategy_buttons->setObjectName(QStringLiteral("strategyButtons"));
 
     opened_dt = date_time_edit(this);
+    opened_dt->setObjectName(QStringLiteral("openedDate"));
     closed_dt = date_time_edit(this);
+    closed_dt->setObjectName(QStringLiteral("closedDate"));
     fees_spin = new QDoubleSpinBox(this);
+    fees_spin->setObjectName(QStringLiteral("feesSpin"));
     fees_spin->setRange(0.0, 100000.0);
     fees_spin->setDecimals(2);
     fees_spin->setValue(0.0);
@@ -233,6 +242,7 @@ void TradeEntryDialog::build_ui()
     top_form->addRow(QStringLiteral("Timing"), row3);
 
     mode_stack = new QStackedWidget(this);
+    mode_stack->setObjectName(QStringLiteral("modeStack"));
     mode_stack->addWidget(build_stock_form());
     mode_stack->addWidget(build_option_form());
 
@@ -244,11 +254,13 @@ void TradeEntryDialog::build_ui()
     thesis_layout->setSpacing(px(6));
     auto* thesis_row = new QHBoxLayout();
     thesis_btn = new QPushButton(QStringLiteral("Build / Edit"), this);
+    thesis_btn->setObjectName(QStringLiteral("thesisButton"));
     clear_thesis_btn = new QPushButton(QStringLiteral("Clear"), this);
+    clear_thesis_btn->setObjectName(QStringLiteral("clearThesisButton"));
     thesis_row->addWidget(thesis_btn);
     thesis_row->addWidget(clear_thesis_btn);
     thesis_row->addStretch(1);
-    thesis_summary_lbl = plain_label(QStringLiteral("No thesis captured yet."), "", this, true);
+    thesis_summary_lbl = plain_label(QStringLiteral("No thesis captured yet."), "thesisSummary", this, true);
     QFont summary_font = thesis_summary_lbl->font();
     summary_font.setItalic(true);
     thesis_summary_lbl->setFont(summary_font);
@@ -260,6 +272,7 @@ void TradeEntryDialog::build_ui()
     auto* notes_layout = new QVBoxLayout(notes_box);
     notes_layout->setContentsMargins(px(10), px(10), px(10), px(8));
     notes_edit = new QTextEdit(this);
+    notes_edit->setObjectName(QStringLiteral("notesEdit"));
     notes_edit->setAcceptRichText(false);
     notes_edit->setPlaceholderText(QStringLiteral("Execution note, risk reminder, emotion, management plan..."));
     notes_edit->setMinimumHeight(px(76));
@@ -274,10 +287,10 @@ void TradeEntryDialog::build_ui()
     quote_grid->setVerticalSpacing(px(5));
     // The ticker and the company name have no length limit: elided in one line, they cannot widen
     // the window.
-    company_lbl = elided_label(QStringLiteral("Company: ") + kDash, "", this);
-    spot_lbl = plain_label(QStringLiteral("Spot: ") + kDash, "", this);
-    prev_close_lbl = plain_label(QStringLiteral("Previous Close: ") + kDash, "", this);
-    as_of_lbl = elided_label(QStringLiteral("Snapshot As Of: ") + kDash, "", this);
+    company_lbl = elided_label(QStringLiteral("Company: ") + kDash, "companyLabel", this);
+    spot_lbl = plain_label(QStringLiteral("Spot: ") + kDash, "spotLabel", this);
+    prev_close_lbl = plain_label(QStringLiteral("Previous Close: ") + kDash, "previousCloseLabel", this);
+    as_of_lbl = elided_label(QStringLiteral("Snapshot As Of: ") + kDash, "asOfLabel", this);
     quote_grid->addWidget(company_lbl, 0, 0, 1, 2);
     quote_grid->addWidget(spot_lbl, 1, 0);
     quote_grid->addWidget(prev_close_lbl, 1, 1);
@@ -287,7 +300,7 @@ void TradeEntryDialog::build_ui()
     auto* context_layout = new QVBoxLayout(context_box);
     context_layout->setContentsMargins(px(10), px(10), px(10), px(8));
     context_layout->setSpacing(px(6));
-    context_line = plain_label(QStringLiteral("Load a ticker to show spot, trend, MA20/50/200, and 90D movement."), "",
+    context_line = plain_label(QStringLiteral("Load a ticker to show spot, trend, MA20/50/200, and 90D movement."), "trendContextLine",
                                this, true);
     context_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     common::let_wrapped_label_shrink(context_line);
@@ -318,6 +331,7 @@ void TradeEntryDialog::build_ui()
     save_btn = buttons->button(QDialogButtonBox::Save);
     if (save_btn != nullptr) {
         save_btn->setText(QStringLiteral("Save Trade"));
+        save_btn->setObjectName(QStringLiteral("saveTradeButton"));
     }
     outer->addWidget(buttons);
 
@@ -349,9 +363,13 @@ QWidget* TradeEntryDialog::build_stock_form()
     stock_side_buttons = new ChoiceButtonGroup(
         {Choice(QStringLiteral("Long"), QStringLiteral("long")), Choice(QStringLiteral("Short"), QStringLiteral("short"))},
         this);
+    stock_side_buttons->setObjectName(QStringLiteral("stockSideButtons"));
     stock_qty = stock_spin(this, 100.0);
+    stock_qty->setObjectName(QStringLiteral("stockQuantity"));
     stock_entry_price = stock_spin(this, 0.0);
+    stock_entry_price->setObjectName(QStringLiteral("stockEntryPrice"));
     stock_exit_price = stock_spin(this, 0.0);
+    stock_exit_price->setObjectName(QStringLiteral("stockExitPrice"));
     stock_exit_label = new QLabel(QStringLiteral("Exit"), this);
 
     QHBoxLayout* size_layout = nullptr;
@@ -392,6 +410,7 @@ QWidget* TradeEntryDialog::build_option_form()
     auto* structure_row = new QHBoxLayout();
     option_structure_hint = plain_label(DEFAULT_OPTION_HINT, "subtitleLabel", this, true);
     apply_template_btn = new QPushButton(QStringLiteral("Reset Legs From Strategy"), this);
+    apply_template_btn->setObjectName(QStringLiteral("applyTemplateButton"));
     connect(apply_template_btn, &QPushButton::clicked, this, [this] { apply_option_template(); });
     structure_row->addWidget(option_structure_hint, 1);
     structure_row->addWidget(apply_template_btn);
@@ -407,6 +426,7 @@ QWidget* TradeEntryDialog::build_option_form()
     legs_layout->addLayout(legs_list_layout);
     auto* add_row = new QHBoxLayout();
     add_leg_btn = new QPushButton(QStringLiteral("Add Leg"), this);
+    add_leg_btn->setObjectName(QStringLiteral("addLegButton"));
     connect(add_leg_btn, &QPushButton::clicked, this, [this] { add_option_leg(); });
     add_row->addWidget(add_leg_btn);
     add_row->addStretch(1);
