@@ -113,7 +113,60 @@ void TradeEntryDialog::build_ui()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(px(10), px(10), px(10), px(10));
     outer->setSpacing(px(6));
+    outer->addWidget(build_context_header());
 
+    // Widgets are made in the order of the form, which is also their tab order.
+    QLayout* title_row = build_title_row();
+    QWidget* hook = build_vantrelisk_hook();
+
+    auto* wrap = new QWidget(this);
+    auto* left = new QVBoxLayout(wrap);
+    left->setContentsMargins(px(8), px(8), px(8), px(8));
+    left->setSpacing(px(7));
+
+    mode_hint_lbl = plain_label(QString(), "subtitleLabel", this, true);
+    QGroupBox* top_box = build_trade_setup();
+
+    mode_stack = new QStackedWidget(this);
+    mode_stack->setObjectName(QStringLiteral("modeStack"));
+    mode_stack->addWidget(build_stock_form());
+    mode_stack->addWidget(build_option_form());
+
+    QLayout* quick_details_row = build_details_row();
+    QGroupBox* quote_box = build_quote_box();
+    QGroupBox* context_box = build_trend_box();
+
+    market_view = new common::ShareEntryMarketWidget(this, &ui_, true);
+    market_view->setMinimumHeight(px(270));
+
+    // Only the market header stays pinned: on a short screen the title and the sibling card scroll
+    // away with the form rather than leaving it a sliver.
+    left->addLayout(title_row);
+    left->addWidget(hook);
+    left->addWidget(mode_hint_lbl);
+    left->addWidget(top_box);
+    left->addWidget(mode_stack);
+    left->addLayout(quick_details_row);
+    left->addWidget(quote_box);
+    left->addWidget(market_view);
+    left->addWidget(context_box);
+    left->addStretch(1);
+    scroll = common::make_fit_scroll_area(wrap, this, "entryScroll");
+    outer->addWidget(scroll, 1);
+
+    buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    save_btn = buttons->button(QDialogButtonBox::Save);
+    if (save_btn != nullptr) {
+        save_btn->setText(QStringLiteral("Save Trade"));
+        save_btn->setObjectName(QStringLiteral("saveTradeButton"));
+    }
+    outer->addWidget(buttons);
+    connect_form_signals();
+}
+
+// The pinned card: market status and gauge, the company line and profile.
+QWidget* TradeEntryDialog::build_context_header()
+{
     auto* header_box = new QFrame(this);
     header_box->setObjectName(QStringLiteral("detailCard"));
     auto* header_layout = new QVBoxLayout(header_box);
@@ -134,8 +187,11 @@ void TradeEntryDialog::build_ui()
     profile_row->addWidget(company_info, 2);
     header_layout->addLayout(market_row);
     header_layout->addLayout(profile_row);
-    outer->addWidget(header_box);
+    return header_box;
+}
 
+QLayout* TradeEntryDialog::build_title_row()
+{
     auto* title_row = new QHBoxLayout();
     auto* title_col = new QVBoxLayout();
     auto* eyebrow = new QLabel(QStringLiteral("TRADE CAPTURE"), this);
@@ -145,15 +201,12 @@ void TradeEntryDialog::build_ui()
     title_col->addWidget(eyebrow);
     title_col->addWidget(title);
     title_row->addLayout(title_col, 1);
-    QWidget* hook = build_vantrelisk_hook();
+    return title_row;
+}
 
-    auto* wrap = new QWidget(this);
-    auto* left = new QVBoxLayout(wrap);
-    left->setContentsMargins(px(8), px(8), px(8), px(8));
-    left->setSpacing(px(7));
-
-    mode_hint_lbl = plain_label(QString(), "subtitleLabel", this, true);
-
+// "Trade Setup": ticker with Load and Search, type and status, the strategy grid, the dates and fees.
+QGroupBox* TradeEntryDialog::build_trade_setup()
+{
     auto* top_box = new QGroupBox(QStringLiteral("Trade Setup"), this);
     auto* top_form = new QFormLayout(top_box);
     top_form->setContentsMargins(px(10), px(10), px(10), px(8));
@@ -240,12 +293,12 @@ void TradeEntryDialog::build_ui()
     top_form->addRow(QStringLiteral("Mode"), type_status_row);
     top_form->addRow(strategy_label, strategy_buttons);
     top_form->addRow(QStringLiteral("Timing"), row3);
+    return top_box;
+}
 
-    mode_stack = new QStackedWidget(this);
-    mode_stack->setObjectName(QStringLiteral("modeStack"));
-    mode_stack->addWidget(build_stock_form());
-    mode_stack->addWidget(build_option_form());
-
+// The thesis and notes boxes side by side.
+QLayout* TradeEntryDialog::build_details_row()
+{
     auto* quick_details_row = new QHBoxLayout();
     quick_details_row->setSpacing(px(8));
     auto* thesis_box = new QGroupBox(QStringLiteral("Thesis"), this);
@@ -279,7 +332,12 @@ void TradeEntryDialog::build_ui()
     notes_layout->addWidget(notes_edit);
     quick_details_row->addWidget(thesis_box, 1);
     quick_details_row->addWidget(notes_box, 1);
+    return quick_details_row;
+}
 
+// "Market Snapshot": company, spot, previous close and the snapshot date of the last lookup.
+QGroupBox* TradeEntryDialog::build_quote_box()
+{
     auto* quote_box = new QGroupBox(QStringLiteral("Market Snapshot"), this);
     auto* quote_grid = new QGridLayout(quote_box);
     quote_grid->setContentsMargins(px(10), px(10), px(10), px(8));
@@ -295,7 +353,12 @@ void TradeEntryDialog::build_ui()
     quote_grid->addWidget(spot_lbl, 1, 0);
     quote_grid->addWidget(prev_close_lbl, 1, 1);
     quote_grid->addWidget(as_of_lbl, 2, 0, 1, 2);
+    return quote_box;
+}
 
+// "90-Day Trend Context": the trend line over the moving-average chart.
+QGroupBox* TradeEntryDialog::build_trend_box()
+{
     auto* context_box = new QGroupBox(QStringLiteral("90-Day Trend Context"), this);
     auto* context_layout = new QVBoxLayout(context_box);
     context_layout->setContentsMargins(px(10), px(10), px(10), px(8));
@@ -308,33 +371,11 @@ void TradeEntryDialog::build_ui()
     ma_chart->setMinimumHeight(px(205));
     context_layout->addWidget(context_line);
     context_layout->addWidget(ma_chart);
+    return context_box;
+}
 
-    market_view = new common::ShareEntryMarketWidget(this, &ui_, true);
-    market_view->setMinimumHeight(px(270));
-
-    // Only the market header stays pinned: on a short screen the title and the sibling card scroll
-    // away with the form rather than leaving it a sliver.
-    left->addLayout(title_row);
-    left->addWidget(hook);
-    left->addWidget(mode_hint_lbl);
-    left->addWidget(top_box);
-    left->addWidget(mode_stack);
-    left->addLayout(quick_details_row);
-    left->addWidget(quote_box);
-    left->addWidget(market_view);
-    left->addWidget(context_box);
-    left->addStretch(1);
-    scroll = common::make_fit_scroll_area(wrap, this, "entryScroll");
-    outer->addWidget(scroll, 1);
-
-    buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    save_btn = buttons->button(QDialogButtonBox::Save);
-    if (save_btn != nullptr) {
-        save_btn->setText(QStringLiteral("Save Trade"));
-        save_btn->setObjectName(QStringLiteral("saveTradeButton"));
-    }
-    outer->addWidget(buttons);
-
+void TradeEntryDialog::connect_form_signals()
+{
     connect(symbol_edit, &QLineEdit::editingFinished, this, [this] { on_symbol_edit_finished(); });
     connect(lookup_ticker_btn, &QPushButton::clicked, this, [this] { open_ticker_lookup(); });
     connect(load_btn, &QPushButton::clicked, this, [this] { lookup_symbol(true, true); });

@@ -24,7 +24,9 @@
 class QDateTimeEdit;
 class QDialogButtonBox;
 class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -163,6 +165,13 @@ private:
 
     int px(int base) const;
     void build_ui();
+    QWidget* build_context_header();
+    QLayout* build_title_row();
+    QGroupBox* build_trade_setup();
+    QLayout* build_details_row();
+    QGroupBox* build_quote_box();
+    QGroupBox* build_trend_box();
+    void connect_form_signals();
     QWidget* build_stock_form();
     QWidget* build_option_form();
     QWidget* build_vantrelisk_hook();
