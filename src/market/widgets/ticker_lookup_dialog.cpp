@@ -55,22 +55,28 @@ TickerLookupDialog::TickerLookupDialog(QWidget* parent, std::optional<UiSettings
     auto* row = new QHBoxLayout();
     row->setSpacing(scaled_px(8, s));
     query_edit = new QLineEdit(this);
+    query_edit->setObjectName(QStringLiteral("queryEdit"));
     query_edit->setPlaceholderText(QStringLiteral("e.g., Apple, Tesla, Microsoft…"));
     search_btn = new QPushButton(QStringLiteral("Search"), this);
+    search_btn->setObjectName(QStringLiteral("searchButton"));
     row->addWidget(query_edit, 1);
     row->addWidget(search_btn);
     layout->addLayout(row);
 
     status_lbl = new QLabel(this);
+    status_lbl->setObjectName(QStringLiteral("searchStatus"));
     status_lbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(status_lbl);
 
     results_list = new QListWidget(this);
+    results_list->setObjectName(QStringLiteral("resultsList"));
     layout->addWidget(results_list, 1);
 
     auto* buttons = new QDialogButtonBox(this);
     add_btn = buttons->addButton(QStringLiteral("Add Selected"), QDialogButtonBox::AcceptRole);
+    add_btn->setObjectName(QStringLiteral("addSelectedButton"));
     cancel_btn = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel_btn->setObjectName(QStringLiteral("cancelButton"));
     layout->addWidget(buttons);
 
     // Return in the query field starts a search and nothing else: no button acts as the dialog's

@@ -44,13 +44,6 @@ public:
 
     bool search_running() const;
 
-    QLineEdit* query_edit = nullptr;
-    QPushButton* search_btn = nullptr;
-    QLabel* status_lbl = nullptr;
-    QListWidget* results_list = nullptr;
-    QPushButton* add_btn = nullptr;
-    QPushButton* cancel_btn = nullptr;
-
     // Accepting or rejecting leaves a running search to end by itself: its request is aborted
     // and nobody shows its outcome.
     void done(int result) override;
@@ -59,6 +52,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Found by their object names in tests.
+    QLineEdit* query_edit = nullptr;
+    QPushButton* search_btn = nullptr;
+    QLabel* status_lbl = nullptr;
+    QListWidget* results_list = nullptr;
+    QPushButton* add_btn = nullptr;
+    QPushButton* cancel_btn = nullptr;
+
     void start_search();
     void on_results_ready(const QList<TickerLookupResult>& results);
     void on_error(const QString& message);

@@ -24,6 +24,21 @@ using test_support::pump_until;
 
 namespace {
 
+// The dialog's widgets, found by their object names.
+template <typename T>
+T* named(const TickerLookupDialog& d, const char* name)
+{
+    T* widget = d.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+QLineEdit* query_edit(const TickerLookupDialog& d) { return named<QLineEdit>(d, "queryEdit"); }
+QPushButton* search_btn(const TickerLookupDialog& d) { return named<QPushButton>(d, "searchButton"); }
+QLabel* status_lbl(const TickerLookupDialog& d) { return named<QLabel>(d, "searchStatus"); }
+QListWidget* results_list(const TickerLookupDialog& d) { return named<QListWidget>(d, "resultsList"); }
+QPushButton* add_btn(const TickerLookupDialog& d) { return named<QPushButton>(d, "addSelectedButton"); }
+QPushButton* cancel_btn(const TickerLookupDialog& d) { return named<QPushButton>(d, "cancelButton"); }
+
 struct Box {
     QString title;
     QString text;
@@ -82,18 +97,18 @@ protected:
 
     void search(const QString& query)
     {
-        dialog->query_edit->setText(query);
-        dialog->search_btn->click();
+        query_edit(*dialog)->setText(query);
+        search_btn(*dialog)->click();
     }
     void wait_done()
     {
-        ASSERT_TRUE(pump_until([&] { return dialog->search_btn->isEnabled() && !dialog->search_running(); }));
+        ASSERT_TRUE(pump_until([&] { return search_btn(*dialog)->isEnabled() && !dialog->search_running(); }));
     }
     QStringList rows() const
     {
         QStringList out;
-        for (int i = 0; i < dialog->results_list->count(); ++i) {
-            out << dialog->results_list->item(i)->text();
+        for (int i = 0; i < results_list(*dialog)->count(); ++i) {
+            out << results_list(*dialog)->item(i)->text();
         }
         return out;
     }
@@ -110,22 +125,22 @@ TEST_F(DialogTest, SearchShowsBusyThenHitsAndAddSelectedTakesTheFirst)
 {
     EXPECT_EQ(dialog->windowTitle(), "Lookup Ticker");
     search(QStringLiteral("  apple  "));
-    EXPECT_FALSE(dialog->query_edit->isEnabled());
-    EXPECT_FALSE(dialog->search_btn->isEnabled());
-    EXPECT_FALSE(dialog->add_btn->isEnabled());
-    EXPECT_EQ(dialog->status_lbl->text(), QString::fromUtf8("Searching…"));
+    EXPECT_FALSE(query_edit(*dialog)->isEnabled());
+    EXPECT_FALSE(search_btn(*dialog)->isEnabled());
+    EXPECT_FALSE(add_btn(*dialog)->isEnabled());
+    EXPECT_EQ(status_lbl(*dialog)->text(), QString::fromUtf8("Searching…"));
     wait_done();
 
-    EXPECT_TRUE(dialog->query_edit->isEnabled());
-    EXPECT_TRUE(dialog->add_btn->isEnabled());
-    EXPECT_TRUE(dialog->status_lbl->text().isEmpty());
+    EXPECT_TRUE(query_edit(*dialog)->isEnabled());
+    EXPECT_TRUE(add_btn(*dialog)->isEnabled());
+    EXPECT_TRUE(status_lbl(*dialog)->text().isEmpty());
     EXPECT_EQ(rows(), (QStringList{QString::fromUtf8("Apple Inc. — AAPL (NASDAQ)"),
                                    QString::fromUtf8("Direxion Daily AAPL Bull 2X Shares — AAPU (NASDAQ)")}));
-    ASSERT_EQ(dialog->results_list->count(), 2);
-    EXPECT_EQ(dialog->results_list->item(1)->data(Qt::UserRole).toString(), "AAPU");
-    EXPECT_EQ(dialog->results_list->currentRow(), 0);
+    ASSERT_EQ(results_list(*dialog)->count(), 2);
+    EXPECT_EQ(results_list(*dialog)->item(1)->data(Qt::UserRole).toString(), "AAPU");
+    EXPECT_EQ(results_list(*dialog)->currentRow(), 0);
 
-    dialog->add_btn->click();
+    add_btn(*dialog)->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->selected_symbols(), QStringList{"AAPL"});
     ASSERT_TRUE(dialog->selected_result().has_value());
@@ -138,15 +153,15 @@ TEST_F(DialogTest, DoubleClickAcceptsThatRowAndANewSearchKeepsTheChoice)
 {
     search(QStringLiteral("qqq"));
     wait_done();
-    ASSERT_EQ(dialog->results_list->count(), 4);
-    QListWidgetItem* third = dialog->results_list->item(2);
-    dialog->results_list->setCurrentItem(third);
-    emit dialog->results_list->itemDoubleClicked(third);
+    ASSERT_EQ(results_list(*dialog)->count(), 4);
+    QListWidgetItem* third = results_list(*dialog)->item(2);
+    results_list(*dialog)->setCurrentItem(third);
+    emit results_list(*dialog)->itemDoubleClicked(third);
     EXPECT_EQ(dialog->selected_symbols(), QStringList{"SQQQ"});
 
     // A later search clears the list but not the accepted symbol; its hits lack it.
     search(QStringLiteral("apple"));
-    EXPECT_EQ(dialog->results_list->count(), 0);
+    EXPECT_EQ(results_list(*dialog)->count(), 0);
     wait_done();
     dialog->reject();
     EXPECT_EQ(dialog->selected_symbols(), QStringList{"SQQQ"});
@@ -163,7 +178,7 @@ TEST_F(DialogTest, BlankQueryAsksForASearchAndChangesNothing)
     EXPECT_EQ(infos[0].title, "Enter a search");
     EXPECT_EQ(infos[0].text, "Type a company name (or ticker) to search.");
     EXPECT_EQ(rows(), before);
-    EXPECT_TRUE(dialog->search_btn->isEnabled());
+    EXPECT_TRUE(search_btn(*dialog)->isEnabled());
     EXPECT_EQ(server.request_count("/v1/finance/search"), 1);
 }
 
@@ -172,11 +187,11 @@ TEST_F(DialogTest, NoMatchesRowCannotBeAccepted)
     search(QStringLiteral("xyzzy"));
     wait_done();
     ASSERT_EQ(rows(), QStringList{"No matches found."});
-    EXPECT_EQ(dialog->results_list->currentRow(), -1);
-    QListWidgetItem* row = dialog->results_list->item(0);
-    dialog->results_list->setCurrentItem(row);
-    emit dialog->results_list->itemDoubleClicked(row);
-    dialog->add_btn->click();
+    EXPECT_EQ(results_list(*dialog)->currentRow(), -1);
+    QListWidgetItem* row = results_list(*dialog)->item(0);
+    results_list(*dialog)->setCurrentItem(row);
+    emit results_list(*dialog)->itemDoubleClicked(row);
+    add_btn(*dialog)->click();
     EXPECT_TRUE(dialog->selected_symbols().isEmpty());
     EXPECT_NE(dialog->result(), QDialog::Accepted);
 
@@ -192,9 +207,9 @@ TEST_F(DialogTest, FailedSearchWarnsAndComesBack)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].title, "Lookup failed");
     EXPECT_TRUE(warnings[0].text.contains("429")) << warnings[0].text.toStdString();
-    EXPECT_EQ(dialog->results_list->count(), 0);
-    EXPECT_TRUE(dialog->status_lbl->text().isEmpty());
-    EXPECT_TRUE(dialog->query_edit->isEnabled());
+    EXPECT_EQ(results_list(*dialog)->count(), 0);
+    EXPECT_TRUE(status_lbl(*dialog)->text().isEmpty());
+    EXPECT_TRUE(query_edit(*dialog)->isEnabled());
 }
 
 TEST_F(DialogTest, ClosingDuringASearchAbortsItWithoutKillingTheThread)
@@ -209,7 +224,7 @@ TEST_F(DialogTest, ClosingDuringASearchAbortsItWithoutKillingTheThread)
     EXPECT_FALSE(dialog->search_running());
     pump_until([] { return false; }, 100);
     EXPECT_TRUE(warnings.empty()) << "a stopped search reports nothing";
-    EXPECT_TRUE(dialog->search_btn->isEnabled());
+    EXPECT_TRUE(search_btn(*dialog)->isEnabled());
 }
 
 TEST_F(DialogTest, AnAbortedSearchNeverOverwritesTheNextOne)
@@ -220,17 +235,17 @@ TEST_F(DialogTest, AnAbortedSearchNeverOverwritesTheNextOne)
     search(QStringLiteral("apple"));
     wait_done();
     pump_until([] { return false; }, 600);
-    ASSERT_EQ(dialog->results_list->count(), 2);
-    EXPECT_EQ(dialog->results_list->item(0)->data(Qt::UserRole).toString(), "AAPL");
+    ASSERT_EQ(results_list(*dialog)->count(), 2);
+    EXPECT_EQ(results_list(*dialog)->item(0)->data(Qt::UserRole).toString(), "AAPL");
     EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(DialogTest, CancelDuringASearchShowsNothingLater)
 {
     search(QStringLiteral("busy-later"));
-    dialog->cancel_btn->click();
+    cancel_btn(*dialog)->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    EXPECT_TRUE(dialog->search_btn->isEnabled());
+    EXPECT_TRUE(search_btn(*dialog)->isEnabled());
     pump_until([] { return false; }, 500);
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(dialog->selected_symbols().isEmpty());

@@ -30,6 +30,7 @@
 #include "market/widgets/market_data_status_widget.h"
 #include "market/widgets/share_entry_market_widget.h"
 #include "market/widgets/underlying_ma_chart.h"
+#include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 
@@ -112,7 +113,60 @@ void TradeEntryDialog::build_ui()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(px(10), px(10), px(10), px(10));
     outer->setSpacing(px(6));
+    outer->addWidget(build_context_header());
 
+    // Widgets are made in the order of the form, which is also their tab order.
+    QLayout* title_row = build_title_row();
+    QWidget* hook = build_vantrelisk_hook();
+
+    auto* wrap = new QWidget(this);
+    auto* left = new QVBoxLayout(wrap);
+    left->setContentsMargins(px(8), px(8), px(8), px(8));
+    left->setSpacing(px(7));
+
+    mode_hint_lbl = plain_label(QString(), "subtitleLabel", this, true);
+    QGroupBox* top_box = build_trade_setup();
+
+    mode_stack = new QStackedWidget(this);
+    mode_stack->setObjectName(QStringLiteral("modeStack"));
+    mode_stack->addWidget(build_stock_form());
+    mode_stack->addWidget(build_option_form());
+
+    QLayout* quick_details_row = build_details_row();
+    QGroupBox* quote_box = build_quote_box();
+    QGroupBox* context_box = build_trend_box();
+
+    market_view = new common::ShareEntryMarketWidget(this, &ui_, true);
+    market_view->setMinimumHeight(px(270));
+
+    // Only the market header stays pinned: on a short screen the title and the sibling card scroll
+    // away with the form rather than leaving it a sliver.
+    left->addLayout(title_row);
+    left->addWidget(hook);
+    left->addWidget(mode_hint_lbl);
+    left->addWidget(top_box);
+    left->addWidget(mode_stack);
+    left->addLayout(quick_details_row);
+    left->addWidget(quote_box);
+    left->addWidget(market_view);
+    left->addWidget(context_box);
+    left->addStretch(1);
+    scroll = common::make_fit_scroll_area(wrap, this, "entryScroll");
+    outer->addWidget(scroll, 1);
+
+    buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    save_btn = buttons->button(QDialogButtonBox::Save);
+    if (save_btn != nullptr) {
+        save_btn->setText(QStringLiteral("Save Trade"));
+        save_btn->setObjectName(QStringLiteral("saveTradeButton"));
+    }
+    outer->addWidget(buttons);
+    connect_form_signals();
+}
+
+// The pinned card: market status and gauge, the company line and profile.
+QWidget* TradeEntryDialog::build_context_header()
+{
     auto* header_box = new QFrame(this);
     header_box->setObjectName(QStringLiteral("detailCard"));
     auto* header_layout = new QVBoxLayout(header_box);
@@ -128,12 +182,16 @@ void TradeEntryDialog::build_ui()
     profile_row->setSpacing(px(8));
     company_info = new common::CompanyInfoWidget(this);
     profile_company_lbl = plain_label(QStringLiteral("Company: ") + kDash, "sectionLabel", this, true);
+    common::let_wrapped_label_shrink(profile_company_lbl);
     profile_row->addWidget(profile_company_lbl, 1);
     profile_row->addWidget(company_info, 2);
     header_layout->addLayout(market_row);
     header_layout->addLayout(profile_row);
-    outer->addWidget(header_box);
+    return header_box;
+}
 
+QLayout* TradeEntryDialog::build_title_row()
+{
     auto* title_row = new QHBoxLayout();
     auto* title_col = new QVBoxLayout();
     auto* eyebrow = new QLabel(QStringLiteral("TRADE CAPTURE"), this);
@@ -143,15 +201,12 @@ void TradeEntryDialog::build_ui()
     title_col->addWidget(eyebrow);
     title_col->addWidget(title);
     title_row->addLayout(title_col, 1);
-    QWidget* hook = build_vantrelisk_hook();
+    return title_row;
+}
 
-    auto* wrap = new QWidget(this);
-    auto* left = new QVBoxLayout(wrap);
-    left->setContentsMargins(px(8), px(8), px(8), px(8));
-    left->setSpacing(px(7));
-
-    mode_hint_lbl = plain_label(QString(), "subtitleLabel", this, true);
-
+// "Trade Setup": ticker with Load and Search, type and status, the strategy grid, the dates and fees.
+QGroupBox* TradeEntryDialog::build_trade_setup()
+{
     auto* top_box = new QGroupBox(QStringLiteral("Trade Setup"), this);
     auto* top_form = new QFormLayout(top_box);
     top_form->setContentsMargins(px(10), px(10), px(10), px(8));
@@ -162,11 +217,14 @@ void TradeEntryDialog::build_ui()
     top_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     symbol_edit = new QLineEdit(this);
+    symbol_edit->setObjectName(QStringLiteral("symbolEdit"));
     symbol_edit->setPlaceholderText(QStringLiteral("AAPL"));
     symbol_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     lookup_ticker_btn = new QPushButton(QStringLiteral("Search"), this);
+    lookup_ticker_btn->setObjectName(QStringLiteral("tickerSearchButton"));
     lookup_ticker_btn->setToolTip(QStringLiteral("Search for a ticker by company name."));
     load_btn = new QPushButton(QStringLiteral("Load"), this);
+    load_btn->setObjectName(QStringLiteral("loadButton"));
     load_btn->setToolTip(QStringLiteral("Load market data for the ticker currently entered."));
     QHBoxLayout* symbol_row = nullptr;
     QWidget* symbol_row_wrap = row_widget(this, &symbol_row, px(8));
@@ -180,11 +238,13 @@ void TradeEntryDialog::build_ui()
     asset_type_buttons = new ChoiceButtonGroup({Choice(QStringLiteral("Stock"), QStringLiteral("stock")),
                                                 Choice(QStringLiteral("Option"), QStringLiteral("option"))},
                                                this);
+    asset_type_buttons->setObjectName(QStringLiteral("assetTypeButtons"));
     status_buttons = new ChoiceButtonGroup(
         {Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
          Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
          Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
         this);
+    status_buttons->setObjectName(QStringLiteral("statusButtons"));
     std::vector<Choice> strategies;
     for (const QString& name : option_template_button_names()) {
         strategies.emplace_back(name);
@@ -192,10 +252,14 @@ void TradeEntryDialog::build_ui()
     ChoiceButtonOptions grid;
     grid.columns = 3;
     strategy_buttons = new ChoiceButtonGroup(strategies, this, grid);
+    strategy_buttons->setObjectName(QStringLiteral("strategyButtons"));
 
     opened_dt = date_time_edit(this);
+    opened_dt->setObjectName(QStringLiteral("openedDate"));
     closed_dt = date_time_edit(this);
+    closed_dt->setObjectName(QStringLiteral("closedDate"));
     fees_spin = new QDoubleSpinBox(this);
+    fees_spin->setObjectName(QStringLiteral("feesSpin"));
     fees_spin->setRange(0.0, 100000.0);
     fees_spin->setDecimals(2);
     fees_spin->setValue(0.0);
@@ -229,11 +293,12 @@ void TradeEntryDialog::build_ui()
     top_form->addRow(QStringLiteral("Mode"), type_status_row);
     top_form->addRow(strategy_label, strategy_buttons);
     top_form->addRow(QStringLiteral("Timing"), row3);
+    return top_box;
+}
 
-    mode_stack = new QStackedWidget(this);
-    mode_stack->addWidget(build_stock_form());
-    mode_stack->addWidget(build_option_form());
-
+// The thesis and notes boxes side by side.
+QLayout* TradeEntryDialog::build_details_row()
+{
     auto* quick_details_row = new QHBoxLayout();
     quick_details_row->setSpacing(px(8));
     auto* thesis_box = new QGroupBox(QStringLiteral("Thesis"), this);
@@ -242,14 +307,17 @@ void TradeEntryDialog::build_ui()
     thesis_layout->setSpacing(px(6));
     auto* thesis_row = new QHBoxLayout();
     thesis_btn = new QPushButton(QStringLiteral("Build / Edit"), this);
+    thesis_btn->setObjectName(QStringLiteral("thesisButton"));
     clear_thesis_btn = new QPushButton(QStringLiteral("Clear"), this);
+    clear_thesis_btn->setObjectName(QStringLiteral("clearThesisButton"));
     thesis_row->addWidget(thesis_btn);
     thesis_row->addWidget(clear_thesis_btn);
     thesis_row->addStretch(1);
-    thesis_summary_lbl = plain_label(QStringLiteral("No thesis captured yet."), "", this, true);
+    thesis_summary_lbl = plain_label(QStringLiteral("No thesis captured yet."), "thesisSummary", this, true);
     QFont summary_font = thesis_summary_lbl->font();
     summary_font.setItalic(true);
     thesis_summary_lbl->setFont(summary_font);
+    common::let_wrapped_label_shrink(thesis_summary_lbl);
     thesis_layout->addLayout(thesis_row);
     thesis_layout->addWidget(thesis_summary_lbl);
 
@@ -257,64 +325,57 @@ void TradeEntryDialog::build_ui()
     auto* notes_layout = new QVBoxLayout(notes_box);
     notes_layout->setContentsMargins(px(10), px(10), px(10), px(8));
     notes_edit = new QTextEdit(this);
+    notes_edit->setObjectName(QStringLiteral("notesEdit"));
     notes_edit->setAcceptRichText(false);
     notes_edit->setPlaceholderText(QStringLiteral("Execution note, risk reminder, emotion, management plan..."));
     notes_edit->setMinimumHeight(px(76));
     notes_layout->addWidget(notes_edit);
     quick_details_row->addWidget(thesis_box, 1);
     quick_details_row->addWidget(notes_box, 1);
+    return quick_details_row;
+}
 
+// "Market Snapshot": company, spot, previous close and the snapshot date of the last lookup.
+QGroupBox* TradeEntryDialog::build_quote_box()
+{
     auto* quote_box = new QGroupBox(QStringLiteral("Market Snapshot"), this);
     auto* quote_grid = new QGridLayout(quote_box);
     quote_grid->setContentsMargins(px(10), px(10), px(10), px(8));
     quote_grid->setHorizontalSpacing(px(10));
     quote_grid->setVerticalSpacing(px(5));
-    company_lbl = plain_label(QStringLiteral("Company: ") + kDash, "", this);
-    spot_lbl = plain_label(QStringLiteral("Spot: ") + kDash, "", this);
-    prev_close_lbl = plain_label(QStringLiteral("Previous Close: ") + kDash, "", this);
-    as_of_lbl = plain_label(QStringLiteral("Snapshot As Of: ") + kDash, "", this);
+    // The ticker and the company name have no length limit: elided in one line, they cannot widen
+    // the window.
+    company_lbl = elided_label(QStringLiteral("Company: ") + kDash, "companyLabel", this);
+    spot_lbl = plain_label(QStringLiteral("Spot: ") + kDash, "spotLabel", this);
+    prev_close_lbl = plain_label(QStringLiteral("Previous Close: ") + kDash, "previousCloseLabel", this);
+    as_of_lbl = elided_label(QStringLiteral("Snapshot As Of: ") + kDash, "asOfLabel", this);
     quote_grid->addWidget(company_lbl, 0, 0, 1, 2);
     quote_grid->addWidget(spot_lbl, 1, 0);
     quote_grid->addWidget(prev_close_lbl, 1, 1);
     quote_grid->addWidget(as_of_lbl, 2, 0, 1, 2);
+    return quote_box;
+}
 
+// "90-Day Trend Context": the trend line over the moving-average chart.
+QGroupBox* TradeEntryDialog::build_trend_box()
+{
     auto* context_box = new QGroupBox(QStringLiteral("90-Day Trend Context"), this);
     auto* context_layout = new QVBoxLayout(context_box);
     context_layout->setContentsMargins(px(10), px(10), px(10), px(8));
     context_layout->setSpacing(px(6));
-    context_line = plain_label(QStringLiteral("Load a ticker to show spot, trend, MA20/50/200, and 90D movement."), "",
+    context_line = plain_label(QStringLiteral("Load a ticker to show spot, trend, MA20/50/200, and 90D movement."), "trendContextLine",
                                this, true);
     context_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    common::let_wrapped_label_shrink(context_line);
     ma_chart = new common::UnderlyingMovingAverageChart(context_box, &ui_);
     ma_chart->setMinimumHeight(px(205));
     context_layout->addWidget(context_line);
     context_layout->addWidget(ma_chart);
+    return context_box;
+}
 
-    market_view = new common::ShareEntryMarketWidget(this, &ui_, true);
-    market_view->setMinimumHeight(px(270));
-
-    // Only the market header stays pinned: on a short screen the title and the sibling card scroll
-    // away with the form rather than leaving it a sliver.
-    left->addLayout(title_row);
-    left->addWidget(hook);
-    left->addWidget(mode_hint_lbl);
-    left->addWidget(top_box);
-    left->addWidget(mode_stack);
-    left->addLayout(quick_details_row);
-    left->addWidget(quote_box);
-    left->addWidget(market_view);
-    left->addWidget(context_box);
-    left->addStretch(1);
-    scroll = common::make_fit_scroll_area(wrap, this, "entryScroll");
-    outer->addWidget(scroll, 1);
-
-    buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    save_btn = buttons->button(QDialogButtonBox::Save);
-    if (save_btn != nullptr) {
-        save_btn->setText(QStringLiteral("Save Trade"));
-    }
-    outer->addWidget(buttons);
-
+void TradeEntryDialog::connect_form_signals()
+{
     connect(symbol_edit, &QLineEdit::editingFinished, this, [this] { on_symbol_edit_finished(); });
     connect(lookup_ticker_btn, &QPushButton::clicked, this, [this] { open_ticker_lookup(); });
     connect(load_btn, &QPushButton::clicked, this, [this] { lookup_symbol(true, true); });
@@ -343,9 +404,13 @@ QWidget* TradeEntryDialog::build_stock_form()
     stock_side_buttons = new ChoiceButtonGroup(
         {Choice(QStringLiteral("Long"), QStringLiteral("long")), Choice(QStringLiteral("Short"), QStringLiteral("short"))},
         this);
+    stock_side_buttons->setObjectName(QStringLiteral("stockSideButtons"));
     stock_qty = stock_spin(this, 100.0);
+    stock_qty->setObjectName(QStringLiteral("stockQuantity"));
     stock_entry_price = stock_spin(this, 0.0);
+    stock_entry_price->setObjectName(QStringLiteral("stockEntryPrice"));
     stock_exit_price = stock_spin(this, 0.0);
+    stock_exit_price->setObjectName(QStringLiteral("stockExitPrice"));
     stock_exit_label = new QLabel(QStringLiteral("Exit"), this);
 
     QHBoxLayout* size_layout = nullptr;
@@ -386,6 +451,7 @@ QWidget* TradeEntryDialog::build_option_form()
     auto* structure_row = new QHBoxLayout();
     option_structure_hint = plain_label(DEFAULT_OPTION_HINT, "subtitleLabel", this, true);
     apply_template_btn = new QPushButton(QStringLiteral("Reset Legs From Strategy"), this);
+    apply_template_btn->setObjectName(QStringLiteral("applyTemplateButton"));
     connect(apply_template_btn, &QPushButton::clicked, this, [this] { apply_option_template(); });
     structure_row->addWidget(option_structure_hint, 1);
     structure_row->addWidget(apply_template_btn);
@@ -401,6 +467,7 @@ QWidget* TradeEntryDialog::build_option_form()
     legs_layout->addLayout(legs_list_layout);
     auto* add_row = new QHBoxLayout();
     add_leg_btn = new QPushButton(QStringLiteral("Add Leg"), this);
+    add_leg_btn->setObjectName(QStringLiteral("addLegButton"));
     connect(add_leg_btn, &QPushButton::clicked, this, [this] { add_option_leg(); });
     add_row->addWidget(add_leg_btn);
     add_row->addStretch(1);

@@ -24,7 +24,9 @@
 class QDateTimeEdit;
 class QDialogButtonBox;
 class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -107,7 +109,15 @@ public:
     static QString fmt_num(const Json& value);
     static QString fmt_pct(const Json& value);
 
-    // Widgets, for tests and screenshots.
+    // Labels whose object names belong to the style sheet, for tests and screenshots.
+    const QLabel* mode_hint_label() const { return mode_hint_lbl; }
+    const QLabel* structure_hint_label() const { return option_structure_hint; }
+    const QLabel* set_total_label() const { return option_set_total_lbl; }
+    const QLabel* trade_total_label() const { return option_trade_total_lbl; }
+
+private:
+    // The form's widgets. Tests find them by object name; the hint and totals labels carry the
+    // style's shared object names, so they are reached through the accessors above.
     QLineEdit* symbol_edit = nullptr;
     QPushButton* load_btn = nullptr;
     QPushButton* lookup_ticker_btn = nullptr;
@@ -152,9 +162,16 @@ public:
     common::ShareEntryMarketWidget* market_view = nullptr;
     common::UnderlyingMovingAverageChart* ma_chart = nullptr;
 
-private:
+
     int px(int base) const;
     void build_ui();
+    QWidget* build_context_header();
+    QLayout* build_title_row();
+    QGroupBox* build_trade_setup();
+    QLayout* build_details_row();
+    QGroupBox* build_quote_box();
+    QGroupBox* build_trend_box();
+    void connect_form_signals();
     QWidget* build_stock_form();
     QWidget* build_option_form();
     QWidget* build_vantrelisk_hook();

@@ -224,6 +224,7 @@ Json TradeEntryDialog::resolved_snapshot()
             entry_log()->warn("Symbol lookup at save failed for {}: {}", symbol.toStdString(), error.what());
             result.reset();
         } catch (...) {
+            entry_log()->warn("Symbol lookup at save failed for {}: unknown error", symbol.toStdString());
             result.reset();
         }
     }

@@ -32,9 +32,11 @@ void AppearanceSettingsDialog::build_ui()
     ChoiceButtonOptions options;
     options.columns = 2;
     theme_buttons = new ChoiceButtonGroup(choices, this, options);
+    theme_buttons->setObjectName(QStringLiteral("themeButtons"));
     form->addRow(QStringLiteral("Theme:"), theme_buttons);
 
     scale_spin = new QDoubleSpinBox(this);
+    scale_spin->setObjectName(QStringLiteral("scaleSpin"));
     scale_spin->setRange(0.8, 1.4);
     scale_spin->setDecimals(2);
     scale_spin->setSingleStep(0.05);

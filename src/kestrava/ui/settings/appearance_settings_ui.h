@@ -28,10 +28,11 @@ public:
     void set_saver(Saver saver) { saver_ = std::move(saver); }
     void set_warner(common::UiPrompts::Notice warner) { warner_ = std::move(warner); }
 
+private:
+    // Found by their object names in tests.
     ChoiceButtonGroup* theme_buttons = nullptr;
     QDoubleSpinBox* scale_spin = nullptr;
 
-private:
     void build_ui();
     void load_values();
     void on_accept();

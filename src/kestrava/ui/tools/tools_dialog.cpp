@@ -101,6 +101,7 @@ void ToolsDialog::build_ui()
     subtitle = plain_label(QString(), "subtitleLabel", this, true);
     root->addWidget(subtitle);
     tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("toolsTabs"));
     // The action cards cannot shrink: on a short screen the tabs scroll, the Close button stays.
     root->addWidget(common::make_fit_scroll_area(tabs, this, "toolsScroll"), 1);
     build_exports_tab();
@@ -189,14 +190,17 @@ void ToolsDialog::build_audit_tab()
     audit_summary = plain_label(QString(), "subtitleLabel", page, false);
     controls->addWidget(audit_summary, 1);
     run_audit_btn = new QPushButton(QStringLiteral("Run Audit"), page);
+    run_audit_btn->setObjectName(QStringLiteral("runAuditButton"));
     run_audit_btn->setProperty("kind", QStringLiteral("secondary"));
     cleanup_btn = new QPushButton(QStringLiteral("Normalize / Cleanup Records"), page);
+    cleanup_btn->setObjectName(QStringLiteral("cleanupButton"));
     cleanup_btn->setProperty("kind", QStringLiteral("secondary"));
     controls->addWidget(run_audit_btn);
     controls->addWidget(cleanup_btn);
     layout->addLayout(controls);
 
     audit_table = new QTableWidget(0, 5, page);
+    audit_table->setObjectName(QStringLiteral("auditTable"));
     audit_table->setHorizontalHeaderLabels(
         {QStringLiteral("Severity"), QStringLiteral("Category"), QStringLiteral("Trade ID"), QStringLiteral("Symbol"),
          QStringLiteral("Message")});

@@ -41,13 +41,11 @@ public:
     // Test seam: the backup copy used by "Create Backup" and by the safety backups.
     void set_backup_function(BackupFunction backup) { backup_ = std::move(backup); }
 
-    QLabel* subtitle = nullptr;
-    QTabWidget* tabs = nullptr;
-    QLabel* store_path_label = nullptr;
-    QLabel* audit_summary = nullptr;
-    QPushButton* run_audit_btn = nullptr;
-    QPushButton* cleanup_btn = nullptr;
-    QTableWidget* audit_table = nullptr;
+    // Labels whose object name belongs to the style sheet, for tests; the tabs, the audit buttons
+    // and the audit table are found by their object names.
+    const QLabel* subtitle_label() const { return subtitle; }
+    const QLabel* store_path_text() const { return store_path_label; }
+    const QLabel* audit_summary_label() const { return audit_summary; }
 
 public slots:
     void refresh();
@@ -65,6 +63,14 @@ public slots:
     void cleanup_records();
 
 private:
+    QLabel* subtitle = nullptr;
+    QTabWidget* tabs = nullptr;
+    QLabel* store_path_label = nullptr;
+    QLabel* audit_summary = nullptr;
+    QPushButton* run_audit_btn = nullptr;
+    QPushButton* cleanup_btn = nullptr;
+    QTableWidget* audit_table = nullptr;
+
     void build_ui();
     void build_exports_tab();
     void build_backup_tab();

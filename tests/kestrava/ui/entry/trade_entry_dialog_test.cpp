@@ -40,6 +40,39 @@ namespace {
 
 const QString kDash = QString(QChar(0x2014));
 
+// The form's widgets, found by their object names.
+template <typename T>
+T* named(const TradeEntryDialog& d, const char* name)
+{
+    T* widget = d.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+QPushButton* apply_template_btn(const TradeEntryDialog& d) { return named<QPushButton>(d, "applyTemplateButton"); }
+QLabel* as_of_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "asOfLabel"); }
+kestrava::ChoiceButtonGroup* asset_type_buttons(const TradeEntryDialog& d) { return named<kestrava::ChoiceButtonGroup>(d, "assetTypeButtons"); }
+QDateTimeEdit* closed_dt(const TradeEntryDialog& d) { return named<QDateTimeEdit>(d, "closedDate"); }
+QLabel* company_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "companyLabel"); }
+QLabel* context_line(const TradeEntryDialog& d) { return named<QLabel>(d, "trendContextLine"); }
+QDoubleSpinBox* fees_spin(const TradeEntryDialog& d) { return named<QDoubleSpinBox>(d, "feesSpin"); }
+QPushButton* load_btn(const TradeEntryDialog& d) { return named<QPushButton>(d, "loadButton"); }
+QPushButton* lookup_ticker_btn(const TradeEntryDialog& d) { return named<QPushButton>(d, "tickerSearchButton"); }
+QStackedWidget* mode_stack(const TradeEntryDialog& d) { return named<QStackedWidget>(d, "modeStack"); }
+QTextEdit* notes_edit(const TradeEntryDialog& d) { return named<QTextEdit>(d, "notesEdit"); }
+QDateTimeEdit* opened_dt(const TradeEntryDialog& d) { return named<QDateTimeEdit>(d, "openedDate"); }
+QLabel* prev_close_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "previousCloseLabel"); }
+QPushButton* save_btn(const TradeEntryDialog& d) { return named<QPushButton>(d, "saveTradeButton"); }
+QScrollArea* scroll(const TradeEntryDialog& d) { return named<QScrollArea>(d, "entryScroll"); }
+QLabel* spot_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "spotLabel"); }
+kestrava::ChoiceButtonGroup* status_buttons(const TradeEntryDialog& d) { return named<kestrava::ChoiceButtonGroup>(d, "statusButtons"); }
+QDoubleSpinBox* stock_entry_price(const TradeEntryDialog& d) { return named<QDoubleSpinBox>(d, "stockEntryPrice"); }
+QDoubleSpinBox* stock_exit_price(const TradeEntryDialog& d) { return named<QDoubleSpinBox>(d, "stockExitPrice"); }
+QDoubleSpinBox* stock_qty(const TradeEntryDialog& d) { return named<QDoubleSpinBox>(d, "stockQuantity"); }
+kestrava::ChoiceButtonGroup* stock_side_buttons(const TradeEntryDialog& d) { return named<kestrava::ChoiceButtonGroup>(d, "stockSideButtons"); }
+kestrava::ChoiceButtonGroup* strategy_buttons(const TradeEntryDialog& d) { return named<kestrava::ChoiceButtonGroup>(d, "strategyButtons"); }
+QLineEdit* symbol_edit(const TradeEntryDialog& d) { return named<QLineEdit>(d, "symbolEdit"); }
+QLabel* thesis_summary_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "thesisSummary"); }
+
 struct Prompts {
     std::vector<std::pair<QString, QString>> warnings;
     std::vector<std::pair<QString, QString>> criticals;
@@ -129,25 +162,25 @@ TEST_F(TradeEntryDialogTest, OpensInStockModeWithItsLayout)
 {
     auto d = make();
     EXPECT_EQ(d->windowTitle(), QStringLiteral("New Trade Entry"));
-    EXPECT_EQ(d->mode_stack->currentIndex(), 0);
-    EXPECT_EQ(d->stock_side_buttons->current_value(), QStringLiteral("long"));
-    EXPECT_EQ(d->stock_qty->value(), 100.0);
-    EXPECT_EQ(d->stock_qty->decimals(), 4);
-    EXPECT_EQ(d->stock_qty->maximum(), 1000000.0);
-    EXPECT_EQ(d->fees_spin->maximum(), 100000.0);
-    EXPECT_TRUE(d->stock_exit_price->isHidden());
-    EXPECT_TRUE(d->closed_dt->isHidden());
-    EXPECT_TRUE(d->strategy_buttons->isHidden());
-    EXPECT_EQ(d->mode_hint_lbl->text(), QStringLiteral("Capture shares, entry price, and stock-specific risk notes."));
-    EXPECT_EQ(d->save_btn->text(), QStringLiteral("Save Trade"));
-    EXPECT_EQ(d->spot_lbl->text(), QStringLiteral("Spot: ") + kDash);
-    EXPECT_EQ(d->option_structure_hint->text(), TradeEntryDialog::DEFAULT_OPTION_HINT);
+    EXPECT_EQ(mode_stack(*d)->currentIndex(), 0);
+    EXPECT_EQ(stock_side_buttons(*d)->current_value(), QStringLiteral("long"));
+    EXPECT_EQ(stock_qty(*d)->value(), 100.0);
+    EXPECT_EQ(stock_qty(*d)->decimals(), 4);
+    EXPECT_EQ(stock_qty(*d)->maximum(), 1000000.0);
+    EXPECT_EQ(fees_spin(*d)->maximum(), 100000.0);
+    EXPECT_TRUE(stock_exit_price(*d)->isHidden());
+    EXPECT_TRUE(closed_dt(*d)->isHidden());
+    EXPECT_TRUE(strategy_buttons(*d)->isHidden());
+    EXPECT_EQ(d->mode_hint_label()->text(), QStringLiteral("Capture shares, entry price, and stock-specific risk notes."));
+    EXPECT_EQ(save_btn(*d)->text(), QStringLiteral("Save Trade"));
+    EXPECT_EQ(spot_lbl(*d)->text(), QStringLiteral("Spot: ") + kDash);
+    EXPECT_EQ(d->structure_hint_label()->text(), TradeEntryDialog::DEFAULT_OPTION_HINT);
     EXPECT_EQ(d->leg_rows().size(), 1u);  // the option page holds its first card while hidden
     // ticker row: field, Load, Search
-    QLayout* ticker_row = d->symbol_edit->parentWidget()->layout();
-    EXPECT_EQ(ticker_row->indexOf(d->symbol_edit), 0);
-    EXPECT_EQ(ticker_row->indexOf(d->load_btn), 1);
-    EXPECT_EQ(ticker_row->indexOf(d->lookup_ticker_btn), 2);
+    QLayout* ticker_row = symbol_edit(*d)->parentWidget()->layout();
+    EXPECT_EQ(ticker_row->indexOf(symbol_edit(*d)), 0);
+    EXPECT_EQ(ticker_row->indexOf(load_btn(*d)), 1);
+    EXPECT_EQ(ticker_row->indexOf(lookup_ticker_btn(*d)), 2);
     // the sibling card
     bool found = false;
     for (auto* b : d->findChildren<QPushButton*>()) {
@@ -201,9 +234,9 @@ TEST_F(TradeEntryDialogTest, MinimumSizesPerScaleAndEveryButtonReachableOnTheScr
         EXPECT_LE(d->height(), area.height());
         d->show();
         // Save and Cancel sit below the scrolling body, inside the window.
-        const QPoint bottom = d->save_btn->mapTo(d.get(), QPoint(0, d->save_btn->height()));
+        const QPoint bottom = save_btn(*d)->mapTo(d.get(), QPoint(0, save_btn(*d)->height()));
         EXPECT_LE(bottom.y(), d->height()) << c.scale;
-        EXPECT_GT(d->scroll->viewport()->height(), 0) << c.scale;
+        EXPECT_GT(scroll(*d)->viewport()->height(), 0) << c.scale;
         d->hide();
     }
 }
@@ -211,18 +244,18 @@ TEST_F(TradeEntryDialogTest, MinimumSizesPerScaleAndEveryButtonReachableOnTheScr
 TEST_F(TradeEntryDialogTest, ModesStatusAndTemplates)
 {
     auto d = make();
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
-    EXPECT_EQ(d->mode_stack->currentIndex(), 1);
-    EXPECT_FALSE(d->strategy_buttons->isHidden());
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
+    EXPECT_EQ(mode_stack(*d)->currentIndex(), 1);
+    EXPECT_FALSE(strategy_buttons(*d)->isHidden());
     ASSERT_EQ(d->leg_rows().size(), 1u);
     EXPECT_EQ(d->leg_rows()[0]->title_label()->text(), QStringLiteral("Leg 1"));
-    EXPECT_TRUE(d->option_structure_hint->text().startsWith(QStringLiteral("Structure guard: Single Leg looks aligned.")));
+    EXPECT_TRUE(d->structure_hint_label()->text().startsWith(QStringLiteral("Structure guard: Single Leg looks aligned.")));
 
-    d->status_buttons->set_current_value(QStringLiteral("closed"));
+    status_buttons(*d)->set_current_value(QStringLiteral("closed"));
     EXPECT_FALSE(d->leg_rows()[0]->exit_price_spin()->isHidden());
-    EXPECT_FALSE(d->closed_dt->isHidden());
+    EXPECT_FALSE(closed_dt(*d)->isHidden());
 
-    d->strategy_buttons->set_current_value(QStringLiteral("Iron Condor"));
+    strategy_buttons(*d)->set_current_value(QStringLiteral("Iron Condor"));
     ASSERT_EQ(d->leg_rows().size(), 4u);
     QStringList shape;
     for (auto* card : d->leg_rows()) {
@@ -238,34 +271,34 @@ TEST_F(TradeEntryDialogTest, ModesStatusAndTemplates)
     auto* third = d->leg_rows()[2];
     d->remove_option_leg(d->leg_rows()[1]);
     EXPECT_EQ(third->title_label()->text(), QStringLiteral("Leg 2"));
-    d->asset_type_buttons->set_current_value(QStringLiteral("stock"));
-    EXPECT_EQ(d->option_set_total_lbl->text(), QStringLiteral("Per Contract Set: ") + kDash);
-    EXPECT_EQ(d->option_structure_hint->text(), TradeEntryDialog::DEFAULT_OPTION_HINT);
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("stock"));
+    EXPECT_EQ(d->set_total_label()->text(), QStringLiteral("Per Contract Set: ") + kDash);
+    EXPECT_EQ(d->structure_hint_label()->text(), TradeEntryDialog::DEFAULT_OPTION_HINT);
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
     EXPECT_EQ(d->leg_rows().size(), 3u);  // switching back keeps the cards
 }
 
 TEST_F(TradeEntryDialogTest, TemplateAsksBeforeDiscardingHandEditedLegs)
 {
     auto d = make();
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
-    d->strategy_buttons->set_current_value(QStringLiteral("Bull Call Spread"));
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
+    strategy_buttons(*d)->set_current_value(QStringLiteral("Bull Call Spread"));
     fill_leg(d->leg_rows()[0], 100, "2027-01-15", 5.0);
 
     prompts.answer = false;
-    d->strategy_buttons->set_current_value(QStringLiteral("Short Put"));
+    strategy_buttons(*d)->set_current_value(QStringLiteral("Short Put"));
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0], QStringLiteral("Replace the legs you entered with the default legs of Short Put?"));
     ASSERT_EQ(d->leg_rows().size(), 2u);
     EXPECT_EQ(d->leg_rows()[0]->to_record(false).strike, 100.0);
 
     prompts.answer = true;
-    d->apply_template_btn->click();
+    apply_template_btn(*d)->click();
     ASSERT_EQ(d->leg_rows().size(), 1u);
     EXPECT_EQ(d->leg_rows()[0]->to_record(false).side, QStringLiteral("sell"));
     EXPECT_EQ(d->leg_rows()[0]->to_record(false).strike, 0.0);
     // a fresh template's cards are not hand-edited: the next template asks nothing
-    d->strategy_buttons->set_current_value(QStringLiteral("Long Straddle"));
+    strategy_buttons(*d)->set_current_value(QStringLiteral("Long Straddle"));
     EXPECT_EQ(prompts.questions.size(), 2u);
     EXPECT_EQ(d->leg_rows().size(), 2u);
 }
@@ -273,44 +306,44 @@ TEST_F(TradeEntryDialogTest, TemplateAsksBeforeDiscardingHandEditedLegs)
 TEST_F(TradeEntryDialogTest, GuardAndTotalsFollowTheCards)
 {
     auto d = make();
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
-    d->strategy_buttons->set_current_value(QStringLiteral("Bull Call Spread"));
-    EXPECT_EQ(d->option_set_total_lbl->text(), QStringLiteral("Per Contract Set: complete leg prices"));
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
+    strategy_buttons(*d)->set_current_value(QStringLiteral("Bull Call Spread"));
+    EXPECT_EQ(d->set_total_label()->text(), QStringLiteral("Per Contract Set: complete leg prices"));
     fill_leg(d->leg_rows()[0], 100, "2027-01-15", 5.0);
     fill_leg(d->leg_rows()[1], 110, "2027-01-15", 2.0);
     d->leg_rows()[0]->contracts_spin()->setValue(2);
     d->leg_rows()[1]->contracts_spin()->setValue(2);
-    EXPECT_EQ(d->option_set_total_lbl->text(), QStringLiteral("Per Contract Set: $300.00 debit"));
-    EXPECT_EQ(d->option_trade_total_lbl->text(), QStringLiteral("Trade Total (2 sets): $600.00 debit"));
+    EXPECT_EQ(d->set_total_label()->text(), QStringLiteral("Per Contract Set: $300.00 debit"));
+    EXPECT_EQ(d->trade_total_label()->text(), QStringLiteral("Trade Total (2 sets): $600.00 debit"));
     EXPECT_FALSE(d->option_structure_warning());
-    EXPECT_TRUE(d->option_structure_hint->styleSheet().contains(QStringLiteral("#1f3328")));
+    EXPECT_TRUE(d->structure_hint_label()->styleSheet().contains(QStringLiteral("#1f3328")));
 
     d->leg_rows()[1]->strike_spin()->setValue(100);
-    EXPECT_EQ(d->option_structure_hint->text(),
+    EXPECT_EQ(d->structure_hint_label()->text(),
               QStringLiteral("Structure guard: Vertical spreads usually use different strikes. For a call spread, leg 1 "
                              "is usually the lower strike and leg 2 the higher strike."));
     EXPECT_TRUE(d->option_structure_warning());
     // status changes refresh neither
-    const QString before = d->option_trade_total_lbl->text();
-    d->status_buttons->set_current_value(QStringLiteral("closed"));
+    const QString before = d->trade_total_label()->text();
+    status_buttons(*d)->set_current_value(QStringLiteral("closed"));
     d->leg_rows()[0]->exit_price_spin()->setValue(9.0);
-    EXPECT_EQ(d->option_trade_total_lbl->text(), before);
+    EXPECT_EQ(d->trade_total_label()->text(), before);
 }
 
 TEST_F(TradeEntryDialogTest, SavesAnOptionTradeAndTheJournalReadsBackFieldByField)
 {
     auto d = make();
-    d->symbol_edit->setText(QStringLiteral(" aapl "));
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
-    d->strategy_buttons->set_current_value(QStringLiteral("Bull Put Spread"));
+    symbol_edit(*d)->setText(QStringLiteral(" aapl "));
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
+    strategy_buttons(*d)->set_current_value(QStringLiteral("Bull Put Spread"));
     fill_leg(d->leg_rows()[0], 95, "2027-01-15", 2.5);
     fill_leg(d->leg_rows()[1], 90, "2027-01-15", 1.0);
-    d->fees_spin->setValue(12.5);
-    d->notes_edit->setPlainText(QStringLiteral("  note  "));
-    d->opened_dt->setDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7, 400)));
+    fees_spin(*d)->setValue(12.5);
+    notes_edit(*d)->setPlainText(QStringLiteral("  note  "));
+    opened_dt(*d)->setDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7, 400)));
     thesis_answer = Json{{"tags", Json::array({"breakout", "", "earnings"})}, {"note", "n"}, {"summary", " I expect up. "}};
     d->open_thesis_builder();
-    EXPECT_EQ(d->thesis_summary_lbl->text(), QStringLiteral("I expect up."));
+    EXPECT_EQ(thesis_summary_lbl(*d)->text(), QStringLiteral("I expect up."));
 
     d->save_trade();
     EXPECT_TRUE(prompts.warnings.empty());
@@ -361,8 +394,8 @@ TEST_F(TradeEntryDialogTest, ValidationWarnsAndTypedExpirationIsRefused)
     ASSERT_EQ(prompts.warnings.size(), 1u);
     EXPECT_EQ(prompts.warnings[0], std::make_pair(QStringLiteral("Save Trade"), QStringLiteral("Ticker is required.")));
 
-    d->symbol_edit->setText(QStringLiteral("AAPL"));
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    symbol_edit(*d)->setText(QStringLiteral("AAPL"));
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
     fill_leg(d->leg_rows()[0], 100, "Jan 17", 2.0);
     d->save_trade();
     EXPECT_EQ(prompts.warnings.back().second, QStringLiteral("Each option leg needs an expiration date."));
@@ -375,9 +408,9 @@ TEST_F(TradeEntryDialogTest, StoreFailureKeepsTheDialogOpenWithEverythingTyped)
 {
     write_text_file(store->path(), "{not a journal");
     auto d = make();
-    d->symbol_edit->setText(QStringLiteral("AAPL"));
-    d->stock_entry_price->setValue(150.0);
-    d->notes_edit->setPlainText(QStringLiteral("keep me"));
+    symbol_edit(*d)->setText(QStringLiteral("AAPL"));
+    stock_entry_price(*d)->setValue(150.0);
+    notes_edit(*d)->setPlainText(QStringLiteral("keep me"));
     thesis_answer = Json{{"summary", "kept"}};
     d->open_thesis_builder();
     d->save_trade();
@@ -386,9 +419,9 @@ TEST_F(TradeEntryDialogTest, StoreFailureKeepsTheDialogOpenWithEverythingTyped)
     EXPECT_TRUE(prompts.criticals[0].second.startsWith(QStringLiteral("Could not save the trade: ")));
     EXPECT_FALSE(d->created_trade());
     EXPECT_NE(d->result(), QDialog::Accepted);
-    EXPECT_EQ(d->symbol_edit->text(), QStringLiteral("AAPL"));
-    EXPECT_EQ(d->stock_entry_price->value(), 150.0);
-    EXPECT_EQ(d->notes_edit->toPlainText(), QStringLiteral("keep me"));
+    EXPECT_EQ(symbol_edit(*d)->text(), QStringLiteral("AAPL"));
+    EXPECT_EQ(stock_entry_price(*d)->value(), 150.0);
+    EXPECT_EQ(notes_edit(*d)->toPlainText(), QStringLiteral("keep me"));
     EXPECT_EQ(d->thesis_payload()["summary"], "kept");
     EXPECT_EQ(read_text_file(store->path()), QByteArray("{not a journal"));
 }
@@ -396,17 +429,17 @@ TEST_F(TradeEntryDialogTest, StoreFailureKeepsTheDialogOpenWithEverythingTyped)
 TEST_F(TradeEntryDialogTest, StaleAnswersAndFailuresAreDroppedBySymbol)
 {
     auto d = make();
-    d->symbol_edit->setText(QStringLiteral(" aapl "));
+    symbol_edit(*d)->setText(QStringLiteral(" aapl "));
     d->lookup_symbol();
-    EXPECT_EQ(d->symbol_edit->text(), QStringLiteral("AAPL"));
-    EXPECT_EQ(d->company_lbl->text(), QStringLiteral("Company: Loading AAPL") + QChar(0x2026));
+    EXPECT_EQ(symbol_edit(*d)->text(), QStringLiteral("AAPL"));
+    EXPECT_EQ(company_lbl(*d)->text(), QStringLiteral("Company: Loading AAPL") + QChar(0x2026));
     ASSERT_TRUE(test_support::pump_until([&] { return d->lookup_result().has_value(); }));
-    EXPECT_EQ(d->company_lbl->text(), QStringLiteral("Company: Apple <b>Inc.</b>"));
-    EXPECT_EQ(d->company_lbl->textFormat(), Qt::PlainText);
-    EXPECT_EQ(d->prev_close_lbl->text(), QStringLiteral("Previous Close: 186.0000"));
-    EXPECT_EQ(d->as_of_lbl->text(), QStringLiteral("Snapshot As Of: 2026-03-02"));
-    EXPECT_EQ(d->stock_entry_price->value(), 187.254);
-    EXPECT_EQ(d->context_line->text(), QStringLiteral("Spot: 187.25   Trend: Bullish   MA20/50/200: 180.50 / ") + kDash +
+    EXPECT_EQ(company_lbl(*d)->text(), QStringLiteral("Company: Apple <b>Inc.</b>"));
+    EXPECT_EQ(company_lbl(*d)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(prev_close_lbl(*d)->text(), QStringLiteral("Previous Close: 186.0000"));
+    EXPECT_EQ(as_of_lbl(*d)->text(), QStringLiteral("Snapshot As Of: 2026-03-02"));
+    EXPECT_EQ(stock_entry_price(*d)->value(), 187.254);
+    EXPECT_EQ(context_line(*d)->text(), QStringLiteral("Spot: 187.25   Trend: Bullish   MA20/50/200: 180.50 / ") + kDash +
                                            QStringLiteral(" / ") + kDash + QStringLiteral("   90D Move: +1.20%   90D Range: ") +
                                            kDash);
 
@@ -416,7 +449,7 @@ TEST_F(TradeEntryDialogTest, StaleAnswersAndFailuresAreDroppedBySymbol)
     EXPECT_EQ(d->lookup_inflight_symbol(), QStringLiteral("AAPL"));
 
     // A newer lookup is current: the old ticker's failure and result are both dropped.
-    d->symbol_edit->setText(QStringLiteral("MSFT"));
+    symbol_edit(*d)->setText(QStringLiteral("MSFT"));
     d->lookup_symbol();
     d->on_lookup_failed(QStringLiteral("AAPL"), QStringLiteral("late failure"));
     d->on_lookup_ready(QStringLiteral("AAPL"), aapl_result());
@@ -424,26 +457,26 @@ TEST_F(TradeEntryDialogTest, StaleAnswersAndFailuresAreDroppedBySymbol)
     ASSERT_TRUE(test_support::pump_until([&] { return !prompts.warnings.empty(); }));
     EXPECT_EQ(prompts.warnings[0].second, QStringLiteral("Could not load market data for MSFT."));
     EXPECT_FALSE(d->lookup_result());
-    EXPECT_EQ(d->spot_lbl->text(), QStringLiteral("Spot: ") + kDash);
+    EXPECT_EQ(spot_lbl(*d)->text(), QStringLiteral("Spot: ") + kDash);
     EXPECT_GE(lookups.load(), before + 1);
 
     // an empty field warns only on Load
-    d->symbol_edit->clear();
+    symbol_edit(*d)->clear();
     d->lookup_symbol(false, false);
     EXPECT_EQ(prompts.warnings.size(), 1u);
-    d->load_btn->click();
+    load_btn(*d)->click();
     EXPECT_EQ(prompts.warnings.back().second, QStringLiteral("Enter a ticker symbol first."));
 }
 
 TEST_F(TradeEntryDialogTest, ChainTickerAndThesisHooks)
 {
     auto d = make();
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
     d->open_chain_lookup(d->leg_rows()[0]);
     EXPECT_EQ(prompts.warnings.back().second, QStringLiteral("Enter the underlying ticker first."));
     EXPECT_TRUE(chain_requests.empty());
 
-    d->symbol_edit->setText(QStringLiteral("aapl"));
+    symbol_edit(*d)->setText(QStringLiteral("aapl"));
     d->leg_rows()[0]->right_buttons()->set_current_value(QStringLiteral("put"));
     chain_answer = Json{{"expiration", "2027-01-15"}, {"right", "put"}, {"strike", 180.0}, {"entry_price", 4.2}};
     d->leg_rows()[0]->chain_button()->click();
@@ -453,23 +486,23 @@ TEST_F(TradeEntryDialogTest, ChainTickerAndThesisHooks)
     EXPECT_EQ(leg.strike, 180.0);
     EXPECT_EQ(leg.expiration, QStringLiteral("2027-01-15"));
     EXPECT_EQ(leg.entry_price, 4.2);
-    EXPECT_EQ(d->option_trade_total_lbl->text(), QStringLiteral("Trade Total: $420.00 debit"));
+    EXPECT_EQ(d->trade_total_label()->text(), QStringLiteral("Trade Total: $420.00 debit"));
 
     search_answer = QStringList{QStringLiteral(" msft ")};
     d->open_ticker_lookup();
-    EXPECT_EQ(d->symbol_edit->text(), QStringLiteral("MSFT"));
+    EXPECT_EQ(symbol_edit(*d)->text(), QStringLiteral("MSFT"));
     EXPECT_EQ(d->lookup_inflight_symbol(), QStringLiteral("MSFT"));
 
     thesis_answer = Json{{"summary", "   "}};
     d->open_thesis_builder();
-    EXPECT_EQ(d->thesis_summary_lbl->text(), QStringLiteral("No thesis captured yet."));
+    EXPECT_EQ(thesis_summary_lbl(*d)->text(), QStringLiteral("No thesis captured yet."));
     EXPECT_EQ(d->thesis_payload()["summary"], "   ");
     thesis_answer.reset();
     d->open_thesis_builder();  // cancelled: unchanged
     EXPECT_EQ(d->thesis_payload()["summary"], "   ");
     d->clear_thesis();
     EXPECT_EQ(d->thesis_payload(), Json::object());
-    EXPECT_EQ(d->thesis_summary_lbl->textFormat(), Qt::PlainText);
+    EXPECT_EQ(thesis_summary_lbl(*d)->textFormat(), Qt::PlainText);
     test_support::pump_for(50);
 }
 
@@ -478,15 +511,15 @@ TEST_F(TradeEntryDialogTest, ChainTickerAndThesisHooks)
 TEST_F(TradeEntryDialogTest, FormTakesTheHeightOfTheShownModeOnly)
 {
     auto d = make();
-    QWidget* stock_page = d->mode_stack->widget(0);
-    QWidget* option_page = d->mode_stack->widget(1);
+    QWidget* stock_page = mode_stack(*d)->widget(0);
+    QWidget* option_page = mode_stack(*d)->widget(1);
     ASSERT_LT(stock_page->sizeHint().height(), option_page->sizeHint().height());
-    EXPECT_EQ(d->mode_stack->sizeHint().height(), stock_page->sizeHint().height());
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
-    EXPECT_EQ(d->mode_stack->sizeHint().height(), option_page->sizeHint().height());
-    EXPECT_EQ(d->mode_stack->minimumSizeHint().height(), option_page->minimumSizeHint().height());
-    d->asset_type_buttons->set_current_value(QStringLiteral("stock"));
-    EXPECT_EQ(d->mode_stack->sizeHint().height(), stock_page->sizeHint().height());
+    EXPECT_EQ(mode_stack(*d)->sizeHint().height(), stock_page->sizeHint().height());
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
+    EXPECT_EQ(mode_stack(*d)->sizeHint().height(), option_page->sizeHint().height());
+    EXPECT_EQ(mode_stack(*d)->minimumSizeHint().height(), option_page->minimumSizeHint().height());
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("stock"));
+    EXPECT_EQ(mode_stack(*d)->sizeHint().height(), stock_page->sizeHint().height());
 }
 
 // On a 1024 x 600 screen at 1.0 and a 1366 x 768 one at 1.4 the scrolling form keeps most of the
@@ -506,8 +539,8 @@ TEST_F(TradeEntryDialogTest, FormKeepsMostOfAShortWindow)
         d->resize(c.area);
         d->show();
         QApplication::processEvents();
-        EXPECT_GE(d->scroll->viewport()->height(), d->height() / 2) << d->scroll->viewport()->height();
-        const QPoint bottom = d->save_btn->mapTo(d.get(), QPoint(0, d->save_btn->height()));
+        EXPECT_GE(scroll(*d)->viewport()->height(), d->height() / 2) << scroll(*d)->viewport()->height();
+        const QPoint bottom = save_btn(*d)->mapTo(d.get(), QPoint(0, save_btn(*d)->height()));
         EXPECT_LE(bottom.y(), d->height());
     }
     qApp->setStyleSheet(sheet_before);
@@ -516,14 +549,14 @@ TEST_F(TradeEntryDialogTest, FormKeepsMostOfAShortWindow)
 TEST_F(TradeEntryDialogTest, WheelScrollsThePagePastUnfocusedAmountsAndChangesAFocusedOne)
 {
     auto d = make();
-    d->asset_type_buttons->set_current_value(QStringLiteral("option"));
-    d->strategy_buttons->set_current_value(QStringLiteral("Iron Condor"));  // cards added after opening
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
+    strategy_buttons(*d)->set_current_value(QStringLiteral("Iron Condor"));  // cards added after opening
     d->resize(d->minimumSize());
     d->show();
     d->activateWindow();
-    d->symbol_edit->setFocus();
+    symbol_edit(*d)->setFocus();
     test_support::pump_for(50);
-    QScrollBar* page = d->scroll->verticalScrollBar();
+    QScrollBar* page = scroll(*d)->verticalScrollBar();
     ASSERT_GT(page->maximum(), 0) << "the page must scroll for this test";
 
     struct Case {
@@ -536,13 +569,13 @@ TEST_F(TradeEntryDialogTest, WheelScrollsThePagePastUnfocusedAmountsAndChangesAF
         {"contracts", d->leg_rows()[0]->contracts_spin()},
         {"entry price", d->leg_rows()[1]->entry_price_spin()},
         {"strike", d->leg_rows()[3]->strike_spin()},
-        {"fees", d->fees_spin},
+        {"fees", fees_spin(*d)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.box->focusPolicy(), Qt::StrongFocus);  // a wheel turn alone does not focus it
-        d->symbol_edit->setFocus();
-        d->scroll->ensureWidgetVisible(c.box);
+        symbol_edit(*d)->setFocus();
+        scroll(*d)->ensureWidgetVisible(c.box);
         test_support::pump_for(10);
         const std::string value = c.box->text().toStdString();
         // Turn toward the end the page can still move to.
@@ -556,7 +589,7 @@ TEST_F(TradeEntryDialogTest, WheelScrollsThePagePastUnfocusedAmountsAndChangesAF
 
     // Once clicked or tabbed into, the box takes the wheel and the page stays put.
     QDoubleSpinBox* price = d->leg_rows()[1]->entry_price_spin();
-    d->scroll->ensureWidgetVisible(price);
+    scroll(*d)->ensureWidgetVisible(price);
     price->setFocus();
     test_support::pump_for(20);
     if (!price->hasFocus()) {
@@ -566,4 +599,49 @@ TEST_F(TradeEntryDialogTest, WheelScrollsThePagePastUnfocusedAmountsAndChangesAF
     EXPECT_EQ(test_support::turn_wheel_over(price, 1), price);
     EXPECT_GT(price->value(), 5.0);
     EXPECT_EQ(page->value(), before);
+}
+
+// A ticker of any length, and the company name or failure that comes back for it, stay inside the
+// window: its width does not change, its minimum fits 1024 wide, and Load, Search and Save stay in view.
+TEST_F(TradeEntryDialogTest, AVeryLongTickerKeepsTheWindowWidth)
+{
+    auto d = make();
+    d->setMinimumSize(0, 0);  // as the screen guard lowers it on a 1024x600 screen
+    d->resize(1024, 564);
+    d->show();
+    QApplication::processEvents();
+    const int width_before = d->width();
+    const QString ticker = QString(3000, QLatin1Char('W'));
+
+    const auto expect_in_view = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        QApplication::processEvents();
+        d->layout()->activate();
+        EXPECT_EQ(d->width(), width_before);
+        EXPECT_LE(d->minimumSizeHint().width(), 1024);
+        EXPECT_LE(scroll(*d)->widget()->minimumSizeHint().width(), scroll(*d)->viewport()->width());
+        const QWidget* viewport = scroll(*d)->viewport();
+        for (const QWidget* button : {static_cast<QWidget*>(load_btn(*d)), static_cast<QWidget*>(lookup_ticker_btn(*d))}) {
+            EXPECT_LE(button->mapTo(viewport, QPoint(button->width(), 0)).x(), viewport->width());
+        }
+        EXPECT_LE(save_btn(*d)->mapTo(d.get(), QPoint(save_btn(*d)->width(), 0)).x(), d->width());
+    };
+
+    symbol_edit(*d)->setText(ticker);
+    expect_in_view("typed");
+    d->lookup_symbol();
+    expect_in_view("loading");
+    ASSERT_TRUE(test_support::pump_until([&] { return !prompts.warnings.empty(); }));
+    expect_in_view("failed");
+
+    d->lookup_symbol();
+    ASSERT_TRUE(test_support::pump_until([&] { return prompts.warnings.size() == 2; }));  // the fake's own answer
+    SymbolLookupResult found;
+    found.symbol = ticker;
+    found.company_name = ticker;
+    found.spot_price = 10.0;
+    found.entry_snapshot = {{"symbol", ticker.toStdString()}, {"as_of", ticker.toStdString()}};
+    d->on_lookup_ready(ticker, found);
+    EXPECT_EQ(company_lbl(*d)->text(), QStringLiteral("Company: ") + ticker);  // the whole text is kept
+    expect_in_view("loaded");
 }

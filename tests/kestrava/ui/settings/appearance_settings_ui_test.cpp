@@ -17,6 +17,21 @@ using kestrava::UiSettings;
 
 namespace {
 
+// The dialog's widgets, found by their object names.
+kestrava::ChoiceButtonGroup* theme_buttons(const kestrava::AppearanceSettingsDialog& d)
+{
+    auto* group = d.findChild<kestrava::ChoiceButtonGroup*>(QStringLiteral("themeButtons"));
+    EXPECT_NE(group, nullptr);
+    return group;
+}
+
+QDoubleSpinBox* scale_spin(const kestrava::AppearanceSettingsDialog& d)
+{
+    auto* spin = d.findChild<QDoubleSpinBox*>(QStringLiteral("scaleSpin"));
+    EXPECT_NE(spin, nullptr);
+    return spin;
+}
+
 QPushButton* box_button(QDialog& dialog, QDialogButtonBox::StandardButton which)
 {
     auto* box = dialog.findChild<QDialogButtonBox*>();
@@ -45,9 +60,9 @@ TEST(AppearanceSettingsDialog, LoadsValuesIntoControls)
         SCOPED_TRACE(c.in.theme.toStdString());
         AppearanceSettingsDialog dialog(nullptr, c.in);
         EXPECT_EQ(dialog.windowTitle(), "Appearance Settings");
-        EXPECT_EQ(dialog.theme_buttons->current_text(), c.checked_label);
-        EXPECT_EQ(dialog.scale_spin->text(), c.spin_text);
-        EXPECT_EQ(dialog.scale_spin->singleStep(), 0.05);
+        EXPECT_EQ(theme_buttons(dialog)->current_text(), c.checked_label);
+        EXPECT_EQ(scale_spin(dialog)->text(), c.spin_text);
+        EXPECT_EQ(scale_spin(dialog)->singleStep(), 0.05);
     }
 }
 
@@ -67,8 +82,8 @@ TEST(AppearanceSettingsDialog, OkSavesTheEditedCopyAndKeepsOtherSections)
     bool warned = false;
     dialog.set_warner([&](QWidget*, const QString&, const QString&) { warned = true; });
 
-    dialog.theme_buttons->button("light_ocean")->click();
-    dialog.scale_spin->stepBy(2);
+    theme_buttons(dialog)->button("light_ocean")->click();
+    scale_spin(dialog)->stepBy(2);
     QTimer::singleShot(0, &dialog, [&] { box_button(dialog, QDialogButtonBox::Ok)->click(); });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 
@@ -89,7 +104,7 @@ TEST(AppearanceSettingsDialog, CancelWritesNothing)
     int saves = 0;
     AppearanceSettingsDialog dialog(nullptr, UiSettings{"light_day", 1.2});
     dialog.set_saver([&](const UiSettings&) { ++saves; return true; });
-    dialog.theme_buttons->button("dark_slate")->click();
+    theme_buttons(dialog)->button("dark_slate")->click();
     QTimer::singleShot(0, &dialog, [&] { box_button(dialog, QDialogButtonBox::Cancel)->click(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(saves, 0);

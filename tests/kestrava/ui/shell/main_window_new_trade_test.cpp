@@ -73,8 +73,8 @@ TEST(MainWindowNewTrade, HomeIsRebuiltOnlyWhenTheEntryEndsAccepted)
 
     QTimer::singleShot(0, [] {
         if (auto* dialog = qobject_cast<kestrava::TradeEntryDialog*>(QApplication::activeModalWidget())) {
-            dialog->symbol_edit->setText(QStringLiteral("AAPL"));
-            dialog->stock_entry_price->setValue(150.0);
+            dialog->findChild<QLineEdit*>(QStringLiteral("symbolEdit"))->setText(QStringLiteral("AAPL"));
+            dialog->findChild<QDoubleSpinBox*>(QStringLiteral("stockEntryPrice"))->setValue(150.0);
             dialog->save_trade();
             if (dialog->isVisible()) {
                 dialog->reject();

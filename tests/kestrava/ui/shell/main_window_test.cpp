@@ -288,7 +288,7 @@ void answer_appearance_dialog(double scale, QDialogButtonBox::StandardButton but
     QTimer::singleShot(0, [scale, button] {
         auto* dialog = qobject_cast<kestrava::AppearanceSettingsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->scale_spin->setValue(scale);
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("scaleSpin"))->setValue(scale);
         dialog->findChild<QDialogButtonBox*>()->button(button)->click();
     });
 }

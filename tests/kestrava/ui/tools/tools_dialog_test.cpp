@@ -24,6 +24,19 @@ using kestrava::TradeRecord;
 
 namespace {
 
+// The dialog's widgets, found by their object names.
+template <typename T>
+T* named(const ToolsDialog& d, const char* name)
+{
+    T* widget = d.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+QTabWidget* tabs(const ToolsDialog& d) { return named<QTabWidget>(d, "toolsTabs"); }
+QPushButton* run_audit_btn(const ToolsDialog& d) { return named<QPushButton>(d, "runAuditButton"); }
+QPushButton* cleanup_btn(const ToolsDialog& d) { return named<QPushButton>(d, "cleanupButton"); }
+QTableWidget* audit_table(const ToolsDialog& d) { return named<QTableWidget>(d, "auditTable"); }
+
 struct Box {
     QString kind;  // "information", "warning", "question"
     QString title;
@@ -161,19 +174,19 @@ TEST_F(ToolsDialogTest, OpensFilledWithEmptyJournalAndScaledSize)
     EXPECT_EQ(dialog->windowTitle(), "Imports & Tools");
     EXPECT_EQ(dialog->size(), QSize(1120, 780));
     EXPECT_EQ(dialog->minimumSize(), QSize(980, 700));
-    ASSERT_EQ(dialog->tabs->count(), 3);
-    EXPECT_EQ(dialog->tabs->tabText(0), "Export");
-    EXPECT_EQ(dialog->tabs->tabText(1), "Backup / Import");
-    EXPECT_EQ(dialog->tabs->tabText(2), "Audit / Cleanup");
-    EXPECT_EQ(dialog->tabs->currentIndex(), 0);
-    EXPECT_EQ(dialog->subtitle->text(),
+    ASSERT_EQ(tabs(*dialog)->count(), 3);
+    EXPECT_EQ(tabs(*dialog)->tabText(0), "Export");
+    EXPECT_EQ(tabs(*dialog)->tabText(1), "Backup / Import");
+    EXPECT_EQ(tabs(*dialog)->tabText(2), "Audit / Cleanup");
+    EXPECT_EQ(tabs(*dialog)->currentIndex(), 0);
+    EXPECT_EQ(dialog->subtitle_label()->text(),
               "0 saved trades. Current journal: " + QDir::toNativeSeparators(journal));
-    EXPECT_TRUE(dialog->store_path_label->text().startsWith("Current journal file:\n" + journal + "\n\nDefault backup folder:\n"));
-    EXPECT_EQ(dialog->audit_summary->text(), "0 audit issue(s) found.");
-    ASSERT_EQ(dialog->audit_table->rowCount(), 1);
-    EXPECT_EQ(dialog->audit_table->item(0, 0)->text(), "No audit issues found.");
-    EXPECT_EQ(dialog->audit_table->columnSpan(0, 0), 5);
-    EXPECT_FALSE(dialog->audit_table->isSortingEnabled());
+    EXPECT_TRUE(dialog->store_path_text()->text().startsWith("Current journal file:\n" + journal + "\n\nDefault backup folder:\n"));
+    EXPECT_EQ(dialog->audit_summary_label()->text(), "0 audit issue(s) found.");
+    ASSERT_EQ(audit_table(*dialog)->rowCount(), 1);
+    EXPECT_EQ(audit_table(*dialog)->item(0, 0)->text(), "No audit issues found.");
+    EXPECT_EQ(audit_table(*dialog)->columnSpan(0, 0), 5);
+    EXPECT_FALSE(audit_table(*dialog)->isSortingEnabled());
     EXPECT_FALSE(dialog->changed());
 
     auto scaled = open_dialog(kestrava::UiSettings{QStringLiteral("light_day"), 1.25});
@@ -228,7 +241,7 @@ TEST_F(ToolsDialogTest, RestoreTakesSafetyBackupBeforeReplacing)
     EXPECT_EQ(prompts.boxes[1].kind, "information");
     EXPECT_EQ(prompts.boxes[1].title, "Restore Complete");
     EXPECT_EQ(prompts.boxes[1].text, "Kestrava journal restored.");
-    EXPECT_TRUE(dialog->subtitle->text().startsWith("2 saved trades."));
+    EXPECT_TRUE(dialog->subtitle_label()->text().startsWith("2 saved trades."));
 }
 
 TEST_F(ToolsDialogTest, RestoreRefusesAFileThatIsNotAJournal)
@@ -443,7 +456,7 @@ TEST_F(ToolsDialogTest, AuditKeepsUserSortOrderAcrossRefreshes)
 {
     write_journal({trade("t1", "MMM", "2024-01-01T00:00:00Z"), trade("t2", "AAA", "2024-02-01T00:00:00Z")});
     auto dialog = open_dialog();
-    QTableWidget* table = dialog->audit_table;
+    QTableWidget* table = audit_table(*dialog);
     ASSERT_GT(table->rowCount(), 1);
     EXPECT_TRUE(table->isSortingEnabled());
     table->sortByColumn(3, Qt::DescendingOrder);
@@ -597,7 +610,7 @@ QStringList action_cards(QWidget* page)
 TEST_F(ToolsDialogTest, TabCardsButtonsAndLayoutSizes)
 {
     auto dialog = open_dialog();
-    EXPECT_EQ(action_cards(dialog->tabs->widget(0)),
+    EXPECT_EQ(action_cards(tabs(*dialog)->widget(0)),
               QStringList({
                   "sectionLabel:Export current Kestrava data|subtitleLabel:Use CSV for spreadsheet analysis and JSON "
                   "for a full portable backup of the journal.",
@@ -613,7 +626,7 @@ TEST_F(ToolsDialogTest, TabCardsButtonsAndLayoutSizes)
                   "sectionLabel:Full JSON Backup|subtitleLabel:A complete Kestrava backup suitable for restore or "
                   "merge import.|Run|",
               }));
-    EXPECT_EQ(action_cards(dialog->tabs->widget(1)),
+    EXPECT_EQ(action_cards(tabs(*dialog)->widget(1)),
               QStringList({
                   "sectionLabel:Create backup|subtitleLabel:Copies the current trade_journal.json into the Kestrava "
                   "backups folder.|Create Backup|secondary",
@@ -622,17 +635,17 @@ TEST_F(ToolsDialogTest, TabCardsButtonsAndLayoutSizes)
                   "sectionLabel:Import or merge JSON|subtitleLabel:Loads a Kestrava JSON export and merges records by "
                   "trade ID. Existing matching IDs are updated.|Import/Merge...|secondary",
               }));
-    EXPECT_EQ(dialog->run_audit_btn->text(), "Run Audit");
-    EXPECT_EQ(dialog->cleanup_btn->text(), "Normalize / Cleanup Records");
-    EXPECT_EQ(dialog->run_audit_btn->property("kind").toString(), "secondary");
-    EXPECT_EQ(dialog->cleanup_btn->property("kind").toString(), "secondary");
+    EXPECT_EQ(run_audit_btn(*dialog)->text(), "Run Audit");
+    EXPECT_EQ(cleanup_btn(*dialog)->text(), "Normalize / Cleanup Records");
+    EXPECT_EQ(run_audit_btn(*dialog)->property("kind").toString(), "secondary");
+    EXPECT_EQ(cleanup_btn(*dialog)->property("kind").toString(), "secondary");
     QStringList headers;
-    for (int c = 0; c < dialog->audit_table->columnCount(); ++c) {
-        headers << dialog->audit_table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < audit_table(*dialog)->columnCount(); ++c) {
+        headers << audit_table(*dialog)->horizontalHeaderItem(c)->text();
     }
     EXPECT_EQ(headers, QStringList({"Severity", "Category", "Trade ID", "Symbol", "Message"}));
-    EXPECT_FALSE(dialog->audit_table->verticalHeader()->isVisible());
-    EXPECT_EQ(dialog->audit_table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(audit_table(*dialog)->verticalHeader()->isVisible());
+    EXPECT_EQ(audit_table(*dialog)->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     struct Case { double scale; int margin; int spacing; };
     for (const Case& c : {Case{0.8, 9, 8}, Case{1.0, 12, 10}, Case{1.25, 15, 12}}) {
@@ -640,8 +653,8 @@ TEST_F(ToolsDialogTest, TabCardsButtonsAndLayoutSizes)
         EXPECT_EQ(scaled->layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin)) << c.scale;
         EXPECT_EQ(scaled->layout()->spacing(), c.spacing) << c.scale;
         for (int t = 0; t < 3; ++t) {
-            EXPECT_EQ(scaled->tabs->widget(t)->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
-            EXPECT_EQ(scaled->tabs->widget(t)->layout()->spacing(), 10);
+            EXPECT_EQ(tabs(*scaled)->widget(t)->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+            EXPECT_EQ(tabs(*scaled)->widget(t)->layout()->spacing(), 10);
         }
     }
 }
@@ -690,7 +703,7 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
     EXPECT_EQ(prompts.boxes[1].text, "Kestrava journal restored.");
     EXPECT_EQ(journal_ids(), QStringList({"t2"}));
     EXPECT_TRUE(dialog->changed());
-    EXPECT_EQ(dialog->subtitle->text(), "1 saved trades. Current journal: " + QDir::toNativeSeparators(journal));
+    EXPECT_EQ(dialog->subtitle_label()->text(), "1 saved trades. Current journal: " + QDir::toNativeSeparators(journal));
 }
 
 TEST_F(ToolsDialogTest, MissingJournalTakesNoSafetyBackupAndStillRestoresOrMerges)
@@ -766,7 +779,7 @@ TEST_F(ToolsDialogTest, AuditOpensWithTheWorstIssuesFirstAndSortsSeverityByWeigh
     write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z"), trade("t2", "", "2024-02-01T00:00:00Z"),
                    trade("t3", "CCC", "2024-03-01T00:00:00Z", QStringLiteral("pending"))});
     auto dialog = open_dialog();
-    QTableWidget* table = dialog->audit_table;
+    QTableWidget* table = audit_table(*dialog);
     auto severities = [table] {
         QStringList out;
         for (int r = 0; r < table->rowCount(); ++r) {
