@@ -90,7 +90,7 @@ TEST(ProgramStart, FirstRunFilesLogAndOrderlyExitAtTheGate)
     EXPECT_TRUE(QFileInfo(data + "/trade_journal.json").isFile());
     const QString log = QString::fromUtf8(read_text_file(data + "/logs/vantrel_app.log"));
     const QRegularExpression line(
-        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d INFO \[__main__\] Launch agreement declined or closed; exiting before main window\.$)",
+        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d INFO \[kestrava\.main\] Launch agreement declined or closed; exiting before main window\.$)",
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(line.match(log).hasMatch()) << log.toStdString();
 
