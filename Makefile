@@ -28,6 +28,7 @@ bench: build
 	$(BUILD_DIR)/bin/journal_bench
 	$(BUILD_DIR)/bin/chain_bench
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/journal_window_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/refresh_bench
 
 clean:
 	rm -rf $(BUILD_DIR)
