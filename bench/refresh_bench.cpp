@@ -38,8 +38,9 @@ namespace {
 constexpr int kTrades = 5000;
 constexpr int kActive = 200;
 constexpr int kRounds = 5;
-// Before one fetch per symbol and parallel items the refresh took 12x json.load.
-constexpr double kGoalRatio = 4.0;
+// With a lookup per trade, one trade at a time, this refresh took 4.3x json.load here (best of five,
+// on a loaded machine; 200 chart requests); the journal the issue measured took 12x.
+constexpr double kGoalRatio = 3.0;
 
 // Quote, a year of closes and an option chain for every symbol of the journal.
 void serve_symbols(test_support::FakeQuoteServer& server, const std::set<std::string>& symbols)
