@@ -32,6 +32,7 @@ bench: build
 	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/journal_window_bench
 	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/windows_bench
 	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/dual_path_window_bench
+	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/refresh_bench
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -15,6 +15,7 @@
 #include "base/values.h"
 #include "net/request_scope.h"
 #include "quote/quote_client.h"
+#include "shared/app_logging.h"
 
 namespace common {
 
@@ -128,6 +129,9 @@ Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& clien
             try {
                 snap = load_market_context_snapshot(QString::fromStdString(universe[i]), false, resolved.get());
             } catch (...) {
+                // The symbol is left out of the flag, as one without data is.
+                common::log_exception(common::get_logger("market.flag"),
+                                      "Market flag snapshot skipped for " + universe[i]);
             }
             std::lock_guard<std::mutex> lock(mutex);
             loaded[i] = std::move(snap);
@@ -284,21 +288,26 @@ void FetchGaugeTask::release_signals()
     }
 }
 
+void FetchGaugeTask::report_failure(const QString& error_text)
+{
+    common::log_exception(common::get_logger("market.flag"), "Market flag load failed");
+    try {
+        emit signals_->failed(error_text);
+    } catch (...) {
+        // Nothing escapes a pool thread; the gauge keeps waiting for a reading it will not get.
+        common::log_exception(common::get_logger("market.flag"), "Market flag failure could not be reported");
+    }
+}
+
 void FetchGaugeTask::run()
 {
     try {
         Json snapshots = load_market_flag_snapshots(client_);
         emit signals_->finished(snapshots);
     } catch (const std::exception& e) {
-        try {
-            emit signals_->failed(QString::fromUtf8(e.what()));
-        } catch (...) {
-        }
+        report_failure(QString::fromUtf8(e.what()));
     } catch (...) {
-        try {
-            emit signals_->failed(QString());
-        } catch (...) {
-        }
+        report_failure(QString());
     }
     release_signals();
 }

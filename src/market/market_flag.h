@@ -99,6 +99,8 @@ public:
 
 private:
     void release_signals();
+    // Logs the exception being handled and sends `error_text` through carrier()->failed.
+    void report_failure(const QString& error_text);
 
     std::shared_ptr<quote::QuoteClient> client_;
     GaugeSignals* signals_ = nullptr;

@@ -3,6 +3,7 @@
 #include "base/iso_datetime.h"
 #include "base/text_format.h"
 #include "base/values.h"
+#include "shared/app_logging.h"
 #include "trade/option_mark_estimate.h"
 #include "trade/trade_pl.h"
 #include "trade/paper_expiration.h"
@@ -270,6 +271,8 @@ SettlementQuote settlement_price_bounded(const TradeRecord& trade, const OptionL
                 try {
                     promise->set_value(settlement_price_for_expired_leg(trade_copy, leg_copy, exp_day));
                 } catch (...) {
+                    common::log_exception(common::get_logger("trade.expiry_settlement"),
+                                          "Settlement price search failed for " + trade_copy.symbol.toStdString());
                     promise->set_value({std::nullopt, std::nullopt, QString::fromLatin1(SOURCE_UNAVAILABLE)});
                 }
             });
@@ -442,6 +445,8 @@ bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDat
             any = finalize_expired_option_trade(trade, now, &cache, &deadline) || any;
         } catch (const std::exception&) {
             // One trade's failure ends only its own settlement; the run goes on.
+            common::log_exception(common::get_logger("trade.expiry_settlement"),
+                                  "Expiry settlement skipped trade " + trade.trade_id.toStdString());
         }
     }
     return any;

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <exception>
 
+#include "kestrava/refresh/live_snapshot_memo.h"
 #include "market/market_snapshot.h"
 #include "net/request_scope.h"
 #include "base/values.h"
 #include "trade/option_mark_estimate.h"
 #include "quote/quote_client.h"
+#include "shared/app_logging.h"
 #include "trade/trade_market_data.h"
 
 namespace kestrava {
@@ -65,6 +67,8 @@ QString company_name_for_symbol(const QString& symbol)
         }
     } catch (const std::exception&) {
         // A failing client only means no name.
+        common::log_exception(common::get_logger("kestrava.market_data"),
+                              "Company name lookup failed for " + ticker.toStdString());
     }
     return QString();
 }
@@ -120,7 +124,9 @@ SymbolLookupResult lookup_symbol_context(const QString& symbol)
     return result;
 }
 
-Json refresh_live_snapshot(const QString& symbol)
+namespace {
+
+Json fetch_live_snapshot(const QString& symbol)
 {
     const SymbolLookupResult result = lookup_symbol_context(symbol);
     Json live = result.entry_snapshot.is_object() ? result.entry_snapshot : Json::object();
@@ -131,6 +137,16 @@ Json refresh_live_snapshot(const QString& symbol)
         live["error_text"] = result.error_text.toStdString();
     }
     return live;
+}
+
+}  // namespace
+
+Json refresh_live_snapshot(const QString& symbol)
+{
+    if (LiveSnapshotMemo* memo = current_live_snapshot_memo()) {
+        return memo->get(normalize_ticker(symbol), [&symbol] { return fetch_live_snapshot(symbol); });
+    }
+    return fetch_live_snapshot(symbol);
 }
 
 Json require_live_snapshot(const QString& symbol)

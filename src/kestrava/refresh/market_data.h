@@ -40,6 +40,8 @@ SymbolLookupResult lookup_symbol_context(const QString& symbol);
 
 // The base live snapshot of a ticker: the lookup's entry snapshot with company_name, spot_price
 // and previous_close always set (possibly empty or null) and error_text when the lookup failed.
+// Inside a LiveSnapshotMemoScope (a background refresh run) each ticker is looked
+// up once and every later call answers from that lookup.
 Json refresh_live_snapshot(const QString& symbol);
 
 // Thrown by require_live_snapshot when a refresh found no current price.

@@ -2,9 +2,12 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <exception>
 
+#include "kestrava/refresh/live_snapshot_memo.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
+#include "net/request_scope.h"
 
 namespace kestrava {
 
@@ -27,48 +30,119 @@ QString failure_text(const QString& label, const QString& message)
 
 namespace refresh_detail {
 
-RefreshTask::RefreshTask(qint64 request_id, std::shared_ptr<RefreshJob> job, std::shared_ptr<const RefreshState> state)
-    : request_id_(request_id), job_(std::move(job)), state_(std::move(state)), signals_(new RefreshSignals)
+RefreshRun::RefreshRun(qint64 request_id, std::shared_ptr<RefreshJob> job, std::shared_ptr<const RefreshState> state,
+                       int workers)
+    : request_id_(request_id),
+      job_(std::move(job)),
+      state_(std::move(state)),
+      total_(job_->size()),
+      workers_(std::max(1, workers)),
+      memo_(std::make_shared<LiveSnapshotMemo>()),
+      signals_(new RefreshSignals),
+      workers_left_(workers_),
+      done_(static_cast<size_t>(total_), false),
+      labels_(static_cast<size_t>(total_)),
+      failures_(static_cast<size_t>(total_))
 {
-    setAutoDelete(true);
 }
 
-RefreshTask::~RefreshTask()
+RefreshRun::~RefreshRun()
 {
     // The carrier belongs to the GUI thread; its queued reports are already posted to the
     // controller, so it may go once the GUI thread gets to it.
     signals_->deleteLater();
 }
 
-void RefreshTask::run()
+bool RefreshRun::should_continue() const
 {
-    const qint64 id = request_id_;
-    const auto state = state_;
-    const ShouldContinueFn check = [state, id] { return state->should_continue(id); };
-    QStringList failures;
-    try {
-        const int total = job_->size();
-        for (int index = 0; index < total; ++index) {
-            if (!check()) {
-                emit signals_->finished(id, failures, true);
-                return;
-            }
-            const QString label = job_->has_item_label() ? job_->item_label(index).trimmed() : QString();
-            try {
-                job_->refresh_item(index, check);
-            } catch (const std::exception& error) {
-                failures.append(failure_text(label, QString::fromUtf8(error.what())));
-            } catch (...) {
-                failures.append(failure_text(label, QString()));
-            }
-            emit signals_->progress(id, index + 1, total, label);
+    return !run_failed_.load() && state_->should_continue(request_id_);
+}
+
+void RefreshRun::work()
+{
+    {
+        // Every ticker's context once per run, and no request outlives the run's wish for it.
+        const LiveSnapshotMemoScope memo_scope(memo_);
+        const net::RequestScope cancel_scope(net::Clock::time_point::max(), &stopped_);
+        try {
+            next_items();
+        } catch (const std::exception& error) {
+            fail_run(QString::fromUtf8(error.what()));
+        } catch (...) {
+            fail_run(QString());
         }
-        emit signals_->finished(id, failures, !check());
-    } catch (const std::exception& error) {
-        emit signals_->failed(id, QString::fromUtf8(error.what()));
-    } catch (...) {
-        emit signals_->failed(id, QString());
     }
+    if (workers_left_.fetch_sub(1) == 1) {
+        report_end();
+    }
+}
+
+void RefreshRun::next_items()
+{
+    const ShouldContinueFn check = [this] { return should_continue(); };
+    while (check()) {
+        const int index = next_index_.fetch_add(1);
+        if (index >= total_) {
+            return;
+        }
+        QString label;
+        try {
+            label = job_->has_item_label() ? job_->item_label(index).trimmed() : QString();
+        } catch (const std::exception& error) {
+            fail_run(QString::fromUtf8(error.what()));
+            return;
+        } catch (...) {
+            fail_run(QString());
+            return;
+        }
+        std::optional<QString> failure;
+        try {
+            job_->refresh_item(index, check);
+        } catch (const std::exception& error) {
+            failure = failure_text(label, QString::fromUtf8(error.what()));
+        } catch (...) {
+            failure = failure_text(label, QString());
+        }
+        item_done(index, label, std::move(failure));
+    }
+}
+
+void RefreshRun::item_done(int index, const QString& label, std::optional<QString> failure)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = static_cast<size_t>(index);
+    done_[at] = true;
+    labels_[at] = label;
+    failures_[at] = std::move(failure);
+    // Sent under the lock, so that the reports arrive in item order.
+    while (reported_ < total_ && done_[static_cast<size_t>(reported_)]) {
+        ++reported_;
+        emit signals_->progress(request_id_, reported_, total_, labels_[static_cast<size_t>(reported_ - 1)]);
+    }
+}
+
+void RefreshRun::fail_run(const QString& message)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!run_failed_.exchange(true)) {
+        run_error_ = message;
+    }
+}
+
+void RefreshRun::report_end()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (run_failed_.load()) {
+        emit signals_->failed(request_id_, run_error_);
+        return;
+    }
+    QStringList failures;
+    for (const std::optional<QString>& failure : failures_) {
+        if (failure) {
+            failures.append(*failure);
+        }
+    }
+    emit signals_->finished(request_id_, failures, reported_ < total_ || !state_->should_continue(request_id_));
 }
 
 }  // namespace refresh_detail
@@ -84,8 +158,11 @@ BackgroundRefreshController::BackgroundRefreshController(RefreshStatusBanner* ba
 
 BackgroundRefreshController::~BackgroundRefreshController()
 {
-    // Tasks still running see the closed state and stop before their next item; the banner is
-    // left alone (it may already be gone with the window).
+    // Workers still busy see the closed state and start no further item, and their requests in
+    // flight end; the banner is left alone (it may already be gone with the window).
+    if (active_ && active_->run) {
+        active_->run->stop();
+    }
     state_->closed.store(true);
     state_->active_request_id.store(0);
 }
@@ -114,6 +191,9 @@ void BackgroundRefreshController::reset_banner()
 
 void BackgroundRefreshController::clear_active()
 {
+    if (active_ && active_->run) {
+        active_->run->stop();
+    }
     active_.reset();
     state_->active_request_id.store(0);
 }
@@ -125,21 +205,24 @@ void BackgroundRefreshController::begin_run(std::shared_ptr<refresh_detail::Refr
     cancel_active();
     const qint64 request_id = ++next_request_id_;
     const QString run_text = label_or(run_label, QStringLiteral("items"));
-    active_ = ActiveRequest{request_id, label_or(success_label, run_text), job, std::move(apply)};
+    const int workers = std::max(1, std::min({REFRESH_PARALLEL_ITEMS, count, thread_pool_->maxThreadCount()}));
+    auto run = std::make_shared<refresh_detail::RefreshRun>(request_id, job, state_, workers);
+    active_ = ActiveRequest{request_id, label_or(success_label, run_text), std::move(job), run, std::move(apply)};
     state_->active_request_id.store(request_id);
     if (banner_) {
         banner_->set_running(run_text, QStringLiteral("0 of ") + QString::number(count) + QStringLiteral(" complete"));
     }
 
-    auto* task = new refresh_detail::RefreshTask(request_id, std::move(job), state_);
-    auto* carrier = task->signal_carrier();
+    auto* carrier = run->signal_carrier();
     connect(carrier, &refresh_detail::RefreshSignals::progress, this, &BackgroundRefreshController::on_progress,
             Qt::QueuedConnection);
     connect(carrier, &refresh_detail::RefreshSignals::finished, this, &BackgroundRefreshController::on_finished,
             Qt::QueuedConnection);
     connect(carrier, &refresh_detail::RefreshSignals::failed, this, &BackgroundRefreshController::on_failed,
             Qt::QueuedConnection);
-    thread_pool_->start(task);
+    for (int i = 0; i < workers; ++i) {
+        thread_pool_->start([run] { run->work(); });
+    }
 }
 
 void BackgroundRefreshController::cancel_active()

@@ -1,26 +1,31 @@
 #pragma once
-// Re-marks copies of a window's records one item at a time on a thread pool, shows the run on a
-// RefreshStatusBanner, and hands the refreshed copies back to the window on the GUI thread.
+// Re-marks copies of a window's records on a thread pool, a few items at a time, shows the run on
+// a RefreshStatusBanner, and hands the refreshed copies back to the window on the GUI thread.
 //
 // The controller is generic over the record type: the window passes copies of its records, the
-// function that refreshes one copy (run on a pool thread; it must not touch widgets or stores),
-// the function that applies the results (run on the GUI thread) and the labels. One run is active
-// at a time; a new run supersedes it, and every report of a superseded, cancelled or shut-down
-// run is dropped by its request id.
+// function that refreshes one copy (run on pool threads, several copies at once; it must not
+// touch widgets or stores), the function that applies the results (run on the GUI thread, once,
+// with the refreshed copies in the order given) and the labels. One run is active at a time; a
+// new run supersedes it, and every report of a superseded, cancelled or shut-down run is dropped
+// by its request id.
 //
-// Lifetime: a task shares nothing with the controller except a small reference-counted state
-// (closed flag, active request id) and its own signal carrier, so a window may close (and destroy
-// the controller and banner) while a task is still working: the task stops before its next item
-// and its reports go nowhere.
+// A run's workers share one LiveSnapshotMemo (each ticker's market context is fetched once per
+// run) and one cancel flag that aborts their quote-service requests in flight once the run is no
+// longer wanted. Progress is reported in item order: "k of n" means the first k items are done.
+//
+// Lifetime: the workers share nothing with the controller except a small reference-counted state
+// (closed flag, active request id) and their run's signal carrier, so a window may close (and
+// destroy the controller and banner) while workers are still busy: they start no further item
+// and their reports go nowhere.
 #include <QObject>
 #include <QPointer>
-#include <QRunnable>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -30,7 +35,11 @@ class QThreadPool;
 
 namespace kestrava {
 
+class LiveSnapshotMemo;
 class RefreshStatusBanner;
+
+// The most items of one run refreshed at the same time (fewer when the pool has fewer threads).
+inline constexpr int REFRESH_PARALLEL_ITEMS = 6;
 
 // Asked by a refresh function inside a long item: true while its run is still wanted.
 using ShouldContinueFn = std::function<bool()>;
@@ -48,8 +57,9 @@ struct RefreshState {
     }
 };
 
-// The items of one run and the work on them; used by exactly one pool thread while the task runs,
-// and read by the GUI thread only after the task's finished report.
+// The items of one run and the work on them. While the run works, its workers call refresh_item
+// for distinct indexes at the same time; the GUI thread reads the results only after the run's
+// finished report.
 class RefreshJob {
 public:
     virtual ~RefreshJob() = default;
@@ -78,16 +88,35 @@ public:
     {
         Item& item = items_.at(static_cast<size_t>(index));
         std::optional<Item> answer = refresh_(item, check);
-        refreshed_.push_back(answer ? std::move(*answer) : std::move(item));
+        // Each index has its own slot: workers never write the same element.
+        results_.at(static_cast<size_t>(index)) = answer ? std::move(*answer) : std::move(item);
     }
-    int refreshed_count() const override { return static_cast<int>(refreshed_.size()); }
-    std::vector<Item> take_refreshed() { return std::move(refreshed_); }
+    int refreshed_count() const override
+    {
+        int count = 0;
+        for (const std::optional<Item>& result : results_) {
+            count += result.has_value() ? 1 : 0;
+        }
+        return count;
+    }
+    // The refreshed items in the order given; a failed item is left out.
+    std::vector<Item> take_refreshed()
+    {
+        std::vector<Item> refreshed;
+        for (std::optional<Item>& result : results_) {
+            if (result) {
+                refreshed.push_back(std::move(*result));
+            }
+        }
+        results_.clear();
+        return refreshed;
+    }
 
 private:
     std::vector<Item> items_;
     RefreshFn refresh_;
     LabelFn label_;
-    std::vector<Item> refreshed_;
+    std::vector<std::optional<Item>> results_ = std::vector<std::optional<Item>>(items_.size());
 };
 
 // Carries one task's reports from its pool thread to the controller (queued).
@@ -99,18 +128,47 @@ signals:
     void failed(qint64 request_id, const QString& message);
 };
 
-class RefreshTask : public QRunnable {
+// One run: its items handed out one at a time to up to `workers` pool threads, each calling
+// work(). The last worker out sends the run's end (finished or failed) through the carrier.
+class RefreshRun {
 public:
-    RefreshTask(qint64 request_id, std::shared_ptr<RefreshJob> job, std::shared_ptr<const RefreshState> state);
-    ~RefreshTask() override;
-    void run() override;
+    RefreshRun(qint64 request_id, std::shared_ptr<RefreshJob> job, std::shared_ptr<const RefreshState> state,
+               int workers);
+    ~RefreshRun();
+    RefreshRun(const RefreshRun&) = delete;
+    RefreshRun& operator=(const RefreshRun&) = delete;
+
+    void work();
+    // The run is no longer wanted (GUI thread): its requests in flight end at once.
+    void stop() { stopped_.store(true); }
+    int worker_count() const { return workers_; }
     RefreshSignals* signal_carrier() const { return signals_; }
 
 private:
-    qint64 request_id_;
-    std::shared_ptr<RefreshJob> job_;
-    std::shared_ptr<const RefreshState> state_;
+    bool should_continue() const;
+    void next_items();
+    void item_done(int index, const QString& label, std::optional<QString> failure);
+    void fail_run(const QString& message);
+    void report_end();
+
+    const qint64 request_id_;
+    const std::shared_ptr<RefreshJob> job_;
+    const std::shared_ptr<const RefreshState> state_;
+    const int total_;
+    const int workers_;
+    const std::shared_ptr<LiveSnapshotMemo> memo_;
     RefreshSignals* signals_;  // lives on the GUI thread; released there through deleteLater
+    std::atomic<int> next_index_{0};
+    std::atomic<int> workers_left_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> run_failed_{false};
+
+    std::mutex mutex_;  // guards the members below
+    std::vector<bool> done_;
+    std::vector<QString> labels_;
+    std::vector<std::optional<QString>> failures_;
+    int reported_ = 0;  // items 0..reported_-1 are done and their progress is sent
+    QString run_error_;
 };
 
 }  // namespace refresh_detail
@@ -179,6 +237,7 @@ private:
         qint64 request_id = 0;
         QString success_label;
         std::shared_ptr<refresh_detail::RefreshJob> job;
+        std::shared_ptr<refresh_detail::RefreshRun> run;
         std::function<void(const QStringList&, bool)> apply_results;
     };
 

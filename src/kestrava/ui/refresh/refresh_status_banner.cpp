@@ -36,33 +36,33 @@ RefreshStatusBanner::RefreshStatusBanner(const UiSettings& ui_settings, QWidget*
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
 
-    badge = new QLabel(QStringLiteral("LIVE"), this);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setMinimumWidth(46);
-    badge->setStyleSheet(badge_style(palette_.value("accent")));
+    badge_ = new QLabel(QStringLiteral("LIVE"), this);
+    badge_->setAlignment(Qt::AlignCenter);
+    badge_->setMinimumWidth(46);
+    badge_->setStyleSheet(badge_style(palette_.value("accent")));
 
     auto* text_column = new QVBoxLayout();
     text_column->setContentsMargins(0, 0, 0, 0);
     text_column->setSpacing(1);
     // Titles and details carry failure texts and item labels from the network and the journal:
     // shown as they are, never read as markup.
-    title_label = new QLabel(this);
-    title_label->setTextFormat(Qt::PlainText);
-    title_label->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    detail_label = new QLabel(this);
-    detail_label->setTextFormat(Qt::PlainText);
-    detail_label->setObjectName(QStringLiteral("subtitleLabel"));
-    common::let_wrapped_label_shrink(detail_label);
-    text_column->addWidget(title_label);
-    text_column->addWidget(detail_label);
+    title_label_ = new QLabel(this);
+    title_label_->setTextFormat(Qt::PlainText);
+    title_label_->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    detail_label_ = new QLabel(this);
+    detail_label_->setTextFormat(Qt::PlainText);
+    detail_label_->setObjectName(QStringLiteral("subtitleLabel"));
+    common::let_wrapped_label_shrink(detail_label_);
+    text_column->addWidget(title_label_);
+    text_column->addWidget(detail_label_);
 
-    action_button = new QPushButton(this);
-    action_button->setProperty("kind", QStringLiteral("secondary"));
-    action_button->hide();
+    action_button_ = new QPushButton(this);
+    action_button_->setProperty("kind", QStringLiteral("secondary"));
+    action_button_->hide();
 
-    row->addWidget(badge, 0, Qt::AlignTop);
+    row->addWidget(badge_, 0, Qt::AlignTop);
     row->addLayout(text_column, 1);
-    row->addWidget(action_button, 0, Qt::AlignTop);
+    row->addWidget(action_button_, 0, Qt::AlignTop);
 
     hide_timer_ = new QTimer(this);
     hide_timer_->setSingleShot(true);
@@ -83,8 +83,8 @@ void RefreshStatusBanner::set_running(const QString& title, const QString& detai
         base_title_ = QStringLiteral("Refreshing");
     }
     progress_detail_ = detail.trimmed();
-    badge->setText(QStringLiteral("LIVE"));
-    badge->setStyleSheet(badge_style(palette_.value("accent")));
+    badge_->setText(QStringLiteral("LIVE"));
+    badge_->setStyleSheet(badge_style(palette_.value("accent")));
     frame_index_ = 0;
     spinner_timer_->start();
     sync_running_text();
@@ -101,7 +101,7 @@ void RefreshStatusBanner::set_progress(int current, int total, const QString& it
     if (spinner_timer_->isActive()) {
         sync_running_text();
     } else {
-        detail_label->setText(progress_detail_);
+        detail_label_->setText(progress_detail_);
     }
     show();
 }
@@ -109,10 +109,10 @@ void RefreshStatusBanner::set_progress(int current, int total, const QString& it
 void RefreshStatusBanner::set_success(const QString& title, const QString& detail)
 {
     spinner_timer_->stop();
-    badge->setText(QStringLiteral("DONE"));
-    badge->setStyleSheet(badge_style(SUCCESS_BADGE_COLOUR));
-    title_label->setText(title.trimmed());
-    detail_label->setText(detail.trimmed());
+    badge_->setText(QStringLiteral("DONE"));
+    badge_->setStyleSheet(badge_style(SUCCESS_BADGE_COLOUR));
+    title_label_->setText(title.trimmed());
+    detail_label_->setText(detail.trimmed());
     show();
     hide_timer_->start(SUCCESS_HIDE_MS);
 }
@@ -121,10 +121,10 @@ void RefreshStatusBanner::set_warning(const QString& title, const QString& detai
 {
     spinner_timer_->stop();
     hide_timer_->stop();
-    badge->setText(QStringLiteral("ISSUE"));
-    badge->setStyleSheet(badge_style(WARNING_BADGE_COLOUR));
-    title_label->setText(title.trimmed());
-    detail_label->setText(detail.trimmed());
+    badge_->setText(QStringLiteral("ISSUE"));
+    badge_->setStyleSheet(badge_style(WARNING_BADGE_COLOUR));
+    title_label_->setText(title.trimmed());
+    detail_label_->setText(detail.trimmed());
     show();
 }
 
@@ -134,8 +134,8 @@ void RefreshStatusBanner::reset()
     hide_timer_->stop();
     base_title_.clear();
     progress_detail_.clear();
-    title_label->clear();
-    detail_label->clear();
+    title_label_->clear();
+    detail_label_->clear();
     clear_action();
     hide();
 }
@@ -147,16 +147,16 @@ void RefreshStatusBanner::set_action(const QString& text, std::function<void()> 
     if (label.isEmpty() || !callback) {
         return;
     }
-    action_button->setText(label);
+    action_button_->setText(label);
     action_callback_ = std::move(callback);
-    action_connection_ = connect(action_button, &QPushButton::clicked, this, [this] {
+    action_connection_ = connect(action_button_, &QPushButton::clicked, this, [this] {
         // Copy first: the callback may replace or clear the action.
         auto callback_copy = action_callback_;
         if (callback_copy) {
             callback_copy();
         }
     });
-    action_button->show();
+    action_button_->show();
 }
 
 void RefreshStatusBanner::clear_action()
@@ -166,8 +166,8 @@ void RefreshStatusBanner::clear_action()
     }
     action_connection_ = {};
     action_callback_ = nullptr;
-    action_button->hide();
-    action_button->setText(QString());
+    action_button_->hide();
+    action_button_->setText(QString());
 }
 
 bool RefreshStatusBanner::is_spinning() const
@@ -188,8 +188,8 @@ void RefreshStatusBanner::advance_spinner()
 
 void RefreshStatusBanner::sync_running_text()
 {
-    title_label->setText((frames_.at(frame_index_) + QStringLiteral("  ") + base_title_).trimmed());
-    detail_label->setText(progress_detail_);
+    title_label_->setText((frames_.at(frame_index_) + QStringLiteral("  ") + base_title_).trimmed());
+    detail_label_->setText(progress_detail_);
 }
 
 }  // namespace kestrava

@@ -38,10 +38,11 @@ public:
     bool is_spinning() const;
     bool hide_pending() const;
 
-    QLabel* badge = nullptr;
-    QLabel* title_label = nullptr;
-    QLabel* detail_label = nullptr;
-    QPushButton* action_button = nullptr;
+    // The strip's parts, for tests and screenshots.
+    QLabel* badge() const { return badge_; }
+    QLabel* title_label() const { return title_label_; }
+    QLabel* detail_label() const { return detail_label_; }
+    QPushButton* action_button() const { return action_button_; }
 
 private:
     void advance_spinner();
@@ -56,6 +57,10 @@ private:
     QMetaObject::Connection action_connection_;
     QTimer* hide_timer_ = nullptr;
     QTimer* spinner_timer_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QLabel* title_label_ = nullptr;
+    QLabel* detail_label_ = nullptr;
+    QPushButton* action_button_ = nullptr;
 };
 
 }  // namespace kestrava

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -127,11 +128,11 @@ TEST_F(ControllerTest, OneFailingItemOfThreeIsOneIssueAndProgressGoesOn)
     ASSERT_TRUE(started);
     EXPECT_TRUE(controller->is_running());
     EXPECT_TRUE(banner->isVisibleTo(window.get()));
-    EXPECT_EQ(banner->badge->text(), "LIVE");
-    EXPECT_EQ(banner->title_label->text(), "Refreshing  3 trade rows");
+    EXPECT_EQ(banner->badge()->text(), "LIVE");
+    EXPECT_EQ(banner->title_label()->text(), "Refreshing  3 trade rows");
 
     // The failed item still reports its progress.
-    ASSERT_TRUE(pump_until([&] { return banner->detail_label->text() == "2 of 3 complete: MSFT"; }));
+    ASSERT_TRUE(pump_until([&] { return banner->detail_label()->text() == "2 of 3 complete: MSFT"; }));
     EXPECT_EQ(applied.calls, 0);
     gate->release();
     wait_idle();
@@ -144,9 +145,9 @@ TEST_F(ControllerTest, OneFailingItemOfThreeIsOneIssueAndProgressGoesOn)
     EXPECT_EQ(applied.rows[1].mark, 1.5);
     EXPECT_EQ(applied.failures, QStringList{"MSFT: quote service unavailable"});
     EXPECT_FALSE(applied.cancelled);
-    EXPECT_EQ(banner->badge->text(), "ISSUE");
-    EXPECT_EQ(banner->title_label->text(), "Refresh finished with 1 issue.");
-    EXPECT_EQ(banner->detail_label->text(), "MSFT: quote service unavailable");
+    EXPECT_EQ(banner->badge()->text(), "ISSUE");
+    EXPECT_EQ(banner->title_label()->text(), "Refresh finished with 1 issue.");
+    EXPECT_EQ(banner->detail_label()->text(), "MSFT: quote service unavailable");
     EXPECT_FALSE(controller->is_running());
 }
 
@@ -175,10 +176,10 @@ TEST_F(ControllerTest, OutcomeTitlesByFailureCount)
             recorder(applied), QStringLiteral("5 trade rows"), QStringLiteral("trade rows"), row_label));
         wait_idle();
         EXPECT_EQ(applied.calls, 1);
-        EXPECT_EQ(banner->title_label->text(), c.title);
-        EXPECT_EQ(banner->detail_label->text(), c.detail);
+        EXPECT_EQ(banner->title_label()->text(), c.title);
+        EXPECT_EQ(banner->detail_label()->text(), c.detail);
     }
-    EXPECT_EQ(banner->badge->text(), "DONE");
+    EXPECT_EQ(banner->badge()->text(), "DONE");
     EXPECT_TRUE(banner->hide_pending());
 }
 
@@ -195,7 +196,7 @@ TEST_F(ControllerTest, NulloptMeansTheItemChangedInPlace)
     wait_idle();
     ASSERT_EQ(applied.rows.size(), 1u);
     EXPECT_EQ(applied.rows[0].mark, 2.25);
-    EXPECT_EQ(banner->title_label->text(), "Refreshed 1 trade.");
+    EXPECT_EQ(banner->title_label()->text(), "Refreshed 1 trade.");
 }
 
 TEST_F(ControllerTest, LabelFallbacks)
@@ -206,17 +207,17 @@ TEST_F(ControllerTest, LabelFallbacks)
         rows_of({"A"}),
         held_until_released(gate),
         recorder(applied), QStringLiteral("   ")));
-    EXPECT_EQ(banner->title_label->text(), "Refreshing  items");
-    EXPECT_EQ(banner->detail_label->text(), "0 of 1 complete");
+    EXPECT_EQ(banner->title_label()->text(), "Refreshing  items");
+    EXPECT_EQ(banner->detail_label()->text(), "0 of 1 complete");
     gate->release();
     wait_idle();
-    EXPECT_EQ(banner->title_label->text(), "Refreshed 1 items.");
+    EXPECT_EQ(banner->title_label()->text(), "Refreshed 1 items.");
 
     ASSERT_TRUE(controller->start<Row>(
         rows_of({"A", "B"}), [](Row&, const ShouldContinueFn&) -> std::optional<Row> { return std::nullopt; },
         recorder(applied), QStringLiteral(" 2 tracked What IF? records ")));
     wait_idle();
-    EXPECT_EQ(banner->title_label->text(), "Refreshed 2 2 tracked What IF? records.");
+    EXPECT_EQ(banner->title_label()->text(), "Refreshed 2 2 tracked What IF? records.");
 }
 
 TEST_F(ControllerTest, BlankFailureMessagesStillCount)
@@ -238,8 +239,8 @@ TEST_F(ControllerTest, BlankFailureMessagesStillCount)
     wait_idle();
     ASSERT_EQ(applied.calls, 1);
     EXPECT_EQ(applied.failures, (QStringList{"Current data is unavailable.", "C: Current data is unavailable."}));
-    EXPECT_EQ(banner->title_label->text(), "Refresh finished with 2 issues.");
-    EXPECT_EQ(banner->detail_label->text(), "Current data is unavailable.");
+    EXPECT_EQ(banner->title_label()->text(), "Refresh finished with 2 issues.");
+    EXPECT_EQ(banner->detail_label()->text(), "Current data is unavailable.");
 }
 
 TEST_F(ControllerTest, FailingItemLabelEndsTheRunWithoutApplying)
@@ -256,26 +257,28 @@ TEST_F(ControllerTest, FailingItemLabelEndsTheRunWithoutApplying)
         }));
     wait_idle();
     EXPECT_EQ(applied.calls, 0);
-    EXPECT_EQ(banner->badge->text(), "ISSUE");
-    EXPECT_EQ(banner->title_label->text(), "Refresh failed.");
-    EXPECT_EQ(banner->detail_label->text(), "label exploded");
+    EXPECT_EQ(banner->badge()->text(), "ISSUE");
+    EXPECT_EQ(banner->title_label()->text(), "Refresh failed.");
+    EXPECT_EQ(banner->detail_label()->text(), "label exploded");
 }
 
 TEST_F(ControllerTest, SupersededRunAppliesNothingAndStopsEarly)
 {
+    // More items than workers: the first run is mid-way when the second one replaces it.
+    const int workers = std::min(kestrava::REFRESH_PARALLEL_ITEMS, pool.maxThreadCount());
     auto gate = std::make_shared<QSemaphore>();
     auto first_calls = std::make_shared<std::atomic<int>>(0);
     Applied first;
     ASSERT_TRUE(controller->start<Row>(
-        rows_of({"A", "B", "C"}),
+        rows_of({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"}),
         [gate, first_calls](Row&, const ShouldContinueFn&) -> std::optional<Row> {
             ++*first_calls;
             gate->acquire();
             return std::nullopt;
         },
-        recorder(first), QStringLiteral("3 trade rows")));
+        recorder(first), QStringLiteral("12 trade rows")));
     const qint64 first_id = controller->active_request_id();
-    ASSERT_TRUE(pump_until([&] { return first_calls->load() == 1; }));
+    ASSERT_TRUE(pump_until([&] { return first_calls->load() == workers; }));
 
     Applied second;
     ASSERT_TRUE(controller->start<Row>(
@@ -283,15 +286,69 @@ TEST_F(ControllerTest, SupersededRunAppliesNothingAndStopsEarly)
         [](Row& row, const ShouldContinueFn&) -> std::optional<Row> { return Row{row.symbol, 9.0}; },
         recorder(second), QStringLiteral("4 trade rows")));
     EXPECT_EQ(controller->active_request_id(), first_id + 1);
-    EXPECT_TRUE(banner->title_label->text().endsWith("4 trade rows"));
+    EXPECT_TRUE(banner->title_label()->text().endsWith("4 trade rows"));
 
-    gate->release();
+    gate->release(workers);
     wait_idle();
     EXPECT_EQ(first.calls, 0);
-    EXPECT_EQ(first_calls->load(), 1) << "a superseded run stops before its next item";
+    EXPECT_EQ(first_calls->load(), workers) << "a superseded run starts no further item";
     ASSERT_EQ(second.calls, 1);
     EXPECT_EQ(second.rows.size(), 4u);
-    EXPECT_EQ(banner->title_label->text(), "Refreshed 4 4 trade rows.");
+    EXPECT_EQ(banner->title_label()->text(), "Refreshed 4 4 trade rows.");
+}
+
+// Items run side by side, up to the bound; the results and the progress keep the items' order.
+TEST_F(ControllerTest, ItemsRunSideBySideAndKeepTheirOrder)
+{
+    const int workers = std::min(kestrava::REFRESH_PARALLEL_ITEMS, pool.maxThreadCount());
+    auto in_flight = std::make_shared<std::atomic<int>>(0);
+    auto most = std::make_shared<std::atomic<int>>(0);
+    Applied applied;
+    std::vector<Row> rows;
+    for (int i = 0; i < 24; ++i) {
+        rows.push_back(Row{QStringLiteral("S%1").arg(i), 0.0});
+    }
+    ASSERT_TRUE(controller->start<Row>(
+        rows,
+        [in_flight, most](Row& row, const ShouldContinueFn&) -> std::optional<Row> {
+            const int now = ++*in_flight;
+            int seen = most->load();
+            while (now > seen && !most->compare_exchange_weak(seen, now)) {
+            }
+            // Later items finish first, so the workers' answers arrive out of order.
+            QThread::msleep(static_cast<unsigned long>(30 - row.symbol.mid(1).toInt()));
+            --*in_flight;
+            return Row{row.symbol, 1.0};
+        },
+        recorder(applied), QStringLiteral("24 trade rows"), QString(), row_label));
+    QStringList progress;
+    QElapsedTimer clock;
+    clock.start();
+    while (controller->is_running() && clock.elapsed() < 20000) {
+        const QString detail = banner->detail_label()->text();
+        if (progress.isEmpty() || progress.last() != detail) {
+            progress.append(detail);
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    wait_idle();
+    ASSERT_EQ(applied.calls, 1);
+    ASSERT_EQ(applied.rows.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(applied.rows[i].symbol, rows[i].symbol);
+    }
+    EXPECT_LE(most->load(), workers);
+    if (workers > 1) {
+        EXPECT_GT(most->load(), 1) << "items ran one after another";
+    }
+    // Every progress text names the last of the first k items.
+    for (const QString& text : progress) {
+        const int k = text.section(QLatin1Char(' '), 0, 0).toInt();
+        if (k > 0) {
+            EXPECT_EQ(text, QStringLiteral("%1 of 24 complete: S%2").arg(k).arg(k - 1));
+        }
+    }
 }
 
 TEST_F(ControllerTest, NewRunShowsZeroProgressAtOnce)
@@ -302,7 +359,7 @@ TEST_F(ControllerTest, NewRunShowsZeroProgressAtOnce)
         rows_of({"W", "X", "Y", "Z"}),
         held_until_released(gate),
         recorder(applied), QStringLiteral("4 trade rows")));
-    EXPECT_EQ(banner->detail_label->text(), "0 of 4 complete");
+    EXPECT_EQ(banner->detail_label()->text(), "0 of 4 complete");
     gate->release(4);
     wait_idle();
 }
@@ -322,7 +379,7 @@ TEST_F(ControllerTest, EmptyStartHidesBannerAndLeavesTheRunGoing)
     gate->release();
     wait_idle();
     EXPECT_EQ(applied.calls, 1);
-    EXPECT_EQ(banner->title_label->text(), "Refreshed 1 trade.");
+    EXPECT_EQ(banner->title_label()->text(), "Refreshed 1 trade.");
     EXPECT_TRUE(banner->isVisibleTo(window.get()));
 }
 
@@ -351,7 +408,7 @@ TEST_F(ControllerTest, ShutdownDropsTheRunAndRefusesLaterOnes)
     pool.waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(applied.calls, 0);
-    EXPECT_EQ(banner->title_label->text(), "kept");
+    EXPECT_EQ(banner->title_label()->text(), "kept");
 }
 
 TEST_F(ControllerTest, CancelActiveDropsTheRun)
@@ -384,7 +441,7 @@ TEST(ControllerLifetime, ClosingTheWindowWhileTasksRunNeitherCrashesNorApplies)
         auto* controller = new BackgroundRefreshController(banner, window);  // the global pool
         for (int run = 0; run < 2; ++run) {
             ASSERT_TRUE(controller->start<Row>(
-                rows_of({"A", "B", "C"}),
+                rows_of({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P"}),
                 [gate, seen_stop, calls](Row& row, const ShouldContinueFn& should_continue) -> std::optional<Row> {
                     ++*calls;
                     gate->acquire();
@@ -393,19 +450,21 @@ TEST(ControllerLifetime, ClosingTheWindowWhileTasksRunNeitherCrashesNorApplies)
                     }
                     return Row{row.symbol, 3.0};
                 },
-                [applied](std::vector<Row>, QStringList, bool) { ++*applied; }, QStringLiteral("3 trade rows"),
+                [applied](std::vector<Row>, QStringList, bool) { ++*applied; }, QStringLiteral("16 trade rows"),
                 QString(), row_label));
         }
         ASSERT_TRUE(pump_until([&] { return calls->load() >= 1; }));
         delete window;  // banner and controller go with it, tasks still running
     }
-    gate->release(10);
+    gate->release(40);
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(*applied, 0);
     EXPECT_GE(seen_stop->load(), 1) << "the running item saw that its run is no longer wanted";
-    EXPECT_LE(calls->load(), 2) << "every task stopped before its next item";
+    // Each run had at most its workers' items under way; none started another.
+    const int workers = std::min(kestrava::REFRESH_PARALLEL_ITEMS, QThreadPool::globalInstance()->maxThreadCount());
+    EXPECT_LE(calls->load(), 2 * workers) << "every worker stopped before its next item";
 }
 
 // The journal's use: copies of trades re-marked through the symbol lookup. A trade whose lookup
@@ -449,8 +508,8 @@ TEST(ControllerWithLookups, TradeWithoutAPriceIsAnIssueAndKeepsItsSnapshot)
         QStringLiteral("3 trade rows"), QStringLiteral("trade rows"),
         [](const kestrava::TradeRecord& trade) { return trade.symbol.isEmpty() ? QStringLiteral("Unknown") : trade.symbol; }));
     ASSERT_TRUE(pump_until([&] { return done; }));
-    EXPECT_EQ(banner->title_label->text(), "Refresh finished with 1 issue.");
-    EXPECT_EQ(banner->detail_label->text(), "ZZZZ: Could not load market data for ZZZZ.");
+    EXPECT_EQ(banner->title_label()->text(), "Refresh finished with 1 issue.");
+    EXPECT_EQ(banner->detail_label()->text(), "ZZZZ: Could not load market data for ZZZZ.");
     for (const auto& [id, trade] : store) {
         if (trade.symbol == "ZZZZ") {
             EXPECT_EQ(trade.live_snapshot.at("spot_price"), 99.0);
