@@ -54,9 +54,9 @@ std::optional<Recorded> recorded_chain()
         }
         const Json body = doc->value("body", Json());
         const Json result = body.value("optionChain", Json()).value("result", Json());
-        if (!result.is_array() || result.empty() || !result[0].value("expirationDates", Json()).is_array()
-            || !result[0].value("options", Json()).is_array() || result[0]["options"].empty()
-            || !result[0].value("underlyingSymbol", Json()).is_string()) {
+        if (!result.is_array() || result.empty() || !result[0].value("expirationDates", Json()).is_array() ||
+            !result[0].value("options", Json()).is_array() || result[0]["options"].empty() ||
+            !result[0].value("underlyingSymbol", Json()).is_string()) {
             continue;
         }
         std::vector<long long> dates;
@@ -167,7 +167,8 @@ int main(int argc, char** argv)
         const auto result = option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
         loader_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (result.rows.size() != probe.rows.size()) {
-            std::printf("chain_load_bench: a load gave %zu rows, the first %zu\n", result.rows.size(), probe.rows.size());
+            std::printf("chain_load_bench: a load gave %zu rows, the first %zu\n", result.rows.size(),
+                        probe.rows.size());
             return 2;
         }
 

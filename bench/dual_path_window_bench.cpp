@@ -38,8 +38,8 @@ namespace {
 constexpr int kScenarios = 1000;
 constexpr double kGoal = 0.5;
 
-const char* const kSymbols[] = {"AAPL", "MSFT", "NVDA", "AMZN", "META", "GOOGL", "TSLA", "AMD",  "NFLX", "JPM",
-                                "KO",   "PEP",  "XOM",  "CVX",  "WMT",  "COST",  "DIS",  "BA",   "INTC", "CRM"};
+const char* const kSymbols[] = {"AAPL", "MSFT", "NVDA", "AMZN", "META", "GOOGL", "TSLA", "AMD", "NFLX", "JPM",
+                                "KO",   "PEP",  "XOM",  "CVX",  "WMT",  "COST",  "DIS",  "BA",  "INTC", "CRM"};
 
 Json market_snapshot(const QString& symbol, double spot, int day)
 {
@@ -236,12 +236,11 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-const char* const kPythonLoad =
-    "import json, sys, time\n"
-    "t = time.perf_counter()\n"
-    "with open(sys.argv[1], encoding='utf-8') as f:\n"
-    "    json.load(f)\n"
-    "print((time.perf_counter() - t) * 1000.0)\n";
+const char* const kPythonLoad = "import json, sys, time\n"
+                                "t = time.perf_counter()\n"
+                                "with open(sys.argv[1], encoding='utf-8') as f:\n"
+                                "    json.load(f)\n"
+                                "print((time.perf_counter() - t) * 1000.0)\n";
 
 int compare(int argc, char** argv, int rounds)
 {

@@ -160,7 +160,8 @@ std::optional<std::vector<double>> run_numbers(const QString& program, const QSt
         return std::nullopt;
     }
     std::vector<double> numbers;
-    for (const QString& part : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& part :
+         QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         numbers.push_back(part.trimmed().toDouble());
     }
     return numbers;
@@ -191,8 +192,8 @@ bool fresh_copy(const QString& source, const QString& target)
         return false;
     }
     QFile f(target);
-    return f.open(QIODevice::ReadWrite)
-        && f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+    return f.open(QIODevice::ReadWrite) &&
+           f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
 }
 
 double median(std::vector<double> v)
@@ -231,10 +232,8 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
     const QString work = QDir(folder).filePath(QStringLiteral("work_%1.json").arg(count));
 
     std::vector<Goal> goals = {
-        {"first read", "json.load", 0.15, {}, {}, {}},
-        {"first edit", "load+dump", 0.15, {}, {}, {}},
-        {"settlement pass", "load+dump", 0.30, {}, {}, {}},
-        {"later read", "json.load", 0.07, {}, {}, {}},
+        {"first read", "json.load", 0.15, {}, {}, {}},      {"first edit", "load+dump", 0.15, {}, {}, {}},
+        {"settlement pass", "load+dump", 0.30, {}, {}, {}}, {"later read", "json.load", 0.07, {}, {}, {}},
         {"later write", "load+dump", 0.07, {}, {}, {}},
     };
     std::vector<double> memory_ratio;
@@ -258,7 +257,8 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
             hold = ours("hold", files.plain);
         };
         const auto run_python = [&] {
-            py = run_numbers(python, {QStringLiteral("-c"), QString::fromLatin1(kPythonScript), files.plain, files.due});
+            py =
+                run_numbers(python, {QStringLiteral("-c"), QString::fromLatin1(kPythonScript), files.plain, files.due});
         };
         if (round % 2 == 0) {
             run_ours();
@@ -275,9 +275,8 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
         const double py_round_trip = (*py)[0] + (*py)[1];
         const double py_due_round_trip = (*py)[2] + (*py)[3];
         const double measured[][2] = {
-            {(*first_read)[0], py_load},          {(*first_edit)[0], py_round_trip},
-            {(*settle)[0], py_due_round_trip},    {(*later)[0], py_load},
-            {(*later)[1], py_round_trip},
+            {(*first_read)[0], py_load}, {(*first_edit)[0], py_round_trip}, {(*settle)[0], py_due_round_trip},
+            {(*later)[0], py_load},      {(*later)[1], py_round_trip},
         };
         for (size_t g = 0; g < goals.size(); ++g) {
             goals[g].ours_ms.push_back(measured[g][0]);

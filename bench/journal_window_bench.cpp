@@ -158,7 +158,8 @@ std::optional<double> first_number_of(QProcess& process, const QString& program,
         return std::nullopt;
     }
     bool ok = false;
-    const double value = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' ')).value(0).toDouble(&ok);
+    const double value =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' ')).value(0).toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
@@ -174,12 +175,11 @@ std::optional<double> run_child(const char* mode, const QString& path)
 std::optional<double> run_python_load(const QString& python, const QString& path)
 {
     QProcess process;
-    const QString script = QStringLiteral(
-        "import json, sys, time\n"
-        "t = time.perf_counter()\n"
-        "with open(sys.argv[1], encoding='utf-8') as f:\n"
-        "    json.load(f)\n"
-        "print((time.perf_counter() - t) * 1000.0)\n");
+    const QString script = QStringLiteral("import json, sys, time\n"
+                                          "t = time.perf_counter()\n"
+                                          "with open(sys.argv[1], encoding='utf-8') as f:\n"
+                                          "    json.load(f)\n"
+                                          "print((time.perf_counter() - t) * 1000.0)\n");
     return first_number_of(process, python, {QStringLiteral("-c"), script, path});
 }
 

@@ -48,10 +48,13 @@ void serve_symbols(test_support::FakeQuoteServer& server, const std::set<std::st
     const QDate expiration(2025, 6, 20);
     for (const std::string& symbol : symbols) {
         const Json quote = test_support::quote_answer(
-            symbol, {{"shortName", symbol + " Corp"}, {"regularMarketPrice", 101.5}, {"regularMarketPreviousClose", 100.0}});
-        server.add_recorded(test_support::recorded_answer(test_support::quote_url(symbol), quote), "quote-" + symbol + ".json");
+            symbol,
+            {{"shortName", symbol + " Corp"}, {"regularMarketPrice", 101.5}, {"regularMarketPreviousClose", 100.0}});
+        server.add_recorded(test_support::recorded_answer(test_support::quote_url(symbol), quote),
+                            "quote-" + symbol + ".json");
         const Json chain = test_support::options_answer(
-            symbol, 101.5, {expiration}, {test_support::option_contract(symbol, expiration, 'C', 100, 4.0, 3.9, 4.1)}, {});
+            symbol, 101.5, {expiration}, {test_support::option_contract(symbol, expiration, 'C', 100, 4.0, 3.9, 4.1)},
+            {});
         server.add_recorded(test_support::recorded_answer(test_support::options_url(symbol), chain),
                             "options-" + symbol + ".json");
         std::vector<double> closes;
@@ -93,15 +96,14 @@ std::optional<double> wait_for_run(TradeJournalDialog& dialog, const QElapsedTim
 // python3's json.load of `path` in milliseconds (the fastest of three loads in one process).
 std::optional<double> python_load_ms(const QString& python, const QString& path)
 {
-    const QString script = QStringLiteral(
-        "import json, sys, time\n"
-        "best = float('inf')\n"
-        "for _ in range(3):\n"
-        "    t = time.perf_counter()\n"
-        "    with open(sys.argv[1], encoding='utf-8') as f:\n"
-        "        json.load(f)\n"
-        "    best = min(best, time.perf_counter() - t)\n"
-        "print(best * 1e3)\n");
+    const QString script = QStringLiteral("import json, sys, time\n"
+                                          "best = float('inf')\n"
+                                          "for _ in range(3):\n"
+                                          "    t = time.perf_counter()\n"
+                                          "    with open(sys.argv[1], encoding='utf-8') as f:\n"
+                                          "        json.load(f)\n"
+                                          "    best = min(best, time.perf_counter() - t)\n"
+                                          "print(best * 1e3)\n");
     QProcess process;
     process.start(python, {QStringLiteral("-c"), script, path});
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {

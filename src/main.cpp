@@ -40,7 +40,7 @@ void bootstrap_app_data()
     // The log lives in the data folder just settled; set it up before anything logs.
     common::setup_logging();
     kestrava::ensure_ui_settings_exists();  // settings file before the journal file
-    const kestrava::TradeStore journal;       // creates the empty journal on first run
+    const kestrava::TradeStore journal;     // creates the empty journal on first run
     Q_UNUSED(journal);
 }
 

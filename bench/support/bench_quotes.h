@@ -27,7 +27,10 @@ public:
         }
         return h;
     }
-    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override { return failure<quote::FastQuote>(symbol); }
+    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override
+    {
+        return failure<quote::FastQuote>(symbol);
+    }
     quote::Result<Json> company_info(const std::string& symbol) override { return failure<Json>(symbol); }
     quote::Result<quote::OptionExpirations> option_expirations(const std::string& symbol) override
     {

@@ -15,8 +15,9 @@
 namespace kestrava::bench {
 
 inline const char* const kSymbols[] = {"AAPL", "MSFT", "NVDA", "AMZN", "META", "TSLA", "SPY", "QQQ", "AMD", "JPM"};
-inline const char* const kWords[] = {"breakout", "support", "earnings", "momentum", "pullback", "volume", "trend",
-                                     "resistance", "gap", "fade", "range", "catalyst", "guidance", "rotation"};
+inline const char* const kWords[] = {"breakout", "support",  "earnings",   "momentum", "pullback",
+                                     "volume",   "trend",    "resistance", "gap",      "fade",
+                                     "range",    "catalyst", "guidance",   "rotation"};
 
 inline QString sentence(std::mt19937& rng, int words)
 {
@@ -74,7 +75,7 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due 
     t.thesis_notes = sentence(rng, 9);
     t.notes = sentence(rng, 8);
     t.entry_snapshot = market_snapshot(rng, symbol, spot);
-    t.live_snapshot = {{"symbol", symbol},           {"as_of", "2025-05-30"},
+    t.live_snapshot = {{"symbol", symbol},          {"as_of", "2025-05-30"},
                        {"last_close", spot * 1.03}, {"company_name", "Example Holdings Inc."},
                        {"spot_price", spot * 1.03}, {"previous_close", spot * 1.02}};
     t.fees = 1.3;
@@ -97,8 +98,13 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due 
             leg.entry_price = 1.0 + (rng() % 500) / 100.0;
             t.option_legs.push_back(leg);
             marks.push_back(*leg.entry_price * 1.1);
-            leg_marks.push_back({{"index", i}, {"key", option_leg_key(leg).toStdString()}, {"label", "Leg"}, {"mark", *leg.entry_price * 1.1},
-                                 {"source", "live"}, {"detail", "mid"}, {"closed", false}});
+            leg_marks.push_back({{"index", i},
+                                 {"key", option_leg_key(leg).toStdString()},
+                                 {"label", "Leg"},
+                                 {"mark", *leg.entry_price * 1.1},
+                                 {"source", "live"},
+                                 {"detail", "mid"},
+                                 {"closed", false}});
         }
         t.live_snapshot["option_marks"] = marks;
         if (index % 2 == 0) {  // refreshed trades carry per-leg marks

@@ -15,8 +15,7 @@ namespace {
 std::string demangle(const char* name)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                               std::free);
+    std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
     std::string text = (status == 0 && out) ? std::string(out.get()) : std::string(name);
     // std::throw_with_nested wraps the thrown type; show the type the code threw.
     const std::string wrapper = "std::_Nested_exception<";

@@ -13,8 +13,8 @@ namespace common {
 // fields as written (its time spec is UTC only so that arithmetic ignores daylight saving).
 struct IsoDateTime {
     QDate date;
-    QTime time;                           // midnight when the text held a date only
-    std::optional<int> offset_seconds;    // UTC offset when the text carried one
+    QTime time;                         // midnight when the text held a date only
+    std::optional<int> offset_seconds;  // UTC offset when the text carried one
     bool has_time = false;
 
     // The instant (offset-aware values) or the wall clock read as UTC (naive values).

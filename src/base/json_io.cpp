@@ -24,8 +24,7 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-struct DumpStyle
-{
+struct DumpStyle {
     int indent = -1;  // negative: one line
     std::string_view item_separator;
     std::string_view key_separator;
@@ -54,11 +53,17 @@ std::optional<char32_t> decode_utf8(std::string_view s, size_t& pos)
     char32_t cp = 0;
     char32_t min = 0;
     if ((b0 & 0xe0) == 0xc0) {
-        extra = 1; cp = b0 & 0x1f; min = 0x80;
+        extra = 1;
+        cp = b0 & 0x1f;
+        min = 0x80;
     } else if ((b0 & 0xf0) == 0xe0) {
-        extra = 2; cp = b0 & 0x0f; min = 0x800;
+        extra = 2;
+        cp = b0 & 0x0f;
+        min = 0x800;
     } else if ((b0 & 0xf8) == 0xf0) {
-        extra = 3; cp = b0 & 0x07; min = 0x10000;
+        extra = 3;
+        cp = b0 & 0x07;
+        min = 0x10000;
     } else {
         ++pos;
         return std::nullopt;
@@ -116,14 +121,36 @@ void dump_string(std::string& out, std::string_view s)
             continue;
         }
         switch (c) {
-        case '"': out += "\\\""; ++pos; continue;
-        case '\\': out += "\\\\"; ++pos; continue;
-        case '\n': out += "\\n"; ++pos; continue;
-        case '\r': out += "\\r"; ++pos; continue;
-        case '\t': out += "\\t"; ++pos; continue;
-        case '\b': out += "\\b"; ++pos; continue;
-        case '\f': out += "\\f"; ++pos; continue;
-        default: break;
+        case '"':
+            out += "\\\"";
+            ++pos;
+            continue;
+        case '\\':
+            out += "\\\\";
+            ++pos;
+            continue;
+        case '\n':
+            out += "\\n";
+            ++pos;
+            continue;
+        case '\r':
+            out += "\\r";
+            ++pos;
+            continue;
+        case '\t':
+            out += "\\t";
+            ++pos;
+            continue;
+        case '\b':
+            out += "\\b";
+            ++pos;
+            continue;
+        case '\f':
+            out += "\\f";
+            ++pos;
+            continue;
+        default:
+            break;
         }
         const char32_t cp = decode_utf8(s, pos).value_or(0xfffd);
         if (cp >= 0x10000) {
@@ -157,12 +184,24 @@ void newline_indent(std::string& out, const DumpStyle& style, int depth)
 void dump_value(std::string& out, const Json& value, const DumpStyle& style, int depth)
 {
     switch (value.type()) {
-    case Json::value_t::null: out += "null"; return;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: dump_float(out, value.get<double>()); return;
-    case Json::value_t::string: dump_string(out, value.get_ref<const std::string&>()); return;
+    case Json::value_t::null:
+        out += "null";
+        return;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::number_integer:
+        out += std::to_string(value.get<std::int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(value.get<std::uint64_t>());
+        return;
+    case Json::value_t::number_float:
+        dump_float(out, value.get<double>());
+        return;
+    case Json::value_t::string:
+        dump_string(out, value.get_ref<const std::string&>());
+        return;
     case Json::value_t::array: {
         if (value.empty()) {
             out += "[]";
@@ -221,7 +260,8 @@ void dump_value(std::string& out, const Json& value, const DumpStyle& style, int
         return;
     }
     case Json::value_t::binary:
-    case Json::value_t::discarded: break;
+    case Json::value_t::discarded:
+        break;
     }
     throw JsonWriteError("value cannot be written as JSON");
 }
@@ -245,8 +285,8 @@ bool out_of_range_is_huge(std::string_view text)
         return false;  // zero
     }
     // Decimal exponent of the first significant digit, from the mantissa alone.
-    const long long lead = first < point ? static_cast<long long>(point - first) - 1
-                                         : -static_cast<long long>(first - point);
+    const long long lead =
+        first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
     if (e == std::string_view::npos) {
         return lead > 0;
     }
@@ -264,8 +304,7 @@ bool out_of_range_is_huge(std::string_view text)
 }
 
 // Recursive-descent reader for JSON plus NaN, Infinity and -Infinity.
-class Reader
-{
+class Reader {
 public:
     explicit Reader(std::string_view text) : s_(text) {}
 
@@ -300,8 +339,8 @@ private:
                 ++column;
             }
         }
-        throw JsonParseError(what + ": line " + std::to_string(line) + " column "
-                                 + std::to_string(column) + " (char " + std::to_string(pos_) + ")",
+        throw JsonParseError(what + ": line " + std::to_string(line) + " column " + std::to_string(column) + " (char " +
+                                 std::to_string(pos_) + ")",
                              pos_);
     }
 
@@ -348,17 +387,27 @@ private:
         }
         const char c = s_[pos_];
         switch (c) {
-        case '{': return parse_object(depth);
-        case '[': return parse_array(depth);
-        case '"': return Json(parse_string());
-        default: break;
+        case '{':
+            return parse_object(depth);
+        case '[':
+            return parse_array(depth);
+        case '"':
+            return Json(parse_string());
+        default:
+            break;
         }
-        if (consume("null")) return Json(nullptr);
-        if (consume("true")) return Json(true);
-        if (consume("false")) return Json(false);
-        if (consume("NaN")) return Json(std::numeric_limits<double>::quiet_NaN());
-        if (consume("Infinity")) return Json(std::numeric_limits<double>::infinity());
-        if (consume("-Infinity")) return Json(-std::numeric_limits<double>::infinity());
+        if (consume("null"))
+            return Json(nullptr);
+        if (consume("true"))
+            return Json(true);
+        if (consume("false"))
+            return Json(false);
+        if (consume("NaN"))
+            return Json(std::numeric_limits<double>::quiet_NaN());
+        if (consume("Infinity"))
+            return Json(std::numeric_limits<double>::infinity());
+        if (consume("-Infinity"))
+            return Json(-std::numeric_limits<double>::infinity());
         if (c == '-' || (c >= '0' && c <= '9')) {
             return parse_number();
         }
@@ -512,14 +561,30 @@ private:
             }
             const char e = s_[pos_++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 char32_t cp = parse_hex4();
                 if (cp >= 0xd800 && cp <= 0xdbff && s_.substr(pos_, 2) == "\\u") {
@@ -617,10 +682,8 @@ private:
 
 }  // namespace
 
-JsonParseError::JsonParseError(const std::string& message, size_t offset)
-    : std::runtime_error(message), offset_(offset)
-{
-}
+JsonParseError::JsonParseError(const std::string& message, size_t offset) : std::runtime_error(message), offset_(offset)
+{}
 
 std::string dump_json_file_text(const Json& value)
 {
@@ -829,15 +892,15 @@ bool write_file_replacing(const QString& path, const QByteArray& bytes, QString*
         return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(temp, errno)));
     }
     QString reason;
-    if (!write_all(temp, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &reason)
-        || !temp.flush()) {
+    if (!write_all(temp, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &reason) ||
+        !temp.flush()) {
         if (reason.isEmpty()) {
             reason = failure_reason(temp, errno);
         }
         return report(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
-    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     const QByteArray from = QFile::encodeName(temp.fileName());
     const QByteArray to = QFile::encodeName(info.absoluteFilePath());
     temp.close();
@@ -898,9 +961,7 @@ std::optional<Json> read_json_file(const QString& path, QString* error)
         return std::move(read.value);
     }
     if (error) {
-        *error = read.status == JsonFileStatus::Missing
-            ? QStringLiteral("File not found: %1").arg(path)
-            : read.error;
+        *error = read.status == JsonFileStatus::Missing ? QStringLiteral("File not found: %1").arg(path) : read.error;
     }
     return std::nullopt;
 }

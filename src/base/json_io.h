@@ -20,8 +20,7 @@
 
 namespace common {
 
-class JsonParseError : public std::runtime_error
-{
+class JsonParseError : public std::runtime_error {
 public:
     JsonParseError(const std::string& message, size_t offset);
     size_t offset() const { return offset_; }
@@ -31,8 +30,7 @@ private:
 };
 
 // Thrown by the writers for values JSON cannot hold (binary, discarded).
-class JsonWriteError : public std::runtime_error
-{
+class JsonWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -58,8 +56,7 @@ std::string dump_json_file_text_with_list(const Json& head, std::string_view lis
 // dump_json_file_text_with_list as consecutive parts, without copying the elements' texts: a
 // large journal is written from them instead of being put together first. The parts point into
 // `items`' texts and into this object.
-class JsonListFileText
-{
+class JsonListFileText {
 public:
     JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& items);
     JsonListFileText(const JsonListFileText&) = delete;
@@ -105,8 +102,7 @@ std::optional<Json> read_json_file(const QString& path, QString* error = nullptr
 
 enum class JsonFileStatus { Ok, Missing, Unreadable };
 
-struct JsonFileRead
-{
+struct JsonFileRead {
     JsonFileStatus status = JsonFileStatus::Missing;
     Json value;     // the parsed document when status is Ok
     QString error;  // why the file could not be read, when status is Unreadable

@@ -28,12 +28,11 @@ bool has_special_byte(std::uint64_t chunk)
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     const std::uint64_t below_space = (chunk - ones * 0x20) & ~chunk & highs;
-    return (chunk & highs) != 0 || below_space != 0 || has_zero(chunk ^ (ones * '"')) != 0
-        || has_zero(chunk ^ (ones * '\\')) != 0 || has_zero(chunk ^ (ones * 0x7f)) != 0;
+    return (chunk & highs) != 0 || below_space != 0 || has_zero(chunk ^ (ones * '"')) != 0 ||
+           has_zero(chunk ^ (ones * '\\')) != 0 || has_zero(chunk ^ (ones * 0x7f)) != 0;
 }
 
-class Scanner
-{
+class Scanner {
 public:
     Scanner(std::string_view text, size_t pos) : s_(text), p_(pos) {}
 
@@ -85,21 +84,30 @@ public:
             return false;
         }
         switch (s_[p_]) {
-        case '{': return container(depth, '}', true);
-        case '[': return container(depth, ']', false);
-        case '"': return string();
-        case 't': return word("true");
-        case 'f': return word("false");
-        case 'n': return word("null");
-        case 'N': return word("NaN");
-        case 'I': return word("Infinity");
+        case '{':
+            return container(depth, '}', true);
+        case '[':
+            return container(depth, ']', false);
+        case '"':
+            return string();
+        case 't':
+            return word("true");
+        case 'f':
+            return word("false");
+        case 'n':
+            return word("null");
+        case 'N':
+            return word("NaN");
+        case 'I':
+            return word("Infinity");
         case '-':
             if (s_.substr(p_, 9) == "-Infinity") {
                 p_ += 9;
                 return true;
             }
             return number();
-        default: return number();
+        default:
+            return number();
         }
     }
 
@@ -127,7 +135,9 @@ private:
         case 'r':
         case 't':
         case 'b':
-        case 'f': p_ += 2; return true;
+        case 'f':
+            p_ += 2;
+            return true;
         case 'u':
             if (p_ + 6 > s_.size()) {
                 return false;
@@ -139,7 +149,8 @@ private:
             }
             p_ += 6;
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
 

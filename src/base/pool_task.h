@@ -36,8 +36,7 @@ inline QString pool_error_text(std::exception_ptr error)
 // while the receiver lives, calls done(result) (done() when work returns void), or
 // failed(error text) when work threw. Nothing escapes the pool thread.
 template <typename Work, typename Done>
-void run_in_pool(QObject* receiver, Work work, Done done,
-                 std::function<void(const QString&)> failed = {})
+void run_in_pool(QObject* receiver, Work work, Done done, std::function<void(const QString&)> failed = {})
 {
     QPointer<QObject> guard(receiver);
     QThreadPool::globalInstance()->start(

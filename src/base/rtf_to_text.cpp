@@ -11,21 +11,19 @@ namespace {
 
 // Bytes 0x80..0x9F of Windows-1252; 0 marks the undefined ones.
 constexpr char32_t CP1252_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 const QSet<QString>& destinations()
 {
     static const QSet<QString> words = {
-        "aftncn",   "aftnsep", "aftnsepc",  "annotation", "atnauthor", "atndate",  "atnicn",
-        "buptim",   "colortbl", "comment",  "datastore",  "doccomm",   "fonttbl",  "footer",
-        "footerf",  "footerl", "footerr",   "footnote",   "ftncn",     "ftnsep",   "ftnsepc",
-        "header",   "headerf", "headerl",   "headerr",    "info",      "keycode",  "operator",
-        "pict",     "private", "revtbl",    "stylesheet", "subject",   "tc",       "txe",
-        "xe",       "xmlnstbl",
+        "aftncn",   "aftnsep",  "aftnsepc",  "annotation", "atnauthor", "atndate", "atnicn",  "buptim",
+        "colortbl", "comment",  "datastore", "doccomm",    "fonttbl",   "footer",  "footerf", "footerl",
+        "footerr",  "footnote", "ftncn",     "ftnsep",     "ftnsepc",   "header",  "headerf", "headerl",
+        "headerr",  "info",     "keycode",   "operator",   "pict",      "private", "revtbl",  "stylesheet",
+        "subject",  "tc",       "txe",       "xe",         "xmlnstbl",
     };
     return words;
 }
@@ -33,10 +31,8 @@ const QSet<QString>& destinations()
 std::optional<char32_t> special_char(const QString& word)
 {
     static const std::pair<const char*, char32_t> TABLE[] = {
-        {"par", 0x0A},         {"line", 0x0A},        {"tab", 0x09},
-        {"emdash", 0x2014},    {"endash", 0x2013},    {"bullet", 0x2022},
-        {"lquote", 0x2018},    {"rquote", 0x2019},    {"ldblquote", 0x201C},
-        {"rdblquote", 0x201D},
+        {"par", 0x0A},      {"line", 0x0A},     {"tab", 0x09},      {"emdash", 0x2014},    {"endash", 0x2013},
+        {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
     };
     for (const auto& [name, ch] : TABLE) {
         if (word == QLatin1String(name)) {
@@ -233,9 +229,7 @@ QString rtf_to_plain_text(const QString& rtf)
             const long long cp = number < 0 ? number + 65536 : number;
             if (cp < 0 || cp > 0x10FFFF) {
                 throw RtfConversionError(
-                    QStringLiteral("RTF unicode escape \\u%1 is not a valid code point")
-                        .arg(number)
-                        .toStdString());
+                    QStringLiteral("RTF unicode escape \\u%1 is not a valid code point").arg(number).toStdString());
             }
             if (!ignorable) {
                 append_code_point(out, static_cast<char32_t>(cp));

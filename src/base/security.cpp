@@ -20,8 +20,7 @@
 namespace common {
 namespace {
 
-constexpr auto kUnicodeCi =
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+constexpr auto kUnicodeCi = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
 
 // Secret-key prefixes of the payment provider: live and test API keys, webhook signing secrets.
 const QRegularExpression& bearer_rule()
@@ -42,10 +41,9 @@ const QRegularExpression& provider_secret_rule()
 // a cookie string with several pairs. The whole quoted value, or the rest of the line, goes.
 const QRegularExpression& whole_value_rule()
 {
-    static const QRegularExpression re(
-        QStringLiteral("([\"']?(?:authorization|cookie)[\"']?\\s*[:=]\\s*)"
-                       "(\"[^\"]*\"|'[^']*'|[^\\r\\n]*[^\\s])"),
-        kUnicodeCi);
+    static const QRegularExpression re(QStringLiteral("([\"']?(?:authorization|cookie)[\"']?\\s*[:=]\\s*)"
+                                                      "(\"[^\"]*\"|'[^']*'|[^\\r\\n]*[^\\s])"),
+                                       kUnicodeCi);
     return re;
 }
 
@@ -131,8 +129,8 @@ void private_write(const QString& path, const QString& content)
     }
 #else
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size()
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
         throw std::runtime_error("Cannot write file: " + file.errorString().toStdString());
     }
 #endif

@@ -34,8 +34,8 @@ std::optional<std::string_view> SharedJson::file_text(int depth) const
 
 bool SharedJson::same_text(const SharedJson& other) const
 {
-    return value_ && other.value_ && !value_->text.empty() && value_->depth == other.value_->depth
-        && value_->text == other.value_->text;
+    return value_ && other.value_ && !value_->text.empty() && value_->depth == other.value_->depth &&
+           value_->text == other.value_->text;
 }
 
 void SharedJson::Node::parse() const

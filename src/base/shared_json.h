@@ -20,8 +20,7 @@
 
 namespace common {
 
-class SharedJson
-{
+class SharedJson {
 public:
     // An empty object.
     SharedJson() = default;
@@ -45,10 +44,7 @@ public:
     bool is_parsed() const { return !value_ || value_->ready.load(std::memory_order_acquire); }
 
     // x = {{"key", value}, ...} as for a Json.
-    SharedJson& operator=(std::initializer_list<nlohmann::detail::json_ref<Json>> init)
-    {
-        return *this = Json(init);
-    }
+    SharedJson& operator=(std::initializer_list<nlohmann::detail::json_ref<Json>> init) { return *this = Json(init); }
 
     const Json& get() const { return value_ ? value_->value() : empty_object(); }
     operator const Json&() const { return get(); }
@@ -82,13 +78,22 @@ public:
     Json::size_type size() const { return get().size(); }
     Json::value_t type() const { return get().type(); }
     template <typename Key>
-    bool contains(Key&& key) const { return get().contains(std::forward<Key>(key)); }
+    bool contains(Key&& key) const
+    {
+        return get().contains(std::forward<Key>(key));
+    }
     template <typename Key>
-    Json::const_iterator find(Key&& key) const { return get().find(std::forward<Key>(key)); }
+    Json::const_iterator find(Key&& key) const
+    {
+        return get().find(std::forward<Key>(key));
+    }
     Json::const_iterator begin() const { return get().begin(); }
     Json::const_iterator end() const { return get().end(); }
     template <typename Key>
-    const Json& at(Key&& key) const { return get().at(std::forward<Key>(key)); }
+    const Json& at(Key&& key) const
+    {
+        return get().at(std::forward<Key>(key));
+    }
     template <typename Key, typename Default>
     auto value(Key&& key, Default&& fallback) const
     {
@@ -96,15 +101,27 @@ public:
     }
     std::string dump(int indent = -1) const { return get().dump(indent); }
     template <typename T>
-    T get() const { return get().template get<T>(); }
+    T get() const
+    {
+        return get().template get<T>();
+    }
     auto items() const { return get().items(); }
 
     template <typename Key>
-    const Json& operator[](Key&& key) const { return get()[std::forward<Key>(key)]; }
+    const Json& operator[](Key&& key) const
+    {
+        return get()[std::forward<Key>(key)];
+    }
     template <typename Key>
-    Json& operator[](Key&& key) { return edit()[std::forward<Key>(key)]; }
+    Json& operator[](Key&& key)
+    {
+        return edit()[std::forward<Key>(key)];
+    }
     template <typename Key>
-    Json::size_type erase(Key&& key) { return edit().erase(std::forward<Key>(key)); }
+    Json::size_type erase(Key&& key)
+    {
+        return edit().erase(std::forward<Key>(key));
+    }
 
     // Values still held as equal texts are equal without being parsed.
     bool operator==(const SharedJson& other) const
@@ -119,8 +136,7 @@ private:
         explicit Node(Json value) : json(std::move(value)), ready(true) {}
         Node(std::shared_ptr<const void> owner, std::string_view text, int depth)
             : owner(std::move(owner)), text(text), depth(depth), ready(false)
-        {
-        }
+        {}
 
         const Json& value() const
         {
@@ -129,8 +145,8 @@ private:
             }
             return json;
         }
-        void parse() const;       // builds `json` from `text` (once, under a lock)
-        void drop_text();         // the value is about to change: its text no longer is it
+        void parse() const;  // builds `json` from `text` (once, under a lock)
+        void drop_text();    // the value is about to change: its text no longer is it
 
         mutable Json json;
         std::shared_ptr<const void> owner;  // keeps `text` alive

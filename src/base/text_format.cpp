@@ -16,8 +16,7 @@ namespace {
 
 // Decimal digits and decimal-point position of the shortest round-trip form of a finite,
 // non-negative value: value = 0.DIGITS * 10^decpt.
-struct ShortestDigits
-{
+struct ShortestDigits {
     std::string digits;
     int decpt = 0;
 };
@@ -25,8 +24,7 @@ struct ShortestDigits
 ShortestDigits shortest_digits(double magnitude)
 {
     std::array<char, 64> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude,
-                                   std::chars_format::scientific);
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::scientific);
     (void)ec;
     std::string_view text(buf.data(), static_cast<size_t>(end - buf.data()));
     const auto e_pos = text.find('e');
@@ -165,8 +163,8 @@ QString title_case(const QString& text)
     }();
     for (char32_t cp : ucs4) {
         const auto category = QChar::category(cp);
-        const bool cased = category == QChar::Letter_Uppercase
-            || category == QChar::Letter_Lowercase || category == QChar::Letter_Titlecase;
+        const bool cased = category == QChar::Letter_Uppercase || category == QChar::Letter_Lowercase ||
+                           category == QChar::Letter_Titlecase;
         const QString piece = QString::fromUcs4(&cp, 1);
         if (cased) {
             if (previous_cased) {
@@ -185,8 +183,7 @@ QString title_case(const QString& text)
 
 std::string title_case(std::string_view utf8_text)
 {
-    return title_case(QString::fromUtf8(utf8_text.data(), static_cast<qsizetype>(utf8_text.size())))
-        .toStdString();
+    return title_case(QString::fromUtf8(utf8_text.data(), static_cast<qsizetype>(utf8_text.size()))).toStdString();
 }
 
 QString html_escape(const QString& text, bool quote)
@@ -195,12 +192,23 @@ QString html_escape(const QString& text, bool quote)
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += quote ? QStringLiteral("&quot;") : QStringLiteral("\""); break;
-        case '\'': out += quote ? QStringLiteral("&#x27;") : QStringLiteral("'"); break;
-        default: out += c;
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '<':
+            out += QStringLiteral("&lt;");
+            break;
+        case '>':
+            out += QStringLiteral("&gt;");
+            break;
+        case '"':
+            out += quote ? QStringLiteral("&quot;") : QStringLiteral("\"");
+            break;
+        case '\'':
+            out += quote ? QStringLiteral("&#x27;") : QStringLiteral("'");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -212,12 +220,23 @@ std::string html_escape(std::string_view text, bool quote)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += quote ? "&quot;" : "\""; break;
-        case '\'': out += quote ? "&#x27;" : "'"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += quote ? "&quot;" : "\"";
+            break;
+        case '\'':
+            out += quote ? "&#x27;" : "'";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -250,8 +269,8 @@ QString without_control_marks(const QString& text)
     out.reserve(text.size());
     for (const QChar c : text) {
         const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Other_Format
-            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph) {
             continue;
         }
         out.append(c);

@@ -33,7 +33,10 @@ std::string format_thousands(std::int64_t value);
 // letter is title-cased ("hello wORLD" -> "Hello World", "they're" -> "They'Re", "3rd" -> "3Rd").
 QString title_case(const QString& text);
 std::string title_case(std::string_view utf8_text);
-inline std::string title_case(const char* utf8_text) { return title_case(std::string_view(utf8_text)); }
+inline std::string title_case(const char* utf8_text)
+{
+    return title_case(std::string_view(utf8_text));
+}
 
 // Escapes &, <, >, " and ' (as &#x27;) for rich text.
 QString html_escape(const QString& text, bool quote = true);

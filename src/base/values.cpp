@@ -43,8 +43,7 @@ size_t take_digit_run(std::string_view text, size_t pos, std::string& out)
     while (pos < text.size()) {
         if (is_digit(text[pos])) {
             out += text[pos++];
-        } else if (text[pos] == '_' && pos > start && pos + 1 < text.size()
-                   && is_digit(text[pos + 1])) {
+        } else if (text[pos] == '_' && pos > start && pos + 1 < text.size() && is_digit(text[pos + 1])) {
             ++pos;
         } else {
             break;
@@ -79,8 +78,7 @@ std::optional<double> parse_float_text(const QString& text)
         v.remove_prefix(1);
     }
     if (equals_ignore_case(v, "inf") || equals_ignore_case(v, "infinity")) {
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
     if (equals_ignore_case(v, "nan")) {
         return std::numeric_limits<double>::quiet_NaN();
@@ -204,16 +202,25 @@ const Json& json_member(const Json& object, const char* key)
 bool is_empty_value(const Json& value)
 {
     switch (value.type()) {
-    case Json::value_t::null: return true;
-    case Json::value_t::boolean: return !value.get<bool>();
-    case Json::value_t::number_integer: return value.get<std::int64_t>() == 0;
-    case Json::value_t::number_unsigned: return value.get<std::uint64_t>() == 0;
-    case Json::value_t::number_float: return value.get<double>() == 0.0;
-    case Json::value_t::string: return value.get_ref<const std::string&>().empty();
+    case Json::value_t::null:
+        return true;
+    case Json::value_t::boolean:
+        return !value.get<bool>();
+    case Json::value_t::number_integer:
+        return value.get<std::int64_t>() == 0;
+    case Json::value_t::number_unsigned:
+        return value.get<std::uint64_t>() == 0;
+    case Json::value_t::number_float:
+        return value.get<double>() == 0.0;
+    case Json::value_t::string:
+        return value.get_ref<const std::string&>().empty();
     case Json::value_t::array:
-    case Json::value_t::object: return value.empty();
-    case Json::value_t::binary: return value.get_binary().empty();
-    case Json::value_t::discarded: return true;
+    case Json::value_t::object:
+        return value.empty();
+    case Json::value_t::binary:
+        return value.get_binary().empty();
+    case Json::value_t::discarded:
+        return true;
     }
     return true;
 }
@@ -221,14 +228,18 @@ bool is_empty_value(const Json& value)
 std::optional<double> json_to_float(const Json& value)
 {
     switch (value.type()) {
-    case Json::value_t::boolean: return value.get<bool>() ? 1.0 : 0.0;
+    case Json::value_t::boolean:
+        return value.get<bool>() ? 1.0 : 0.0;
     case Json::value_t::number_integer:
         return static_cast<double>(value.get<std::int64_t>());
     case Json::value_t::number_unsigned:
         return static_cast<double>(value.get<std::uint64_t>());
-    case Json::value_t::number_float: return value.get<double>();
-    case Json::value_t::string: return parse_float_text(value.get_ref<const std::string&>());
-    default: return std::nullopt;
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::string:
+        return parse_float_text(value.get_ref<const std::string&>());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -271,13 +282,20 @@ double round_half_even(double value, int ndigits)
 QString json_to_text(const Json& value)
 {
     switch (value.type()) {
-    case Json::value_t::null: return QStringLiteral("None");
-    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
-    case Json::value_t::number_integer: return QString::number(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return QString::number(value.get<std::uint64_t>());
-    case Json::value_t::number_float: return QString::fromStdString(float_repr(value.get<double>()));
-    case Json::value_t::string: return QString::fromStdString(value.get_ref<const std::string&>());
-    default: return QString::fromStdString(dump_json_sorted_compact(value));
+    case Json::value_t::null:
+        return QStringLiteral("None");
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    case Json::value_t::number_integer:
+        return QString::number(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+        return QString::fromStdString(float_repr(value.get<double>()));
+    case Json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    default:
+        return QString::fromStdString(dump_json_sorted_compact(value));
     }
 }
 

@@ -18,13 +18,19 @@ namespace common {
 // an empty text) gives nothing. Out-of-range values become infinity or zero.
 std::optional<double> parse_float_text(std::string_view text);
 std::optional<double> parse_float_text(const QString& text);
-inline std::optional<double> parse_float_text(const char* text) { return parse_float_text(std::string_view(text)); }
+inline std::optional<double> parse_float_text(const char* text)
+{
+    return parse_float_text(std::string_view(text));
+}
 
 // Reads a whole number from text: blanks around it, a sign, digits with single underscores
 // between them; no decimal point. Nothing when it does not fit 64 bits.
 std::optional<std::int64_t> parse_int_text(std::string_view text);
 std::optional<std::int64_t> parse_int_text(const QString& text);
-inline std::optional<std::int64_t> parse_int_text(const char* text) { return parse_int_text(std::string_view(text)); }
+inline std::optional<std::int64_t> parse_int_text(const char* text)
+{
+    return parse_int_text(std::string_view(text));
+}
 
 // True for the values that count as nothing: null, false, 0, 0.0, "", [] and {}. NaN is not
 // empty.

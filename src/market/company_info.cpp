@@ -116,10 +116,10 @@ Json ticker_info_dict(quote::QuoteClient& client, const std::string& symbol)
 
 bool is_fallback_company_info(const CompanyInfo& info)
 {
-    return info.spot_text == QLatin1String(SPOT_FALLBACK_TEXT)
-           && info.earnings_date_text == QLatin1String(EARNINGS_FALLBACK_TEXT)
-           && info.consensus_text == QLatin1String(CONSENSUS_FALLBACK_TEXT)
-           && info.trend_text == QLatin1String(TREND_FALLBACK_TEXT);
+    return info.spot_text == QLatin1String(SPOT_FALLBACK_TEXT) &&
+           info.earnings_date_text == QLatin1String(EARNINGS_FALLBACK_TEXT) &&
+           info.consensus_text == QLatin1String(CONSENSUS_FALLBACK_TEXT) &&
+           info.trend_text == QLatin1String(TREND_FALLBACK_TEXT);
 }
 
 CompanyInfo fallback_company_info(const QString& symbol)
@@ -259,8 +259,8 @@ QString select_display_consensus_text(const Json& info)
     if (!usable_mapping(info)) {
         return QString::fromLatin1(CONSENSUS_FALLBACK_TEXT);
     }
-    const auto label = normalize_consensus_label(json_member(info, "recommendationMean"),
-                                                 json_member(info, "recommendationKey"));
+    const auto label =
+        normalize_consensus_label(json_member(info, "recommendationMean"), json_member(info, "recommendationKey"));
     if (!label) {
         return QString::fromLatin1(CONSENSUS_FALLBACK_TEXT);
     }
@@ -281,8 +281,8 @@ QString select_display_consensus_text(const Json& info)
 QString yahoo_profile_url(const QString& symbol)
 {
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(symbol));
-    return QString::fromLatin1(kProfileOrigin) + QStringLiteral("/quote/") + encoded + QStringLiteral("/profile?p=")
-           + encoded;
+    return QString::fromLatin1(kProfileOrigin) + QStringLiteral("/quote/") + encoded + QStringLiteral("/profile?p=") +
+           encoded;
 }
 
 CompanyInfo fetch_company_info_best_effort(const QString& symbol, quote::QuoteClient* client)

@@ -18,8 +18,8 @@ QString colored_value(const QString& escaped, const std::optional<QString>& colo
     if (!color) {
         return escaped;
     }
-    return QStringLiteral("<span style=\"color:") + *color + QStringLiteral(";\"><b>") + escaped
-           + QStringLiteral("</b></span>");
+    return QStringLiteral("<span style=\"color:") + *color + QStringLiteral(";\"><b>") + escaped +
+           QStringLiteral("</b></span>");
 }
 
 // The trimmed rest of a line that starts with `head` (compared exactly, case included).
@@ -88,8 +88,8 @@ QString format_consensus_html(const QString& text)
         rating = split.body.left(open);
         suffix = split.body.mid(open);
     }
-    return bold_head(head) + QLatin1Char(' ') + colored_value(html_escape(rating), consensus_color(rating))
-           + html_escape(suffix);
+    return bold_head(head) + QLatin1Char(' ') + colored_value(html_escape(rating), consensus_color(rating)) +
+           html_escape(suffix);
 }
 
 QString format_trend_html(const QString& text)

@@ -10,9 +10,9 @@
 namespace common {
 
 inline constexpr const char* COLOR_STRONG_BUY = "#0a7a2f";
-inline constexpr const char* COLOR_GAIN = "#1f9d55";    // buy, bullish, a rising spot
-inline constexpr const char* COLOR_NEUTRAL = "#b7791f"; // hold, neutral
-inline constexpr const char* COLOR_LOSS = "#c53030";    // sell, bearish, a falling spot
+inline constexpr const char* COLOR_GAIN = "#1f9d55";     // buy, bullish, a rising spot
+inline constexpr const char* COLOR_NEUTRAL = "#b7791f";  // hold, neutral
+inline constexpr const char* COLOR_LOSS = "#c53030";     // sell, bearish, a falling spot
 inline constexpr const char* COLOR_STRONG_SELL = "#822727";
 
 QString format_label_html(const QString& text);

@@ -52,8 +52,8 @@ std::optional<QDateTime> from_iso_text(const QString& text)
     // The optional offset belongs to the time part; a bare date carries none.
     static const QRegularExpression kIsoWithOffset(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,6}))?)?([+-])(\d{2}):?(\d{2})$)"));
-    static const QRegularExpression kIsoPlain(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,6}))?)?)?$)"));
+    static const QRegularExpression kIsoPlain(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,6}))?)?)?$)"));
     QRegularExpressionMatch m = kIsoWithOffset.match(text);
     const bool has_offset = m.hasMatch();
     if (!has_offset) {
@@ -194,8 +194,7 @@ std::optional<QDateTime> to_utc_datetime(const QDateTime& value)
     if (!value.isValid()) {
         return std::nullopt;
     }
-    QDateTime dt = value.timeSpec() == Qt::LocalTime ? QDateTime(value.date(), value.time(), Qt::UTC)
-                                                     : value.toUTC();
+    QDateTime dt = value.timeSpec() == Qt::LocalTime ? QDateTime(value.date(), value.time(), Qt::UTC) : value.toUTC();
     if (!in_supported_range(dt)) {
         return std::nullopt;
     }
@@ -275,8 +274,8 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
     try {
         auto info = client.company_info(symbol);
         if (info.ok() && info->is_object()) {
-            for (const char* key : {"earningsDate", "earningsTimestamp", "earningsTimestampStart",
-                                    "earningsTimestampEnd"}) {
+            for (const char* key :
+                 {"earningsDate", "earningsTimestamp", "earningsTimestampStart", "earningsTimestampEnd"}) {
                 auto it = info->find(key);
                 if (it != info->end()) {
                     candidates.add_each(*it);

@@ -97,8 +97,7 @@ MarketConditionsGaugeResult compute_market_conditions_gauge(const Json& snapshot
     }
 
     // Trend.
-    static const std::pair<const char*, double> kTrendWeights[] = {
-        {"SPY", 0.45}, {"QQQ", 0.35}, {"IWM", 0.2}};
+    static const std::pair<const char*, double> kTrendWeights[] = {{"SPY", 0.45}, {"QQQ", 0.35}, {"IWM", 0.2}};
     std::vector<std::pair<double, double>> trend_parts;
     for (const auto& [symbol, weight] : kTrendWeights) {
         const Json& snap = snapshot_of(snapshots, symbol);
@@ -283,8 +282,8 @@ MarketConditionsGaugeResult compute_market_conditions_gauge(const Json& snapshot
         fmt::format("Volatility regime score: {}/100 ({})", volatility_score, vol_reason),
         fmt::format("Directional shock score: {}/100", shock_score),
         "Directional shock context: based on recent 1D/5D moves versus recent normal movement.",
-        fmt::format("Breadth/participation score: {}/100 (above 50DMA: {}/{}, advancers: {}/{})",
-                    breadth_score, above50, measured, advancers, measured),
+        fmt::format("Breadth/participation score: {}/100 (above 50DMA: {}/{}, advancers: {}/{})", breadth_score,
+                    above50, measured, advancers, measured),
         fmt::format("Blended composite uses new-model 70% + legacy 30% (new {}/100, legacy {}/100).",
                     gauge_score(new_model_raw), gauge_score(legacy_model_raw)),
     };

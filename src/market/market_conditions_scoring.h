@@ -12,8 +12,8 @@ namespace common {
 
 // The index, sector and volatility symbols the gauge reads. Shared with the market flag loader.
 inline const std::vector<std::string> CORE_TREND_SYMBOLS = {"SPY", "QQQ", "IWM"};
-inline const std::vector<std::string> BREADTH_PROXY_SYMBOLS = {
-    "SPY", "QQQ", "IWM", "DIA", "XLF", "XLK", "XLE", "XLV", "XLY", "XLI", "XLP", "XLU"};
+inline const std::vector<std::string> BREADTH_PROXY_SYMBOLS = {"SPY", "QQQ", "IWM", "DIA", "XLF", "XLK",
+                                                               "XLE", "XLV", "XLY", "XLI", "XLP", "XLU"};
 inline constexpr const char* VOLATILITY_INDEX_SYMBOL = "^VIX";
 
 inline constexpr const char* REGIME_RISK_ON = "Risk-On";
@@ -32,7 +32,6 @@ struct MarketConditionsGaugeResult {
     std::string as_of;
     std::vector<std::string> why_lines;
 };
-
 
 // Limits v to 0..1 (lower of 1.0 and v first, so NaN gives 1.0).
 double gauge_clip01(double v);

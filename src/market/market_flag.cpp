@@ -270,8 +270,7 @@ GaugeSignals::GaugeSignals()
 
 FetchGaugeTask::FetchGaugeTask(std::shared_ptr<quote::QuoteClient> client)
     : client_(resolve_client(client)), signals_(new GaugeSignals)
-{
-}
+{}
 
 FetchGaugeTask::~FetchGaugeTask()
 {

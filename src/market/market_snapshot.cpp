@@ -295,8 +295,8 @@ Json add_earnings_impl(const Json& snapshot, const QString& symbol, quote::Quote
             out["earnings_text"] = "Earnings: " + text;
         }
     } catch (const std::exception& e) {
-        market_snapshot_log_debug(
-            fmt::format("Failed loading earnings date for market snapshot: symbol={} ({})", sym.toStdString(), e.what()));
+        market_snapshot_log_debug(fmt::format("Failed loading earnings date for market snapshot: symbol={} ({})",
+                                              sym.toStdString(), e.what()));
     } catch (...) {
         market_snapshot_log_debug(
             fmt::format("Failed loading earnings date for market snapshot: symbol={}", sym.toStdString()));

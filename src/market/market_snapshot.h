@@ -36,14 +36,12 @@ Json build_market_snapshot(const MarketSnapshotInput& in);
 // A copy of `snapshot` with "earnings_date" and "earnings_text" set from the next earnings date.
 // `symbol` empty: the snapshot's own "symbol" is used; both blank: the copy comes back unchanged.
 Json add_earnings_to_market_snapshot(const Json& snapshot, const QString& symbol = QString());
-Json add_earnings_to_market_snapshot(const Json& snapshot, const QString& symbol,
-                                     quote::QuoteClient& client);
+Json add_earnings_to_market_snapshot(const Json& snapshot, const QString& symbol, quote::QuoteClient& client);
 
 // One year of daily bars from the quote service turned into a snapshot; an empty mapping when
 // the symbol is blank, the client is missing or anything fails. Blocks for the request(s).
 Json load_market_context_snapshot(const QString& symbol, bool include_earnings = false);
-Json load_market_context_snapshot(const QString& symbol, bool include_earnings,
-                                  quote::QuoteClient* client);
+Json load_market_context_snapshot(const QString& symbol, bool include_earnings, quote::QuoteClient* client);
 
 // Simple moving average over `window` values: NaN until the window is full, and NaN wherever a
 // value of the window is NaN.

@@ -1,6 +1,5 @@
 #include "market/ticker_lookup.h"
 
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -131,9 +130,9 @@ QList<TickerLookupResult> parse_ticker_search_response(const std::string& body)
 }
 
 YahooLookupWorker::YahooLookupWorker(const QString& query, int max_results)
-    : query_(query.trimmed()), max_results_(std::max(1, max_results)), cancel_(std::make_shared<std::atomic<bool>>(false))
-{
-}
+    : query_(query.trimmed()), max_results_(std::max(1, max_results)),
+      cancel_(std::make_shared<std::atomic<bool>>(false))
+{}
 
 void YahooLookupWorker::run()
 {
@@ -145,7 +144,8 @@ void YahooLookupWorker::run()
     QString failure;
     QList<TickerLookupResult> results;
     try {
-        results = parse_ticker_search_response(fetch_search_body(yahoo_search_url(query_, max_results_), cancel_.get()));
+        results =
+            parse_ticker_search_response(fetch_search_body(yahoo_search_url(query_, max_results_), cancel_.get()));
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what()).trimmed();
         if (failure.isEmpty()) {

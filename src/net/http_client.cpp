@@ -192,7 +192,8 @@ void mark_timed_out(HttpResponse& r, const std::string& detail = {})
 
 // One request to one address, redirects not followed. Runs the transfer in slices so that a
 // cancel or the deadline ends it promptly even while the server stays silent.
-void perform_hop(const HttpRequest& request, const std::string& url, const std::optional<Clock::time_point>& deadline, HttpResponse& response)
+void perform_hop(const HttpRequest& request, const std::string& url, const std::optional<Clock::time_point>& deadline,
+                 HttpResponse& response)
 {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
@@ -306,7 +307,8 @@ void perform_hop(const HttpRequest& request, const std::string& url, const std::
         } else if (transfer.sink_stopped || cancel_requested(request)) {
             mark_cancelled(response);
         } else {
-            const std::string detail = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(rc));
+            const std::string detail =
+                error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(rc));
             if (rc == CURLE_OPERATION_TIMEDOUT) {
                 mark_timed_out(response, detail);
             } else {
@@ -405,8 +407,8 @@ std::string percent_encode(std::string_view text, std::string_view keep)
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
-        const bool plain = std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'
-            || (c != 0 && keep.find(static_cast<char>(c)) != std::string_view::npos);
+        const bool plain = std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           (c != 0 && keep.find(static_cast<char>(c)) != std::string_view::npos);
         if (plain && c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else {

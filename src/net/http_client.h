@@ -48,9 +48,9 @@ struct HttpResponse {
     long status = 0;  // final HTTP status; 0 when no answer came
     std::string body;
     std::string content_type;
-    std::string final_url;  // where the answer came from, after redirects
+    std::string final_url;                                     // where the answer came from, after redirects
     std::vector<std::pair<std::string, std::string>> headers;  // of the final answer, names lower-cased
-    std::vector<std::string> set_cookies;  // every Set-Cookie value seen, redirects included
+    std::vector<std::string> set_cookies;                      // every Set-Cookie value seen, redirects included
     // Transport failure (connect, TLS, time-out, cancel, cap, refused redirect); empty when an
     // answer came.
     std::string error;

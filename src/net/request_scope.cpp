@@ -19,8 +19,7 @@ RequestScope::RequestScope(Clock::time_point deadline, const std::atomic<bool>* 
 
 RequestScope::RequestScope(std::chrono::milliseconds budget, const std::atomic<bool>* cancel)
     : RequestScope(Clock::now() + budget, cancel)
-{
-}
+{}
 
 RequestScope::~RequestScope()
 {

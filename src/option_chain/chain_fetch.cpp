@@ -21,8 +21,7 @@ struct FetchJob {
              Clock::time_point deadline_, const std::atomic<bool>* cancel_)
         : client(client_), symbol(symbol_), expirations(expirations_), deadline(deadline_), cancel(cancel_),
           answers(expirations_.size())
-    {
-    }
+    {}
 
     quote::QuoteClient& client;
     const std::string& symbol;
@@ -38,10 +37,7 @@ struct FetchJob {
     std::condition_variable done;
     int running = 0;
 
-    bool stopped() const
-    {
-        return stop.load() || (cancel != nullptr && cancel->load()) || Clock::now() >= deadline;
-    }
+    bool stopped() const { return stop.load() || (cancel != nullptr && cancel->load()) || Clock::now() >= deadline; }
 };
 
 std::string stop_reason(const FetchJob& job)
@@ -104,8 +100,7 @@ std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::st
         deadline = std::min(deadline, *outer);
     }
     FetchJob job(client, symbol, expirations, deadline, cancel);
-    const std::size_t threads =
-        std::min(expirations.size(), static_cast<std::size_t>(std::max(1, max_parallel)));
+    const std::size_t threads = std::min(expirations.size(), static_cast<std::size_t>(std::max(1, max_parallel)));
     std::vector<std::thread> workers;
     workers.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {

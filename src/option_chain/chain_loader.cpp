@@ -143,8 +143,8 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
     const auto log = loader_log();
     guarded_log([&] {
         if (log) {
-            log->info("load_options_chain_year start: symbol={} days_ahead={} compute_greeks={} estimate_missing={}", sym,
-                      options.days_ahead, py_bool(options.compute_greeks), py_bool(options.estimate_missing));
+            log->info("load_options_chain_year start: symbol={} days_ahead={} compute_greeks={} estimate_missing={}",
+                      sym, options.days_ahead, py_bool(options.compute_greeks), py_bool(options.estimate_missing));
         }
     });
 
@@ -237,7 +237,8 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
     // Fetched side by side, built into rows in the order listed: the rows come out as a load of
     // one request after another gives them. An expiration the load no longer reaches is a chain
     // it failed to fetch.
-    std::vector<FetchedChain> fetched = fetch_chains(*client, sym, wanted, watch.deadline_or_far(), watch.cancel_flag());
+    std::vector<FetchedChain> fetched =
+        fetch_chains(*client, sym, wanted, watch.deadline_or_far(), watch.cancel_flag());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (!fetched[i].chain) {
             ++stats.exp_chain_fail;
@@ -290,9 +291,9 @@ ChainResult load_options_chain_year(const std::string& symbol, const ChainLoadOp
     return load_options_chain_year_from_quote_service(symbol, options, nullptr);
 }
 
-QuoteServiceChainLoader::QuoteServiceChainLoader(std::shared_ptr<quote::QuoteClient> client) : client_(std::move(client))
-{
-}
+QuoteServiceChainLoader::QuoteServiceChainLoader(std::shared_ptr<quote::QuoteClient> client)
+    : client_(std::move(client))
+{}
 
 ChainResult QuoteServiceChainLoader::load(const std::string& symbol, const ChainLoadOptions& options)
 {

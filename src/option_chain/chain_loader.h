@@ -30,14 +30,14 @@ class QuoteClient;
 namespace option_chain {
 
 struct ChainLoadOptions {
-    int days_ahead = 761;          // horizon in calendar days; the horizon day itself is loaded
-    double r = 0.045;              // yearly risk-free rate, continuously compounded
-    double q = 0.0;                // yearly continuous dividend yield
+    int days_ahead = 761;  // horizon in calendar days; the horizon day itself is loaded
+    double r = 0.045;      // yearly risk-free rate, continuously compounded
+    double q = 0.0;        // yearly continuous dividend yield
     bool compute_greeks = true;
     bool estimate_missing = true;
-    const std::atomic<bool>* cancel = nullptr;     // set from any thread to stop the load
+    const std::atomic<bool>* cancel = nullptr;          // set from any thread to stop the load
     std::optional<std::chrono::milliseconds> deadline;  // total time of the load
-    std::optional<QDate> today;    // the load's today; none: the computer's local date
+    std::optional<QDate> today;                         // the load's today; none: the computer's local date
 };
 
 // The loader over the quote service's client. `client` null: quote::default_client().

@@ -193,9 +193,8 @@ ChainQualitySample score_sample(const std::vector<const Json*>& sampled, std::in
     s.score = std::clamp(score, 5, 95);
 
     const bool very_good_gate = s.real_quote_coverage_pct >= 90 && s.estimated_quote_pct <= 10 &&
-                                s.iv_estimated_pct <= 15 && s.greeks_coverage_pct >= 85 &&
-                                s.low_liquidity_pct <= 35 && s.zero_bid_pct <= 5 && (!median || *median <= 8) &&
-                                (!ratio || *ratio <= 0.1);
+                                s.iv_estimated_pct <= 15 && s.greeks_coverage_pct >= 85 && s.low_liquidity_pct <= 35 &&
+                                s.zero_bid_pct <= 5 && (!median || *median <= 8) && (!ratio || *ratio <= 0.1);
     const bool good_gate = s.real_quote_coverage_pct >= 60 && s.estimated_quote_pct <= 35 &&
                            s.greeks_coverage_pct >= 55 && s.low_liquidity_pct <= 65 && (!median || *median <= 20) &&
                            (!ratio || *ratio <= 0.35);
@@ -218,12 +217,14 @@ ChainQualitySample score_sample(const std::vector<const Json*>& sampled, std::in
 
     std::vector<std::pair<double, QString>> issues;
     if (ratio && *ratio > 0) {
-        issues.emplace_back(90 + *ratio * 100,
-                            QStringLiteral("Expiration fetch failures %1% of requested chains.").arg(fixed(*ratio * 100, 0)));
+        issues.emplace_back(
+            90 + *ratio * 100,
+            QStringLiteral("Expiration fetch failures %1% of requested chains.").arg(fixed(*ratio * 100, 0)));
     }
     if (s.estimated_quote_pct > 0) {
-        issues.emplace_back(70 + s.estimated_quote_pct, QStringLiteral("Estimated bid/ask on %1% of sampled rows.")
-                                                            .arg(fixed(s.estimated_quote_pct, 0)));
+        issues.emplace_back(
+            70 + s.estimated_quote_pct,
+            QStringLiteral("Estimated bid/ask on %1% of sampled rows.").arg(fixed(s.estimated_quote_pct, 0)));
     }
     if (median) {
         issues.emplace_back(45 + *median, QStringLiteral("Median bid/ask spread %1% of mid.").arg(fixed(*median, 1)));
@@ -232,8 +233,9 @@ ChainQualitySample score_sample(const std::vector<const Json*>& sampled, std::in
         issues.emplace_back(55 + s.zero_bid_pct, QStringLiteral("Zero-bid rows %1%.").arg(fixed(s.zero_bid_pct, 0)));
     }
     if (s.low_liquidity_pct > 0) {
-        issues.emplace_back(35 + s.low_liquidity_pct, QStringLiteral("Light liquidity on %1% of sampled rows.")
-                                                          .arg(fixed(s.low_liquidity_pct, 0)));
+        issues.emplace_back(
+            35 + s.low_liquidity_pct,
+            QStringLiteral("Light liquidity on %1% of sampled rows.").arg(fixed(s.low_liquidity_pct, 0)));
     }
     if (s.iv_estimated_pct > 0) {
         issues.emplace_back(30 + s.iv_estimated_pct,
@@ -243,13 +245,13 @@ ChainQualitySample score_sample(const std::vector<const Json*>& sampled, std::in
         issues.emplace_back(40 + std::max(0.0, 100 - s.greeks_coverage_pct),
                             QStringLiteral("Greeks coverage %1%.").arg(fixed(s.greeks_coverage_pct, 0)));
     }
-    std::stable_sort(issues.begin(), issues.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(issues.begin(), issues.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     QStringList detail;
     detail << QStringLiteral("Top issue: ") +
-                  (issues.empty() ? QStringLiteral("No major sample-quality issue stood out in the current chain snapshot.")
-                                  : issues.front().second);
+                  (issues.empty()
+                       ? QStringLiteral("No major sample-quality issue stood out in the current chain snapshot.")
+                       : issues.front().second);
     QStringList top_three;
     for (std::size_t i = 0; i < issues.size() && i < 3; ++i) {
         top_three << issues[i].second;

@@ -50,7 +50,7 @@ std::optional<ChainQualitySample> summarize_chain_quality(const std::vector<Json
                                                           int sample_limit = DEFAULT_CHAIN_SAMPLE_LIMIT);
 // The loader's own result: its rows and statistics.
 std::optional<ChainQualitySample> summarize_loaded_chain_quality(const ChainResult& chain,
-                                                                int sample_limit = DEFAULT_CHAIN_SAMPLE_LIMIT);
+                                                                 int sample_limit = DEFAULT_CHAIN_SAMPLE_LIMIT);
 
 // The feed of a set of rows from their _data_source / provider_source tags: "" (no tag),
 // "Robinhood", "yfinance", "Mixed feeds" (two or more tags) or the one other tag in lower case.

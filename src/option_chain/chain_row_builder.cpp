@@ -17,8 +17,7 @@ constexpr double IV_ESTIMATE_MAX = 2.5;
 
 ChainRowBuilder::ChainRowBuilder(RowBuildSettings settings, std::function<std::optional<double>()> realized_vol)
     : settings_(settings), realized_vol_source_(std::move(realized_vol))
-{
-}
+{}
 
 void ChainRowBuilder::add_expiration(const std::string& expiration, int dte, const quote::OptionChain& chain)
 {
@@ -158,9 +157,7 @@ void ChainRowBuilder::add_table(const std::string& expiration, int dte, const st
 
 std::vector<OptionChainRow> ChainRowBuilder::take_sorted_rows()
 {
-    auto strike_key = [](const OptionChainRow& row) {
-        return (row.strike && *row.strike != 0.0) ? *row.strike : 0.0;
-    };
+    auto strike_key = [](const OptionChainRow& row) { return (row.strike && *row.strike != 0.0) ? *row.strike : 0.0; };
     auto before = [&](const OptionChainRow& a, const OptionChainRow& b) {
         if (a.expiration != b.expiration) {
             return a.expiration < b.expiration;

@@ -21,7 +21,10 @@ std::optional<std::int64_t> truncated_or_none(std::optional<double> value);
 std::optional<QDate> parse_expiration(std::string_view text);
 
 // No value, or exactly zero. NaN is not missing.
-inline bool is_missing(std::optional<double> value) { return !value || *value == 0.0; }
+inline bool is_missing(std::optional<double> value)
+{
+    return !value || *value == 0.0;
+}
 
 // The quote service sends an implied volatility of 1e-05 for a contract it has none for; greeks
 // from it degenerate (a near-the-money call gets delta 1.0, gamma 0, vega 0). No traded option

@@ -31,8 +31,9 @@ MarketDataStatus compute_session_status(const QDateTime& now_et)
     const int wd = weekday_of(local_date);
     if (wd >= 5) {
         const QDate next_open = next_business_day(local_date);
-        return {QStringLiteral("Weekend (Market Closed)"), QStringLiteral("Good (Last Close)"), QStringLiteral("ok"),
-                QStringLiteral("US market closed for weekend. Next regular open: %1 9:30am ET.").arg(iso_day(next_open))};
+        return {
+            QStringLiteral("Weekend (Market Closed)"), QStringLiteral("Good (Last Close)"), QStringLiteral("ok"),
+            QStringLiteral("US market closed for weekend. Next regular open: %1 9:30am ET.").arg(iso_day(next_open))};
     }
     if (const auto holiday = holiday_name(local_date)) {
         const QDate next_open = next_business_day(local_date);
@@ -53,9 +54,9 @@ MarketDataStatus compute_session_status(const QDateTime& now_et)
 
     if (t >= open_start && t < close_time) {
         if (t < populate_until) {
-            const QString first =
-                QStringLiteral("First 45 minutes after open (9:30am\u201310:15am ET): key fields can still be populating "
-                               "(Greeks, volume, liquidity, bid/ask).");
+            const QString first = QStringLiteral(
+                "First 45 minutes after open (9:30am\u201310:15am ET): key fields can still be populating "
+                "(Greeks, volume, liquidity, bid/ask).");
             if (half_day) {
                 return {QStringLiteral("Market Open (Early Close Day)"), QStringLiteral("Populating"),
                         QStringLiteral("warn"), first + QStringLiteral(" Early close today (%1).").arg(early)};
@@ -63,7 +64,8 @@ MarketDataStatus compute_session_status(const QDateTime& now_et)
             return {QStringLiteral("Market Open"), QStringLiteral("Populating"), QStringLiteral("warn"), first};
         }
         if (half_day) {
-            return {QStringLiteral("Market Open (Early Close Day)"), QStringLiteral("Very Good"), QStringLiteral("good"),
+            return {QStringLiteral("Market Open (Early Close Day)"), QStringLiteral("Very Good"),
+                    QStringLiteral("good"),
                     QStringLiteral("Regular US market session with early close today (%1): 9:30am\u20131:00pm ET.")
                         .arg(early)};
         }
@@ -71,8 +73,9 @@ MarketDataStatus compute_session_status(const QDateTime& now_et)
                 QStringLiteral("Regular US market session (9:30am\u20134:00pm ET).")};
     }
     if (t >= pre_start && t < open_start) {
-        return {QStringLiteral("Pre-Market"), QStringLiteral("OK"), QStringLiteral("warn"),
-                QStringLiteral("Pre-market session (4:00am\u20139:30am ET). Liquidity can be thinner and quotes can lag.")};
+        return {
+            QStringLiteral("Pre-Market"), QStringLiteral("OK"), QStringLiteral("warn"),
+            QStringLiteral("Pre-market session (4:00am\u20139:30am ET). Liquidity can be thinner and quotes can lag.")};
     }
     if (t >= close_time && t < after_end) {
         if (half_day) {
@@ -82,7 +85,8 @@ MarketDataStatus compute_session_status(const QDateTime& now_et)
                         .arg(early)};
         }
         return {QStringLiteral("After Hours"), QStringLiteral("OK"), QStringLiteral("warn"),
-                QStringLiteral("After-hours session (4:00pm\u20138:00pm ET). Liquidity can be thinner and quotes can lag.")};
+                QStringLiteral(
+                    "After-hours session (4:00pm\u20138:00pm ET). Liquidity can be thinner and quotes can lag.")};
     }
     const QDate next_open = (t < pre_start) ? local_date : next_business_day(local_date);
     return {QStringLiteral("Market Closed"), QStringLiteral("Good (Last Close)"), QStringLiteral("ok"),

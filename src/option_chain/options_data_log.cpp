@@ -100,7 +100,8 @@ QString setup_locked(LogState& s, std::optional<spdlog::level::level_enum> level
             s.base->sinks().push_back(fallback);
         } catch (...) {
             // No sink at all: the records of this log are lost; say so once on standard error.
-            const std::string line = "[options_data_log] Standard error fallback failed too; options data log disabled\n";
+            const std::string line =
+                "[options_data_log] Standard error fallback failed too; options data log disabled\n";
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
     }

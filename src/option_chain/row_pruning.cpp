@@ -63,7 +63,8 @@ bool is_mapping(const Json& row)
 
 std::vector<std::size_t> adaptive_prune_indices(const std::vector<OptionChainRow>& rows)
 {
-    return prune(rows, [](const OptionChainRow&) { return true; }, false);
+    return prune(
+        rows, [](const OptionChainRow&) { return true; }, false);
 }
 
 std::vector<std::size_t> adaptive_prune_indices(const std::vector<Json>& rows)

@@ -84,8 +84,8 @@ std::size_t DominanceBucketHash::operator()(const DominanceBucket& bucket) const
 std::int64_t row_int(const Json& value)
 {
     if (value.is_number_integer()) {
-        return value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(
-                                                                              std::numeric_limits<std::int64_t>::max())
+        return value.is_number_unsigned() &&
+                       value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
                    ? std::numeric_limits<std::int64_t>::max()
                    : value.get<std::int64_t>();
     }
@@ -220,9 +220,8 @@ RowQuality classify_option_row_quality(const RowFacts& f)
 {
     const auto spread = spread_pct(f);
     // An infinite strike is as impossible as a negative one.
-    const bool hard_reject = (f.strike && (*f.strike <= 0.0 || !std::isfinite(*f.strike))) ||
-                             (f.dte && *f.dte < 0.0) || (f.bid && *f.bid < 0.0) || (f.ask && *f.ask < 0.0) ||
-                             (f.bid && f.ask && *f.ask < *f.bid);
+    const bool hard_reject = (f.strike && (*f.strike <= 0.0 || !std::isfinite(*f.strike))) || (f.dte && *f.dte < 0.0) ||
+                             (f.bid && *f.bid < 0.0) || (f.ask && *f.ask < 0.0) || (f.bid && f.ask && *f.ask < *f.bid);
     const bool both_estimated = f.bid_estimated && f.ask_estimated;
     const bool one_side_estimated = f.bid_estimated != f.ask_estimated;
     const bool zero_liquidity = f.volume <= 0 && f.open_interest <= 0;

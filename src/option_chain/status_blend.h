@@ -10,6 +10,7 @@ namespace option_chain {
 
 // `base` unchanged without a sample or when its level is "bad"; otherwise its session with the
 // blended quality, level and "<base detail> Sample check: <sample detail>".
-MarketDataStatus blend_market_data_status(const MarketDataStatus& base, const std::optional<ChainQualitySample>& sample);
+MarketDataStatus blend_market_data_status(const MarketDataStatus& base,
+                                          const std::optional<ChainQualitySample>& sample);
 
 }  // namespace option_chain

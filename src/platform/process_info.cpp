@@ -33,8 +33,8 @@ QString home_dir()
     std::vector<char> buf(16384);
     passwd pw{};
     passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result != nullptr
-        && result->pw_dir != nullptr && result->pw_dir[0] != '\0') {
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr && result->pw_dir[0] != '\0') {
         return QString::fromLocal8Bit(result->pw_dir);
     }
     throw std::runtime_error("Could not determine home directory.");
@@ -54,8 +54,8 @@ QString home_dir_of(const QString& user)
     passwd pw{};
     passwd* result = nullptr;
     const QByteArray name = user.toLocal8Bit();
-    if (getpwnam_r(name.constData(), &pw, buf.data(), buf.size(), &result) == 0 && result != nullptr
-        && result->pw_dir != nullptr) {
+    if (getpwnam_r(name.constData(), &pw, buf.data(), buf.size(), &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr) {
         return QString::fromLocal8Bit(result->pw_dir);
     }
     return QString();

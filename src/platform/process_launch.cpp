@@ -41,8 +41,8 @@ bool start_detached(const QString& program, const QStringList& arguments, const 
     const std::string dir = QFile::encodeName(working_dir.isEmpty() ? QDir::currentPath() : working_dir).toStdString();
     struct rlimit limit {};
     const int max_fd = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536))
-        : 4096;
+                           ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536))
+                           : 4096;
 
     int status_pipe[2];
     if (pipe2(status_pipe, O_CLOEXEC) != 0) {

@@ -24,7 +24,7 @@ constexpr const char* kCookieHost = "https://fc.yahoo.com";
 constexpr const char* kUnexpected = "Unexpected error in the quote client.";
 
 constexpr const char* kFractionPercentKeys[] = {"regularMarketChangePercent", "preMarketChangePercent",
-                                               "postMarketChangePercent"};
+                                                "postMarketChangePercent"};
 
 constexpr const char* kCompanyModules =
     "assetProfile,summaryProfile,summaryDetail,financialData,defaultKeyStatistics,price,quoteType";
@@ -77,8 +77,8 @@ std::int64_t utc_midnight(QDate d)
 std::string history_path(const std::string& symbol, const HistoryRequest& request)
 {
     const std::string interval = request.interval.empty() ? std::string("1d") : request.interval;
-    std::string path = "/v8/finance/chart/" + symbol_path(symbol) + "?interval=" + percent_encode(interval)
-        + "&includePrePost=" + (request.include_pre_post ? "true" : "false") + "&events=div%7Csplit";
+    std::string path = "/v8/finance/chart/" + symbol_path(symbol) + "?interval=" + percent_encode(interval) +
+                       "&includePrePost=" + (request.include_pre_post ? "true" : "false") + "&events=div%7Csplit";
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     if (request.start || request.end) {
         // One day of margin on both sides: the bars are cut to [start, end) by their own
@@ -87,8 +87,8 @@ std::string history_path(const std::string& symbol, const HistoryRequest& reques
         const std::int64_t p2 = request.end ? std::min(now, utc_midnight(request.end->addDays(1))) : now;
         path += "&period1=" + std::to_string(p1) + "&period2=" + std::to_string(std::max(p1 + 1, p2));
     } else if (const int days = custom_day_period(request.period); days > 0) {
-        path += "&period1=" + std::to_string(now - static_cast<std::int64_t>(days) * 86400)
-            + "&period2=" + std::to_string(now);
+        path += "&period1=" + std::to_string(now - static_cast<std::int64_t>(days) * 86400) +
+                "&period2=" + std::to_string(now);
     } else {
         path += "&range=" + percent_encode(request.period.empty() ? std::string("1mo") : request.period);
     }
@@ -157,8 +157,8 @@ Result<HttpQuoteClient::Session> HttpQuoteClient::fetch_session_locked()
         return failed(crumb, "Could not get a quote-service crumb: " + crumb.failure_text());
     }
     const std::string value = common::trim_space(crumb.body);
-    if (value.empty() || value.find('<') != std::string::npos || value.find('{') != std::string::npos
-        || value.size() > 64) {
+    if (value.empty() || value.find('<') != std::string::npos || value.find('{') != std::string::npos ||
+        value.size() > 64) {
         return failed(crumb, "Could not get a quote-service crumb: unexpected answer.");
     }
     session_failed_at_.reset();
@@ -311,14 +311,15 @@ Result<Json> HttpQuoteClient::company_info(const std::string& symbol)
         if (common::trim_space(symbol).empty()) {
             return Result<Json>::failure("No symbol given.");
         }
-        auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol)
-                                 + "?formatted=false&modules=" + percent_encode(kCompanyModules, ","),
+        auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol) +
+                                 "?formatted=false&modules=" + percent_encode(kCompanyModules, ","),
                              true);
         Result<Json> summary = body ? parse::quote_summary(*body) : Result<Json>::failure(body.error());
         // The quote's fields (day change in percent, earnings time stamps) complete and override
         // the summary's.
         auto quote_body = get_json("/v7/finance/quote?symbols=" + percent_encode(symbol), true);
-        Result<FastQuote> fq = quote_body ? parse::quote(*quote_body, symbol) : Result<FastQuote>::failure(quote_body.error());
+        Result<FastQuote> fq =
+            quote_body ? parse::quote(*quote_body, symbol) : Result<FastQuote>::failure(quote_body.error());
         if (!summary && !fq) {
             return summary;
         }
@@ -379,8 +380,8 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
         // another time, the answer names that epoch and one more request uses it.
         const std::int64_t epoch = utc_midnight(day);
         auto fetch = [&](std::int64_t date) {
-            return get_json("/v7/finance/options/" + symbol_path(symbol) + "?formatted=false&date=" + std::to_string(date),
-                            true);
+            return get_json(
+                "/v7/finance/options/" + symbol_path(symbol) + "?formatted=false&date=" + std::to_string(date), true);
         };
         auto body = fetch(epoch);
         if (!body) {
@@ -414,8 +415,8 @@ Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string& symbol,
         if (common::trim_space(symbol).empty()) {
             return Result<EarningsDates>::failure("No symbol given.");
         }
-        auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol) + "?formatted=false&modules=calendarEvents",
-                             true);
+        auto body = get_json(
+            "/v10/finance/quoteSummary/" + symbol_path(symbol) + "?formatted=false&modules=calendarEvents", true);
         if (!body) {
             return Result<EarningsDates>::failure(body.error());
         }
@@ -433,8 +434,8 @@ Result<Json> HttpQuoteClient::earnings_calendar(const std::string& symbol)
         if (common::trim_space(symbol).empty()) {
             return Result<Json>::failure("No symbol given.");
         }
-        auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol) + "?formatted=false&modules=calendarEvents",
-                             true);
+        auto body = get_json(
+            "/v10/finance/quoteSummary/" + symbol_path(symbol) + "?formatted=false&modules=calendarEvents", true);
         if (!body) {
             return Result<Json>::failure(body.error());
         }

@@ -108,9 +108,8 @@ Json OptionRow::to_json() const
     j["openInterest"] = json_or_null(open_interest);
     j["impliedVolatility"] = json_or_null(implied_volatility);
     j["inTheMoney"] = in_the_money ? Json(*in_the_money) : Json(nullptr);
-    j["lastTradeDate"] = last_trade_date
-        ? Json(last_trade_date->toUTC().toString(Qt::ISODate).toStdString())
-        : Json(nullptr);
+    j["lastTradeDate"] =
+        last_trade_date ? Json(last_trade_date->toUTC().toString(Qt::ISODate).toStdString()) : Json(nullptr);
     j["contractSize"] = contract_size;
     j["currency"] = currency;
     return j;

@@ -158,8 +158,8 @@ struct FastQuote {
 // ---- options -------------------------------------------------------------------------------
 
 struct OptionExpirations {
-    std::vector<std::string> dates;                      // "YYYY-MM-DD" (UTC date of the epoch), ascending
-    std::map<std::string, std::int64_t> epoch_by_date;   // back to the service's epoch seconds
+    std::vector<std::string> dates;                     // "YYYY-MM-DD" (UTC date of the epoch), ascending
+    std::map<std::string, std::int64_t> epoch_by_date;  // back to the service's epoch seconds
     // Entries of the service's own list, repeated and unreadable ones included (0: not known).
     std::size_t listed_count = 0;
     bool empty() const { return dates.empty(); }

@@ -428,8 +428,8 @@ Result<OptionChain> option_chain(const Json& body, const std::string& expiration
     const Json& block = (*options)[0];
     if (const Json* date = member(block, "expirationDate")) {
         if (const auto secs = integer(*date); secs && utc_date_text(*secs) != expiration) {
-            return Result<OptionChain>::failure("Expiration " + expiration + " cannot be found (the service answered "
-                                                + utc_date_text(*secs) + ").");
+            return Result<OptionChain>::failure("Expiration " + expiration + " cannot be found (the service answered " +
+                                                utc_date_text(*secs) + ").");
         }
     }
     OptionChain chain;
@@ -468,9 +468,8 @@ Result<Json> calendar(const Json& body)
             out["Earnings Date"] = list;
         }
         const std::pair<const char*, const char*> numbers[] = {
-            {"earningsHigh", "Earnings High"}, {"earningsLow", "Earnings Low"},
-            {"earningsAverage", "Earnings Average"}, {"revenueHigh", "Revenue High"},
-            {"revenueLow", "Revenue Low"}, {"revenueAverage", "Revenue Average"}};
+            {"earningsHigh", "Earnings High"}, {"earningsLow", "Earnings Low"}, {"earningsAverage", "Earnings Average"},
+            {"revenueHigh", "Revenue High"},   {"revenueLow", "Revenue Low"},   {"revenueAverage", "Revenue Average"}};
         for (const auto& [key, name] : numbers) {
             if (const Json* v = member(*earnings, key)) {
                 if (const auto n = number(*v)) {

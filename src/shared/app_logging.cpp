@@ -44,8 +44,7 @@ void emit_bootstrap_warning(const std::string& message, const std::string& error
 void ensure_log_dir(const QString& path)
 {
     std::error_code ec;
-    const std::filesystem::path folder =
-        std::filesystem::path(QFile::encodeName(QFileInfo(path).path()).toStdString());
+    const std::filesystem::path folder = std::filesystem::path(QFile::encodeName(QFileInfo(path).path()).toStdString());
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         emit_bootstrap_warning("Failed to create log directory", ec.message() + ": '" + folder.string() + "'");
@@ -66,8 +65,7 @@ QString resolve_log_path()
 
 bool writes_to_stream(const spdlog::sink_ptr& sink)
 {
-    return dynamic_cast<FileLogSink*>(sink.get()) != nullptr
-        || dynamic_cast<StderrLogSink*>(sink.get()) != nullptr;
+    return dynamic_cast<FileLogSink*>(sink.get()) != nullptr || dynamic_cast<StderrLogSink*>(sink.get()) != nullptr;
 }
 
 }  // namespace
@@ -134,8 +132,7 @@ std::shared_ptr<spdlog::logger> get_logger(const std::string& name)
     return log_root::logger(name);
 }
 
-void log_exception(const std::shared_ptr<spdlog::logger>& logger, std::string_view message,
-                   std::exception_ptr error)
+void log_exception(const std::shared_ptr<spdlog::logger>& logger, std::string_view message, std::exception_ptr error)
 {
     if (!logger) {
         return;

@@ -15,12 +15,18 @@ const DataPathSet& shared_path_set()
     return set;
 }
 
-QString data_dir(const QString& module_file) { return data_dir(shared_path_set(), module_file); }
+QString data_dir(const QString& module_file)
+{
+    return data_dir(shared_path_set(), module_file);
+}
 QString data_path(const QString& filename, const QString& module_file)
 {
     return data_path(shared_path_set(), filename, module_file);
 }
-QString temp_data_path(const QString& filename) { return temp_data_path(shared_path_set(), filename); }
+QString temp_data_path(const QString& filename)
+{
+    return temp_data_path(shared_path_set(), filename);
+}
 bool legacy_migration_disabled(const QString& module_file)
 {
     return legacy_migration_disabled(shared_path_set(), module_file);
@@ -29,7 +35,10 @@ QString disable_legacy_migration(const QString& module_file)
 {
     return disable_legacy_migration(shared_path_set(), module_file);
 }
-QString project_root(const QString& module_file) { return project_root(shared_path_set(), module_file); }
+QString project_root(const QString& module_file)
+{
+    return project_root(shared_path_set(), module_file);
+}
 QString legacy_data_dir(const QString& module_file)
 {
     return legacy_data_dir(shared_path_set(), module_file);

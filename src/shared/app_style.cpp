@@ -32,13 +32,11 @@ private:
     QString text_;
 };
 
-const QString EDITORS_APP = QStringLiteral(
-    "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateTimeEdit, QDateEdit, QTimeEdit, "
-    "QTextEdit, QPlainTextEdit");
-const QString EDITORS_SHARED =
-    QStringLiteral("QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTextEdit");
-const QString DROP_DOWNS = QStringLiteral(
-    "QDateTimeEdit::drop-down, QDateEdit::drop-down, QTimeEdit::drop-down");
+const QString EDITORS_APP =
+    QStringLiteral("QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateTimeEdit, QDateEdit, QTimeEdit, "
+                   "QTextEdit, QPlainTextEdit");
+const QString EDITORS_SHARED = QStringLiteral("QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTextEdit");
+const QString DROP_DOWNS = QStringLiteral("QDateTimeEdit::drop-down, QDateEdit::drop-down, QTimeEdit::drop-down");
 
 struct Values {
     ThemePalette p;
@@ -61,108 +59,85 @@ void platform_block(SheetWriter& w, const Values& v, AppStyleRules rules, bool m
     if (mac) {
         w.rule("QMenuBar", {"background-color: transparent", "color: " + v.c("text")});
         w.rule("QMenuBar::item", {"background: transparent", "padding: " + v.px(4) + " " + v.px(8)});
-        w.rule("QMenuBar::item:selected",
-               {"background-color: transparent", "color: " + v.c("accent")});
-        w.rule("QMenu", {"background-color: " + v.c("surface"), "color: " + v.c("text"),
-                         "border: 1px solid " + v.c("border")});
-        w.rule("QMenu::item",
-               {"padding: " + v.px(5) + " " + v.px(18) + " " + v.px(5) + " " + v.px(12)});
+        w.rule("QMenuBar::item:selected", {"background-color: transparent", "color: " + v.c("accent")});
+        w.rule("QMenu",
+               {"background-color: " + v.c("surface"), "color: " + v.c("text"), "border: 1px solid " + v.c("border")});
+        w.rule("QMenu::item", {"padding: " + v.px(5) + " " + v.px(18) + " " + v.px(5) + " " + v.px(12)});
         w.rule("QMenu::item:selected", {"background-color: " + v.sel_bg, "color: " + v.sel_fg});
-        w.rule("QPushButton",
-               {"padding: " + v.px(5) + " " + v.px(11), "border-radius: " + v.px(6),
-                "border: 1px solid " + v.c("border"), "background-color: " + v.c("button_bg"),
-                "color: " + v.c("button_text")});
+        w.rule("QPushButton", {"padding: " + v.px(5) + " " + v.px(11), "border-radius: " + v.px(6),
+                               "border: 1px solid " + v.c("border"), "background-color: " + v.c("button_bg"),
+                               "color: " + v.c("button_text")});
         w.rule("QPushButton:hover", {"background-color: " + v.c("button_bg_hover")});
         w.rule("QPushButton:pressed", {"background-color: " + v.c("button_bg_hover")});
-        w.rule("QPushButton:disabled", {"background-color: " + v.c("border"),
-                                        "border: 1px solid " + v.c("border"),
-                                        "color: " + v.c("muted")});
+        w.rule("QPushButton:disabled",
+               {"background-color: " + v.c("border"), "border: 1px solid " + v.c("border"), "color: " + v.c("muted")});
         w.rule(editors, {"background-color: " + editor_fill, "border: 1px solid " + v.c("border"),
                          "border-radius: " + v.px(5), "padding: " + v.px(3) + " " + v.px(6)});
         if (app) {
-            w.rule(DROP_DOWNS,
-                   {"subcontrol-origin: padding", "subcontrol-position: top right",
-                    "width: " + v.px(22), "border-left: 1px solid " + v.c("border"),
-                    "background-color: " + v.c("background"),
-                    "border-top-right-radius: " + v.px(5), "border-bottom-right-radius: " + v.px(5)});
+            w.rule(DROP_DOWNS, {"subcontrol-origin: padding", "subcontrol-position: top right", "width: " + v.px(22),
+                                "border-left: 1px solid " + v.c("border"), "background-color: " + v.c("background"),
+                                "border-top-right-radius: " + v.px(5), "border-bottom-right-radius: " + v.px(5)});
         }
         w.rule("QCheckBox", {"spacing: " + v.px(6)});
         return;
     }
     w.rule("QMenuBar", {"background-color: " + v.c("surface"), "color: " + v.c("text")});
-    w.rule("QMenuBar::item:selected",
-           {"background-color: " + v.c("accent"), "color: " + v.c("button_text")});
+    w.rule("QMenuBar::item:selected", {"background-color: " + v.c("accent"), "color: " + v.c("button_text")});
     w.rule("QMenu", {"background-color: " + v.c("surface"), "border: 1px solid " + v.c("border")});
-    w.rule("QMenu::item:selected",
-           {"background-color: " + v.c("accent"), "color: " + v.c("button_text")});
+    w.rule("QMenu::item:selected", {"background-color: " + v.c("accent"), "color: " + v.c("button_text")});
     w.rule("QPushButton",
-           {"padding: " + v.px(6) + " " + v.px(12), "border-radius: " + v.px(8),
-            "border: 1px solid " + v.c("border"), "background-color: " + v.c("button_bg"),
-            "color: " + v.c("button_text")});
+           {"padding: " + v.px(6) + " " + v.px(12), "border-radius: " + v.px(8), "border: 1px solid " + v.c("border"),
+            "background-color: " + v.c("button_bg"), "color: " + v.c("button_text")});
     w.rule("QPushButton:hover", {"background-color: " + v.c("button_bg_hover")});
-    w.rule("QPushButton:disabled", {"background-color: " + v.c("border"),
-                                    "border: 1px solid " + v.c("border"),
-                                    "color: " + v.c("muted")});
+    w.rule("QPushButton:disabled",
+           {"background-color: " + v.c("border"), "border: 1px solid " + v.c("border"), "color: " + v.c("muted")});
     w.rule(editors, {"background-color: " + editor_fill, "border: 1px solid " + v.c("border"),
                      "border-radius: " + v.px(6), "padding: " + v.px(4)});
     if (app) {
-        w.rule(DROP_DOWNS,
-               {"subcontrol-origin: padding", "subcontrol-position: top right",
-                "width: " + v.px(24), "border-left: 1px solid " + v.c("border"),
-                "background-color: " + v.c("background"), "border-top-right-radius: " + v.px(6),
-                "border-bottom-right-radius: " + v.px(6)});
+        w.rule(DROP_DOWNS, {"subcontrol-origin: padding", "subcontrol-position: top right", "width: " + v.px(24),
+                            "border-left: 1px solid " + v.c("border"), "background-color: " + v.c("background"),
+                            "border-top-right-radius: " + v.px(6), "border-bottom-right-radius: " + v.px(6)});
     }
     w.rule("QCheckBox", {"spacing: " + v.px(6)});
-    w.rule("QCheckBox::indicator",
-           {"width: " + v.px(16), "height: " + v.px(16), "border-radius: " + v.px(3),
-            "border: 1px solid " + v.c("border"), "background-color: " + v.c("surface")});
+    w.rule("QCheckBox::indicator", {"width: " + v.px(16), "height: " + v.px(16), "border-radius: " + v.px(3),
+                                    "border: 1px solid " + v.c("border"), "background-color: " + v.c("surface")});
     w.rule("QCheckBox::indicator:unchecked", {"background-color: " + v.c("surface")});
-    w.rule("QCheckBox::indicator:checked", {"image: none", "background-color: " + v.c("accent"),
-                                            "border: 1px solid " + v.c("accent")});
+    w.rule("QCheckBox::indicator:checked",
+           {"image: none", "background-color: " + v.c("accent"), "border: 1px solid " + v.c("accent")});
     w.rule("QCheckBox::indicator:disabled",
            {"background-color: " + v.c("background"), "border: 1px solid " + v.c("border")});
-    w.rule("QScrollBar:vertical",
-           {"background: " + v.c("surface"), "width: " + v.px(10), "margin: 0px"});
+    w.rule("QScrollBar:vertical", {"background: " + v.c("surface"), "width: " + v.px(10), "margin: 0px"});
     w.rule("QScrollBar::handle:vertical",
-           {"background: " + v.c("border"), "min-height: " + v.px(24),
-            "border-radius: " + v.px(5)});
+           {"background: " + v.c("border"), "min-height: " + v.px(24), "border-radius: " + v.px(5)});
     w.rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", {"height: 0px"});
 }
 
 void secondary_rules(SheetWriter& w, const Values& v, bool with_checked)
 {
-    w.rule("QPushButton[kind=\"secondary\"]",
-           {"background-color: transparent", "color: " + v.c("text")});
+    w.rule("QPushButton[kind=\"secondary\"]", {"background-color: transparent", "color: " + v.c("text")});
     w.rule("QPushButton[kind=\"secondary\"]:hover", {"background-color: " + v.c("surface")});
     if (with_checked) {
         w.rule("QPushButton:checked, QPushButton[kind=\"secondary\"]:checked",
-               {"background-color: " + v.c("accent"), "border: 1px solid " + v.c("accent"),
-                "color: #ffffff"});
-        w.rule("QPushButton:checked:hover, QPushButton[kind=\"secondary\"]:checked:hover",
-               {"background-color: " + v.c("accent_hover"),
-                "border: 1px solid " + v.c("accent_hover"), "color: #ffffff"});
+               {"background-color: " + v.c("accent"), "border: 1px solid " + v.c("accent"), "color: #ffffff"});
+        w.rule(
+            "QPushButton:checked:hover, QPushButton[kind=\"secondary\"]:checked:hover",
+            {"background-color: " + v.c("accent_hover"), "border: 1px solid " + v.c("accent_hover"), "color: #ffffff"});
     }
     w.rule("QPushButton[kind=\"secondary\"]:disabled",
-           {"background-color: " + v.c("surface"), "border: 1px solid " + v.c("border"),
-            "color: " + v.c("muted")});
+           {"background-color: " + v.c("surface"), "border: 1px solid " + v.c("border"), "color: " + v.c("muted")});
 }
 
 void ghost_and_danger_rules(SheetWriter& w, const Values& v)
 {
-    w.rule("QPushButton[kind=\"ghost\"]", {"background-color: transparent",
-                                           "border: 1px solid " + v.c("border"),
-                                           "color: " + v.c("muted")});
-    w.rule("QPushButton[kind=\"ghost\"]:hover",
-           {"background-color: " + v.c("surface"), "color: " + v.c("text")});
+    w.rule("QPushButton[kind=\"ghost\"]",
+           {"background-color: transparent", "border: 1px solid " + v.c("border"), "color: " + v.c("muted")});
+    w.rule("QPushButton[kind=\"ghost\"]:hover", {"background-color: " + v.c("surface"), "color: " + v.c("text")});
     w.rule("QPushButton[kind=\"ghost\"]:disabled",
-           {"background-color: " + v.c("surface"), "border: 1px solid " + v.c("border"),
-            "color: " + v.c("muted")});
-    w.rule("QPushButton[kind=\"danger\"]",
-           {"background-color: " + v.c("danger"), "color: #ffffff", "border: none"});
+           {"background-color: " + v.c("surface"), "border: 1px solid " + v.c("border"), "color: " + v.c("muted")});
+    w.rule("QPushButton[kind=\"danger\"]", {"background-color: " + v.c("danger"), "color: #ffffff", "border: none"});
     w.rule("QPushButton[kind=\"danger\"]:hover", {"background-color: #b91c1c"});
     w.rule("QPushButton[kind=\"danger\"]:disabled",
-           {"background-color: " + v.c("border"), "border: 1px solid " + v.c("border"),
-            "color: " + v.c("muted")});
+           {"background-color: " + v.c("border"), "border: 1px solid " + v.c("border"), "color: " + v.c("muted")});
 }
 
 // Perceived brightness of a "#rrggbb" colour below the middle; anything unreadable counts as light.
@@ -199,8 +174,7 @@ void arrow_rules(SheetWriter& w, const Values& v, bool mac)
             "border-left: 1px solid " + v.c("border"), "border-bottom-right-radius: " + radius});
     w.rule("QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover",
            {"background-color: " + v.c("surface")});
-    w.rule("QAbstractSpinBox::up-arrow",
-           {image("arrow_up_" + tone), arrow_width, arrow_height});
+    w.rule("QAbstractSpinBox::up-arrow", {image("arrow_up_" + tone), arrow_width, arrow_height});
     w.rule("QAbstractSpinBox::down-arrow, QComboBox::down-arrow",
            {image("arrow_down_" + tone), arrow_width, arrow_height});
     w.rule("QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off",
@@ -209,8 +183,7 @@ void arrow_rules(SheetWriter& w, const Values& v, bool mac)
            "QComboBox::down-arrow:disabled",
            {image(QStringLiteral("arrow_down_disabled"))});
     w.rule("QComboBox::drop-down",
-           {"subcontrol-origin: padding", "subcontrol-position: top right", "width: " + v.px(20),
-            "border: none"});
+           {"subcontrol-origin: padding", "subcontrol-position: top right", "width: " + v.px(20), "border: none"});
 }
 
 // Once editors have a fill and border of their own, the toolkit no longer greys out a disabled
@@ -223,8 +196,7 @@ void disabled_editor_rules(SheetWriter& w, const Values& v)
         disabled << editor + QStringLiteral(":disabled");
     }
     w.rule(disabled.join(QStringLiteral(", ")),
-           {"color: " + v.c("muted"), "background-color: " + v.c("border"),
-            "border: 1px solid " + v.c("border")});
+           {"color: " + v.c("muted"), "background-color: " + v.c("border"), "border: 1px solid " + v.c("border")});
 }
 
 }  // namespace
@@ -271,66 +243,54 @@ QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, b
                        "font-family: " + v.font_family, "font-size: " + base_pt});
     w.rule("QMainWindow::separator", {"background: " + v.c("border"), "width: 1px", "height: 1px"});
     platform_block(w, v, rules, mac);
-    w.rule("QFrame#strategyRow",
-           {"background-color: " + (app ? v.c("background") : v.c("surface")),
-            "border-radius: " + v.px(10), "border: 1px solid " + v.c("border")});
+    w.rule("QFrame#strategyRow", {"background-color: " + (app ? v.c("background") : v.c("surface")),
+                                  "border-radius: " + v.px(10), "border: 1px solid " + v.c("border")});
     if (app) {
-        w.rule("QFrame#heroPanel", {"background-color: " + v.c("background"),
-                                    "border-radius: " + v.px(16),
+        w.rule("QFrame#heroPanel", {"background-color: " + v.c("background"), "border-radius: " + v.px(16),
                                     "border: 1px solid " + v.c("border")});
         w.rule("QFrame#metricCard, QFrame#navTile, QFrame#detailCard",
                {"background-color: " + v.c("background"), "border-radius: " + v.px(12),
                 "border: 1px solid " + v.c("border")});
         w.rule("QFrame#navTile:hover", {"border: 1px solid " + v.c("accent")});
-        w.rule("QLabel#eyebrowLabel",
-               {"color: " + v.c("accent"), "font-size: " + small_pt, "font-weight: 700"});
-        w.rule("QLabel#sectionLabel",
-               {"color: " + v.c("text"), "font-size: " + pt12, "font-weight: 700"});
-        w.rule("QLabel#metricValueLabel",
-               {"color: " + v.c("text"), "font-size: " + pt18, "font-weight: 700"});
-        w.rule("QLabel#metricLabel",
-               {"color: " + v.c("muted"), "font-size: " + small_pt, "font-weight: 600"});
+        w.rule("QLabel#eyebrowLabel", {"color: " + v.c("accent"), "font-size: " + small_pt, "font-weight: 700"});
+        w.rule("QLabel#sectionLabel", {"color: " + v.c("text"), "font-size: " + pt12, "font-weight: 700"});
+        w.rule("QLabel#metricValueLabel", {"color: " + v.c("text"), "font-size: " + pt18, "font-weight: 700"});
+        w.rule("QLabel#metricLabel", {"color: " + v.c("muted"), "font-size: " + small_pt, "font-weight: 600"});
     }
     w.rule("QLabel#titleLabel", {"font-size: " + title_pt, "font-weight: 600"});
     if (app) {
-        w.rule("QLabel#versionLabel",
-               {"font-size: " + small_pt, "color: " + v.c("muted"), "font-weight: 600"});
+        w.rule("QLabel#versionLabel", {"font-size: " + small_pt, "color: " + v.c("muted"), "font-weight: 600"});
     }
     w.rule("QLabel#subtitleLabel", {"font-size: " + small_pt, "color: " + v.c("muted")});
     secondary_rules(w, v, app);
     ghost_and_danger_rules(w, v);
     if (app) {
         w.rule("QTableView, QTableWidget",
-               {"background-color: " + v.c("surface"),
-                "alternate-background-color: " + v.c("background"),
-                "border: 1px solid " + v.c("border"), "border-radius: " + v.px(8),
-                "gridline-color: " + v.c("border"), "selection-background-color: " + v.sel_bg,
-                "selection-color: " + v.sel_fg});
+               {"background-color: " + v.c("surface"), "alternate-background-color: " + v.c("background"),
+                "border: 1px solid " + v.c("border"), "border-radius: " + v.px(8), "gridline-color: " + v.c("border"),
+                "selection-background-color: " + v.sel_bg, "selection-color: " + v.sel_fg});
         w.rule("QTableView::item, QTableWidget::item", {"padding: " + v.px(4)});
-        w.rule("QHeaderView::section",
-               {"background-color: " + v.c("card"), "color: " + v.c("text"), "border: none",
-                "border-bottom: 1px solid " + v.c("border"),
-                "padding: " + v.px(5) + " " + v.px(6), "font-weight: 700"});
+        w.rule("QHeaderView::section", {"background-color: " + v.c("card"), "color: " + v.c("text"), "border: none",
+                                        "border-bottom: 1px solid " + v.c("border"),
+                                        "padding: " + v.px(5) + " " + v.px(6), "font-weight: 700"});
     } else {
         w.rule("QTableView, QTableWidget",
-               {"background-color: " + v.c("surface"),
-                "alternate-background-color: " + v.c("background"),
+               {"background-color: " + v.c("surface"), "alternate-background-color: " + v.c("background"),
                 "gridline-color: " + v.c("border"), "selection-background-color: " + v.sel_bg,
                 "selection-color: " + v.sel_fg});
     }
     w.rule("QTableView::item:selected, QTableWidget::item:selected",
            {"background-color: " + v.sel_bg, "color: " + v.sel_fg});
     if (app) {
-        w.rule("QGroupBox", {"background-color: " + v.c("background"),
-                             "border: 1px solid " + v.c("border"), "border-radius: " + v.px(12),
-                             "margin-top: " + v.px(10), "padding-top: " + v.px(10),
+        w.rule("QGroupBox", {"background-color: " + v.c("background"), "border: 1px solid " + v.c("border"),
+                             "border-radius: " + v.px(12), "margin-top: " + v.px(10), "padding-top: " + v.px(10),
                              "font-weight: 700"});
-        w.rule("QGroupBox::title", {"subcontrol-origin: margin", "left: " + v.px(10),
-                                    "padding: 0px " + v.px(4), "color: " + v.c("muted")});
+        w.rule("QGroupBox::title",
+               {"subcontrol-origin: margin", "left: " + v.px(10), "padding: 0px " + v.px(4), "color: " + v.c("muted")});
         w.rule("QScrollArea", {"border: none", "background: transparent"});
-        w.rule("QTextBrowser", {"background-color: " + v.c("background"), "color: " + v.c("text"),
-                                "border: 1px solid " + v.c("border"),
-                                "border-radius: " + v.px(8), "padding: " + v.px(6)});
+        w.rule("QTextBrowser",
+               {"background-color: " + v.c("background"), "color: " + v.c("text"), "border: 1px solid " + v.c("border"),
+                "border-radius: " + v.px(8), "padding: " + v.px(6)});
         w.rule("QSplitter::handle", {"background-color: " + v.c("border")});
         arrow_rules(w, v, mac);
         disabled_editor_rules(w, v);

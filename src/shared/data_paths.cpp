@@ -187,8 +187,8 @@ QString portable_data_dir(const DataPathSet& set, const QString& program_folder)
 
 QString data_dir(const DataPathSet& set, const QString& module_file)
 {
-    const QString folder = portable_mode(set) ? portable_data_dir(set, program_folder(set, module_file))
-                                              : platform_user_data_root(set);
+    const QString folder =
+        portable_mode(set) ? portable_data_dir(set, program_folder(set, module_file)) : platform_user_data_root(set);
     make_dirs(folder);
     return folder;
 }
@@ -277,8 +277,8 @@ bool legacy_migration_disabled(const DataPathSet& set, const QString& module_fil
         return false;
     }
     try {
-        return QFileInfo::exists(join_path(data_dir(set, module_file),
-                                           QString::fromLatin1(LEGACY_MIGRATION_DISABLED_MARKER)));
+        return QFileInfo::exists(
+            join_path(data_dir(set, module_file), QString::fromLatin1(LEGACY_MIGRATION_DISABLED_MARKER)));
     } catch (...) {
         return false;
     }
@@ -286,8 +286,7 @@ bool legacy_migration_disabled(const DataPathSet& set, const QString& module_fil
 
 QString disable_legacy_migration(const DataPathSet& set, const QString& module_file)
 {
-    const QString marker =
-        join_path(data_dir(set, module_file), QString::fromLatin1(LEGACY_MIGRATION_DISABLED_MARKER));
+    const QString marker = join_path(data_dir(set, module_file), QString::fromLatin1(LEGACY_MIGRATION_DISABLED_MARKER));
     make_dirs(parent_of(marker));
     QFile file(marker);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -297,8 +296,8 @@ QString disable_legacy_migration(const DataPathSet& set, const QString& module_f
     return marker;
 }
 
-QString resolve_settings_path(const DataPathSet& set, const QString& filename,
-                              const QString& module_file, const QStringList& legacy_paths)
+QString resolve_settings_path(const DataPathSet& set, const QString& filename, const QString& module_file,
+                              const QStringList& legacy_paths)
 {
     QString target;
     try {

@@ -9,8 +9,7 @@
 namespace common {
 
 inline constexpr char LEGACY_MIGRATION_DISABLED_MARKER[] = ".legacy_migration_disabled";
-inline constexpr char LEGACY_MIGRATION_MARKER_TEXT[] =
-    "Legacy user-data migration disabled by app reset.\n";
+inline constexpr char LEGACY_MIGRATION_MARKER_TEXT[] = "Legacy user-data migration disabled by app reset.\n";
 
 enum class OsKind { Windows, MacOs, Other };
 
@@ -18,12 +17,12 @@ enum class OsKind { Windows, MacOs, Other };
 OsKind current_os();
 
 struct DataPathSet {
-    const char* data_dir_env;        // override variable, e.g. KESTRAVA_DATA_DIR
-    const char* portable_env;        // portable switch, e.g. KESTRAVA_PORTABLE_DATA
-    QString folder_name;             // per-user and temporary folder name
-    QString legacy_subpath;          // legacy data folder below the program folder
-    QStringList root_markers;        // a project root holds all of these subfolders
-    QStringList root_fallback_names; // start folder names whose parent is taken when no root is found
+    const char* data_dir_env;         // override variable, e.g. KESTRAVA_DATA_DIR
+    const char* portable_env;         // portable switch, e.g. KESTRAVA_PORTABLE_DATA
+    QString folder_name;              // per-user and temporary folder name
+    QString legacy_subpath;           // legacy data folder below the program folder
+    QStringList root_markers;         // a project root holds all of these subfolders
+    QStringList root_fallback_names;  // start folder names whose parent is taken when no root is found
 };
 
 // "~" or "~user" at the start of a path expanded to the home folder; other paths unchanged.
@@ -61,7 +60,7 @@ void copy_legacy_path_if_needed(const QString& target, const QString& legacy);
 
 // The settings file `filename` in the data folder (temporary folder when the data folder cannot
 // be resolved), copied once from the first existing legacy path while it is missing.
-QString resolve_settings_path(const DataPathSet& set, const QString& filename,
-                              const QString& module_file = {}, const QStringList& legacy_paths = {});
+QString resolve_settings_path(const DataPathSet& set, const QString& filename, const QString& module_file = {},
+                              const QStringList& legacy_paths = {});
 
 }  // namespace common

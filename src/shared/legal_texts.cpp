@@ -47,9 +47,8 @@ QByteArray read_all(const QString& path)
             QStringLiteral("Is a directory: '%1'").arg(QDir::toNativeSeparators(path)).toStdString());
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw DocumentReadError(QStringLiteral("%1: '%2'")
-                                    .arg(file.errorString(), QDir::toNativeSeparators(path))
-                                    .toStdString());
+        throw DocumentReadError(
+            QStringLiteral("%1: '%2'").arg(file.errorString(), QDir::toNativeSeparators(path)).toStdString());
     }
     return file.readAll();
 }
@@ -118,32 +117,32 @@ QString legal_links_html(bool include_eula_note)
     QString html;
     // Without a site the pages have no address; the documents beside the program still open.
     if (site_address_configured()) {
-        html = QStringLiteral("<p><b>Website Pages</b></p><ul><li><a href='") + site_page_url(QStringLiteral("terms.html"))
-            + QStringLiteral("'>Terms of Service</a></li><li><a href='") + site_page_url(QStringLiteral("disclaimer.html"))
-            + QStringLiteral("'>Trading Risk Disclaimer</a></li><li><a href='") + site_page_url(QStringLiteral("privacy.html"))
-            + QStringLiteral("'>Privacy Policy</a></li></ul>");
+        html = QStringLiteral("<p><b>Website Pages</b></p><ul><li><a href='") +
+               site_page_url(QStringLiteral("terms.html")) +
+               QStringLiteral("'>Terms of Service</a></li><li><a href='") +
+               site_page_url(QStringLiteral("disclaimer.html")) +
+               QStringLiteral("'>Trading Risk Disclaimer</a></li><li><a href='") +
+               site_page_url(QStringLiteral("privacy.html")) + QStringLiteral("'>Privacy Policy</a></li></ul>");
     }
     if (include_eula_note) {
-        html += QStringLiteral(
-            "<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button "
-            "below.</p>");
+        html += QStringLiteral("<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button "
+                               "below.</p>");
     }
     return html;
 }
 
 QString login_legal_notice_html()
 {
-    return QStringLiteral(
-               "<p>This software is provided for research and educational use only. Vantrelisk "
-               "does not provide financial advice. Trading options involves risk and may result "
-               "in financial loss. Use at your own discretion. Vantrelisk analyzes real market "
-               "data, but does not place or execute market transactions. Data can be delayed or "
-               "occasionally incorrect. Always do your own research and confirm trade details "
-               "with your broker before any live order.</p><p>By logging in and using Vantrelisk "
-               "Lab, you acknowledge that you are aware of and agree to comply with the Terms of "
-               "Service, Trading Risk Disclaimer, Privacy Policy, End User License Agreement "
-               "(EULA).</p>")
-        + legal_links_html(false) + QString::fromLatin1(AGREEMENTS_NOTE);
+    return QStringLiteral("<p>This software is provided for research and educational use only. Vantrelisk "
+                          "does not provide financial advice. Trading options involves risk and may result "
+                          "in financial loss. Use at your own discretion. Vantrelisk analyzes real market "
+                          "data, but does not place or execute market transactions. Data can be delayed or "
+                          "occasionally incorrect. Always do your own research and confirm trade details "
+                          "with your broker before any live order.</p><p>By logging in and using Vantrelisk "
+                          "Lab, you acknowledge that you are aware of and agree to comply with the Terms of "
+                          "Service, Trading Risk Disclaimer, Privacy Policy, End User License Agreement "
+                          "(EULA).</p>") +
+           legal_links_html(false) + QString::fromLatin1(AGREEMENTS_NOTE);
 }
 
 QString app_launch_legal_notice_html(const QString& app_name)
@@ -152,28 +151,26 @@ QString app_launch_legal_notice_html(const QString& app_name)
     if (label.isEmpty()) {
         label = QStringLiteral("this app");
     }
-    return QStringLiteral(
-               "<p>This software is provided for research and educational use only. Vantrelisk "
-               "does not provide financial advice. Trading stocks and options involves risk and "
-               "may result in financial loss. Use this software at your own discretion. It "
-               "analyzes real market data, but does not place or execute market transactions. "
-               "Data can be delayed or occasionally incorrect. Always do your own research and "
-               "confirm trade details with your broker before any live order.</p><p>By clicking "
-               "Agree and launching <b>")
-        + escape_label(label)
-        + QStringLiteral(
-               "</b>, you acknowledge that you are aware of and agree to comply with the Terms of "
-               "Service, Trading Risk Disclaimer, Privacy Policy, End User License Agreement "
-               "(EULA).</p>")
-        + legal_links_html(false) + QString::fromLatin1(AGREEMENTS_NOTE);
+    return QStringLiteral("<p>This software is provided for research and educational use only. Vantrelisk "
+                          "does not provide financial advice. Trading stocks and options involves risk and "
+                          "may result in financial loss. Use this software at your own discretion. It "
+                          "analyzes real market data, but does not place or execute market transactions. "
+                          "Data can be delayed or occasionally incorrect. Always do your own research and "
+                          "confirm trade details with your broker before any live order.</p><p>By clicking "
+                          "Agree and launching <b>") +
+           escape_label(label) +
+           QStringLiteral("</b>, you acknowledge that you are aware of and agree to comply with the Terms of "
+                          "Service, Trading Risk Disclaimer, Privacy Policy, End User License Agreement "
+                          "(EULA).</p>") +
+           legal_links_html(false) + QString::fromLatin1(AGREEMENTS_NOTE);
 }
 
 LegalDocumentContent load_legal_document(const QString& path)
 {
     if (!QFileInfo::exists(path)) {
-        return {LegalDocumentContent::Kind::NotFound,
-                QStringLiteral("<p><b>Document file not found.</b></p><p>")
-                    + escape_label(QDir::toNativeSeparators(path)) + QStringLiteral("</p>")};
+        return {LegalDocumentContent::Kind::NotFound, QStringLiteral("<p><b>Document file not found.</b></p><p>") +
+                                                          escape_label(QDir::toNativeSeparators(path)) +
+                                                          QStringLiteral("</p>")};
     }
     try {
         const QByteArray bytes = read_all(path);

@@ -31,8 +31,7 @@ std::string local_timestamp(std::chrono::system_clock::time_point when, bool wit
     if (!with_millis) {
         return buf;
     }
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
     return fmt::format("{},{:03d}", buf, static_cast<int>(millis));
 }
 
@@ -48,20 +47,26 @@ void remove_if_exists(const QString& path)
 const char* printed_level_name(spdlog::level::level_enum level)
 {
     switch (level) {
-    case spdlog::level::critical: return "CRITICAL";
-    case spdlog::level::err: return "ERROR";
-    case spdlog::level::warn: return "WARNING";
-    case spdlog::level::info: return "INFO";
-    case spdlog::level::debug: return "DEBUG";
-    case spdlog::level::trace: return "TRACE";
-    default: return "NOTSET";
+    case spdlog::level::critical:
+        return "CRITICAL";
+    case spdlog::level::err:
+        return "ERROR";
+    case spdlog::level::warn:
+        return "WARNING";
+    case spdlog::level::info:
+        return "INFO";
+    case spdlog::level::debug:
+        return "DEBUG";
+    case spdlog::level::trace:
+        return "TRACE";
+    default:
+        return "NOTSET";
     }
 }
 
 std::string LogLineFormat::format(const spdlog::details::log_msg& msg) const
 {
-    std::string line = fmt::format("{} {} [{}] ", local_timestamp(msg.time, with_millis),
-                                   printed_level_name(msg.level),
+    std::string line = fmt::format("{} {} [{}] ", local_timestamp(msg.time, with_millis), printed_level_name(msg.level),
                                    std::string_view(msg.logger_name.data(), msg.logger_name.size()));
     line.append(msg.payload.data(), msg.payload.size());
     return redact ? redact_secrets_utf8(line) : line;

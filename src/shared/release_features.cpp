@@ -27,8 +27,8 @@ QStringList split_fact(const char* text)
 bool truthy_env(const char* name)
 {
     const QString value = qEnvironmentVariable(name).trimmed().toLower();
-    return value == QLatin1String("1") || value == QLatin1String("true")
-        || value == QLatin1String("yes") || value == QLatin1String("on");
+    return value == QLatin1String("1") || value == QLatin1String("true") || value == QLatin1String("yes") ||
+           value == QLatin1String("on");
 }
 
 bool is_frozen_build()

@@ -4,8 +4,7 @@
 
 namespace common {
 
-QString resolve_settings_path(const QString& filename, const QString& module_file,
-                              const QStringList& legacy_paths)
+QString resolve_settings_path(const QString& filename, const QString& module_file, const QStringList& legacy_paths)
 {
     return resolve_settings_path(shared_path_set(), filename, module_file, legacy_paths);
 }

@@ -124,9 +124,8 @@ ThemePalette theme_palette(const QString& theme)
 {
     const QString key = (theme.isEmpty() ? QStringLiteral("dark_graphite") : theme).toLower();
     static const std::pair<const char*, Column> KEYED[] = {
-        {"dark_graphite", GRAPHITE}, {"dark_forest", FOREST}, {"dark_slate", SLATE},
-        {"light_day", DAY},          {"light_ocean", OCEAN},  {"light_warm", WARM},
-        {"light_sand", SAND},
+        {"dark_graphite", GRAPHITE}, {"dark_forest", FOREST}, {"dark_slate", SLATE}, {"light_day", DAY},
+        {"light_ocean", OCEAN},      {"light_warm", WARM},    {"light_sand", SAND},
     };
     for (const auto& [name, column] : KEYED) {
         if (key == QLatin1String(name)) {
@@ -139,8 +138,8 @@ ThemePalette theme_palette(const QString& theme)
 bool is_dark_theme(const QString& theme)
 {
     const QString key = theme.trimmed().toLower();
-    return key == QLatin1String("dark_graphite") || key == QLatin1String("dark_forest")
-        || key == QLatin1String("dark_slate");
+    return key == QLatin1String("dark_graphite") || key == QLatin1String("dark_forest") ||
+           key == QLatin1String("dark_slate");
 }
 
 }  // namespace common

@@ -42,7 +42,7 @@ QString normalised_level(const Json& v)
 const QStringList& ui_theme_keys()
 {
     static const QStringList keys = {
-        QStringLiteral("dark_night"), QStringLiteral("dark_slate"),  QStringLiteral("dark_graphite"),
+        QStringLiteral("dark_night"),  QStringLiteral("dark_slate"), QStringLiteral("dark_graphite"),
         QStringLiteral("dark_forest"), QStringLiteral("light_day"),  QStringLiteral("light_warm"),
         QStringLiteral("light_ocean"), QStringLiteral("light_sand"),
     };
@@ -51,8 +51,7 @@ const QStringList& ui_theme_keys()
 
 const QStringList& experience_levels()
 {
-    static const QStringList levels = {QStringLiteral("brand_new"),
-                                       QStringLiteral("somewhat_familiar"),
+    static const QStringList levels = {QStringLiteral("brand_new"), QStringLiteral("somewhat_familiar"),
                                        QStringLiteral("highly_experienced")};
     return levels;
 }
@@ -86,10 +85,8 @@ QString guarded_ui_theme(const Json& stored)
     return UiSettings{}.theme;
 }
 
-UiSettingsFile::UiSettingsFile(QString path, UiSettingsFileOptions options)
-    : path_(std::move(path)), options_(options)
-{
-}
+UiSettingsFile::UiSettingsFile(QString path, UiSettingsFileOptions options) : path_(std::move(path)), options_(options)
+{}
 
 Json UiSettingsFile::load_raw() const
 {
@@ -187,9 +184,8 @@ bool UiSettingsFile::save_onboarding_state(const OnboardingState& state) const
 
 QString ui_settings_path()
 {
-    static const QString path =
-        resolve_settings_path(QStringLiteral("ui_settings.json"), QStringLiteral(__FILE__),
-                              {QStringLiteral("ui_settings.json")});
+    static const QString path = resolve_settings_path(QStringLiteral("ui_settings.json"), QStringLiteral(__FILE__),
+                                                      {QStringLiteral("ui_settings.json")});
     return path;
 }
 

@@ -18,13 +18,12 @@ int trunc_times(int value, double ratio)
 
 WindowSize bounded_window_size(const BoundedSizeArgs& a)
 {
-    const int max_width = std::max(
-        MIN_DIMENSION_PX, std::min(trunc_times(a.available_width, MAX_WIDTH_RATIO),
-                                   std::max(MIN_DIMENSION_PX, a.available_width - EDGE_MARGIN_PX)));
-    const int max_height = std::max(
-        MIN_DIMENSION_PX,
-        std::min(trunc_times(a.available_height, MAX_HEIGHT_RATIO),
-                 std::max(MIN_DIMENSION_PX, a.available_height - EDGE_MARGIN_PX)));
+    const int max_width =
+        std::max(MIN_DIMENSION_PX, std::min(trunc_times(a.available_width, MAX_WIDTH_RATIO),
+                                            std::max(MIN_DIMENSION_PX, a.available_width - EDGE_MARGIN_PX)));
+    const int max_height =
+        std::max(MIN_DIMENSION_PX, std::min(trunc_times(a.available_height, MAX_HEIGHT_RATIO),
+                                            std::max(MIN_DIMENSION_PX, a.available_height - EDGE_MARGIN_PX)));
     const int min_w = std::max(0, std::min(a.min_width.value_or(0), max_width));
     const int min_h = std::max(0, std::min(a.min_height.value_or(0), max_height));
     const int width = std::max(min_w, std::min(a.width.value_or(0), max_width));
@@ -55,8 +54,8 @@ WindowSize adaptive_window_geometry(const AdaptiveGeometryArgs& a)
     const int height = std::min(scaled_height, height_cap);
     const int adaptive_min_w =
         std::min(scaled_min_width, std::max(MIN_DIMENSION_PX, trunc_times(avail_w, a.min_width_ratio)));
-    const int adaptive_min_h = std::min(
-        scaled_min_height, std::max(MIN_DIMENSION_PX, trunc_times(avail_h, a.min_height_ratio)));
+    const int adaptive_min_h =
+        std::min(scaled_min_height, std::max(MIN_DIMENSION_PX, trunc_times(avail_h, a.min_height_ratio)));
     return {width, height, std::min(width, adaptive_min_w), std::min(height, adaptive_min_h)};
 }
 
@@ -66,8 +65,8 @@ bool window_guard_enabled_value(const std::optional<QString>& value)
     if (v.isEmpty()) {
         return true;
     }
-    return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes")
-        || v == QLatin1String("on");
+    return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes") ||
+           v == QLatin1String("on");
 }
 
 bool window_guard_enabled()

@@ -10,8 +10,7 @@ namespace strategies::detail {
 namespace {
 
 // Direction "by_legs" is decided from the leg lists.
-struct KeyTraits
-{
+struct KeyTraits {
     const char* key;
     const char* direction;
     const char* volatility;
@@ -123,8 +122,7 @@ QString directional_bias(const QString& key, const LegsBySide& legs)
                     !legs.buy_puts.empty() || !legs.sell_puts.empty());
     }
     // Synthetics: a long call with a short put leans up, a short call with a long put down.
-    return lean(!legs.buy_calls.empty() && !legs.sell_puts.empty(),
-                !legs.sell_calls.empty() && !legs.buy_puts.empty());
+    return lean(!legs.buy_calls.empty() && !legs.sell_puts.empty(), !legs.sell_calls.empty() && !legs.buy_puts.empty());
 }
 
 QString volatility_bias(const QString& key)
@@ -143,8 +141,7 @@ std::pair<int, int> dte_window(const QString& key)
     return {row.dte_min, row.dte_max};
 }
 
-std::optional<double> required_move_pct_for_bias(const QString& direction_bias,
-                                                 std::optional<double> spot,
+std::optional<double> required_move_pct_for_bias(const QString& direction_bias, std::optional<double> spot,
                                                  std::optional<double> target_strike)
 {
     if (!spot || !target_strike || *spot <= 0) {

@@ -20,8 +20,7 @@ std::optional<double> expected_move_pct_from_recent(const Json& ctx, double dte)
 // agreeing signs of the 30- and 90-day moves.
 QString infer_trend_regime(const Json& ctx);
 
-struct LegsBySide
-{
+struct LegsBySide {
     const std::vector<const FitLeg*>& buy_calls;
     const std::vector<const FitLeg*>& sell_calls;
     const std::vector<const FitLeg*>& buy_puts;
@@ -37,8 +36,7 @@ std::pair<int, int> dte_window(const QString& key);
 
 // Percent the price must travel to reach the thesis strike: only upward counts for a bullish
 // lean, only downward for a bearish one, either way otherwise.
-std::optional<double> required_move_pct_for_bias(const QString& direction_bias,
-                                                 std::optional<double> spot,
+std::optional<double> required_move_pct_for_bias(const QString& direction_bias, std::optional<double> spot,
                                                  std::optional<double> target_strike);
 
 }  // namespace strategies::detail

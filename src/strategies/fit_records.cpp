@@ -13,8 +13,7 @@ QString StrategyFitCheck::display_label() const
 }
 
 void FitCheckRecorder::add(const QString& label, bool ok, int weight, const QString& category,
-                           const std::optional<QString>& passed_label,
-                           const std::optional<QString>& failed_label)
+                           const std::optional<QString>& passed_label, const std::optional<QString>& failed_label)
 {
     checks_.push_back({label, ok, std::max(1, weight), category, passed_label, failed_label});
 }

@@ -13,8 +13,7 @@ inline constexpr int W_CORE = 3;
 inline constexpr int W_SUPPORT = 2;
 inline constexpr int W_SOFT = 1;
 
-struct StrategyFitCheck
-{
+struct StrategyFitCheck {
     QString label;
     bool ok = false;
     int weight = W_SUPPORT;
@@ -30,8 +29,7 @@ struct StrategyFitCheck
     bool operator==(const StrategyFitCheck&) const = default;
 };
 
-struct StrategyFitResult
-{
+struct StrategyFitResult {
     QString grade;
     int score = 0;
     QString summary;
@@ -49,8 +47,7 @@ struct StrategyFitResult
 };
 
 // Appends checks in recording order; a weight below 1 is stored as 1.
-class FitCheckRecorder
-{
+class FitCheckRecorder {
 public:
     void add(const QString& label, bool ok, int weight = W_SUPPORT,
              const QString& category = QStringLiteral("structure"),

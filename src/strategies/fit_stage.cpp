@@ -41,8 +41,7 @@ std::pair<const FitLeg*, const FitLeg*> FitStage::pick_long_short(const QString&
         const QString s = side(*leg);
         if (s == "BUY" && (!long_leg || exp_ord(*leg, -1) > exp_ord(*long_leg, -1))) {
             long_leg = leg;
-        } else if (s == "SELL"
-                   && (!short_leg || exp_ord(*leg, 1000000000) < exp_ord(*short_leg, 1000000000))) {
+        } else if (s == "SELL" && (!short_leg || exp_ord(*leg, 1000000000) < exp_ord(*short_leg, 1000000000))) {
             short_leg = leg;
         }
     }

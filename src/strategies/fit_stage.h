@@ -15,8 +15,7 @@ namespace strategies::detail {
 
 using LegList = std::vector<const FitLeg*>;
 
-struct FitStage
-{
+struct FitStage {
     QString key;
     const std::vector<FitLeg>& legs;
     double contracts_eff = 1.0;

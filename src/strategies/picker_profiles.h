@@ -13,59 +13,56 @@
 
 namespace strategies {
 
-struct StrategyPickerThesis
-{
+struct StrategyPickerThesis {
     QString symbol;
-    QString direction;              // "up", "down", "flat" or "volatile"
-    std::int64_t horizon_days = 45; // within horizon_min_days..horizon_max_days
+    QString direction;               // "up", "down", "flat" or "volatile"
+    std::int64_t horizon_days = 45;  // within horizon_min_days..horizon_max_days
     QString thesis_text;
     std::int64_t horizon_min_days = 1;
     std::int64_t horizon_max_days = 45;
     double target_move_low = 0.0;
     double target_move_high = 0.0;
-    QString target_move_unit = QStringLiteral("pct");      // "pct" or "usd"
-    QString risk_preference = QStringLiteral("defined");   // defined, flexible, undefined_ok, stock_ok
-    QString short_options = QStringLiteral("ok");          // ok, avoid, prefer
-    QString volatility_view = QStringLiteral("unknown");   // high, unknown, contracting, low, normal, expanding
-    QString score_priority = QStringLiteral("balanced");   // upside, risk_reward, income, balanced, lower_cost, probability
+    QString target_move_unit = QStringLiteral("pct");     // "pct" or "usd"
+    QString risk_preference = QStringLiteral("defined");  // defined, flexible, undefined_ok, stock_ok
+    QString short_options = QStringLiteral("ok");         // ok, avoid, prefer
+    QString volatility_view = QStringLiteral("unknown");  // high, unknown, contracting, low, normal, expanding
+    QString score_priority =
+        QStringLiteral("balanced");  // upside, risk_reward, income, balanced, lower_cost, probability
     bool owns_shares = false;
 
     bool operator==(const StrategyPickerThesis&) const = default;
 };
 
-struct StrategyPickerProfile
-{
+struct StrategyPickerProfile {
     QString code;
-    QString key;          // normalised strategy key ("vertical_call", not "bull_call_spread")
+    QString key;  // normalised strategy key ("vertical_call", not "bull_call_spread")
     QString label;
     QStringList directions;
-    QString volatility_bias;   // long, short, neutral
-    QString risk_type;         // defined, stock, cash_secured
-    QString reward_type;       // uncapped, high, capped, stock_with_floor
-    QString entry_type;        // debit, credit
-    QString complexity;        // beginner, intermediate, advanced
+    QString volatility_bias;  // long, short, neutral
+    QString risk_type;        // defined, stock, cash_secured
+    QString reward_type;      // uncapped, high, capped, stock_with_floor
+    QString entry_type;       // debit, credit
+    QString complexity;       // beginner, intermediate, advanced
     std::pair<int, int> typical_dte;
     bool uses_short_options = false;
     bool requires_shares = false;
     QStringList pros;
     QStringList cons;
-    QString contract_style;    // single, pair
+    QString contract_style;  // single, pair
 
     bool operator==(const StrategyPickerProfile&) const = default;
 };
 
-struct StrategyPickerRecommendation
-{
+struct StrategyPickerRecommendation {
     StrategyPickerProfile profile;
     int score = 0;
     QString verdict;
-    QStringList reasons;    // at most five, in the order found
-    QStringList cautions;   // at most four, in the order found
+    QStringList reasons;   // at most five, in the order found
+    QStringList cautions;  // at most four, in the order found
 };
 
 // A scored strategy choice with its texts and payload.
-struct StrategyContractChoice
-{
+struct StrategyContractChoice {
     StrategyPickerProfile strategy;
     int score = 0;
     QString title;
@@ -83,13 +80,12 @@ std::vector<StrategyPickerProfile> strategy_picker_profiles();
 QString normalize_picker_direction(const Json& direction, const Json& thesis_text = "");
 
 // Loose inputs of the thesis builder; numbers may come as numbers or numeric text.
-struct StrategyPickerInputs
-{
+struct StrategyPickerInputs {
     Json symbol;
     Json direction;
     Json horizon_days;
     Json thesis_text = "";
-    Json horizon_min_days;   // null: no window
+    Json horizon_min_days;  // null: no window
     Json horizon_max_days;
     Json target_move_low = 0.0;
     Json target_move_high = 0.0;

@@ -11,8 +11,7 @@ namespace strategies {
 
 namespace {
 
-struct Scoring
-{
+struct Scoring {
     int score = 42;
     QStringList reasons;
     QStringList cautions;
@@ -168,9 +167,9 @@ StrategyPickerRecommendation score_profile(const StrategyPickerThesis& t, const 
 
 }  // namespace
 
-std::vector<StrategyPickerRecommendation> rank_strategy_picker_profiles(
-    const StrategyPickerThesis& thesis, const std::vector<StrategyPickerProfile>& profiles,
-    const PickerRankOptions& options)
+std::vector<StrategyPickerRecommendation>
+rank_strategy_picker_profiles(const StrategyPickerThesis& thesis, const std::vector<StrategyPickerProfile>& profiles,
+                              const PickerRankOptions& options)
 {
     const std::vector<StrategyPickerProfile> pool = profiles.empty() ? strategy_picker_profiles() : profiles;
     const Json& ctx = options.market_context;

@@ -9,16 +9,16 @@
 
 namespace strategies {
 
-struct PickerRankOptions
-{
-    std::optional<int> limit = 6;   // at least one record comes back; none means one
-    Json market_context;            // market snapshot fields; anything but an object is empty
+struct PickerRankOptions {
+    std::optional<int> limit = 6;  // at least one record comes back; none means one
+    Json market_context;           // market snapshot fields; anything but an object is empty
 };
 
 // Best first: by score, then complexity text, then label, equal records in profile order.
 // An empty `profiles` ranks the whole catalogue.
-std::vector<StrategyPickerRecommendation> rank_strategy_picker_profiles(
-    const StrategyPickerThesis& thesis, const std::vector<StrategyPickerProfile>& profiles = {},
-    const PickerRankOptions& options = {});
+std::vector<StrategyPickerRecommendation>
+rank_strategy_picker_profiles(const StrategyPickerThesis& thesis,
+                              const std::vector<StrategyPickerProfile>& profiles = {},
+                              const PickerRankOptions& options = {});
 
 }  // namespace strategies

@@ -65,10 +65,10 @@ QStringList strategy_picker_trace(const StrategyPickerThesis& t,
     }
 
     QStringList lines;
-    lines << "1. Normalized thesis: " + t.direction + ", " + days + ", target move " + move + ", "
-                 + underscores_as_blanks(t.risk_preference) + " risk preference.";
-    lines << "2. Short-option preference: " + underscores_as_blanks(t.short_options) + "; volatility view: "
-                 + underscores_as_blanks(t.volatility_view) + ".";
+    lines << "1. Normalized thesis: " + t.direction + ", " + days + ", target move " + move + ", " +
+                 underscores_as_blanks(t.risk_preference) + " risk preference.";
+    lines << "2. Short-option preference: " + underscores_as_blanks(t.short_options) +
+                 "; volatility view: " + underscores_as_blanks(t.volatility_view) + ".";
     lines << QStringLiteral(
         "3. Filtered the strategy library by direction, timeframe, risk style, short-option usage, and share "
         "requirements.");
@@ -78,8 +78,8 @@ QStringList strategy_picker_trace(const StrategyPickerThesis& t,
         const StrategyPickerRecommendation& top = recommendations.front();
         const QString reason =
             top.reasons.isEmpty() ? QStringLiteral("it best matched the selected inputs") : top.reasons.front();
-        lines << "4. Top fit: " + top.profile.label + " at " + QString::number(top.score) + "/100 because " + reason
-                     + ".";
+        lines << "4. Top fit: " + top.profile.label + " at " + QString::number(top.score) + "/100 because " + reason +
+                     ".";
     }
     return lines;
 }
@@ -127,8 +127,8 @@ QStringList strategy_picker_market_advisories(const StrategyPickerThesis& thesis
 
     QStringList texts{first, second};
     if (last && ma20 && ma50) {
-        QString third = "MA snapshot: last " + detail::fmt_float(*last) + ", MA20 " + detail::fmt_float(*ma20)
-                        + ", MA50 " + detail::fmt_float(*ma50);
+        QString third = "MA snapshot: last " + detail::fmt_float(*last) + ", MA20 " + detail::fmt_float(*ma20) +
+                        ", MA50 " + detail::fmt_float(*ma50);
         third += ma200 ? ", MA200 " + detail::fmt_float(*ma200) + "." : QStringLiteral(".");
         texts << third;
     }

@@ -32,10 +32,9 @@ void record_pmcc(FitStage& s)
     const std::optional<double> short_strike = short_leg ? strike(*short_leg) : std::nullopt;
 
     s.add("Has long call and short call", !s.buy_calls.empty() && !s.sell_calls.empty(), W_CORE);
-    s.add("Long call expires after short call",
-          long_leg && short_leg && expires_after(*long_leg, *short_leg), W_CORE);
-    s.add("Long call strike is below short call strike",
-          long_strike && short_strike && *long_strike < *short_strike, W_SUPPORT);
+    s.add("Long call expires after short call", long_leg && short_leg && expires_after(*long_leg, *short_leg), W_CORE);
+    s.add("Long call strike is below short call strike", long_strike && short_strike && *long_strike < *short_strike,
+          W_SUPPORT);
     s.add("Expiry gap is at least ~14 days", gap_days && *gap_days >= 14, W_SUPPORT);
     s.add("Short-call quantity does not exceed long-call quantity",
           qty_sum(s.sell_calls) <= std::max<std::int64_t>(1, qty_sum(s.buy_calls)), W_CORE);
@@ -51,8 +50,8 @@ void record_covered_call(FitStage& s)
 
     s.add("Has stock shares", shares_eff > 0, W_CORE);
     s.add("Has at least one short call", !s.sell_calls.empty(), W_CORE);
-    s.add("Shares cover short calls (100 shares each)",
-          short_calls_eff > 0 && shares_eff >= 100 * short_calls_eff, W_CORE);
+    s.add("Shares cover short calls (100 shares each)", short_calls_eff > 0 && shares_eff >= 100 * short_calls_eff,
+          W_CORE);
     if (short_call_strike && s.has_spot()) {
         s.add("Short call strike is not below spot (typical entry)", *short_call_strike >= *s.spot_val, W_SUPPORT);
     }
@@ -96,13 +95,13 @@ void record_wheel(FitStage& s)
         s.target_strike_for_thesis = short_call_strike;
         s.add("Has stock shares in wheel covered-call phase", shares_eff > 0, W_CORE);
         s.add("Has at least one short call in wheel covered-call phase", !s.sell_calls.empty(), W_CORE);
-        s.add("Shares cover short calls (100 shares each)",
-              short_calls_eff > 0 && shares_eff >= 100 * short_calls_eff, W_CORE);
+        s.add("Shares cover short calls (100 shares each)", short_calls_eff > 0 && shares_eff >= 100 * short_calls_eff,
+              W_CORE);
         s.add("No short puts remain in current wheel phase", s.sell_puts.empty(), W_SUPPORT);
         s.add("No extra long options in current wheel phase", no_long_options(s), W_SOFT);
         if (short_call_strike && s.has_spot()) {
-            s.add("Short call strike is not below spot (typical covered-call phase)",
-                  *short_call_strike >= *s.spot_val, W_SUPPORT);
+            s.add("Short call strike is not below spot (typical covered-call phase)", *short_call_strike >= *s.spot_val,
+                  W_SUPPORT);
         }
     } else if (wheel_phase.is_assigned_shares()) {
         s.target_strike_for_thesis = std::nullopt;

@@ -80,9 +80,8 @@ void record_iron_condor(FitStage& s)
     const FitLeg* short_call = pick_by_strike(s.sell_calls, false);
     const FitLeg* long_put = pick_by_strike(s.buy_puts, false);
     const FitLeg* long_call = pick_by_strike(s.buy_calls, true);
-    const bool ordered = short_put && short_call && long_put && long_call
-                         && *strike(*long_put) < *strike(*short_put) && *strike(*short_put) < *strike(*short_call)
-                         && *strike(*short_call) < *strike(*long_call);
+    const bool ordered = short_put && short_call && long_put && long_call && *strike(*long_put) < *strike(*short_put) &&
+                         *strike(*short_put) < *strike(*short_call) && *strike(*short_call) < *strike(*long_call);
 
     s.add("Has short call + short put and long wings",
           !s.sell_calls.empty() && !s.sell_puts.empty() && !s.buy_calls.empty() && !s.buy_puts.empty(), W_CORE);
@@ -164,8 +163,8 @@ void record_calendar(FitStage& s, bool calls)
           W_CORE);
     s.add("Long expiration is later than short expiration",
           long_leg && short_leg && expires_after(*long_leg, *short_leg), W_CORE);
-    s.add(calls ? "Long/short call strikes are in same zone" : "Long/short put strikes are in same zone",
-          strike_close, W_SUPPORT);
+    s.add(calls ? "Long/short call strikes are in same zone" : "Long/short put strikes are in same zone", strike_close,
+          W_SUPPORT);
     s.add("Expiry gap is meaningful (>=7 days)", gap_days && *gap_days >= 7, W_SUPPORT);
     s.add(calls ? "Call quantities are balanced" : "Put quantities are balanced", qty_sum(longs) == qty_sum(shorts),
           W_SOFT);
@@ -309,4 +308,3 @@ void record_spread_template(FitStage& s, StructureTemplate kind)
 }
 
 }  // namespace strategies::detail
-

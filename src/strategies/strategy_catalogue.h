@@ -12,8 +12,7 @@
 namespace strategies {
 
 // Describes an option strategy in a way the UI can use. The texts are informational only.
-struct StrategyInfo
-{
+struct StrategyInfo {
     QString id;
     QString name;
     QString short_label;

@@ -44,8 +44,7 @@ QString one_decimal(double value)
     return QString::fromStdString(common::format_fixed(value, 1));
 }
 
-struct BlendRow
-{
+struct BlendRow {
     const char* profile;
     double struct_w;
     double market_w;
@@ -53,12 +52,8 @@ struct BlendRow
 };
 
 constexpr BlendRow BLEND_ROWS[] = {
-    {"income", 0.62, 0.38, 1.1},
-    {"directional", 0.58, 0.42, 1.0},
-    {"long_vol", 0.52, 0.48, 1.5},
-    {"managed", 0.64, 0.36, 1.15},
-    {"synthetic", 0.6, 0.4, 1.1},
-    {"balanced", 0.66, 0.34, 1.1},
+    {"income", 0.62, 0.38, 1.1},   {"directional", 0.58, 0.42, 1.0}, {"long_vol", 0.52, 0.48, 1.5},
+    {"managed", 0.64, 0.36, 1.15}, {"synthetic", 0.6, 0.4, 1.1},     {"balanced", 0.66, 0.34, 1.1},
 };
 constexpr BlendRow OTHER_BLEND = {"", 0.66, 0.34, 1.1};
 
@@ -86,8 +81,8 @@ void record_market_checks(FitStage& s, std::optional<std::int64_t> dte_val, cons
     const QString trend_regime = detail::infer_trend_regime(ctx);
     const std::optional<double> mv30 = detail::ctx_float(ctx, "move_30d_pct");
     const std::optional<double> mv90 = detail::ctx_float(ctx, "move_90d_pct");
-    const bool has_market_data = ctx.is_object() && !ctx.empty()
-                                 && (mv30 || mv90 || trend_regime == "bullish" || trend_regime == "bearish");
+    const bool has_market_data =
+        ctx.is_object() && !ctx.empty() && (mv30 || mv90 || trend_regime == "bullish" || trend_regime == "bearish");
     const bool has_dte = dte_val && *dte_val > 0;
 
     if (has_dte) {
@@ -100,7 +95,8 @@ void record_market_checks(FitStage& s, std::optional<std::int64_t> dte_val, cons
 
     if (has_market_data && direction_bias == "bullish") {
         add_market(s, "Trend regime is not bearish for bullish thesis", trend_regime != "bearish", W_SUPPORT,
-                   "market_trend", "Trend regime supports bullish thesis", "Trend regime conflicts with bullish thesis");
+                   "market_trend", "Trend regime supports bullish thesis",
+                   "Trend regime conflicts with bullish thesis");
         if (mv30) {
             add_market(s, "30D move is not negative for bullish thesis", *mv30 >= 0, W_SUPPORT, "market_trend",
                        "30D move supports bullish thesis", "30D move works against bullish thesis");
@@ -111,7 +107,8 @@ void record_market_checks(FitStage& s, std::optional<std::int64_t> dte_val, cons
         }
     } else if (has_market_data && direction_bias == "bearish") {
         add_market(s, "Trend regime is not bullish for bearish thesis", trend_regime != "bullish", W_SUPPORT,
-                   "market_trend", "Trend regime supports bearish thesis", "Trend regime conflicts with bearish thesis");
+                   "market_trend", "Trend regime supports bearish thesis",
+                   "Trend regime conflicts with bearish thesis");
         if (mv30) {
             add_market(s, "30D move is not positive for bearish thesis", *mv30 <= 0, W_SUPPORT, "market_trend",
                        "30D move supports bearish thesis", "30D move works against bearish thesis");
@@ -306,12 +303,12 @@ StrategyFitResult compute_strategy_fit(const Json& strategy_key, const std::vect
     if (market_score) {
         result.market_score_10 = common::round_half_even(*market_score / 10.0, 1);
     }
-    result.note = market_score
-                      ? QStringLiteral("Fit score blends structure quality with market alignment (trend, recent moves, "
-                                       "volatility proxy, strike distance, and DTE feasibility). It is not win "
-                                       "probability or expected return.")
-                      : QStringLiteral("Fit score measures strategy-structure alignment, not win probability. "
-                                       "Market-alignment inputs (trend/moves/volatility) were limited in this payload.");
+    result.note =
+        market_score ? QStringLiteral("Fit score blends structure quality with market alignment (trend, recent moves, "
+                                      "volatility proxy, strike distance, and DTE feasibility). It is not win "
+                                      "probability or expected return.")
+                     : QStringLiteral("Fit score measures strategy-structure alignment, not win probability. "
+                                      "Market-alignment inputs (trend/moves/volatility) were limited in this payload.");
     return result;
 }
 

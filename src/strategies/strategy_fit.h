@@ -9,12 +9,11 @@
 
 namespace strategies {
 
-struct StrategyFitInputs
-{
-    Json contracts = 1;    // sets of the structure; empty values count as 1
-    Json spot;             // price of the underlying; null when unknown
-    Json dte;              // days to expiration; null when unknown
-    Json market_context;   // market snapshot of the underlying; anything but an object is empty
+struct StrategyFitInputs {
+    Json contracts = 1;   // sets of the structure; empty values count as 1
+    Json spot;            // price of the underlying; null when unknown
+    Json dte;             // days to expiration; null when unknown
+    Json market_context;  // market snapshot of the underlying; anything but an object is empty
 };
 
 // Throws std::invalid_argument when `contracts` is neither a number nor the text of a whole

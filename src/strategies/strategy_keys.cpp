@@ -49,8 +49,8 @@ QString normalize_strategy_key(const Json& strategy_key)
     return normalize_strategy_key(detail::text_of(strategy_key));
 }
 
-FitLeg FitLeg::option(const QString& side, const QString& right, const Json& strike,
-                      std::optional<QDate> expiration, const Json& qty)
+FitLeg FitLeg::option(const QString& side, const QString& right, const Json& strike, std::optional<QDate> expiration,
+                      const Json& qty)
 {
     FitLeg leg;
     leg.attributes["leg_type"] = "OPTION";
@@ -192,9 +192,8 @@ VerticalProfile vertical_profile(const std::vector<const FitLeg*>& option_legs)
     const std::optional<double> strike_a = strike(a);
     const std::optional<double> strike_b = strike(b);
     const auto is_side = [](const QString& s) { return s == "BUY" || s == "SELL"; };
-    if (!exp_a || !exp_b || *exp_a != *exp_b || (right_a != "CALL" && right_a != "PUT")
-        || right(b) != right_a || !is_side(side_a) || !is_side(side_b) || side_a == side_b
-        || !strike_a || !strike_b) {
+    if (!exp_a || !exp_b || *exp_a != *exp_b || (right_a != "CALL" && right_a != "PUT") || right(b) != right_a ||
+        !is_side(side_a) || !is_side(side_b) || side_a == side_b || !strike_a || !strike_b) {
         return {};
     }
     const double long_strike = side_a == "BUY" ? *strike_a : *strike_b;

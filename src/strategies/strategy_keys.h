@@ -27,13 +27,12 @@ using LegExpiration = std::variant<QDate, Json>;
 // (null), text, a number or a truth value. Read attributes: leg_type ("OPTION"/"STOCK"), side
 // ("BUY"/"SELL"), right ("CALL"/"PUT"), qty, strike, underlying_symbol, and for stock legs of a
 // wheel also quantity_shares, qty_shares, shares.
-struct FitLeg
-{
+struct FitLeg {
     Json attributes = Json::object();
     std::optional<LegExpiration> expiration;
 
-    static FitLeg option(const QString& side, const QString& right, const Json& strike,
-                         std::optional<QDate> expiration, const Json& qty = 1);
+    static FitLeg option(const QString& side, const QString& right, const Json& strike, std::optional<QDate> expiration,
+                         const Json& qty = 1);
     static FitLeg stock(const QString& side, const Json& shares);
 
     // The attribute's value, or nothing when the leg has no such attribute.
@@ -42,8 +41,7 @@ struct FitLeg
 
 // Two-leg vertical spread: kind "bull_call", "bear_call", "bull_put" or "bear_put" with its
 // lower and upper strike; an empty kind and no strikes when the legs are not one.
-struct VerticalProfile
-{
+struct VerticalProfile {
     QString kind;
     std::optional<double> lower;
     std::optional<double> upper;

@@ -9,8 +9,7 @@
 
 namespace strategies {
 
-struct WheelPhaseInfo
-{
+struct WheelPhaseInfo {
     QString key;
     QString label;
     QString strategy_name;

@@ -12,8 +12,7 @@ namespace {
 using Role = std::optional<SnapshotOptionLeg>;
 using LegList = std::vector<SnapshotOptionLeg>;
 
-struct SortedLegs
-{
+struct SortedLegs {
     LegList long_calls;
     LegList short_calls;
     LegList long_puts;
@@ -92,7 +91,8 @@ std::optional<SnapshotCycleSpec> build_cycle_spec(const SnapshotContext& ctx)
     if (key == QLatin1String("pmcc")) {
         const Role long_call = first_of(legs.long_calls);
         const Role short_call = first_of(legs.short_calls);
-        spec.subtitle = ctx.symbol + QStringLiteral(" cycle view built from the current long-call anchor and income leg.");
+        spec.subtitle =
+            ctx.symbol + QStringLiteral(" cycle view built from the current long-call anchor and income leg.");
         spec.setup_title = QStringLiteral("Current Setup");
         spec.setup_lines = {spot_text, fmt_leg_summary(long_call), fmt_leg_summary(short_call)};
         spec.focus_title = QStringLiteral("Why the Structure Works");
@@ -100,14 +100,17 @@ std::optional<SnapshotCycleSpec> build_cycle_spec(const SnapshotContext& ctx)
                             QStringLiteral("The short call is the recurring income leg."),
                             QStringLiteral("Main job: manage the short call before it caps or assigns.")};
         spec.outcomes = {
-            outcome(heading("Below ", short_call, "Below short call"),
-                    {"Short call can decay away", "Long call still carries the thesis", "Often sell another short call"},
-                    "green"),
-            outcome("Near short strike", {"Income is working", "Upside starts to cap", "Roll if the thesis still holds"},
-                    "amber"),
-            outcome("Sharp drop", {"Long call loses value", "Premium softens the hit", "Risk control still matters"}, "red"),
+            outcome(
+                heading("Below ", short_call, "Below short call"),
+                {"Short call can decay away", "Long call still carries the thesis", "Often sell another short call"},
+                "green"),
+            outcome("Near short strike",
+                    {"Income is working", "Upside starts to cap", "Roll if the thesis still holds"}, "amber"),
+            outcome("Sharp drop", {"Long call loses value", "Premium softens the hit", "Risk control still matters"},
+                    "red"),
         };
-        spec.footer = QStringLiteral("PMCC behaves more like a managed income cycle than a single expiration payoff line.");
+        spec.footer =
+            QStringLiteral("PMCC behaves more like a managed income cycle than a single expiration payoff line.");
         return spec;
     }
     if (key == QLatin1String("wheel")) {
@@ -146,10 +149,10 @@ std::optional<SnapshotCycleSpec> build_cycle_spec(const SnapshotContext& ctx)
             outcome(heading("Above ", short_put, "Above short put"),
                     {"Put can expire worthless", "Premium stays booked", "Sell another CSP if the thesis remains"},
                     "green"),
-            outcome("Near strike", {"Assignment odds rise", "Review desired stock basis", "Prepare for covered-call phase"},
-                    "amber"),
-            outcome("Breakdown", {"Downside keeps growing", "Assignment may no longer be attractive", "Risk plan matters"},
-                    "red"),
+            outcome("Near strike",
+                    {"Assignment odds rise", "Review desired stock basis", "Prepare for covered-call phase"}, "amber"),
+            outcome("Breakdown",
+                    {"Downside keeps growing", "Assignment may no longer be attractive", "Risk plan matters"}, "red"),
         };
         spec.footer = QStringLiteral("Wheel entry is the opening phase of a longer income cycle.");
         return spec;
@@ -179,7 +182,8 @@ std::optional<SnapshotCycleSpec> build_cycle_spec(const SnapshotContext& ctx)
     if (key == QLatin1String("diagonal_spread")) {
         const Role primary_long = !legs.long_calls.empty() ? last_of(legs.long_calls) : last_of(legs.long_puts);
         const Role primary_short = !legs.short_calls.empty() ? first_of(legs.short_calls) : first_of(legs.short_puts);
-        spec.subtitle = ctx.symbol + QStringLiteral(" directional timing view from the current long/short diagonal legs.");
+        spec.subtitle =
+            ctx.symbol + QStringLiteral(" directional timing view from the current long/short diagonal legs.");
         spec.setup_title = QStringLiteral("Current Setup");
         spec.setup_lines = {spot_text, fmt_leg_summary(primary_long), fmt_leg_summary(primary_short)};
         spec.focus_title = QStringLiteral("What Matters Now");
@@ -188,7 +192,8 @@ std::optional<SnapshotCycleSpec> build_cycle_spec(const SnapshotContext& ctx)
                             QStringLiteral("Main job: avoid letting the short leg outrun the thesis.")};
         spec.outcomes = {
             outcome(heading("Toward ", primary_short, "Toward target"),
-                    {"Slow movement usually helps", "Short leg can decay", "Long leg keeps directional value"}, "green"),
+                    {"Slow movement usually helps", "Short leg can decay", "Long leg keeps directional value"},
+                    "green"),
             outcome("Mostly flat", {"Income can offset some drag", "Often a manageable outcome"}, "amber"),
             outcome("Too fast", {"Short leg pressure rises", "Roll or reduce if the thesis still holds"}, "red"),
         };
@@ -204,7 +209,8 @@ std::optional<SnapshotCycleSpec> build_cycle_spec(const SnapshotContext& ctx)
         spec.subtitle =
             ctx.symbol + QStringLiteral(" stock-like income view built from the synthetic anchor plus the income leg.");
         spec.setup_title = QStringLiteral("Current Setup");
-        spec.setup_lines = {spot_text, fmt_leg_summary(anchor_a), fmt_leg_summary(anchor_b), fmt_leg_summary(income_leg)};
+        spec.setup_lines = {spot_text, fmt_leg_summary(anchor_a), fmt_leg_summary(anchor_b),
+                            fmt_leg_summary(income_leg)};
         spec.focus_title = QStringLiteral("What Matters Now");
         spec.focus_lines = {QStringLiteral("The synthetic pair creates stock-like exposure."),
                             QStringLiteral("The third option is the income leg."),
@@ -215,8 +221,8 @@ std::optional<SnapshotCycleSpec> build_cycle_spec(const SnapshotContext& ctx)
                      "Rolling the income leg is often the next move"},
                     "green"),
             outcome("Choppy tape", {"Income can soften the drift", "Structure still needs monitoring"}, "amber"),
-            outcome("Adverse move", {"Stock-like risk starts to dominate", "Assignment or adjustment can matter quickly"},
-                    "red"),
+            outcome("Adverse move",
+                    {"Stock-like risk starts to dominate", "Assignment or adjustment can matter quickly"}, "red"),
         };
         spec.footer = QStringLiteral(
             "Synthetic income trades are usually clearer as a structure cycle than as a simple payoff picture.");

@@ -12,8 +12,7 @@
 
 namespace trade {
 
-struct SnapshotOutcome
-{
+struct SnapshotOutcome {
     QString title;
     QStringList lines;
     QString tone;  // "green", "amber", "red"; anything else is drawn neutral blue
@@ -21,8 +20,7 @@ struct SnapshotOutcome
     bool operator==(const SnapshotOutcome&) const = default;
 };
 
-struct SnapshotCycleSpec
-{
+struct SnapshotCycleSpec {
     QString title;
     QString subtitle;
     QString setup_title;
@@ -35,8 +33,7 @@ struct SnapshotCycleSpec
     bool operator==(const SnapshotCycleSpec&) const = default;
 };
 
-struct SnapshotContext
-{
+struct SnapshotContext {
     QString strategy_key;  // normalised here
     QString strategy_label;
     QString symbol;

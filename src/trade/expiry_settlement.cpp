@@ -84,10 +84,9 @@ QString note_line(int index, const OptionLegRecord& leg, const QDate& day, const
                   double settlement_price, const QString& source)
 {
     return QString::fromStdString(fmt::format(
-        "Leg {}: {} {:g} {} {:g} exp {} -> {} @ {:.2f} using {}", index + 1,
-        common::title_case(leg.side).toStdString(), static_cast<double>(leg.contracts),
-        common::title_case(leg.right).toStdString(), leg.strike, day_text(day).toStdString(),
-        outcome.toStdString(), settlement_price, source.toStdString()));
+        "Leg {}: {} {:g} {} {:g} exp {} -> {} @ {:.2f} using {}", index + 1, common::title_case(leg.side).toStdString(),
+        static_cast<double>(leg.contracts), common::title_case(leg.right).toStdString(), leg.strike,
+        day_text(day).toStdString(), outcome.toStdString(), settlement_price, source.toStdString()));
 }
 
 QString closing_line(const std::optional<double>& realized)
@@ -370,8 +369,9 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
             }
             leg.exit_price = quote.settlement_price;
             changed = true;
-            const auto outcome = trade::paper_expiration_outcome(leg.side.trimmed().toUpper(), leg.right.trimmed().toUpper(),
-                                                                 leg.strike, quote.underlying_price.value_or(0.0));
+            const auto outcome =
+                trade::paper_expiration_outcome(leg.side.trimmed().toUpper(), leg.right.trimmed().toUpper(), leg.strike,
+                                                quote.underlying_price.value_or(0.0));
             lines << note_line(i, leg, day, outcome_text(outcome.event_kind), *quote.settlement_price, quote.source);
         }
         if (!lines.isEmpty() && !journal_has_expiration_entry(trade, text, keys)) {

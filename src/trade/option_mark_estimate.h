@@ -13,9 +13,9 @@ namespace kestrava {
 double option_intrinsic_value(double spot, double strike, const QString& right);
 
 struct MarkEstimateContext {
-    Json live_snapshot;             // the trade's stored live snapshot (may be null)
-    Json entry_snapshot;            // market values stored at entry (may be null)
-    bool allow_live_lookup = false; // may ask the quote service for the latest price
+    Json live_snapshot;              // the trade's stored live snapshot (may be null)
+    Json entry_snapshot;             // market values stored at entry (may be null)
+    bool allow_live_lookup = false;  // may ask the quote service for the latest price
 };
 
 // `leg` is an option leg in its dictionary form; only "strike", "entry_price" and "right" are

@@ -14,8 +14,7 @@ QString iso_date_or_empty(const QDate& date)
     return date.isValid() ? date.toString(Qt::ISODate) : QString();
 }
 
-struct BookTotals
-{
+struct BookTotals {
     int quantity = 0;
     double value = 0.0;
 };
@@ -53,8 +52,8 @@ double CloseSummary::avg_close_price() const
 
 PositionKey position_key_for_leg(const OptionLeg& leg)
 {
-    return {leg.underlying_symbol.trimmed().toUpper(), leg.option_symbol.trimmed(),
-            iso_date_or_empty(leg.expiration), leg.strike, leg.right.trimmed().toUpper()};
+    return {leg.underlying_symbol.trimmed().toUpper(), leg.option_symbol.trimmed(), iso_date_or_empty(leg.expiration),
+            leg.strike, leg.right.trimmed().toUpper()};
 }
 
 CloseSummaries compute_close_summaries(const std::vector<OptionLeg>& legs)
@@ -111,8 +110,7 @@ void consume_fifo(LotQueue& lots, int qty_to_close)
     }
 }
 
-OptionBooks build_remaining_option_books(const std::vector<OptionLeg>& legs,
-                                         const QString& fallback_underlying)
+OptionBooks build_remaining_option_books(const std::vector<OptionLeg>& legs, const QString& fallback_underlying)
 {
     OptionBooks books;
     for (const OptionLeg& leg : legs) {
@@ -144,9 +142,9 @@ OptionBooks build_remaining_option_books(const std::vector<OptionLeg>& legs,
     return books;
 }
 
-std::vector<OptionPositionSummary> list_remaining_option_positions(
-    const std::vector<OptionLeg>& legs, const QString& fallback_underlying,
-    const std::optional<QString>& side_filter)
+std::vector<OptionPositionSummary> list_remaining_option_positions(const std::vector<OptionLeg>& legs,
+                                                                   const QString& fallback_underlying,
+                                                                   const std::optional<QString>& side_filter)
 {
     const OptionBooks books = build_remaining_option_books(legs, fallback_underlying);
     const QString wanted = side_filter.value_or(QString()).toUpper().trimmed();
@@ -170,15 +168,15 @@ std::vector<OptionPositionSummary> list_remaining_option_positions(
                 continue;
             }
             const double average = kestrava::neumaier_sum(values) / quantity;
-            out.push_back({key, side, quantity, average, key.underlying, key.expiration, key.strike,
-                           key.right.toUpper()});
+            out.push_back(
+                {key, side, quantity, average, key.underlying, key.expiration, key.strike, key.right.toUpper()});
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const OptionPositionSummary& a, const OptionPositionSummary& b) {
         const QString ea = iso_date_or_empty(a.expiration);
         const QString eb = iso_date_or_empty(b.expiration);
-        return std::tie(a.underlying_symbol, ea, a.right, a.strike, a.side)
-               < std::tie(b.underlying_symbol, eb, b.right, b.strike, b.side);
+        return std::tie(a.underlying_symbol, ea, a.right, a.strike, a.side) <
+               std::tie(b.underlying_symbol, eb, b.right, b.strike, b.side);
     });
     return out;
 }
@@ -187,8 +185,7 @@ OpenContractCounts compute_open_contract_counts_from_legs(const std::vector<Opti
                                                           const QString& fallback_underlying)
 {
     const OptionBooks books = build_remaining_option_books(legs, fallback_underlying);
-    return {std::max(0, book_totals(books.long_open).quantity),
-            std::max(0, book_totals(books.short_open).quantity)};
+    return {std::max(0, book_totals(books.long_open).quantity), std::max(0, book_totals(books.short_open).quantity)};
 }
 
 std::optional<double> compute_open_contract_avg_entry_from_legs(const std::vector<OptionLeg>& legs,

@@ -22,43 +22,39 @@ namespace trade {
 
 // One exact position: the option symbol takes part, so differently spelled symbols of one
 // series are different positions.
-struct PositionKey
-{
+struct PositionKey {
     QString underlying;       // trimmed, upper case
     QString option_symbol;    // trimmed, case kept
     QString expiration_text;  // ISO date, empty without one
     double strike = 0.0;
-    QString right;            // trimmed, upper case
+    QString right;  // trimmed, upper case
 
     bool operator==(const PositionKey&) const = default;
 };
 
-struct OptionSeriesKey
-{
+struct OptionSeriesKey {
     QString underlying;  // the leg's, else the fallback; trimmed, upper case
     QDate expiration;    // null when absent
     double strike = 0.0;
-    QString right;       // trimmed, upper case
+    QString right;  // trimmed, upper case
 
     bool operator==(const OptionSeriesKey&) const = default;
 };
 
-struct CloseSummary
-{
+struct CloseSummary {
     int opened_qty = 0;
     double opened_value = 0.0;
     int closed_qty = 0;
     double closed_value = 0.0;
 
-    int remaining_qty() const;        // never below 0
-    double avg_open_price() const;    // 0.0 without opened contracts
-    double avg_close_price() const;   // 0.0 without closed contracts
+    int remaining_qty() const;       // never below 0
+    double avg_open_price() const;   // 0.0 without opened contracts
+    double avg_close_price() const;  // 0.0 without closed contracts
 
     bool operator==(const CloseSummary&) const = default;
 };
 
-struct OptionLot
-{
+struct OptionLot {
     int quantity = 0;
     double open_price = 0.0;
     int leg_index = 0;
@@ -71,8 +67,7 @@ using LotQueue = std::deque<OptionLot>;
 
 // Mapping kept in the order keys were first touched.
 template <typename Key, typename Value>
-class OrderedMap
-{
+class OrderedMap {
 public:
     using Entry = std::pair<Key, Value>;
 
@@ -107,20 +102,17 @@ private:
 using CloseSummaryMap = OrderedMap<PositionKey, CloseSummary>;
 using OptionBook = OrderedMap<OptionSeriesKey, LotQueue>;
 
-struct CloseSummaries
-{
+struct CloseSummaries {
     CloseSummaryMap long_map;   // bought to open, sold to close
     CloseSummaryMap short_map;  // sold to open, bought to close
 };
 
-struct OptionBooks
-{
+struct OptionBooks {
     OptionBook long_open;
     OptionBook short_open;
 };
 
-struct OptionPositionSummary
-{
+struct OptionPositionSummary {
     OptionSeriesKey key;
     QString side;  // "BUY" long, "SELL" short
     int quantity = 0;
@@ -143,18 +135,16 @@ OptionSeriesKey option_series_key_for_leg(const OptionLeg& leg, const QString& f
 void consume_fifo(LotQueue& lots, int qty_to_close);
 
 // Only rights "CALL"/"PUT" count; side and open/close are upper-cased but not trimmed.
-OptionBooks build_remaining_option_books(const std::vector<OptionLeg>& legs,
-                                         const QString& fallback_underlying = {});
+OptionBooks build_remaining_option_books(const std::vector<OptionLeg>& legs, const QString& fallback_underlying = {});
 
 // One entry per series and side still holding contracts, with the FIFO average open price,
 // sorted by underlying, expiration text, right, strike, side. A `side_filter` of "BUY" or "SELL"
 // (any case, blanks allowed) keeps that side; any other non-empty text keeps nothing.
-std::vector<OptionPositionSummary> list_remaining_option_positions(
-    const std::vector<OptionLeg>& legs, const QString& fallback_underlying = {},
-    const std::optional<QString>& side_filter = std::nullopt);
+std::vector<OptionPositionSummary>
+list_remaining_option_positions(const std::vector<OptionLeg>& legs, const QString& fallback_underlying = {},
+                                const std::optional<QString>& side_filter = std::nullopt);
 
-struct OpenContractCounts
-{
+struct OpenContractCounts {
     int long_contracts = 0;
     int short_contracts = 0;
 

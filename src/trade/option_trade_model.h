@@ -21,8 +21,7 @@ namespace trade {
 
 using kestrava::CONTRACT_MULTIPLIER;
 
-struct StockLeg
-{
+struct StockLeg {
     QString underlying_symbol;
     QString side;
     int quantity_shares = 0;
@@ -33,8 +32,7 @@ struct StockLeg
     bool operator==(const StockLeg&) const = default;
 };
 
-struct OptionLeg
-{
+struct OptionLeg {
     QString underlying_symbol;
     QString option_symbol;
     QDate expiration;
@@ -61,8 +59,7 @@ struct OptionLeg
 // Current instant in UTC, milliseconds kept.
 QDateTime utc_now_precise();
 
-struct TradeRecord
-{
+struct TradeRecord {
     std::optional<int> id;
     QString strategy;
     QString strategy_key;

@@ -20,7 +20,8 @@ QString read_word(const Json& value)
 double read_number(const Json& value, const char* name)
 {
     switch (value.type()) {
-    case Json::value_t::null: return 0.0;
+    case Json::value_t::null:
+        return 0.0;
     case Json::value_t::boolean:
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
@@ -38,7 +39,8 @@ double read_number(const Json& value, const char* name)
         }
         throw std::invalid_argument(std::string(name) + ": not a number: " + text);
     }
-    default: break;
+    default:
+        break;
     }
     throw std::invalid_argument(std::string(name) + ": not a number");
 }
@@ -46,10 +48,14 @@ double read_number(const Json& value, const char* name)
 long long read_quantity(const Json& value)
 {
     switch (value.type()) {
-    case Json::value_t::null: return 0;
-    case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
-    case Json::value_t::number_integer: return value.get<std::int64_t>();
-    case Json::value_t::number_unsigned: return static_cast<long long>(value.get<std::uint64_t>());
+    case Json::value_t::null:
+        return 0;
+    case Json::value_t::boolean:
+        return value.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer:
+        return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned:
+        return static_cast<long long>(value.get<std::uint64_t>());
     case Json::value_t::number_float: {
         const double v = value.get<double>();
         if (!std::isfinite(v)) {
@@ -67,7 +73,8 @@ long long read_quantity(const Json& value)
         }
         throw std::invalid_argument("quantity_contracts: not a whole number: " + text);
     }
-    default: break;
+    default:
+        break;
     }
     throw std::invalid_argument("quantity_contracts: not a whole number");
 }
@@ -128,8 +135,8 @@ PaperExpirationOutcome paper_expiration_outcome(const ExpirationArgs& args)
     return outcome_of(side, right, strike, close);
 }
 
-PaperExpirationOutcome paper_expiration_outcome(const QString& position_side, const QString& right,
-                                                double strike, double underlying_close)
+PaperExpirationOutcome paper_expiration_outcome(const QString& position_side, const QString& right, double strike,
+                                                double underlying_close)
 {
     return outcome_of(position_side.trimmed().toUpper(), right.trimmed().toUpper(), strike == 0.0 ? 0.0 : strike,
                       underlying_close == 0.0 ? 0.0 : underlying_close);

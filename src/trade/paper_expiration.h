@@ -20,18 +20,16 @@ inline constexpr char EVENT_EXPIRATION[] = "EXPIRATION";
 inline constexpr char EVENT_ASSIGNMENT[] = "ASSIGNMENT";
 inline constexpr char EVENT_EXERCISE[] = "EXERCISE";
 
-struct PaperExpirationOutcome
-{
+struct PaperExpirationOutcome {
     const bool itm;
-    const QString event_kind;                   // EXPIRATION, ASSIGNMENT or EXERCISE
-    const std::optional<QString> stock_side;    // BUY or SELL; none with EXPIRATION
+    const QString event_kind;                      // EXPIRATION, ASSIGNMENT or EXERCISE
+    const std::optional<QString> stock_side;       // BUY or SELL; none with EXPIRATION
     const std::optional<double> stock_fill_price;  // the strike; none with EXPIRATION
 
     bool operator==(const PaperExpirationOutcome&) const = default;
 };
 
-struct OptionLifecycleDecision
-{
+struct OptionLifecycleDecision {
     const QString event_kind;
     const std::optional<QString> stock_side;
     const std::optional<double> stock_fill_price;
@@ -41,30 +39,26 @@ struct OptionLifecycleDecision
     bool operator==(const OptionLifecycleDecision&) const = default;
 };
 
-struct ItmArgs
-{
+struct ItmArgs {
     Json right;
     Json strike;
     Json underlying_close;
 };
 
-struct RealizedDeltaArgs
-{
+struct RealizedDeltaArgs {
     Json position_side;
     Json avg_open_price;
     Json quantity_contracts;
 };
 
-struct ExpirationArgs
-{
+struct ExpirationArgs {
     Json position_side;
     Json right;
     Json strike;
     Json underlying_close;
 };
 
-struct LifecycleArgs
-{
+struct LifecycleArgs {
     Json position_side;
     Json right;
     Json strike;
@@ -84,8 +78,8 @@ double paper_stock_fill_price(const Json& strike);
 
 PaperExpirationOutcome paper_expiration_outcome(const ExpirationArgs& args);
 // Typed form for callers that already hold the leg's values.
-PaperExpirationOutcome paper_expiration_outcome(const QString& position_side, const QString& right,
-                                                double strike, double underlying_close);
+PaperExpirationOutcome paper_expiration_outcome(const QString& position_side, const QString& right, double strike,
+                                                double underlying_close);
 
 // Decision for a leg whose expiration close may be unknown: with an expired leg and a close
 // above zero it is the expiration outcome; otherwise an exercise (long) or assignment (short)

@@ -10,8 +10,7 @@ namespace trade {
 
 namespace {
 
-struct OptionTerms
-{
+struct OptionTerms {
     double qty = 0.0;
     double premium = 0.0;
     bool bought = false;
@@ -26,8 +25,7 @@ OptionTerms option_terms(const SnapshotLeg& leg, std::int64_t contracts)
     return t;
 }
 
-struct StockPosition
-{
+struct StockPosition {
     std::int64_t shares = 0;
     std::optional<double> entry;
 };
@@ -192,8 +190,8 @@ std::vector<double> infer_breakevens(const std::vector<double>& xs, const std::v
         }
     }
     const auto n = static_cast<std::ptrdiff_t>(unique.size());
-    const std::ptrdiff_t keep = max_points >= 0 ? std::min<std::ptrdiff_t>(max_points, n)
-                                                : std::max<std::ptrdiff_t>(0, n + max_points);
+    const std::ptrdiff_t keep =
+        max_points >= 0 ? std::min<std::ptrdiff_t>(max_points, n) : std::max<std::ptrdiff_t>(0, n + max_points);
     unique.resize(static_cast<std::size_t>(keep));
     return unique;
 }
@@ -207,7 +205,8 @@ std::vector<SnapshotOptionLeg> option_leg_dicts_from_payload_legs(const std::vec
         }
         out.push_back({snapshot_upper(leg.read("side", "", "")), snapshot_upper(leg.read("right", "", "")),
                        common::safe_float(leg.read("strike", nullptr)), leg.read("expiration", nullptr),
-                       snapshot_whole(leg.read("qty", 0, 0), "option qty"), common::safe_float(leg.read("mid", nullptr))});
+                       snapshot_whole(leg.read("qty", 0, 0), "option qty"),
+                       common::safe_float(leg.read("mid", nullptr))});
     }
     return out;
 }

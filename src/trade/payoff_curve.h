@@ -18,8 +18,7 @@
 namespace trade {
 
 // Prices ascending and P/L in dollars, equal in length; both empty means nothing to draw.
-struct PayoffCurve
-{
+struct PayoffCurve {
     std::vector<double> xs;
     std::vector<double> ys;
 
@@ -28,8 +27,7 @@ struct PayoffCurve
 
 // One option leg as the cycle pictures and the leg summary read it. `expiration` is passed on
 // as the leg carries it (null when absent); `qty` is not scaled by any contracts count.
-struct SnapshotOptionLeg
-{
+struct SnapshotOptionLeg {
     QString side;   // upper case, may be empty
     QString right;  // upper case, may be empty
     std::optional<double> strike;
@@ -50,8 +48,7 @@ PayoffCurve compute_payload_payoff_curve(const Json& payload, const std::vector<
 // Prices where the curve crosses or touches zero, by linear interpolation, rounded to cents;
 // a value closer than 0.05 to one already found is dropped. At most `max_points` (a negative
 // count drops that many from the end). Empty for empty or unequal inputs.
-std::vector<double> infer_breakevens(const std::vector<double>& xs, const std::vector<double>& ys,
-                                     int max_points = 4);
+std::vector<double> infer_breakevens(const std::vector<double>& xs, const std::vector<double>& ys, int max_points = 4);
 
 // Every option leg, in leg order.
 std::vector<SnapshotOptionLeg> option_leg_dicts_from_payload_legs(const std::vector<SnapshotLeg>& legs);

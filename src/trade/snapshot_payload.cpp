@@ -19,8 +19,8 @@ namespace {
 
 }  // namespace
 
-SnapshotLeg SnapshotLeg::option(const QString& side, const QString& right, const Json& strike,
-                                const Json& expiration, const Json& qty, const Json& mid)
+SnapshotLeg SnapshotLeg::option(const QString& side, const QString& right, const Json& strike, const Json& expiration,
+                                const Json& qty, const Json& mid)
 {
     SnapshotLeg leg;
     leg.attributes = Json{{"leg_type", "OPTION"},
@@ -90,8 +90,10 @@ std::optional<std::int64_t> snapshot_int(const Json& value)
 std::int64_t snapshot_whole(const Json& value, const char* what)
 {
     switch (value.type()) {
-    case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
-    case Json::value_t::number_integer: return value.get<std::int64_t>();
+    case Json::value_t::boolean:
+        return value.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer:
+        return value.get<std::int64_t>();
     case Json::value_t::number_unsigned: {
         const std::uint64_t u = value.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -111,7 +113,8 @@ std::int64_t snapshot_whole(const Json& value, const char* what)
             return *v;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     fail(what, value);
 }

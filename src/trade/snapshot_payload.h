@@ -22,13 +22,12 @@
 
 namespace trade {
 
-struct SnapshotLeg
-{
+struct SnapshotLeg {
     Json attributes = Json::object();
 
     // An option leg as the journal supplies one.
-    static SnapshotLeg option(const QString& side, const QString& right, const Json& strike,
-                              const Json& expiration, const Json& qty, const Json& mid);
+    static SnapshotLeg option(const QString& side, const QString& right, const Json& strike, const Json& expiration,
+                              const Json& qty, const Json& mid);
     // Shares per strategy unit at their entry price.
     static SnapshotLeg stock(const Json& qty, const Json& mid);
 

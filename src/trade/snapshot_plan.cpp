@@ -22,8 +22,8 @@ SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<Snapsh
     const QString key = snapshot_strategy_key(payload_value(payload, "strategy_key"));
     const QString ticker = payload_ticker(payload);
     const std::optional<double> spot = payload_spot(payload);
-    const std::int64_t units = std::max<std::int64_t>(
-        1, common::is_empty_value(contracts) ? 1 : snapshot_whole(contracts, "contracts"));
+    const std::int64_t units =
+        std::max<std::int64_t>(1, common::is_empty_value(contracts) ? 1 : snapshot_whole(contracts, "contracts"));
 
     if (strategy_uses_cycle_snapshot(key)) {
         std::int64_t shares = 0;
@@ -32,8 +32,8 @@ SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<Snapsh
                 shares += std::max<std::int64_t>(0, snapshot_whole(leg.read("qty", 0, 0), "stock qty"));
             }
         }
-        const SnapshotContext ctx{key, strategy_display_name(key), ticker, spot,
-                                  option_leg_dicts_from_payload_legs(legs), shares * units};
+        const SnapshotContext ctx{
+            key, strategy_display_name(key), ticker, spot, option_leg_dicts_from_payload_legs(legs), shares * units};
         if (std::optional<SnapshotCycleSpec> spec = build_cycle_spec(ctx)) {
             return CycleDiagramInput{std::move(*spec), compact ? CYCLE_COMPACT_FIGSIZE : CYCLE_FIGSIZE};
         }

@@ -16,20 +16,18 @@
 
 namespace trade {
 
-struct PayoffChartInput
-{
+struct PayoffChartInput {
     std::vector<double> xs;
     std::vector<double> ys;
     QString title;
     QString subtitle;
     std::optional<double> spot;
-    std::vector<double> strikes;     // leg order, repeats kept
+    std::vector<double> strikes;  // leg order, repeats kept
     std::vector<double> breakevens;
     FigureSize figsize = PAYOFF_FIGSIZE;
 };
 
-struct CycleDiagramInput
-{
+struct CycleDiagramInput {
     SnapshotCycleSpec spec;
     FigureSize figsize = CYCLE_FIGSIZE;
 };
@@ -40,8 +38,8 @@ using SnapshotPlan = std::variant<std::monostate, PayoffChartInput, CycleDiagram
 // The picture of a journal trade's snapshot payload and legs: the cycle diagram for the cycle
 // strategies, else the payoff chart of `contracts` strategy units (below 1 counts as 1).
 // Unreadable quantities and premiums throw std::invalid_argument.
-SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<SnapshotLeg>& legs,
-                                   const Json& contracts = 1, bool compact = true);
+SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<SnapshotLeg>& legs, const Json& contracts = 1,
+                                   bool compact = true);
 
 // "<Display Name> Snapshot", or "Trade Snapshot" for the empty key.
 QString snapshot_title(const QString& strategy_key);

@@ -11,9 +11,8 @@ namespace trade {
 bool strategy_uses_cycle_snapshot(const QString& strategy_key)
 {
     static const QSet<QString> cycle_keys{
-        QStringLiteral("pmcc"),          QStringLiteral("wheel"),
-        QStringLiteral("calendar_call"), QStringLiteral("calendar_put"),
-        QStringLiteral("diagonal_spread"), QStringLiteral("synthetic_covered_call"),
+        QStringLiteral("pmcc"),          QStringLiteral("wheel"),           QStringLiteral("calendar_call"),
+        QStringLiteral("calendar_put"),  QStringLiteral("diagonal_spread"), QStringLiteral("synthetic_covered_call"),
         QStringLiteral("synthetic_put"),
     };
     return cycle_keys.contains(strategies::normalize_strategy_key(strategy_key));

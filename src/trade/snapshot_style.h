@@ -7,8 +7,7 @@ namespace trade {
 
 inline constexpr int SNAPSHOT_DPI = 100;
 
-struct FigureSize
-{
+struct FigureSize {
     double width = 0.0;   // inches
     double height = 0.0;  // inches
 

@@ -34,8 +34,8 @@ std::vector<QString> chunks_of(const QString& text)
             current_blank = blank;
         }
         current += c;
-        if (!blank && c == QLatin1Char('-') && i > 0 && i + 1 < text.size() && text.at(i - 1).isLetterOrNumber()
-            && text.at(i + 1).isLetter()) {
+        if (!blank && c == QLatin1Char('-') && i > 0 && i + 1 < text.size() && text.at(i - 1).isLetterOrNumber() &&
+            text.at(i + 1).isLetter()) {
             flush();
         }
     }

@@ -8,8 +8,7 @@
 
 namespace kestrava {
 
-struct ThesisTag
-{
+struct ThesisTag {
     const char* label;
     const char* key;
 };

@@ -18,9 +18,8 @@ std::optional<QDateTime> normalized_entry_timestamp(const std::optional<QDateTim
     if (!value || !value->isValid()) {
         return std::nullopt;
     }
-    QDateTime utc = value->timeSpec() == Qt::LocalTime
-                        ? QDateTime(value->date(), value->time(), QTimeZone::utc())
-                        : value->toUTC();
+    QDateTime utc =
+        value->timeSpec() == Qt::LocalTime ? QDateTime(value->date(), value->time(), QTimeZone::utc()) : value->toUTC();
     const QTime t = utc.time();
     utc.setTime(QTime(t.hour(), t.minute(), t.second()));
     return utc;
@@ -41,8 +40,7 @@ double signed_amount(const QString& side, int quantity, double price, double mul
     return sign * qty * price * multiplier;
 }
 
-struct Candidate
-{
+struct Candidate {
     std::optional<QDateTime> stamp;
     double amount = 0.0;
 };
@@ -65,8 +63,8 @@ std::optional<double> compute_trade_entry_cashflow(const TradeRecord& trade)
         if (leg.open_close.trimmed().toUpper() != QLatin1String("OPEN")) {
             continue;
         }
-        candidates.push_back({stamp_of(leg.created_at),
-                              signed_amount(leg.side, leg.quantity, leg.price, CONTRACT_MULTIPLIER)});
+        candidates.push_back(
+            {stamp_of(leg.created_at), signed_amount(leg.side, leg.quantity, leg.price, CONTRACT_MULTIPLIER)});
     }
     for (const StockLeg& leg : trade.stock_legs) {
         candidates.push_back({stamp_of(leg.created_at), signed_amount(leg.side, leg.quantity_shares, leg.price, 1.0)});

@@ -244,8 +244,9 @@ std::optional<SessionClose> get_settlement_close(const QString& symbol, const QD
     }
 }
 
-std::pair<std::optional<OptionQuote>, std::optional<QString>> get_option_quote_with_reason(
-    const QString& underlying_symbol, const DateLike& expiration, const Json& strike, const QString& right)
+std::pair<std::optional<OptionQuote>, std::optional<QString>>
+get_option_quote_with_reason(const QString& underlying_symbol, const DateLike& expiration, const Json& strike,
+                             const QString& right)
 {
     using Reply = std::pair<std::optional<OptionQuote>, std::optional<QString>>;
     const auto exp = to_expiration_str(expiration);
@@ -319,8 +320,10 @@ std::optional<OptionQuote> get_option_quote(const QString& underlying_symbol, co
     return get_option_quote_with_reason(underlying_symbol, expiration, strike, right).first;
 }
 
-std::pair<std::optional<double>, std::optional<QString>> get_option_mark_with_reason(
-    const QString& underlying_symbol, const DateLike& expiration, const Json& strike, const QString& right)
+std::pair<std::optional<double>, std::optional<QString>> get_option_mark_with_reason(const QString& underlying_symbol,
+                                                                                     const DateLike& expiration,
+                                                                                     const Json& strike,
+                                                                                     const QString& right)
 {
     const auto [q, reason] = get_option_quote_with_reason(underlying_symbol, expiration, strike, right);
     if (!q) {
@@ -335,8 +338,8 @@ std::pair<std::optional<double>, std::optional<QString>> get_option_mark_with_re
     return {std::nullopt, QStringLiteral("quote empty")};
 }
 
-std::optional<double> get_option_mark(const QString& underlying_symbol, const DateLike& expiration,
-                                      const Json& strike, const QString& right)
+std::optional<double> get_option_mark(const QString& underlying_symbol, const DateLike& expiration, const Json& strike,
+                                      const QString& right)
 {
     return get_option_mark_with_reason(underlying_symbol, expiration, strike, right).first;
 }
@@ -376,8 +379,8 @@ std::optional<double> get_option_execution_price_from_quote(const Json& quote, c
 }
 
 std::optional<double> get_option_execution_price(const QString& underlying_symbol, const DateLike& expiration,
-                                                  const Json& strike, const QString& right, const QString& side,
-                                                  const Json& mid_improvement_pct)
+                                                 const Json& strike, const QString& right, const QString& side,
+                                                 const Json& mid_improvement_pct)
 {
     const auto q = get_option_quote(underlying_symbol, expiration, strike, right);
     return get_option_execution_price_from_quote(q ? q->to_json() : Json::object(), side, mid_improvement_pct);

@@ -19,7 +19,7 @@ namespace trade {
 using DateLike = std::variant<QString, QDate, QDateTime>;
 
 struct OptionQuote {
-    double bid = 0.0;   // 0.0 stands for no value; NaN passes through
+    double bid = 0.0;  // 0.0 stands for no value; NaN passes through
     double ask = 0.0;
     double last = 0.0;
     Json to_json() const;  // {"bid", "ask", "last"} in that order
@@ -53,14 +53,17 @@ std::optional<TimedPrice> get_underlying_last_with_time(const QString& symbol);
 
 // `strike` is a number or numeric text; `right` "PUT" selects puts, anything else calls.
 // Errors of malformed chain data (a cell that is no number) are thrown as std::invalid_argument.
-std::pair<std::optional<OptionQuote>, std::optional<QString>> get_option_quote_with_reason(
-    const QString& underlying_symbol, const DateLike& expiration, const Json& strike, const QString& right);
+std::pair<std::optional<OptionQuote>, std::optional<QString>>
+get_option_quote_with_reason(const QString& underlying_symbol, const DateLike& expiration, const Json& strike,
+                             const QString& right);
 std::optional<OptionQuote> get_option_quote(const QString& underlying_symbol, const DateLike& expiration,
                                             const Json& strike, const QString& right);
-std::pair<std::optional<double>, std::optional<QString>> get_option_mark_with_reason(
-    const QString& underlying_symbol, const DateLike& expiration, const Json& strike, const QString& right);
-std::optional<double> get_option_mark(const QString& underlying_symbol, const DateLike& expiration,
-                                      const Json& strike, const QString& right);
+std::pair<std::optional<double>, std::optional<QString>> get_option_mark_with_reason(const QString& underlying_symbol,
+                                                                                     const DateLike& expiration,
+                                                                                     const Json& strike,
+                                                                                     const QString& right);
+std::optional<double> get_option_mark(const QString& underlying_symbol, const DateLike& expiration, const Json& strike,
+                                      const QString& right);
 std::optional<double> get_option_natural_price(const QString& underlying_symbol, const DateLike& expiration,
                                                const Json& strike, const QString& right, const QString& side);
 // `quote` is a map with "bid", "ask", "last" (or empty/null); `mid_improvement_pct` a number,
@@ -69,7 +72,7 @@ std::optional<double> get_option_natural_price(const QString& underlying_symbol,
 std::optional<double> get_option_execution_price_from_quote(const Json& quote, const QString& side,
                                                             const Json& mid_improvement_pct = 0.0);
 std::optional<double> get_option_execution_price(const QString& underlying_symbol, const DateLike& expiration,
-                                                  const Json& strike, const QString& right, const QString& side,
-                                                  const Json& mid_improvement_pct = 0.0);
+                                                 const Json& strike, const QString& right, const QString& side,
+                                                 const Json& mid_improvement_pct = 0.0);
 
 }  // namespace trade

@@ -15,8 +15,8 @@
 namespace kestrava {
 
 using common::json_member;
-using common::json_to_float;
 using common::json_or_null;
+using common::json_to_float;
 
 namespace {
 
@@ -93,13 +93,15 @@ void put_unknown_members(Json& d, const Json& unknown)
     }
 }
 
-constexpr const char* LEG_FIELDS[] = {"side", "contracts", "right", "strike", "expiration", "entry_price", "exit_price"};
+constexpr const char* LEG_FIELDS[] = {"side",       "contracts",   "right",     "strike",
+                                      "expiration", "entry_price", "exit_price"};
 constexpr const char* ENTRY_FIELDS[] = {"entry_id", "created_at", "kind", "title", "note", "payload"};
 constexpr const char* TRADE_FIELDS[] = {
-    "trade_id", "created_at", "updated_at", "asset_type", "symbol", "company_name", "status", "opened_at",
-    "closed_at", "strategy_template", "thesis_tags", "thesis_summary", "thesis_payload", "thesis_notes", "notes",
-    "entry_snapshot", "live_snapshot", "stock_position_side", "stock_quantity", "stock_entry_price",
-    "stock_exit_price", "fees", "option_legs", "journal_entries"};
+    "trade_id",         "created_at",     "updated_at",          "asset_type",     "symbol",
+    "company_name",     "status",         "opened_at",           "closed_at",      "strategy_template",
+    "thesis_tags",      "thesis_summary", "thesis_payload",      "thesis_notes",   "notes",
+    "entry_snapshot",   "live_snapshot",  "stock_position_side", "stock_quantity", "stock_entry_price",
+    "stock_exit_price", "fees",           "option_legs",         "journal_entries"};
 
 QString trimmed_text(const Json& value)
 {
@@ -121,8 +123,10 @@ QString kept_text(const Json& value, Fallback fallback)
 std::optional<std::int64_t> as_int(const Json& value)
 {
     switch (value.type()) {
-    case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
-    case Json::value_t::number_integer: return value.get<std::int64_t>();
+    case Json::value_t::boolean:
+        return value.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer:
+        return value.get<std::int64_t>();
     case Json::value_t::number_unsigned: {
         const auto u = value.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -137,8 +141,10 @@ std::optional<std::int64_t> as_int(const Json& value)
         }
         return static_cast<std::int64_t>(d);
     }
-    case Json::value_t::string: return common::parse_int_text(value.get_ref<const std::string&>());
-    default: return std::nullopt;
+    case Json::value_t::string:
+        return common::parse_int_text(value.get_ref<const std::string&>());
+    default:
+        return std::nullopt;
     }
 }
 
@@ -175,16 +181,15 @@ QString iso_timestamp(const QDateTime& time)
     const QDateTime utc = time.toUTC();
     const QDate d = utc.date();
     const QTime t = utc.time();
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
-                             t.minute(), t.second());
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second());
 }
 
 QString utc_now_iso()
 {
     // Records stamp several fields at once (and readers fill defaults for many records), so the
     // text of the current second is kept and reused.
-    struct Cache
-    {
+    struct Cache {
         qint64 second = std::numeric_limits<qint64>::min();
         QString text;
     };
@@ -427,8 +432,7 @@ Json TradeRecord::to_dict() const
 namespace {
 
 // Writes one object of the file layout member by member, as dump_json_file_text_at writes it.
-class FileObjectWriter
-{
+class FileObjectWriter {
 public:
     FileObjectWriter(std::string& out, int depth) : out_(out), depth_(depth) {}
 
@@ -562,9 +566,8 @@ void TradeRecord::append_file_text(std::string& out, int depth) const
     w.text("opened_at", opened_at);
     w.text("closed_at", closed_at);
     w.text("strategy_template", strategy_template);
-    w.list("thesis_tags", static_cast<size_t>(thesis_tags.size()), [&](size_t i, int) {
-        FileObjectWriter::append_text(out, thesis_tags[static_cast<qsizetype>(i)]);
-    });
+    w.list("thesis_tags", static_cast<size_t>(thesis_tags.size()),
+           [&](size_t i, int) { FileObjectWriter::append_text(out, thesis_tags[static_cast<qsizetype>(i)]); });
     w.text("thesis_summary", thesis_summary);
     w.dictionary("thesis_payload", thesis_payload);
     w.text("thesis_notes", thesis_notes);
@@ -576,9 +579,8 @@ void TradeRecord::append_file_text(std::string& out, int depth) const
     w.value("stock_entry_price", optional_number(stock_entry_price));
     w.value("stock_exit_price", optional_number(stock_exit_price));
     w.value("fees", Json(fees));
-    w.list("option_legs", option_legs.size(), [&](size_t i, int at) {
-        common::append_json_file_text(out, option_legs[i].to_dict(), at);
-    });
+    w.list("option_legs", option_legs.size(),
+           [&](size_t i, int at) { common::append_json_file_text(out, option_legs[i].to_dict(), at); });
     // The readable entries with the unreadable ones put back at their places, as to_dict does.
     std::vector<std::pair<const JournalEntryRecord*, const Json*>> entries;
     entries.reserve(journal_entries.size() + unreadable_entries.size());
@@ -641,7 +643,7 @@ QString TradeRecord::strategy_label() const
     }
     if (is_stock()) {
         return stock_position_side == QLatin1String("long") ? QStringLiteral("Long Stock")
-                                                             : QStringLiteral("Short Stock");
+                                                            : QStringLiteral("Short Stock");
     }
     if (option_legs.size() == 1) {
         const OptionLegRecord& leg = option_legs.front();

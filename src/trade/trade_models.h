@@ -22,8 +22,7 @@ inline constexpr char WATCHLIST_STATUS[] = "watchlist";
 inline constexpr char CLOSED_STATUS[] = "closed";
 
 // Raised by a reader when a list or dictionary field holds a value of the wrong kind.
-class RecordFormatError : public std::runtime_error
-{
+class RecordFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -44,8 +43,7 @@ QString new_record_id();
 // While one lives on a thread, records made there start with empty identifiers and time stamps
 // instead of fresh ones (a fresh identifier or clock reading per record is a large part of
 // reading a journal whose records carry their own). For readers that fill those fields.
-class BlankRecordStamps
-{
+class BlankRecordStamps {
 public:
     BlankRecordStamps();
     ~BlankRecordStamps();
@@ -64,8 +62,7 @@ QString default_record_time();
 QString normalize_status(const Json& value);
 QString normalize_status(const QString& value);
 
-struct OptionLegRecord
-{
+struct OptionLegRecord {
     QString side = QStringLiteral("buy");
     int contracts = 1;
     QString right = QStringLiteral("call");
@@ -84,23 +81,21 @@ struct OptionLegRecord
     bool operator==(const OptionLegRecord&) const = default;
 };
 
-struct JournalEntryRecord
-{
+struct JournalEntryRecord {
     QString entry_id = default_record_id();
     QString created_at = default_record_time();
     QString kind = QStringLiteral("note");
     QString title;
     QString note;
     common::SharedJson payload;  // an object
-    Json unknown_fields;  // as OptionLegRecord::unknown_fields
+    Json unknown_fields;         // as OptionLegRecord::unknown_fields
 
     static JournalEntryRecord from_dict(const Json& payload);
     Json to_dict() const;
     bool operator==(const JournalEntryRecord&) const = default;
 };
 
-struct TradeRecord
-{
+struct TradeRecord {
     QString trade_id = default_record_id();
     QString created_at = default_record_time();
     QString updated_at = default_record_time();

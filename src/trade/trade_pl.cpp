@@ -155,8 +155,7 @@ std::optional<double> stock_realized_pl(const TradeRecord& trade)
     if (!trade.stock_exit_price || !trade.stock_entry_price || !trade.stock_quantity) {
         return std::nullopt;
     }
-    return ((*trade.stock_exit_price - *trade.stock_entry_price) * *trade.stock_quantity) *
-               stock_direction(trade) +
+    return ((*trade.stock_exit_price - *trade.stock_entry_price) * *trade.stock_quantity) * stock_direction(trade) +
            stored.sum - fees_of(trade);
 }
 
@@ -177,10 +176,9 @@ std::optional<double> stock_open_pl_at(const TradeRecord& trade, std::optional<d
 QString option_leg_key(const OptionLegRecord& leg)
 {
     const std::string entry = leg.entry_price ? fmt::format("{:.6f}", *leg.entry_price) : std::string();
-    const std::string text = fmt::format("{}|{}|{}|{:.6f}|{}|{}", leg.side.trimmed().toLower().toStdString(),
-                                         static_cast<long long>(leg.contracts),
-                                         leg.right.trimmed().toLower().toStdString(), leg.strike,
-                                         leg.expiration.trimmed().toStdString(), entry);
+    const std::string text = fmt::format(
+        "{}|{}|{}|{:.6f}|{}|{}", leg.side.trimmed().toLower().toStdString(), static_cast<long long>(leg.contracts),
+        leg.right.trimmed().toLower().toStdString(), leg.strike, leg.expiration.trimmed().toStdString(), entry);
     return QString::fromStdString(text);
 }
 

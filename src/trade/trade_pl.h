@@ -26,9 +26,9 @@ std::optional<double> avg_values(const std::vector<Json>& values);
 // there, since the trade's stock fields only describe the position left afterwards. A trade
 // without such entries has none and its P/L comes from the stock fields alone.
 struct StoredStockRealized {
-    bool any = false;            // at least one entry holds a realized amount
-    double sum = 0.0;            // their total, before fees
-    bool last_left_flat = false; // the latest such transaction closed the position
+    bool any = false;             // at least one entry holds a realized amount
+    double sum = 0.0;             // their total, before fees
+    bool last_left_flat = false;  // the latest such transaction closed the position
 };
 StoredStockRealized stored_stock_realized(const TradeRecord& trade);
 

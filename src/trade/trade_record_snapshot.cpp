@@ -111,8 +111,8 @@ std::vector<SnapshotOptionLeg> option_leg_dicts_from_trade(const TradeRecord& tr
 {
     std::vector<SnapshotOptionLeg> out;
     for (const OptionPositionSummary& p : open_positions(trade)) {
-        const Json expiration = p.expiration.isValid() ? Json(p.expiration.toString(Qt::ISODate).toStdString())
-                                                       : Json(nullptr);
+        const Json expiration =
+            p.expiration.isValid() ? Json(p.expiration.toString(Qt::ISODate).toStdString()) : Json(nullptr);
         out.push_back({p.side.toUpper(), p.right.toUpper(), common::safe_float(Json(p.strike)), expiration, p.quantity,
                        common::safe_float(Json(p.avg_open_price))});
     }
@@ -132,8 +132,8 @@ SnapshotPlan plan_trade_snapshot(const TradeRecord& trade, const Json& live_unde
     }
 
     if (strategy_uses_cycle_snapshot(key)) {
-        const SnapshotContext ctx{key, strategy_display_name(key), symbol, spot, option_leg_dicts_from_trade(trade),
-                                  stock_net_from_legs(trade.stock_legs)};
+        const SnapshotContext ctx{key,  strategy_display_name(key),         symbol,
+                                  spot, option_leg_dicts_from_trade(trade), stock_net_from_legs(trade.stock_legs)};
         if (std::optional<SnapshotCycleSpec> spec = build_cycle_spec(ctx)) {
             return CycleDiagramInput{std::move(*spec), compact ? CYCLE_COMPACT_FIGSIZE : CYCLE_FIGSIZE};
         }

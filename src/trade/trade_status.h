@@ -28,7 +28,10 @@ QString status_label(TradeStatus status);
 // trimming: " ACTIVE" does not match); anything else, non-texts included, gives SIMULATE.
 TradeStatus status_from_value(const QString& value);
 TradeStatus status_from_value(const Json& value);
-inline TradeStatus status_from_value(TradeStatus status) { return status; }
+inline TradeStatus status_from_value(TradeStatus status)
+{
+    return status;
+}
 
 // Every stored text in declaration order; a fresh list each call.
 QStringList all_status_values();

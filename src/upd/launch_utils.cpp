@@ -51,8 +51,11 @@ QString windows_quote(const QString& token)
 
 QStringList windows_installer_arg_tokens(const QString& log_path, const std::optional<QString>& install_dir)
 {
-    QStringList tokens = {QStringLiteral("/SP-"), QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
-                          QStringLiteral("/NORESTART"), QStringLiteral("/FORCECLOSEAPPLICATIONS"),
+    QStringList tokens = {QStringLiteral("/SP-"),
+                          QStringLiteral("/VERYSILENT"),
+                          QStringLiteral("/SUPPRESSMSGBOXES"),
+                          QStringLiteral("/NORESTART"),
+                          QStringLiteral("/FORCECLOSEAPPLICATIONS"),
                           QStringLiteral("/LOG=") + log_path};
     if (install_dir) {
         tokens.append(QStringLiteral("/DIR=") + absolute_resolved(*install_dir));
@@ -85,7 +88,8 @@ QStringList restart_tokens()
         return {exe};
     }
     // This file lives in src/upd/: the start-up file is src/main.cpp.
-    const QString main_file = QDir(QFileInfo(QStringLiteral(__FILE__)).absolutePath()).filePath(QStringLiteral("../main.cpp"));
+    const QString main_file =
+        QDir(QFileInfo(QStringLiteral(__FILE__)).absolutePath()).filePath(QStringLiteral("../main.cpp"));
     return {exe, absolute_resolved(main_file)};
 }
 

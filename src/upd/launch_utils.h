@@ -12,7 +12,8 @@ namespace upd {
 
 // "/SP-", "/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/FORCECLOSEAPPLICATIONS",
 // "/LOG=<log_path>" and, with an install folder, "/DIR=<folder made absolute>".
-QStringList windows_installer_arg_tokens(const QString& log_path, const std::optional<QString>& install_dir = std::nullopt);
+QStringList windows_installer_arg_tokens(const QString& log_path,
+                                         const std::optional<QString>& install_dir = std::nullopt);
 
 // Tokens joined into one Windows command line by the standard argument quoting rules.
 QString windows_command_line(const QStringList& tokens);

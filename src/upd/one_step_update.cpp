@@ -46,8 +46,8 @@ OneStepResult stage_update_from_url(const QString& package_url, double timeout_s
 {
     OneStepResult result;
     log()->info("Stage update requested: url={} restart={}", package_url.trimmed().toStdString(), restart);
-    const QString prefix = normalize_package_prefix(package_prefix.trimmed().isEmpty() ? package_prefix_from_ref(package_url)
-                                                                                       : package_prefix);
+    const QString prefix = normalize_package_prefix(
+        package_prefix.trimmed().isEmpty() ? package_prefix_from_ref(package_url) : package_prefix);
     try {
         cleanup_stale_update_artifacts();
     } catch (const std::exception& e) {
@@ -68,7 +68,8 @@ OneStepResult stage_update_from_url(const QString& package_url, double timeout_s
     const QString package = QDir(update_cache_dir()).filePath(package_cache_name(package_url, download.package_path));
     QFile::remove(package);
     QFile::remove(metadata_path(package));
-    if (!QFile::rename(download.package_path, package) || !QFile::rename(metadata_path(download.package_path), metadata_path(package))) {
+    if (!QFile::rename(download.package_path, package) ||
+        !QFile::rename(metadata_path(download.package_path), metadata_path(package))) {
         QFile::remove(download.package_path);
         QFile::remove(metadata_path(download.package_path));
         QFile::remove(package);
@@ -86,8 +87,10 @@ OneStepResult stage_update_from_url(const QString& package_url, double timeout_s
         result.message = launch.message;
         return result;
     }
-    const QString detail_path = !launch.log_path.trimmed().isEmpty() ? launch.log_path.trimmed() : launch.script_path.trimmed();
-    const QString version = launch.target_version.trimmed().isEmpty() ? target_version : launch.target_version.trimmed();
+    const QString detail_path =
+        !launch.log_path.trimmed().isEmpty() ? launch.log_path.trimmed() : launch.script_path.trimmed();
+    const QString version =
+        launch.target_version.trimmed().isEmpty() ? target_version : launch.target_version.trimmed();
     if (!detail_path.isEmpty()) {
         QString detail = QStringLiteral("Installer launched. Log: ") + detail_path;
         if (!launch.runner_log_path.trimmed().isEmpty()) {
@@ -96,13 +99,14 @@ OneStepResult stage_update_from_url(const QString& package_url, double timeout_s
         if (!version.isEmpty()) {
             detail += QStringLiteral(" | Target version: ") + version;
         }
-        write_update_status(QStringLiteral("pending"), QStringLiteral("Update staged. Waiting for app shutdown."), detail);
+        write_update_status(QStringLiteral("pending"), QStringLiteral("Update staged. Waiting for app shutdown."),
+                            detail);
     }
     log()->info("Staged updater launched successfully: script={} log={} target_version={}",
                 launch.script_path.toStdString(), launch.log_path.toStdString(), version.toStdString());
     result.ok = true;
-    result.message = QStringLiteral("Update downloaded and staged. ") + app_display_name
-        + QStringLiteral(" will close to apply update.");
+    result.message = QStringLiteral("Update downloaded and staged. ") + app_display_name +
+                     QStringLiteral(" will close to apply update.");
     result.package_path = package;
     result.script_path = launch.script_path;
     result.runner_log_path = launch.runner_log_path;
@@ -150,14 +154,16 @@ SmokeResult stage_local_update_smoke(const QString& package_path, const QString&
         return result;
     }
     if (QFileInfo(source).suffix().toLower() != QLatin1String("exe")) {
-        result.message = QStringLiteral("Windows smoke tests require a .exe installer:\n") + QFileInfo(source).fileName();
+        result.message =
+            QStringLiteral("Windows smoke tests require a .exe installer:\n") + QFileInfo(source).fileName();
         return result;
     }
-    const QString prefix = normalize_package_prefix(package_prefix.trimmed().isEmpty() ? package_prefix_from_ref(source)
-                                                                                       : package_prefix);
+    const QString prefix =
+        normalize_package_prefix(package_prefix.trimmed().isEmpty() ? package_prefix_from_ref(source) : package_prefix);
     const QString target = QDir(update_cache_dir()).filePath(QFileInfo(source).fileName());
     if (QFileInfo(target).canonicalFilePath() == source) {
-        result.message = QStringLiteral("Could not stage smoke-test installer: ValueError: the installer is already the staged file.");
+        result.message = QStringLiteral(
+            "Could not stage smoke-test installer: ValueError: the installer is already the staged file.");
         return result;
     }
     clear_pending_update(true);
@@ -168,11 +174,12 @@ SmokeResult stage_local_update_smoke(const QString& package_path, const QString&
         return result;
     }
     write_pending_update(target, source, {}, prefix, true);
-    write_update_status(QStringLiteral("pending_next_launch"), QStringLiteral("Update smoke test ready for next launch."),
-                        QStringLiteral("Package: ") + target + QStringLiteral(" | Smoke test | App: ") + app_display_name);
+    write_update_status(
+        QStringLiteral("pending_next_launch"), QStringLiteral("Update smoke test ready for next launch."),
+        QStringLiteral("Package: ") + target + QStringLiteral(" | Smoke test | App: ") + app_display_name);
     result.ok = true;
-    result.message = QStringLiteral("Smoke-test installer staged. It will be offered next time ") + app_display_name
-        + QStringLiteral(" opens.");
+    result.message = QStringLiteral("Smoke-test installer staged. It will be offered next time ") + app_display_name +
+                     QStringLiteral(" opens.");
     result.package_path = target;
     result.package_prefix = prefix;
     return result;

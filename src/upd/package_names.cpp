@@ -70,8 +70,8 @@ QString build_filename(const QString& platform_key, const QString& compact_versi
     if (suffix_part.isEmpty()) {
         suffix_part = platform_suffixes(platform_key).front();
     }
-    return normalize_package_prefix(package_prefix) + QLatin1Char('_') + platform_key + QLatin1Char('_')
-        + compact_token_from_numeric(compact_version) + suffix_part;
+    return normalize_package_prefix(package_prefix) + QLatin1Char('_') + platform_key + QLatin1Char('_') +
+           compact_token_from_numeric(compact_version) + suffix_part;
 }
 
 QString build_package_url(const QString& platform_key, const QString& compact_version, const QString& base_url,
@@ -88,11 +88,11 @@ QString build_package_url(const QString& platform_key, const QString& compact_ve
 QRegularExpression package_file_regex(const QString& package_prefix)
 {
     const QString prefix_part = package_prefix.isEmpty()
-        ? QStringLiteral("[a-z0-9]+")
-        : QRegularExpression::escape(normalize_package_prefix(package_prefix));
+                                    ? QStringLiteral("[a-z0-9]+")
+                                    : QRegularExpression::escape(normalize_package_prefix(package_prefix));
     return QRegularExpression(
-        QStringLiteral("^") + prefix_part
-            + QStringLiteral(R"(_(?:win_(\d+)\.exe|(?:linux|mac)_(\d+)(?:\.(?:zip|tar|tgz)|\.tar\.gz))$)"),
+        QStringLiteral("^") + prefix_part +
+            QStringLiteral(R"(_(?:win_(\d+)\.exe|(?:linux|mac)_(\d+)(?:\.(?:zip|tar|tgz)|\.tar\.gz))$)"),
         QRegularExpression::CaseInsensitiveOption);
 }
 

@@ -32,14 +32,13 @@ QString update_base_url(const QString& env_var = QString::fromLatin1(UPDATES_BAS
 
 // prefix_platform_token+suffix: "kestrava_win_0101058.exe". The key is kept as given; the suffix
 // is trimmed and lower-cased, the platform's first suffix when empty.
-QString build_filename(const QString& platform_key, const QString& compact_version,
-                       const QString& suffix = {},
+QString build_filename(const QString& platform_key, const QString& compact_version, const QString& suffix = {},
                        const QString& package_prefix = QString::fromLatin1(DEFAULT_PACKAGE_PREFIX));
 
 // The package name resolved against the folder address as a relative reference (RFC 3986);
 // an empty folder address means update_base_url().
-QString build_package_url(const QString& platform_key, const QString& compact_version,
-                          const QString& base_url = {}, const QString& suffix = {},
+QString build_package_url(const QString& platform_key, const QString& compact_version, const QString& base_url = {},
+                          const QString& suffix = {},
                           const QString& package_prefix = QString::fromLatin1(DEFAULT_PACKAGE_PREFIX));
 
 // Whole-name, case-blind pattern of a package file: group 1 holds a Windows token, group 2 a Linux

@@ -42,8 +42,8 @@ LaunchResult launch_pending_update_direct(bool prefer_direct)
             result = launch_windows_installer_direct(package, root, record.target_version);
         }
         if (!prefer_direct || !result.ok) {
-            result = launch_windows_silent_installer(package, root, record.target_version,
-                                                     platform::current_process_id());
+            result =
+                launch_windows_silent_installer(package, root, record.target_version, platform::current_process_id());
         }
     } else {
         result = launch_unix_staged_script(package, root, platform::current_process_id(), true,

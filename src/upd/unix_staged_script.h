@@ -14,12 +14,12 @@ inline constexpr int UPDATE_WAIT_TIMEOUT_SECONDS = 180;
 
 struct UnixScriptSettings {
     qint64 parent_pid = 0;
-    QString package;          // the staged archive
-    QString app_root;         // where its files go
-    QString status_file;      // the data folder's status file, which the next start reads
+    QString package;             // the staged archive
+    QString app_root;            // where its files go
+    QString status_file;         // the data folder's status file, which the next start reads
     QStringList restart_tokens;  // empty: the program is not started again
-    QString package_prefix;   // normal form; names the workspace and the old packages swept
-    QString expected_sha256;  // the signed digest, checked again right before unpacking
+    QString package_prefix;      // normal form; names the workspace and the old packages swept
+    QString expected_sha256;     // the signed digest, checked again right before unpacking
     int heartbeat_seconds = STATUS_HEARTBEAT_SECONDS;
     int wait_timeout = UPDATE_WAIT_TIMEOUT_SECONDS;
 };

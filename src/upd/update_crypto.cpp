@@ -122,8 +122,7 @@ bool ed25519_verify(const QByteArray& public_key, const QByteArray& signature, c
     }
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), 64,
                             reinterpret_cast<const unsigned char*>(message.constData()),
-                            static_cast<size_t>(message.size()))
-        == 1;
+                            static_cast<size_t>(message.size())) == 1;
 }
 
 }  // namespace upd

@@ -109,9 +109,9 @@ std::vector<PackageEntry> parse_available_packages(const QString& index_text, co
     const QString prefix = normalize_package_prefix(package_prefix);
     std::map<unsigned long long, PackageEntry> by_version;
     for (const QString& suffix : platform_suffixes(platform_key)) {
-        const QRegularExpression re(QRegularExpression::escape(prefix) + QLatin1Char('_')
-                                        + QRegularExpression::escape(platform_key) + QStringLiteral("_([0-9]+)")
-                                        + QRegularExpression::escape(suffix),
+        const QRegularExpression re(QRegularExpression::escape(prefix) + QLatin1Char('_') +
+                                        QRegularExpression::escape(platform_key) + QStringLiteral("_([0-9]+)") +
+                                        QRegularExpression::escape(suffix),
                                     QRegularExpression::CaseInsensitiveOption);
         auto it = re.globalMatch(text);
         while (it.hasNext()) {
@@ -165,14 +165,12 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
 {
     UpdateCheckOptions o = options;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(1L, o.deadline_ms));
-    auto time_left = [&] {
-        return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-    };
+    auto time_left = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
 
     UpdateCheckResult result;
     result.checked = true;
-    result.current_version = o.current_version.trimmed().isEmpty() ? QString::fromLatin1(UPDATER_APP_VERSION)
-                                                                    : o.current_version.trimmed();
+    result.current_version =
+        o.current_version.trimmed().isEmpty() ? QString::fromLatin1(UPDATER_APP_VERSION) : o.current_version.trimmed();
     result.platform_key = o.platform_key.trimmed().toLower();
     if (result.platform_key.isEmpty()) {
         result.platform_key = current_platform_key();
@@ -193,8 +191,8 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
         result.detail = QStringLiteral("source=index http_status=0");
         result.message = index.cancelled ? QStringLiteral("The update check was cancelled.")
                                          : QStringLiteral("Could not check for updates: the update server could not be "
-                                                          "reached.\n\n")
-                + index.failure;
+                                                          "reached.\n\n") +
+                                               index.failure;
         return result;
     }
     std::vector<PackageEntry> packages;
@@ -211,8 +209,8 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
                 if (cancelled(o) || time_left() <= 0.0) {
                     break;
                 }
-                const QString url = build_package_url(result.platform_key, token, result.base_url, suffix,
-                                                      result.package_prefix);
+                const QString url =
+                    build_package_url(result.platform_key, token, result.base_url, suffix, result.package_prefix);
                 if (head_exists(url, o, std::min(probe_timeout, time_left()), trust)) {
                     packages.push_back({compact_token_numeric_value(token), token, suffix});
                     break;
@@ -237,8 +235,8 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
     result.latest_version = compact_to_version(newest->token);
     result.latest_suffix = newest->suffix;
     result.latest_filename = build_filename(result.platform_key, newest->token, newest->suffix, result.package_prefix);
-    result.package_url = build_package_url(result.platform_key, newest->token, result.base_url, newest->suffix,
-                                           result.package_prefix);
+    result.package_url =
+        build_package_url(result.platform_key, newest->token, result.base_url, newest->suffix, result.package_prefix);
     result.message = QStringLiteral("Update package found.");
     return result;
 }

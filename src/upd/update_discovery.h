@@ -21,7 +21,7 @@ struct UpdateCheckOptions {
     QString current_version;  // empty: the updater's own version
     QString platform_key;     // empty: the running build's
     QString package_prefix = QStringLiteral("vt");
-    QString base_url;         // empty: the variable named by base_url_env, else the build's folder
+    QString base_url;  // empty: the variable named by base_url_env, else the build's folder
     QString base_url_env = QStringLiteral("VT_UPDATES_BASE_URL");
     QString user_agent = QString::fromLatin1(DEFAULT_USER_AGENT);
     double timeout_s = 3.0;
@@ -65,6 +65,7 @@ QStringList probe_candidate_tokens(const QString& current_version);
 // When the index request gets no answer at all (connection refused, untrusted certificate,
 // time-out, cancel) nothing is probed and the result has `checked` false and the reason in
 // `message`: a server that cannot be reached never reads as "up to date".
-UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const UpdateTrust& trust = current_update_trust());
+UpdateCheckResult check_for_update(const UpdateCheckOptions& options,
+                                   const UpdateTrust& trust = current_update_trust());
 
 }  // namespace upd

@@ -70,7 +70,7 @@ QString package_cache_name(const QString& package_url, const QString& tmp_path)
 QString staging_package_prefix(const QString& package_url, const QString& package_prefix)
 {
     return normalize_package_prefix(package_prefix.trimmed().isEmpty() ? package_prefix_from_ref(package_url)
-                                                                        : package_prefix);
+                                                                       : package_prefix);
 }
 
 DownloadResult download_update_package(const QString& package_url, double timeout_s, const QString& user_agent,
@@ -99,7 +99,8 @@ DownloadResult download_update_package(const QString& package_url, const Downloa
         return result;
     }
 
-    QTemporaryFile tmp(QDir(QDir::tempPath()).filePath(QStringLiteral("vt_update_pkg_XXXXXX") + download_suffix_from_url(url)));
+    QTemporaryFile tmp(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("vt_update_pkg_XXXXXX") + download_suffix_from_url(url)));
     tmp.setAutoRemove(false);
     if (!tmp.open()) {
         throw UpdateError(QStringLiteral("OSError"), tmp.errorString());
@@ -159,7 +160,8 @@ DownloadResult download_update_package(const QString& package_url, const Downloa
         get.max_body_bytes = static_cast<std::size_t>(cap);
         get.cancel = options.cancel;
         get.sink = [&](std::string_view piece) {
-            write_failed = out.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size());
+            write_failed =
+                out.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size());
             received += static_cast<std::int64_t>(piece.size());
             if (options.progress && !write_failed) {
                 options.progress(received, cap);
@@ -297,11 +299,11 @@ StagingResult stage_downloaded_package(const DownloadResult& download, const QSt
     }
     const QString full_target = QFileInfo(target).absoluteFilePath();
     write_update_status(QStringLiteral("pending_next_launch"), QStringLiteral("Update ready for next launch."),
-                        QStringLiteral("Package: ") + full_target + QStringLiteral(" | Target version: ")
-                            + record.record.target_version);
+                        QStringLiteral("Package: ") + full_target + QStringLiteral(" | Target version: ") +
+                            record.record.target_version);
     result.ok = true;
-    result.message = QStringLiteral("Update downloaded. It will be offered next time ") + app_display_name
-        + QStringLiteral(" opens.");
+    result.message = QStringLiteral("Update downloaded. It will be offered next time ") + app_display_name +
+                     QStringLiteral(" opens.");
     result.package_path = full_target;
     result.target_version = record.record.target_version;
     result.package_prefix = prefix;

@@ -6,8 +6,7 @@ namespace upd {
 
 UpdateError::UpdateError(const QString& kind, const QString& text)
     : std::runtime_error((kind + QStringLiteral(": ") + text).toStdString()), kind_(kind), text_(text)
-{
-}
+{}
 
 QString error_kind_and_text(std::exception_ptr error)
 {

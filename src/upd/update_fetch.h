@@ -18,8 +18,8 @@ inline constexpr int MAX_UPDATE_REDIRECTS = 5;
 struct FetchRequest {
     QString url;
     bool head = false;
-    QString user_agent;  // empty: no User-Agent of our own
-    long timeout_ms = 3000;  // the whole request, every hop included; 0: no such limit
+    QString user_agent;           // empty: no User-Agent of our own
+    long timeout_ms = 3000;       // the whole request, every hop included; 0: no such limit
     long connect_timeout_ms = 0;  // each connection; 0: timeout_ms, else the client's default
     // A transfer slower than stall_min_bytes_per_s for stall_timeout_ms ends (0: off).
     long stall_timeout_ms = 0;

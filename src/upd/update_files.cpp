@@ -74,8 +74,8 @@ QStringList split_lines(const QString& text)
     QString current;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const bool boundary = c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D
-            || c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
+        const bool boundary = c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D ||
+                              c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
         if (!boundary) {
             current += text[i];
             continue;
@@ -238,8 +238,7 @@ PendingUpdate clear_pending_update(bool remove_package)
 }
 
 PendingWriteResult write_pending_update(const QString& package_path, const QString& package_url,
-                                        const QString& target_version, const QString& package_prefix,
-                                        bool smoke_test)
+                                        const QString& target_version, const QString& package_prefix, bool smoke_test)
 {
     PendingWriteResult result;
     const QFileInfo info(package_path);
@@ -258,8 +257,8 @@ PendingWriteResult write_pending_update(const QString& package_path, const QStri
     PendingUpdate& record = result.record;
     record.package_path = QDir::toNativeSeparators(package);
     record.package_url = package_url.trimmed();
-    record.target_version = target_version.trimmed().isEmpty() ? version_from_package_ref(package_url, prefix)
-                                                               : target_version.trimmed();
+    record.target_version =
+        target_version.trimmed().isEmpty() ? version_from_package_ref(package_url, prefix) : target_version.trimmed();
     record.package_prefix = prefix;
     record.created_at_epoch = format_epoch(now_epoch_seconds());
     record.smoke_test = smoke_test;
@@ -280,11 +279,10 @@ bool write_update_status(const QString& status, const QString& message, const QS
 {
     const QString path = status_file_path(target_root);
     const double stamp = updated_at_epoch.value_or(now_epoch_seconds());
-    const QString text = one_line(status) + QLatin1Char('\n') + one_line(message) + QLatin1Char('\n')
-        + one_line(detail) + QLatin1Char('\n') + format_epoch(stamp);
+    const QString text = one_line(status) + QLatin1Char('\n') + one_line(message) + QLatin1Char('\n') +
+                         one_line(detail) + QLatin1Char('\n') + format_epoch(stamp);
     QString error;
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()
-        || !common::write_file_atomic(path, text.toUtf8(), &error)) {
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir() || !common::write_file_atomic(path, text.toUtf8(), &error)) {
         log()->debug("Could not write update status file: {} {}", path.toStdString(), error.toStdString());
         return false;
     }

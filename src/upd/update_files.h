@@ -81,8 +81,7 @@ bool write_update_status(const QString& status, const QString& message, const QS
 UpdateStatus read_update_status(const QString& target_root = {});
 
 // Seconds since the stamp (0 for one in the future); nothing without a usable stamp.
-std::optional<double> update_status_age_seconds(const UpdateStatus& status,
-                                                std::optional<double> now = std::nullopt);
+std::optional<double> update_status_age_seconds(const UpdateStatus& status, std::optional<double> now = std::nullopt);
 
 // Age at or past the limit (whole seconds, at least 1), or a stamp more than a minute ahead.
 bool is_update_status_stale(const UpdateStatus& status, double stale_after_seconds = STALE_IN_PROGRESS_SECONDS,

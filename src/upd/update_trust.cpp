@@ -69,7 +69,7 @@ QString expected_application_prefix()
     }
     const QString exe = QFileInfo(platform::executable_path()).completeBaseName().toLower();
     return exe.contains(QLatin1String("kestrava")) ? QStringLiteral("kestrava")
-                                                     : QString::fromLatin1(DEFAULT_PACKAGE_PREFIX);
+                                                   : QString::fromLatin1(DEFAULT_PACKAGE_PREFIX);
 }
 
 }  // namespace
@@ -125,9 +125,9 @@ void require_update_url(const QString& url, const UpdateTrust& trust)
     for (const UpdateOrigin& origin : trust.origins) {
         allowed = allowed || (origin.host.toLower() == host && origin.port == port);
     }
-    if (parsed.scheme().toLower() != QLatin1String("https") || host.isEmpty() || !allowed
-        || !parsed.userName().isEmpty() || !parsed.password().isEmpty() || !parsed.query().isEmpty()
-        || !parsed.fragment().isEmpty() || !parsed.path(QUrl::FullyEncoded).startsWith(QLatin1String("/updates/"))) {
+    if (parsed.scheme().toLower() != QLatin1String("https") || host.isEmpty() || !allowed ||
+        !parsed.userName().isEmpty() || !parsed.password().isEmpty() || !parsed.query().isEmpty() ||
+        !parsed.fragment().isEmpty() || !parsed.path(QUrl::FullyEncoded).startsWith(QLatin1String("/updates/"))) {
         throw refusal(ORIGIN_REFUSED);
     }
 }
@@ -159,8 +159,8 @@ Json verify_package(const QString& package, const Json& envelope, const std::opt
     if (!signature_member.is_string()) {
         throw UpdateError(QStringLiteral("TypeError"), QStringLiteral("The signature is not a text."));
     }
-    const QByteArray signature = decode_or_throw(QString::fromStdString(signature_member.get<std::string>()),
-                                                 "signature");
+    const QByteArray signature =
+        decode_or_throw(QString::fromStdString(signature_member.get<std::string>()), "signature");
     if (!payload.is_object() || !ed25519_verify(public_key, signature, canonical_payload(payload))) {
         throw UpdateError(QStringLiteral("InvalidSignature"), QString());
     }
@@ -171,23 +171,24 @@ Json verify_package(const QString& package, const Json& envelope, const std::opt
     if (expected_name && filename != *expected_name) {
         throw refusal("Signed update filename does not match the requested package.");
     }
-    if (!payload.contains("platform") || json_text(payload, "platform") != current_platform_key()
-        || !payload["platform"].is_string()) {
+    if (!payload.contains("platform") || json_text(payload, "platform") != current_platform_key() ||
+        !payload["platform"].is_string()) {
         throw refusal("Update package targets another platform.");
     }
     const InstalledApplication app = installed_application();
     const QString installed = filename.startsWith(QLatin1String("kestrava_")) && !app.version.isEmpty()
-        ? app.version
-        : QString::fromLatin1(UPDATER_APP_VERSION);
+                                  ? app.version
+                                  : QString::fromLatin1(UPDATER_APP_VERSION);
     if (compare_versions(json_text(payload, "version"), installed) != 1) {
         throw refusal("Update version must be newer than the installed application.");
     }
     const QFileInfo info(package);
     const Json size = payload.contains("size") ? payload["size"] : Json();
-    const bool size_ok = (size.is_number_integer() || size.is_number_unsigned())
-        ? (size.is_number_unsigned() ? size.get<std::uint64_t>() == static_cast<std::uint64_t>(info.size())
-                                     : size.get<std::int64_t>() == info.size())
-        : (size.is_number_float() && size.get<double>() == static_cast<double>(info.size()));
+    const bool size_ok =
+        (size.is_number_integer() || size.is_number_unsigned())
+            ? (size.is_number_unsigned() ? size.get<std::uint64_t>() == static_cast<std::uint64_t>(info.size())
+                                         : size.get<std::int64_t>() == info.size())
+            : (size.is_number_float() && size.get<double>() == static_cast<double>(info.size()));
     if (!info.isFile() || !size_ok) {
         throw refusal("Update package length mismatch.");
     }
@@ -213,7 +214,8 @@ Json verify_release_install(const QString& package, const UpdateTrust& trust)
                           QStringLiteral("Cannot read %1").arg(metadata_path(package)));
     }
     const QByteArray bytes = file.read(16385);
-    const Json envelope = common::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const Json envelope =
+        common::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     const Json payload = verify_package(package, envelope, info.fileName(), trust);
     const QString filename = json_text(payload, "filename");
     if (!filename.startsWith(expected_application_prefix() + QLatin1Char('_'))) {

@@ -150,10 +150,7 @@ QString compact_to_version(const QString& compact)
     case 2:
         return QStringLiteral("%1.%2.0").arg(d[0]).arg(d[1]);
     case COMPACT_TOKEN_LENGTH:
-        return QStringLiteral("%1.%2.%3")
-            .arg(d.mid(0, 2).toInt())
-            .arg(d.mid(2, 2).toInt())
-            .arg(d.mid(4, 3).toInt());
+        return QStringLiteral("%1.%2.%3").arg(d.mid(0, 2).toInt()).arg(d.mid(2, 2).toInt()).arg(d.mid(4, 3).toInt());
     default:
         return QStringLiteral("%1.%2.%3").arg(d[0]).arg(d[1]).arg(d.mid(2));
     }

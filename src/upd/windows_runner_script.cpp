@@ -126,8 +126,8 @@ exit $scriptExitCode
 QString windows_runner_script_text(const WindowsRunnerSettings& s)
 {
     const QString args = windows_command_line(windows_installer_arg_tokens(s.installer_log, s.app_root));
-    const QString target_detail = s.target_version.isEmpty() ? QString()
-                                                             : QStringLiteral("Target version: ") + s.target_version;
+    const QString target_detail =
+        s.target_version.isEmpty() ? QString() : QStringLiteral("Target version: ") + s.target_version;
     const QStringList lines = {
         QStringLiteral("$ErrorActionPreference = 'Stop'"),
         QStringLiteral("$pidToWait = %1").arg(s.parent_pid),

@@ -97,14 +97,15 @@ TEST(JsonIo, GoldenTextReadsAndWritesBackByteForByte)
 
 TEST(JsonIo, CompactFormsSortKeysAtEveryDepth)
 {
-    const Json payload = {{"shares", 10}, {"action", "buy"}, {"price", 12.5},
+    const Json payload = {{"shares", 10},
+                          {"action", "buy"},
+                          {"price", 12.5},
                           {"nested", {{"z", Json::array({1, 2})}, {"a", "\xC3\xA9"}}}};
     EXPECT_EQ(dump_json_sorted_compact(payload),
               R"({"action": "buy", "nested": {"a": "\u00e9", "z": [1, 2]}, "price": 12.5, "shares": 10})");
     EXPECT_EQ(dump_json_canonical(payload),
               R"({"action":"buy","nested":{"a":"\u00e9","z":[1,2]},"price":12.5,"shares":10})");
-    EXPECT_EQ(dump_json_canonical(Json{{"size", 7}, {"filename", "a.exe"}}),
-              R"({"filename":"a.exe","size":7})");
+    EXPECT_EQ(dump_json_canonical(Json{{"size", 7}, {"filename", "a.exe"}}), R"({"filename":"a.exe","size":7})");
     EXPECT_EQ(dump_json_sorted_compact(Json::object()), "{}");
     EXPECT_EQ(dump_json_canonical(Json{{"a", 1e-05}, {"b", Json::array()}}), R"({"a":1e-05,"b":[]})");
 }
@@ -172,31 +173,32 @@ TEST(JsonIo, ReaderRejectsMalformedTexts)
 {
     const char* const bad[] = {
         "",
-        "\xEF\xBB\xBF{}",             // byte-order mark
-        "{\"a\": 1,}",                // trailing comma
+        "\xEF\xBB\xBF{}",  // byte-order mark
+        "{\"a\": 1,}",     // trailing comma
         "[1 2]",
-        "{} {}",                      // extra data
-        "\"tab\tinside\"",            // raw control character
-        "\"\\x\"",                    // bad escape
+        "{} {}",            // extra data
+        "\"tab\tinside\"",  // raw control character
+        "\"\\x\"",          // bad escape
         "\"open",
-        "nan",                        // only the exact words
+        "nan",  // only the exact words
         "-NaN",
         "01",
         "1.",
         "{'a': 1}",
-        "\"\xC3\x28\"",               // invalid UTF-8
-        "\"\xED\xA0\x80\"",           // encoded surrogate
+        "\"\xC3\x28\"",      // invalid UTF-8
+        "\"\xED\xA0\x80\"",  // encoded surrogate
     };
     for (const char* text : bad) {
         EXPECT_THROW(parse_json_text(text), common::JsonParseError) << text;
     }
-    EXPECT_THROW(parse_json_text(std::string(5000, '[') + std::string(5000, ']')),
-                 common::JsonParseError);
+    EXPECT_THROW(parse_json_text(std::string(5000, '[') + std::string(5000, ']')), common::JsonParseError);
 }
 
 TEST(JsonIo, InvalidUtf8IsWrittenAsReplacementCharacter)
 {
-    EXPECT_EQ(dump_json_canonical(Json("a\xFF" "b")), R"("a\ufffdb")");
+    EXPECT_EQ(dump_json_canonical(Json("a\xFF"
+                                       "b")),
+              R"("a\ufffdb")");
 }
 
 TEST(JsonIo, AtomicWriteCreatesFoldersAndReadsBack)

@@ -55,13 +55,13 @@ TEST(JsonLayout, AnythingElseIsRefusedAndWhatPassesParses)
 {
     const std::string good = layout_text(0);
     const std::pair<std::string, std::string> changes[] = {
-        {"\n  \"int\"", "\n    \"int\""},           // other indentation
+        {"\n  \"int\"", "\n    \"int\""},  // other indentation
         {"\n  \"int\"", "\n \"int\""},
-        {"\"int\": -12", "\"int\" : -12"},          // blank before the colon
+        {"\"int\": -12", "\"int\" : -12"},  // blank before the colon
         {"\"int\": -12", "\"int\":-12"},
         {"-12,", "-12 ,"},
         {"-12,", "-12,,"},
-        {"-12,", "-12"},                            // missing comma
+        {"-12,", "-12"},  // missing comma
         {"-12", "-012"},
         {"-12", "-"},
         {"1e-07", "1e-"},
@@ -71,11 +71,11 @@ TEST(JsonLayout, AnythingElseIsRefusedAndWhatPassesParses)
         {"Infinity", "Inf"},
         {"true", "True"},
         {"null", "nul"},
-        {"\\u00e9", "\\u00E9"},                     // upper-case escape
+        {"\\u00e9", "\\u00E9"},  // upper-case escape
         {"\\u00e9", "\\u00g9"},
         {"\\u00e9", "\\x"},
-        {"\\u00e9", "\xC3\xA9"},                    // raw non-ASCII
-        {"Caf", "Ca\tf"},                           // raw control character
+        {"\\u00e9", "\xC3\xA9"},  // raw non-ASCII
+        {"Caf", "Ca\tf"},         // raw control character
         {"\"a\": 1", "'a': 1"},
         {"\"a\": 1", "a: 1"},
         {"[]", "[ ]"},

@@ -63,8 +63,8 @@ TEST(PoolTask, AThrowingWorkReportsItsTextInsteadOfAResult)
     QString error;
     bool delivered = false;
     common::run_in_pool(
-        &receiver, []() -> int { throw std::runtime_error("service unreachable"); },
-        [&](int) { delivered = true; }, [&](const QString& text) { error = text; });
+        &receiver, []() -> int { throw std::runtime_error("service unreachable"); }, [&](int) { delivered = true; },
+        [&](const QString& text) { error = text; });
     ASSERT_TRUE(pump_until([&] { return !error.isEmpty(); }));
     EXPECT_EQ(error, "service unreachable");
     EXPECT_FALSE(delivered);

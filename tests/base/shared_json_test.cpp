@@ -96,7 +96,8 @@ TEST(SharedJson, EqualityComparesValuesAndSharedOnesWithoutLooking)
 
 TEST(SharedJson, FileTextIsParsedOnFirstReadAndCopiedUntilChanged)
 {
-    const Json value = {{"spot", 10.5}, {"ratio", std::numeric_limits<double>::quiet_NaN()}, {"marks", Json::array({1, 2})}};
+    const Json value = {
+        {"spot", 10.5}, {"ratio", std::numeric_limits<double>::quiet_NaN()}, {"marks", Json::array({1, 2})}};
     auto owner = std::make_shared<const std::string>(common::dump_json_file_text_at(value, 3));
     const SharedJson held = SharedJson::from_file_text(owner, *owner, 3);
     EXPECT_FALSE(held.is_parsed());

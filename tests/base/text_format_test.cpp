@@ -10,13 +10,31 @@ using namespace common;
 TEST(TextFormat, FloatReprIsShortestRoundTrip)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const struct { double value; const char* text; } cases[] = {
-        {100.0, "100.0"}, {0.1, "0.1"}, {0.0, "0.0"}, {-0.0, "-0.0"}, {-2.5, "-2.5"},
-        {1e-07, "1e-07"}, {1e16, "1e+16"}, {1.5e16, "1.5e+16"}, {9999999999999998.0, "9999999999999998.0"},
-        {1e15, "1000000000000000.0"}, {0.0001, "0.0001"}, {0.00001, "1e-05"}, {1e100, "1e+100"},
-        {0.30000000000000004, "0.30000000000000004"}, {30.2921085161493, "30.2921085161493"},
-        {123456.789, "123456.789"}, {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
-        {inf, "inf"}, {-inf, "-inf"}, {std::nan(""), "nan"},
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {100.0, "100.0"},
+        {0.1, "0.1"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {-2.5, "-2.5"},
+        {1e-07, "1e-07"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {1e15, "1000000000000000.0"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {1e100, "1e+100"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {30.2921085161493, "30.2921085161493"},
+        {123456.789, "123456.789"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {std::nan(""), "nan"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(float_repr(c.value), c.text);
@@ -34,8 +52,8 @@ TEST(TextFormat, PrintfStyleNumbers)
     EXPECT_EQ(format_g(2.0 / 3.0, 3), "0.667");
     EXPECT_EQ(format_g(-std::nan("")), "nan");
 
-    EXPECT_EQ(format_fixed(2.675), "2.67");   // 2.675 is stored just below the tie
-    EXPECT_EQ(format_fixed(0.125), "0.12");   // an exact tie goes to even
+    EXPECT_EQ(format_fixed(2.675), "2.67");  // 2.675 is stored just below the tie
+    EXPECT_EQ(format_fixed(0.125), "0.12");  // an exact tie goes to even
     EXPECT_EQ(format_fixed(0.375), "0.38");
     EXPECT_EQ(format_fixed(-0.001), "-0.00");
     EXPECT_EQ(format_fixed(150.0, 6), "150.000000");
@@ -45,9 +63,12 @@ TEST(TextFormat, PrintfStyleNumbers)
 
 TEST(TextFormat, ThousandsSeparators)
 {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"0.00", "0.00"}, {"999.99", "999.99"}, {"1234.50", "1,234.50"}, {"-1234.50", "-1,234.50"},
-        {"1234567", "1,234,567"}, {"+100000", "+100,000"}, {"nan", "nan"}, {"", ""},
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"0.00", "0.00"},         {"999.99", "999.99"},    {"1234.50", "1,234.50"}, {"-1234.50", "-1,234.50"},
+        {"1234567", "1,234,567"}, {"+100000", "+100,000"}, {"nan", "nan"},          {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(with_thousands(c.in), c.out);
@@ -59,10 +80,18 @@ TEST(TextFormat, ThousandsSeparators)
 
 TEST(TextFormat, TitleCaseLikeClassicRule)
 {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"sell", "Sell"}, {"CALL", "Call"}, {"hello wORLD", "Hello World"},
-        {"they're bill's", "They'Re Bill'S"}, {"3rd street", "3Rd Street"},
-        {"covered_call", "Covered_Call"}, {"\xC3\xA9t\xC3\xA9 FIN", "\xC3\x89t\xC3\xA9 Fin"}, {"", ""},
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"sell", "Sell"},
+        {"CALL", "Call"},
+        {"hello wORLD", "Hello World"},
+        {"they're bill's", "They'Re Bill'S"},
+        {"3rd street", "3Rd Street"},
+        {"covered_call", "Covered_Call"},
+        {"\xC3\xA9t\xC3\xA9 FIN", "\xC3\x89t\xC3\xA9 Fin"},
+        {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(title_case(std::string_view(c.in)), c.out) << c.in;

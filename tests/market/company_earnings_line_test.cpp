@@ -38,7 +38,8 @@ TEST(CompanyEarningsLine, DayBoundaryIsMidnightUtc)
 {
     // 21:30 in New York on 2025-01-30 is 02:30 UTC on the 31st.
     const QDateTime evening(QDate(2025, 1, 30), QTime(21, 30), QTimeZone("America/New_York"));
-    EXPECT_EQ(common::select_display_earnings_text({evening}, utc(2025, 1, 20)), QStringLiteral("Earnings: 2025-01-31"));
+    EXPECT_EQ(common::select_display_earnings_text({evening}, utc(2025, 1, 20)),
+              QStringLiteral("Earnings: 2025-01-31"));
 }
 
 TEST(FormatEarningsDate, OneValueAsAnEarningsLine)
@@ -60,10 +61,10 @@ TEST(FormatEarningsDate, OneValueAsAnEarningsLine)
     };
     const Case cases[] = {
         {nullptr, "Earnings: n/a"},
-        {"2025-04-24", "Earnings: 2025-04-24"},       // a text stands unchanged
+        {"2025-04-24", "Earnings: 2025-04-24"},        // a text stands unchanged
         {"Apr 24, 2025 ", "Earnings: Apr 24, 2025 "},  // not trimmed, not read as a date
         {"", "Earnings: "},
-        {1700000000, "Earnings: 1700000000"},         // a count is not read as an instant here
+        {1700000000, "Earnings: 1700000000"},  // a count is not read as an instant here
         {1.5, "Earnings: 1.5"},
         {true, "Earnings: True"},
     };

@@ -36,7 +36,8 @@ TEST(CompanyInfoHtml, TrendAndSpotLines)
     EXPECT_EQ(format_trend_html("Trend: Neutral"), "<b>Trend:</b> " + span("#b7791f", "Neutral"));
     EXPECT_EQ(format_trend_html("Trend: n/a"), QStringLiteral("<b>Trend:</b> n/a"));
 
-    EXPECT_EQ(format_spot_html("Spot: 187.40 (+1.23 +0.66%)"), "<b>Spot:</b> " + span("#1f9d55", "187.40 (+1.23 +0.66%)"));
+    EXPECT_EQ(format_spot_html("Spot: 187.40 (+1.23 +0.66%)"),
+              "<b>Spot:</b> " + span("#1f9d55", "187.40 (+1.23 +0.66%)"));
     EXPECT_EQ(format_spot_html("Spot: 187.40 (-0.00)"), "<b>Spot:</b> " + span("#c53030", "187.40 (-0.00)"));
     EXPECT_EQ(format_spot_html("Spot: 187.40 (+0.00)"), "<b>Spot:</b> " + span("#1f9d55", "187.40 (+0.00)"));
     EXPECT_EQ(format_spot_html("Spot: 187.40"), QStringLiteral("<b>Spot:</b> 187.40"));
@@ -58,8 +59,8 @@ TEST(CompanyInfoHtml, GenericLinesEscapeEverythingFromOutside)
 
 TEST(CompanyInfoHtml, BlankInputsGiveNothing)
 {
-    const std::function<QString(const QString&)> formatters[] = {common::format_label_html, common::format_consensus_html,
-                                                                  common::format_trend_html, common::format_spot_html};
+    const std::function<QString(const QString&)> formatters[] = {
+        common::format_label_html, common::format_consensus_html, common::format_trend_html, common::format_spot_html};
     for (const auto& f : formatters) {
         EXPECT_EQ(f(QString()), QString());
         EXPECT_EQ(f(QStringLiteral("   ")), QString());

@@ -82,15 +82,15 @@ TEST(CompanyInfoLines, ConsensusLabelFromMeanOrWord)
         {4.5, nullptr, "Sell"},
         {4.51, nullptr, "Strong Sell"},
         {"2.1", nullptr, "Buy"},
-        {4.8, "buy", "Strong Sell"},       // the mean wins over the word
+        {4.8, "buy", "Strong Sell"},  // the mean wins over the word
         {nullptr, "Moderate-Buy", "Buy"},
         {nullptr, "market perform", "Hold"},
         {nullptr, " STRONG_BUY ", "Strong Buy"},
         {nullptr, "strong-sell", "Strong Sell"},
         {nullptr, "none", "none"},
         {nullptr, "", "none"},
-        {"abc", "underweight", "Sell"},    // an unreadable mean is no mean
-        {nan, "hold", "Hold"},             // NaN is no mean either, not "Strong Sell"
+        {"abc", "underweight", "Sell"},  // an unreadable mean is no mean
+        {nan, "hold", "Hold"},           // NaN is no mean either, not "Strong Sell"
         {"nan", nullptr, "none"},
     };
     for (const auto& c : cases) {
@@ -124,7 +124,8 @@ TEST(CompanyInfoLines, CompanyNameAndNumbers)
     EXPECT_EQ(common::select_display_company_name({{"longName", "  "}, {"shortName", "Sample Industries"}}, "X"),
               QStringLiteral("Sample Industries"));
     EXPECT_EQ(common::select_display_company_name(Json::object(), QStringLiteral(" abc ")), QStringLiteral("ABC"));
-    EXPECT_EQ(common::select_display_company_name({{"displayName", 0}, {"name", "Named"}}, "X"), QStringLiteral("Named"));
+    EXPECT_EQ(common::select_display_company_name({{"displayName", 0}, {"name", "Named"}}, "X"),
+              QStringLiteral("Named"));
 
     EXPECT_FALSE(common::info_float(""));
     EXPECT_FALSE(common::info_float("nan"));
@@ -138,11 +139,14 @@ TEST(CompanyInfoLines, CompanyNameAndNumbers)
 
 TEST(CompanyInfoLines, ProfileAddressEncodesTheSymbol)
 {
-    EXPECT_EQ(common::yahoo_profile_url("ABC-B"), QStringLiteral("https://finance.yahoo.com/quote/ABC-B/profile?p=ABC-B"));
-    EXPECT_EQ(common::yahoo_profile_url("BRK.B"), QStringLiteral("https://finance.yahoo.com/quote/BRK.B/profile?p=BRK.B"));
+    EXPECT_EQ(common::yahoo_profile_url("ABC-B"),
+              QStringLiteral("https://finance.yahoo.com/quote/ABC-B/profile?p=ABC-B"));
+    EXPECT_EQ(common::yahoo_profile_url("BRK.B"),
+              QStringLiteral("https://finance.yahoo.com/quote/BRK.B/profile?p=BRK.B"));
     // Nothing of the symbol can leave the path or the query, nor break out of an attribute.
     EXPECT_EQ(common::yahoo_profile_url("A/B?x=1&\"y\"#z"),
-              QStringLiteral("https://finance.yahoo.com/quote/A%2FB%3Fx%3D1%26%22y%22%23z/profile?p=A%2FB%3Fx%3D1%26%22y%22%23z"));
+              QStringLiteral(
+                  "https://finance.yahoo.com/quote/A%2FB%3Fx%3D1%26%22y%22%23z/profile?p=A%2FB%3Fx%3D1%26%22y%22%23z"));
 }
 
 TEST(CompanyInfoFetch, FullRecordAsksEachThingOnce)

@@ -90,7 +90,8 @@ TEST(Earnings, ExtractMergesSourcesDropsRepeatsAndSorts)
     client.set_earnings_dates("AAPL", table);
     client.set_earnings_calendar("AAPL", {{"Earnings Date", Json::array({"2025-01-30"})}, {"Earnings Average", 1.52}});
     // The same instant as the table's January row, as seconds: listed once.
-    client.set_company_info("AAPL", {{"earningsTimestamp", 1738270800}, {"earningsTimestampStart", "2025-05-01T20:00:00Z"}});
+    client.set_company_info("AAPL",
+                            {{"earningsTimestamp", 1738270800}, {"earningsTimestampStart", "2025-05-01T20:00:00Z"}});
 
     const auto out = common::extract_earnings_datetimes(client, "AAPL");
     std::vector<std::string> got;
@@ -98,7 +99,7 @@ TEST(Earnings, ExtractMergesSourcesDropsRepeatsAndSorts)
         got.push_back(iso(dt));
     }
     const std::vector<std::string> expected = {"1970-01-01T00:00:01.520Z", "2025-01-30T00:00:00.000Z",
-                                           "2025-01-30T21:00:00.000Z", "2025-05-01T20:00:00.000Z"};
+                                               "2025-01-30T21:00:00.000Z", "2025-05-01T20:00:00.000Z"};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(test_support::call_texts(client).front(), "earnings_dates AAPL 12");
 }

@@ -13,9 +13,9 @@ namespace {
 // Every core symbol with the same trend figures, a calm 1-day move and a 20-day stdev of 1.
 Json core_snapshot(double d50, double ma50, double ma200, double s50, double s200, double move_1d)
 {
-    return {{"dist_ma50_pct", d50},        {"ma50", ma50},           {"ma200", ma200},
-            {"ma50_slope_20d_pct", s50},   {"ma200_slope_20d_pct", s200}, {"move_1d_pct", move_1d},
-            {"ret_stdev_20d_pct", 1.0}};
+    return {
+        {"dist_ma50_pct", d50},        {"ma50", ma50},           {"ma200", ma200},          {"ma50_slope_20d_pct", s50},
+        {"ma200_slope_20d_pct", s200}, {"move_1d_pct", move_1d}, {"ret_stdev_20d_pct", 1.0}};
 }
 
 Json with_core(const Json& snap, Json vix)
@@ -109,8 +109,8 @@ TEST(MarketConditionsScoring, VixBands)
         const auto r = compute_market_conditions_gauge(Json{{"^VIX", c.vix}});
         EXPECT_EQ(r.volatility_score, c.volatility_score) << c.vix.dump();
         const std::string reason = c.reason ? c.reason : "VIX unavailable.";
-        EXPECT_EQ(r.why_lines[1], "Volatility regime score: " + std::to_string(c.volatility_score) + "/100 (" +
-                                      reason + ")");
+        EXPECT_EQ(r.why_lines[1],
+                  "Volatility regime score: " + std::to_string(c.volatility_score) + "/100 (" + reason + ")");
         EXPECT_NE(r.why_lines[5].find("legacy " + std::to_string(c.legacy) + "/100"), std::string::npos)
             << c.vix.dump() << " " << r.why_lines[5];
     }
@@ -194,7 +194,8 @@ TEST(MarketConditionsScoring, Clip)
 
 TEST(MarketConditionsScoring, AsOfFromFirstCoreOrVix)
 {
-    const Json snaps = {{"SPY", {{"as_of", ""}}}, {"IWM", {{"as_of", "2025-01-30"}}}, {"^VIX", {{"as_of", "2025-01-31"}}}};
+    const Json snaps = {
+        {"SPY", {{"as_of", ""}}}, {"IWM", {{"as_of", "2025-01-30"}}}, {"^VIX", {{"as_of", "2025-01-31"}}}};
     EXPECT_EQ(compute_market_conditions_gauge(snaps).as_of, "2025-01-30");
 }
 

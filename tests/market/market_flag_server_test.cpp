@@ -52,7 +52,7 @@ TEST(MarketFlagOverHttp, SixteenSyntheticHistoriesGiveAnAvailableFlag)
     for (const auto& symbol : common::market_flag_universe()) {
         EXPECT_EQ(server.request_count("/v8/finance/chart/" + symbol), 1) << symbol;
     }
-    const std::vector<std::string> sorted = {"DIA", "IWM", "QQQ", "SPY", "XLE", "XLF", "XLI", "XLK",
+    const std::vector<std::string> sorted = {"DIA", "IWM", "QQQ", "SPY", "XLE",  "XLF",   "XLI",   "XLK",
                                              "XLP", "XLU", "XLV", "XLY", "^DJI", "^GSPC", "^IXIC", "^VIX"};
     EXPECT_EQ(flag["source_symbols"].get<std::vector<std::string>>(), sorted);
     EXPECT_EQ(flag["as_of"], "2025-01-31");
@@ -74,13 +74,13 @@ TEST(MarketFlagOverHttp, SixteenSyntheticHistoriesGiveAnAvailableFlag)
 TEST(MarketFlagOverHttp, FailingServerGivesTheUnavailableFlag)
 {
     test_support::FakeQuoteServer server;
-    server.set_handler([](const test_support::FakeQuoteServer::Request& r)
-                           -> std::optional<test_support::FakeQuoteServer::Response> {
-        if (r.path.rfind("/v8/finance/chart/", 0) == 0) {
-            return test_support::FakeQuoteServer::Response::text("internal error", 500);
-        }
-        return std::nullopt;
-    });
+    server.set_handler(
+        [](const test_support::FakeQuoteServer::Request& r) -> std::optional<test_support::FakeQuoteServer::Response> {
+            if (r.path.rfind("/v8/finance/chart/", 0) == 0) {
+                return test_support::FakeQuoteServer::Response::text("internal error", 500);
+            }
+            return std::nullopt;
+        });
     const Json flag = common::load_market_flag_payload(client_for(server));
     EXPECT_EQ(flag.dump(), R"({"available":false,"error_text":"Market flag snapshots unavailable."})");
     EXPECT_EQ(server.request_count("/v8/finance/chart/SPY"), 1);

@@ -16,7 +16,7 @@ using test_support::FakeQuoteClient;
 
 namespace {
 
-const std::vector<std::string> kUniverse = {"SPY", "QQQ", "IWM", "^VIX", "DIA",  "XLF",   "XLK",  "XLE",
+const std::vector<std::string> kUniverse = {"SPY", "QQQ", "IWM", "^VIX", "DIA", "XLF",  "XLK",   "XLE",
                                             "XLV", "XLY", "XLI", "XLP",  "XLU", "^DJI", "^IXIC", "^GSPC"};
 
 std::vector<double> synthetic_closes(double base, int n = 260)
@@ -104,13 +104,14 @@ TEST(MarketFlag, SynchronousLoadBuildsTheFlag)
         keys.push_back(it.key());
     }
     const std::vector<std::string> expected_keys = {
-        "regime", "trend_score", "volatility_score", "shock_score", "breadth_score", "composite_score", "advisory",
-        "as_of", "why_lines", "available", "index_point_changes", "source_symbols", "snapshots"};
+        "regime",   "trend_score", "volatility_score", "shock_score", "breadth_score",       "composite_score",
+        "advisory", "as_of",       "why_lines",        "available",   "index_point_changes", "source_symbols",
+        "snapshots"};
     EXPECT_EQ(keys, expected_keys);
     EXPECT_EQ(flag["available"], true);
     EXPECT_EQ(flag["as_of"], "2025-01-31");
     EXPECT_EQ(flag["why_lines"].size(), 6u);
-    const std::vector<std::string> sorted = {"DIA", "IWM", "QQQ", "SPY", "XLE", "XLF", "XLI", "XLK",
+    const std::vector<std::string> sorted = {"DIA", "IWM", "QQQ", "SPY", "XLE",  "XLF",   "XLI",   "XLK",
                                              "XLP", "XLU", "XLV", "XLY", "^DJI", "^GSPC", "^IXIC", "^VIX"};
     EXPECT_EQ(flag["source_symbols"].get<std::vector<std::string>>(), sorted);
     EXPECT_EQ(flag["snapshots"].size(), 16u);

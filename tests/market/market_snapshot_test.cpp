@@ -61,11 +61,30 @@ TEST(MarketSnapshot, KeysStandInStoredOrder)
     for (auto it = s.begin(); it != s.end(); ++it) {
         keys.push_back(it.key());
     }
-    const std::vector<std::string> expected = {
-        "symbol", "as_of", "last_close", "move_today_pct", "move_1d_pct", "move_5d_pct", "move_prev_pct",
-        "move_7d_pct", "move_15d_pct", "move_30d_pct", "move_60d_pct", "move_90d_pct", "ma20", "ma50", "ma200",
-        "dist_ma20_pct", "dist_ma50_pct", "dist_ma200_pct", "ma50_slope_20d_pct", "ma200_slope_20d_pct",
-        "last_close_percentile_1y", "ma_regime", "range_90d_pct", "ret_stdev_20d_pct"};
+    const std::vector<std::string> expected = {"symbol",
+                                               "as_of",
+                                               "last_close",
+                                               "move_today_pct",
+                                               "move_1d_pct",
+                                               "move_5d_pct",
+                                               "move_prev_pct",
+                                               "move_7d_pct",
+                                               "move_15d_pct",
+                                               "move_30d_pct",
+                                               "move_60d_pct",
+                                               "move_90d_pct",
+                                               "ma20",
+                                               "ma50",
+                                               "ma200",
+                                               "dist_ma20_pct",
+                                               "dist_ma50_pct",
+                                               "dist_ma200_pct",
+                                               "ma50_slope_20d_pct",
+                                               "ma200_slope_20d_pct",
+                                               "last_close_percentile_1y",
+                                               "ma_regime",
+                                               "range_90d_pct",
+                                               "ret_stdev_20d_pct"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(s["as_of"], "2025-01-31");
     EXPECT_EQ(s["ma_regime"], "bullish");
@@ -166,10 +185,12 @@ TEST(MarketSnapshot, ReturnVolatilityNeedsTwentyFiveCloses)
         r.push_back((zigzag[i] - zigzag[i - 1]) / zigzag[i - 1] * 100.0);
     }
     double mean = 0;
-    for (double x : r) mean += x;
+    for (double x : r)
+        mean += x;
     mean /= r.size();
     double var = 0;
-    for (double x : r) var += (x - mean) * (x - mean);
+    for (double x : r)
+        var += (x - mean) * (x - mean);
     var /= (r.size() - 1);
     EXPECT_NEAR(snapshot_of(zigzag)["ret_stdev_20d_pct"].get<double>(), std::sqrt(var), 1e-12);
 }

@@ -41,8 +41,10 @@ TEST_F(SearchUrlTest, EncodesTheQueryAndKeepsTheKeyOrder)
     const Case cases[] = {
         {"AT&T inc", 20, "?q=AT%26T%20inc&quotesCount=20&newsCount=0&listsCount=0&enableFuzzyQuery=true"},
         {"BRK/B", 20, "?q=BRK/B&quotesCount=20&newsCount=0&listsCount=0&enableFuzzyQuery=true"},
-        {"a_b.c-d~e+f=g?h#i%", 5, "?q=a_b.c-d~e%2Bf%3Dg%3Fh%23i%25&quotesCount=5&newsCount=0&listsCount=0&enableFuzzyQuery=true"},
-        {QString::fromUtf8("Nestlé"), 20, "?q=Nestl%C3%A9&quotesCount=20&newsCount=0&listsCount=0&enableFuzzyQuery=true"},
+        {"a_b.c-d~e+f=g?h#i%", 5,
+         "?q=a_b.c-d~e%2Bf%3Dg%3Fh%23i%25&quotesCount=5&newsCount=0&listsCount=0&enableFuzzyQuery=true"},
+        {QString::fromUtf8("Nestlé"), 20,
+         "?q=Nestl%C3%A9&quotesCount=20&newsCount=0&listsCount=0&enableFuzzyQuery=true"},
         {"  ", 20, "?q=%20%20&quotesCount=20&newsCount=0&listsCount=0&enableFuzzyQuery=true"},
     };
     for (const Case& c : cases) {
@@ -70,8 +72,9 @@ TEST_F(SearchUrlTest, WorkerClampsMaxResultsAndTrimsTheQuery)
 TEST_F(SearchUrlTest, BaseUrlOverrideReplacesTheOrigin)
 {
     qputenv("KESTRAVA_QUOTE_BASE_URL", "http://127.0.0.1:5555/");
-    EXPECT_EQ(yahoo_search_url("QQQ", 3),
-              "http://127.0.0.1:5555/v1/finance/search?q=QQQ&quotesCount=3&newsCount=0&listsCount=0&enableFuzzyQuery=true");
+    EXPECT_EQ(
+        yahoo_search_url("QQQ", 3),
+        "http://127.0.0.1:5555/v1/finance/search?q=QQQ&quotesCount=3&newsCount=0&listsCount=0&enableFuzzyQuery=true");
     qunsetenv("KESTRAVA_QUOTE_BASE_URL");
 }
 
@@ -146,8 +149,8 @@ TEST(SearchParse, HitRules)
 TEST(SearchParse, AnswersWithoutQuotesOrWithBadUtf8)
 {
     EXPECT_TRUE(parse_ticker_search_response(R"({"count": 0})").isEmpty());
-    const std::string bad = std::string(R"({"quotes":[{"symbol":"SAP","quoteType":"EQUITY","longname":"SAP )") +
-                            "\xff\xfe" + R"( SE"}]})";
+    const std::string bad =
+        std::string(R"({"quotes":[{"symbol":"SAP","quoteType":"EQUITY","longname":"SAP )") + "\xff\xfe" + R"( SE"}]})";
     const auto hits = parse_ticker_search_response(bad);
     ASSERT_EQ(hits.size(), 1);
     EXPECT_EQ(hits[0].name, QString::fromUtf8("SAP \xEF\xBF\xBD\xEF\xBF\xBD SE"));
@@ -206,10 +209,7 @@ using Response = test_support::FakeQuoteServer::Response;
 
 class SearchServerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        qputenv("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url()));
-    }
+    void SetUp() override { qputenv("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url())); }
     void TearDown() override { qunsetenv("KESTRAVA_QUOTE_BASE_URL"); }
 
     int search_requests() const { return server.request_count("/v1/finance/search"); }
@@ -277,8 +277,7 @@ TEST_F(SearchServerTest, InvalidUtf8BodyIsStillRead)
 TEST_F(SearchServerTest, RedirectsStayOnTheSearchHost)
 {
     // Same host: followed.
-    server.script("/v1/finance/search",
-                  {Response{302, "text/plain", "", {{"Location", "/v1/finance/search2?q=x"}}}});
+    server.script("/v1/finance/search", {Response{302, "text/plain", "", {{"Location", "/v1/finance/search2?q=x"}}}});
     server.set_route("/v1/finance/search2", Response{200, "application/json", FUNDS_ANSWER});
     common::YahooLookupWorker same(QStringLiteral("qqq"));
     const WorkerOutcome followed = run_worker(same);

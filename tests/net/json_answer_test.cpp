@@ -6,7 +6,11 @@
 
 TEST(JsonAnswer, NestingIsMeasuredOutsideStrings)
 {
-    struct Case { std::string text; int limit; bool exceeds; };
+    struct Case {
+        std::string text;
+        int limit;
+        bool exceeds;
+    };
     const Case cases[] = {
         {R"({"a": [1, {"b": 2}]})", 3, false},
         {R"({"a": [1, {"b": 2}]})", 2, true},

@@ -6,13 +6,17 @@ using net::RedirectPolicy;
 
 TEST(RedirectPolicy, SameHostNeverDowngraded)
 {
-    struct Case { const char* from; const char* to; bool allowed; };
+    struct Case {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
     const Case cases[] = {
         {"https://query2.example.com/a", "https://query2.example.com/b?x=1", true},
         {"https://query2.example.com/a", "https://QUERY2.example.com/b", true},
         {"https://query2.example.com/a", "https://query2.example.com:443/b", true},
-        {"http://query2.example.com/a", "https://query2.example.com/b", true},    // upgrade
-        {"https://query2.example.com/a", "http://query2.example.com/b", false},   // downgrade
+        {"http://query2.example.com/a", "https://query2.example.com/b", true},   // upgrade
+        {"https://query2.example.com/a", "http://query2.example.com/b", false},  // downgrade
         {"https://query2.example.com/a", "https://evil.example.net/b", false},
         {"https://query2.example.com/a", "https://query1.example.com/b", false},
         {"https://query2.example.com/a", "https://query2.example.com:8443/b", false},
@@ -24,7 +28,8 @@ TEST(RedirectPolicy, SameHostNeverDowngraded)
         {"https://query2.example.com/a", "", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(net::redirect_allowed(RedirectPolicy::same_host, c.from, c.to), c.allowed) << c.from << " -> " << c.to;
+        EXPECT_EQ(net::redirect_allowed(RedirectPolicy::same_host, c.from, c.to), c.allowed)
+            << c.from << " -> " << c.to;
         EXPECT_FALSE(net::redirect_allowed(RedirectPolicy::none, c.from, c.to));
     }
 }

@@ -62,7 +62,7 @@ TEST(BsmPricing, PutCallParityHoldsAcrossStrikesRatesAndYields)
         double S, K, T, r, q, sigma;
     };
     const Case cases[] = {
-        {100, 100, 1, 0.05, 0.0, 0.2},   {100, 90, 0.5, 0.045, 0.02, 0.3}, {50, 80, 0.1, 0.01, 0.0, 0.6},
+        {100, 100, 1, 0.05, 0.0, 0.2},     {100, 90, 0.5, 0.045, 0.02, 0.3},       {50, 80, 0.1, 0.01, 0.0, 0.6},
         {250, 200, 2.0, 0.03, 0.04, 0.15}, {10, 10.5, 1.0 / 365, 0.045, 0.0, 1.2},
     };
     for (const Case& c : cases) {
@@ -81,8 +81,8 @@ TEST(BsmPricing, NonPositiveInputsPriceZeroAndGreeksFail)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const BsmInputs bad[] = {
-        inputs(0, 100, 1, 0.05, 0, 0.2, true),   inputs(100, 0, 1, 0.05, 0, 0.2, true),
-        inputs(100, 100, 0, 0.05, 0, 0.2, true), inputs(100, 100, 1, 0.05, 0, 0, false),
+        inputs(0, 100, 1, 0.05, 0, 0.2, true),    inputs(100, 0, 1, 0.05, 0, 0.2, true),
+        inputs(100, 100, 0, 0.05, 0, 0.2, true),  inputs(100, 100, 1, 0.05, 0, 0, false),
         inputs(100, 100, 1, 0.05, 0, -0.3, true), inputs(-5, 100, 1, 0.05, 0, 0.2, false),
         inputs(100, 100, 1, 0.05, 0, nan, true),
     };

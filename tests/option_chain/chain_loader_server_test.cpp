@@ -37,11 +37,12 @@ Json small_chain()
                                             QDate(2025, 3, 21), QDate(2025, 4, 17), QDate(2025, 6, 20)};
     const QDate first = expirations.front();
     using test_support::option_contract;
-    return test_support::options_answer(
-        "QQQ", 538.15, expirations,
-        {option_contract("QQQ", first, 'C', 451, 75.98, 0, 0, 1.05), option_contract("QQQ", first, 'C', 540, 4.2, 0, 0, 0.21),
-         option_contract("QQQ", first, 'C', 560, 0.4, 0, 0, 0.25)},
-        {option_contract("QQQ", first, 'P', 500, 0.6, 0, 0, 0.3), option_contract("QQQ", first, 'P', 540, 5.1, 0, 0, 0.22)});
+    return test_support::options_answer("QQQ", 538.15, expirations,
+                                        {option_contract("QQQ", first, 'C', 451, 75.98, 0, 0, 1.05),
+                                         option_contract("QQQ", first, 'C', 540, 4.2, 0, 0, 0.21),
+                                         option_contract("QQQ", first, 'C', 560, 0.4, 0, 0, 0.25)},
+                                        {option_contract("QQQ", first, 'P', 500, 0.6, 0, 0, 0.3),
+                                         option_contract("QQQ", first, 'P', 540, 5.1, 0, 0, 0.22)});
 }
 
 // Serves a chain under whichever expiration is asked for; `edit` may change the body first. The
@@ -345,8 +346,8 @@ TEST_F(ChainLoaderServerTest, EveryRecordedChainLoads)
         }
         const Json body = recorded->value("body", Json());
         const Json* result = nullptr;
-        if (body.is_object() && body.contains("optionChain") && body["optionChain"].value("result", Json()).is_array() &&
-            !body["optionChain"]["result"].empty()) {
+        if (body.is_object() && body.contains("optionChain") &&
+            body["optionChain"].value("result", Json()).is_array() && !body["optionChain"]["result"].empty()) {
             result = &body["optionChain"]["result"][0];
         }
         if (result == nullptr || !result->value("underlyingSymbol", Json()).is_string() ||

@@ -23,10 +23,12 @@ quote::OptionChain chain_of(std::vector<double> call_strikes, std::vector<double
 {
     quote::OptionChain chain;
     for (double k : call_strikes) {
-        chain.calls.push_back(test_support::make_option_row(QStringLiteral("C%1").arg(k).toStdString(), k, 1.0, 1.1, 1.05));
+        chain.calls.push_back(
+            test_support::make_option_row(QStringLiteral("C%1").arg(k).toStdString(), k, 1.0, 1.1, 1.05));
     }
     for (double k : put_strikes) {
-        chain.puts.push_back(test_support::make_option_row(QStringLiteral("P%1").arg(k).toStdString(), k, 1.0, 1.1, 1.05));
+        chain.puts.push_back(
+            test_support::make_option_row(QStringLiteral("P%1").arg(k).toStdString(), k, 1.0, 1.1, 1.05));
     }
     for (auto* table : {&chain.calls, &chain.puts}) {
         for (auto& row : *table) {

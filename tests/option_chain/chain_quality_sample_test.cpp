@@ -8,9 +8,17 @@ namespace {
 
 Json quote_row(const std::string& expiration, double bid, double ask)
 {
-    return Json{{"expiration", expiration}, {"bid", bid},     {"ask", ask},       {"delta", 0.5},
-                {"gamma", 0.01},            {"theta", -0.01}, {"vega", 0.1},      {"volume", 100},
-                {"openInterest", 500},      {"bid_estimated", false}, {"ask_estimated", false},
+    return Json{{"expiration", expiration},
+                {"bid", bid},
+                {"ask", ask},
+                {"delta", 0.5},
+                {"gamma", 0.01},
+                {"theta", -0.01},
+                {"vega", 0.1},
+                {"volume", 100},
+                {"openInterest", 500},
+                {"bid_estimated", false},
+                {"ask_estimated", false},
                 {"iv_estimated", false}};
 }
 

@@ -153,10 +153,11 @@ TEST(ChainRowBuilder, PlaceholderVolatilityIsEstimatedLikeAMissingOne)
     };
 
     // Placeholders beside quoted volatilities 0.20, 0.30, 0.40: the median of those three.
-    const auto [rows, counts] = build({cell(100, 1.0, 1.1, std::nullopt, placeholder), cell(105, 1.0, 1.1, std::nullopt, 0.20),
-                                       cell(110, 1.0, 1.1, std::nullopt, placeholder), cell(115, 1.0, 1.1, std::nullopt, 0.30),
-                                       cell(120, 1.0, 1.1, std::nullopt, 0.40)},
-                                      with_spot);
+    const auto [rows, counts] =
+        build({cell(100, 1.0, 1.1, std::nullopt, placeholder), cell(105, 1.0, 1.1, std::nullopt, 0.20),
+               cell(110, 1.0, 1.1, std::nullopt, placeholder), cell(115, 1.0, 1.1, std::nullopt, 0.30),
+               cell(120, 1.0, 1.1, std::nullopt, 0.40)},
+              with_spot);
     const OptionChainRow& atm = rows.at(0);
     EXPECT_EQ(atm.implied_volatility, 0.30);
     EXPECT_TRUE(atm.iv_estimated);
@@ -237,8 +238,8 @@ TEST(ChainRowBuilder, GreeksRowsCountsAndOrder)
     for (auto it = dict.begin(); it != dict.end(); ++it) {
         keys.push_back(it.key());
     }
-    EXPECT_EQ(keys, std::vector<std::string>({"contractSymbol", "type", "expiration", "dte", "strike", "lastPrice", "bid",
-                                              "ask", "volume", "openInterest", "impliedVolatility", "inTheMoney",
+    EXPECT_EQ(keys, std::vector<std::string>({"contractSymbol", "type", "expiration", "dte", "strike", "lastPrice",
+                                              "bid", "ask", "volume", "openInterest", "impliedVolatility", "inTheMoney",
                                               "bid_estimated", "ask_estimated", "iv_estimated", "delta", "gamma",
                                               "theta", "vega"}));
     EXPECT_EQ(dict["volume"], 12);

@@ -117,9 +117,10 @@ protected:
     void SetUp() override
     {
         const QDateTime close(QDate(2025, 2, 14), QTime(16, 0), QTimeZone("America/New_York"));
-        const Json quote = test_support::quote_answer(
-            "AAPL", {{"regularMarketPrice", 244.6}, {"regularMarketTime", close.toSecsSinceEpoch()},
-                     {"exchangeTimezoneName", "America/New_York"}, {"shortName", "Apple Inc."}});
+        const Json quote = test_support::quote_answer("AAPL", {{"regularMarketPrice", 244.6},
+                                                               {"regularMarketTime", close.toSecsSinceEpoch()},
+                                                               {"exchangeTimezoneName", "America/New_York"},
+                                                               {"shortName", "Apple Inc."}});
         const Json recorded = test_support::recorded_answer(test_support::quote_url("AAPL"), quote);
         ASSERT_TRUE(server_.add_recorded(recorded, "quote-AAPL.json"));
         ASSERT_EQ(market_.add_recorded_quote(recorded), 1);
@@ -187,8 +188,8 @@ TEST_F(SyntheticMarketTest, AnyDatesAskedForHaveTheSameCloses)
     }
     // The same day through a range and through dates.
     const quote::PriceBar& early = year.bars.front();
-    const quote::PriceHistory around = history(
-        quote::HistoryRequest::by_range(ny_day(early.time).addDays(-3), ny_day(early.time).addDays(3), "1d"));
+    const quote::PriceHistory around =
+        history(quote::HistoryRequest::by_range(ny_day(early.time).addDays(-3), ny_day(early.time).addDays(3), "1d"));
     bool met = false;
     for (const quote::PriceBar& bar : around.bars) {
         if (ny_day(bar.time) == ny_day(early.time)) {
@@ -198,8 +199,8 @@ TEST_F(SyntheticMarketTest, AnyDatesAskedForHaveTheSameCloses)
     }
     EXPECT_TRUE(met);
     // Nothing after today, however far the dates reach.
-    const quote::PriceHistory ahead =
-        history(quote::HistoryRequest::by_range(QDate::currentDate().addDays(-5), QDate::currentDate().addYears(1), "1d"));
+    const quote::PriceHistory ahead = history(
+        quote::HistoryRequest::by_range(QDate::currentDate().addDays(-5), QDate::currentDate().addYears(1), "1d"));
     for (const quote::PriceBar& bar : ahead.bars) {
         EXPECT_LE(ny_day(bar.time), QDate::currentDate());
     }
@@ -235,10 +236,9 @@ TEST(SyntheticMarketRecorded, RecordedQuotesAnchorTheHistories)
     int met = 0;
     for (const std::string& file : test_support::recorded_fixture_files("quote-")) {
         const auto doc = test_support::recorded_fixture(file);
-        const Json& results = doc ? common::json_member(common::json_member(common::json_member(*doc, "body"),
-                                                                            "quoteResponse"),
-                                                        "result")
-                                  : common::json_member(Json(), "result");
+        const Json& results =
+            doc ? common::json_member(common::json_member(common::json_member(*doc, "body"), "quoteResponse"), "result")
+                : common::json_member(Json(), "result");
         if (!results.is_array()) {
             continue;
         }

@@ -51,15 +51,18 @@ TEST(SessionStatus, RegularBusinessDayWindows)
               "Overnight closed window. Next pre-market: 2026-03-11 4:00am ET.");
     EXPECT_EQ(compute_session_status(ny(2026, 3, 11, 20, 0)).detail,
               "Overnight closed window. Next pre-market: 2026-03-12 4:00am ET.");
-    EXPECT_EQ(compute_session_status(ny(2026, 3, 11, 9, 30)).detail,
-              QString::fromUtf8("First 45 minutes after open (9:30am\u201310:15am ET): key fields can still be populating "
-                                "(Greeks, volume, liquidity, bid/ask)."));
+    EXPECT_EQ(
+        compute_session_status(ny(2026, 3, 11, 9, 30)).detail,
+        QString::fromUtf8("First 45 minutes after open (9:30am\u201310:15am ET): key fields can still be populating "
+                          "(Greeks, volume, liquidity, bid/ask)."));
     EXPECT_EQ(compute_session_status(ny(2026, 3, 11, 12, 0)).detail,
               QString::fromUtf8("Regular US market session (9:30am\u20134:00pm ET)."));
-    EXPECT_EQ(compute_session_status(ny(2026, 3, 11, 5, 0)).detail,
-              QString::fromUtf8("Pre-market session (4:00am\u20139:30am ET). Liquidity can be thinner and quotes can lag."));
-    EXPECT_EQ(compute_session_status(ny(2026, 3, 11, 17, 0)).detail,
-              QString::fromUtf8("After-hours session (4:00pm\u20138:00pm ET). Liquidity can be thinner and quotes can lag."));
+    EXPECT_EQ(
+        compute_session_status(ny(2026, 3, 11, 5, 0)).detail,
+        QString::fromUtf8("Pre-market session (4:00am\u20139:30am ET). Liquidity can be thinner and quotes can lag."));
+    EXPECT_EQ(
+        compute_session_status(ny(2026, 3, 11, 17, 0)).detail,
+        QString::fromUtf8("After-hours session (4:00pm\u20138:00pm ET). Liquidity can be thinner and quotes can lag."));
     // Friday evening names Monday.
     EXPECT_EQ(compute_session_status(ny(2026, 3, 13, 21, 0)).detail,
               "Overnight closed window. Next pre-market: 2026-03-16 4:00am ET.");

@@ -46,8 +46,8 @@ TEST(QualityBadges, EachBadgeByItsRule)
 
 TEST(QualityBadges, AllFourInOrderWithTheirNotes)
 {
-    const auto [badges, notes] = row_quality_badges(Json{{"dte", 3}, {"bid_estimated", true}, {"volume", 0},
-                                                         {"openInterest", 0}, {"bid", 0.10}, {"ask", 0.50}});
+    const auto [badges, notes] = row_quality_badges(
+        Json{{"dte", 3}, {"bid_estimated", true}, {"volume", 0}, {"openInterest", 0}, {"bid", 0.10}, {"ask", 0.50}});
     EXPECT_EQ(badges, "Near Exp, Est Qts, Thin, Wide Spr");
     EXPECT_EQ(notes, "Near expiration: less forgiving time decay and faster risk changes.\n"
                      "Estimated quotes: live bid/ask quality is weaker than normal.\n"

@@ -16,8 +16,8 @@ Json row(double strike, Json fields, const char* type = "C", const char* expirat
 }
 
 const Json VIABLE = {{"bid", 1.00}, {"ask", 1.10}, {"volume", 10}, {"openInterest", 100}};
-const Json WEAK = {{"bid", 1.00}, {"ask", 1.10}, {"volume", 10}, {"openInterest", 100}, {"bid_estimated", true},
-                   {"ask_estimated", true}};
+const Json WEAK = {{"bid", 1.00},         {"ask", 1.10},           {"volume", 10},
+                   {"openInterest", 100}, {"bid_estimated", true}, {"ask_estimated", true}};
 const Json CROSSED = {{"bid", 1.2}, {"ask", 1.0}, {"volume", 10}, {"openInterest", 100}};
 
 std::vector<double> strikes(const std::vector<Json>& rows)
@@ -79,8 +79,7 @@ TEST(RowPruning, TypedRowsPruneLikeTheirMappings)
 {
     std::vector<OptionChainRow> typed;
     std::vector<Json> dicts;
-    const Json sources[] = {row(100, VIABLE), row(102, WEAK), row(101, CROSSED), row(130, WEAK),
-                            row(0, VIABLE)};
+    const Json sources[] = {row(100, VIABLE), row(102, WEAK), row(101, CROSSED), row(130, WEAK), row(0, VIABLE)};
     for (const Json& source : sources) {
         typed.push_back(OptionChainRow::from_dict(source));
         dicts.push_back(typed.back().to_dict());
@@ -94,10 +93,10 @@ TEST(RowPruning, TypedRowsPruneLikeTheirMappings)
 
 TEST(RowPruning, InfiniteStrikeIsDroppedWithoutFailing)
 {
-    const std::vector<Json> rows = {row(100, VIABLE), Json{{"type", "C"}, {"strike", "inf"}, {"bid", 1.0}, {"ask", 1.1},
-                                                           {"volume", 0}, {"openInterest", 0}},
-                                    Json{{"type", "C"}, {"strike", 1e300}, {"bid_estimated", true},
-                                         {"ask_estimated", true}}};
+    const std::vector<Json> rows = {
+        row(100, VIABLE),
+        Json{{"type", "C"}, {"strike", "inf"}, {"bid", 1.0}, {"ask", 1.1}, {"volume", 0}, {"openInterest", 0}},
+        Json{{"type", "C"}, {"strike", 1e300}, {"bid_estimated", true}, {"ask_estimated", true}}};
     const auto kept = adaptive_prune_option_rows(rows);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[1]["strike"], 1e300);

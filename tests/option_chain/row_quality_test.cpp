@@ -13,9 +13,17 @@ namespace {
 // A liquid, fully quoted row to vary from.
 Json good_row()
 {
-    return Json{{"type", "C"},     {"expiration", "2026-03-20"}, {"strike", 100.0}, {"dte", 30},
-                {"bid", 1.00},     {"ask", 1.10},                {"volume", 10},    {"openInterest", 100},
-                {"bid_estimated", false}, {"ask_estimated", false}, {"iv_estimated", false}};
+    return Json{{"type", "C"},
+                {"expiration", "2026-03-20"},
+                {"strike", 100.0},
+                {"dte", 30},
+                {"bid", 1.00},
+                {"ask", 1.10},
+                {"volume", 10},
+                {"openInterest", 100},
+                {"bid_estimated", false},
+                {"ask_estimated", false},
+                {"iv_estimated", false}};
 }
 
 Json with(Json row, const Json& changes)
@@ -73,9 +81,17 @@ TEST(RowQuality, VerdictTable)
         {"estimated volatility", {{"iv_estimated", "yes"}}, false, true, false, 0.25},
         {"no bid", {{"-bid", nullptr}}, false, false, false, 0.0},
         {"everything wrong",
-         {{"bid_estimated", true}, {"ask_estimated", true}, {"volume", 0}, {"openInterest", 0}, {"bid", 0},
-          {"ask", 0.05}, {"iv_estimated", true}},
-         false, false, true, 7.5},
+         {{"bid_estimated", true},
+          {"ask_estimated", true},
+          {"volume", 0},
+          {"openInterest", 0},
+          {"bid", 0},
+          {"ask", 0.05},
+          {"iv_estimated", true}},
+         false,
+         false,
+         true,
+         7.5},
         // An infinite strike is an impossible price, and must not break the bucket maths.
         {"infinite strike", {{"strike", "inf"}}, true, false, false, 0.0},
     };
@@ -100,8 +116,8 @@ TEST(RowQuality, SpreadBoundsAtEightyAndOneFifty)
 
 TEST(RowQuality, MoneynessBuckets)
 {
-    const std::pair<double, std::int64_t> without_spot[] = {{12.5, 2}, {17.5, 4}, {22.5, 4}, {7.5, 2}, {2.5, 0},
-                                                            {100.0, 20}, {102.0, 20}, {107.5, 22}};
+    const std::pair<double, std::int64_t> without_spot[] = {{12.5, 2}, {17.5, 4},   {22.5, 4},   {7.5, 2},
+                                                            {2.5, 0},  {100.0, 20}, {102.0, 20}, {107.5, 22}};
     for (const auto& [strike, bucket] : without_spot) {
         EXPECT_EQ(moneyness_bucket(Json{{"strike", strike}}), bucket) << strike;
         EXPECT_EQ(moneyness_bucket(Json{{"strike", strike}, {"_spot", 0}}), bucket) << strike;
@@ -122,8 +138,8 @@ TEST(RowQuality, MoneynessBuckets)
 
 TEST(RowQuality, DominanceBucketTexts)
 {
-    const auto a = dominance_bucket(Json{{"type", "p "}, {"right", "call"}, {"underlying", " abc "},
-                                         {"expiration", " 2026-03-20 "}, {"strike", 100.0}});
+    const auto a = dominance_bucket(Json{
+        {"type", "p "}, {"right", "call"}, {"underlying", " abc "}, {"expiration", " 2026-03-20 "}, {"strike", 100.0}});
     EXPECT_EQ(a.symbol, "ABC");
     EXPECT_EQ(a.right, "P");
     EXPECT_EQ(a.expiration, "2026-03-20");

@@ -39,21 +39,21 @@ TEST(StatusBlend, Table)
         const char* out_level;
     };
     const Case cases[] = {
-        {OPEN, 86, "good", "Very Good", "good"},    // 86
-        {OPEN, 84, "good", "Very Good", "good"},    // 84.9 → 85
-        {OPEN, 83, "good", "Good", "good"},         // 84.35 → 84
-        {PRE, 95, "good", "OK", "ok"},              // 78.35 → 78, cap 71
-        {POPULATING, 95, "good", "OK", "ok"},       // base 50: 74.75 → 75, cap 60
+        {OPEN, 86, "good", "Very Good", "good"},                                  // 86
+        {OPEN, 84, "good", "Very Good", "good"},                                  // 84.9 → 85
+        {OPEN, 83, "good", "Good", "good"},                                       // 84.35 → 84
+        {PRE, 95, "good", "OK", "ok"},                                            // 78.35 → 78, cap 71
+        {POPULATING, 95, "good", "OK", "ok"},                                     // base 50: 74.75 → 75, cap 60
         {{"Market Open", "populating", "warn", ""}, 95, "good", "Good", "good"},  // no case-sensitive cap
-        {WEEKEND, 95, "good", "Good", "good"},      // base 70: 83.75 → 84, cap 75
-        {WEEKEND, 60, "ok", "OK", "ok"},            // 64.5 → 64
-        {OPEN, 95, "bad", "Poor", "bad"},           // cap 41
-        {OPEN, 95, "warn", "Mixed", "warn"},        // cap 57
-        {{"Market Open", "Very Good", "warn", ""}, 20, "warn", "Poor", "bad"},  // 37.1 → 37
-        {{" Pre-Market", "OK", "warn", ""}, 95, "good", "Good", "good"},        // no cap: 78
+        {WEEKEND, 95, "good", "Good", "good"},                                    // base 70: 83.75 → 84, cap 75
+        {WEEKEND, 60, "ok", "OK", "ok"},                                          // 64.5 → 64
+        {OPEN, 95, "bad", "Poor", "bad"},                                         // cap 41
+        {OPEN, 95, "warn", "Mixed", "warn"},                                      // cap 57
+        {{"Market Open", "Very Good", "warn", ""}, 20, "warn", "Poor", "bad"},    // 37.1 → 37
+        {{" Pre-Market", "OK", "warn", ""}, 95, "good", "Good", "good"},          // no cap: 78
         {{"After Hours (Early Close Day)", "OK", "warn", ""}, 95, "good", "OK", "ok"},
-        {{"Market Closed", "OK", "ok", ""}, 95, "good", "Good", "good"},        // 72*.45+95*.55 = 84.65 → 85, cap 75
-        {{"Market Open", "Very Good", "", ""}, 86, "good", "Good", "good"},     // base 58: 73.4 → 73
+        {{"Market Closed", "OK", "ok", ""}, 95, "good", "Good", "good"},     // 72*.45+95*.55 = 84.65 → 85, cap 75
+        {{"Market Open", "Very Good", "", ""}, 86, "good", "Good", "good"},  // base 58: 73.4 → 73
         {{"Market Open", "Very Good", "odd", ""}, 86, "good", "Good", "good"},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,8 @@ quote::QuoteClientOptions options_for(const FakeQuoteServer& server, long total_
 Json quote_body(const std::string& symbol, double price)
 {
     return {{"quoteResponse",
-             {{"result", Json::array({{{"symbol", symbol}, {"regularMarketPrice", price}, {"shortName", symbol + " Inc."}}})},
+             {{"result",
+               Json::array({{{"symbol", symbol}, {"regularMarketPrice", price}, {"shortName", symbol + " Inc."}}})},
               {"error", nullptr}}}};
 }
 
@@ -45,7 +46,8 @@ long elapsed_ms(std::chrono::steady_clock::time_point since)
 // Restores an environment variable when the scope ends.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
     {
         qputenv(name, value);
     }
@@ -68,16 +70,14 @@ private:
 
 TEST(PercentEncode, KeepsUnreservedAndEncodesTheRest)
 {
-    struct Case { const char* in; const char* keep; const char* out; };
+    struct Case {
+        const char* in;
+        const char* keep;
+        const char* out;
+    };
     const Case cases[] = {
-        {"^VIX", "", "%5EVIX"},
-        {"BRK-B", "", "BRK-B"},
-        {"EURUSD=X", "", "EURUSD%3DX"},
-        {"a b&c", "", "a%20b%26c"},
-        {"x/y", "/", "x/y"},
-        {"x/y", "", "x%2Fy"},
-        {"caf\xC3\xA9", "", "caf%C3%A9"},
-        {"A.b_c~1", "", "A.b_c~1"},
+        {"^VIX", "", "%5EVIX"}, {"BRK-B", "", "BRK-B"}, {"EURUSD=X", "", "EURUSD%3DX"},   {"a b&c", "", "a%20b%26c"},
+        {"x/y", "/", "x/y"},    {"x/y", "", "x%2Fy"},   {"caf\xC3\xA9", "", "caf%C3%A9"}, {"A.b_c~1", "", "A.b_c~1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(net::percent_encode(c.in, c.keep), c.out) << c.in;
@@ -106,7 +106,8 @@ TEST(HttpQuoteClient, SymbolsArePercentEncodedInPathsAndQueries)
         targets.push_back(r.target);
     }
     auto sent = [&](const std::string& piece) {
-        return std::any_of(targets.begin(), targets.end(), [&](const std::string& t) { return t.find(piece) != std::string::npos; });
+        return std::any_of(targets.begin(), targets.end(),
+                           [&](const std::string& t) { return t.find(piece) != std::string::npos; });
     };
     EXPECT_TRUE(sent("/v8/finance/chart/%5EVIX?"));
     EXPECT_TRUE(sent("/v8/finance/chart/BRK-B?"));
@@ -118,7 +119,8 @@ TEST(HttpQuoteClient, DateRangeEndIsExclusiveAndEmptyRangeIsNotAFailure)
 {
     FakeQuoteServer server;
     // Ten weekdays ending Friday 15 March 2024, closes 1..10.
-    server.serve_history("AAPL", test_support::make_daily_history("AAPL", QDate(2024, 3, 15), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    server.serve_history("AAPL",
+                         test_support::make_daily_history("AAPL", QDate(2024, 3, 15), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     quote::HttpQuoteClient client(options_for(server));
 
     auto day = client.history("AAPL", quote::HistoryRequest::by_range(QDate(2024, 3, 14), QDate(2024, 3, 15)));
@@ -143,15 +145,19 @@ TEST(HttpQuoteClient, MissingValuesAreNaNAndLiveBarOfTheSameDayIsFolded)
     const qint64 mon = QDateTime(QDate(2024, 3, 11), QTime(9, 30), ny).toSecsSinceEpoch();
     const qint64 tue = QDateTime(QDate(2024, 3, 12), QTime(9, 30), ny).toSecsSinceEpoch();
     const qint64 tue_live = QDateTime(QDate(2024, 3, 12), QTime(15, 59), ny).toSecsSinceEpoch();
-    Json body = {{"chart",
-                  {{"result", Json::array({{{"meta", {{"symbol", "X"}, {"exchangeTimezoneName", "America/New_York"}, {"dataGranularity", "1d"}}},
-                                            {"timestamp", {mon, tue, tue_live}},
-                                            {"indicators", {{"quote", Json::array({{{"open", {1.0, nullptr, nullptr}},
-                                                                                     {"high", {2.0, 3.0, 4.0}},
-                                                                                     {"low", {0.5, 1.5, 1.0}},
-                                                                                     {"close", {nullptr, 2.5, 3.5}},
-                                                                                     {"volume", {100, 200, 50}}}})}}}}})},
-                   {"error", nullptr}}}};
+    Json body = {
+        {"chart",
+         {{"result",
+           Json::array(
+               {{{"meta", {{"symbol", "X"}, {"exchangeTimezoneName", "America/New_York"}, {"dataGranularity", "1d"}}},
+                 {"timestamp", {mon, tue, tue_live}},
+                 {"indicators",
+                  {{"quote", Json::array({{{"open", {1.0, nullptr, nullptr}},
+                                           {"high", {2.0, 3.0, 4.0}},
+                                           {"low", {0.5, 1.5, 1.0}},
+                                           {"close", {nullptr, 2.5, 3.5}},
+                                           {"volume", {100, 200, 50}}}})}}}}})},
+          {"error", nullptr}}}};
     server.set_route("/v8/finance/chart/X", Response::json(body));
     quote::HttpQuoteClient client(options_for(server));
     auto h = client.history("X", quote::HistoryRequest::by_period("5d"));
@@ -168,15 +174,23 @@ TEST(HttpQuoteClient, MissingValuesAreNaNAndLiveBarOfTheSameDayIsFolded)
 
 TEST(HttpQuoteClient, ServiceFailuresBecomeErrorTexts)
 {
-    struct Case { const char* name; Response response; const char* expect_in_error; };
-    const Json not_found = {{"chart", {{"result", nullptr}, {"error", {{"code", "Not Found"}, {"description", "No data found, symbol may be delisted"}}}}}};
+    struct Case {
+        const char* name;
+        Response response;
+        const char* expect_in_error;
+    };
+    const Json not_found = {
+        {"chart",
+         {{"result", nullptr},
+          {"error", {{"code", "Not Found"}, {"description", "No data found, symbol may be delisted"}}}}}};
     const Case cases[] = {
         {"404 with the service's error", Response::json(not_found, 404), "No data found, symbol may be delisted"},
         {"500 without a body", Response::text("", 500), "HTTP 500"},
         {"429 rate limit", Response::text("Too Many Requests", 429), "HTTP 429"},
         {"200 with a body that is not JSON", Response::text("<html>oops</html>", 200), "not JSON"},
         {"200 with an error member", Response::json(not_found, 200), "No data found"},
-        {"200 with an empty result", Response::json({{"chart", {{"result", Json::array()}, {"error", nullptr}}}}), "No price data"},
+        {"200 with an empty result", Response::json({{"chart", {{"result", Json::array()}, {"error", nullptr}}}}),
+         "No price data"},
         {"200 with a JSON list", Response::json(Json::array({1, 2})), "not a JSON object"},
     };
     for (const auto& c : cases) {
@@ -216,8 +230,11 @@ TEST(HttpQuoteClient, UnlistedExpirationIsAFailure)
     FakeQuoteServer server;
     const qint64 listed = QDateTime(QDate(2024, 3, 15), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
     Json body = {{"optionChain",
-                  {{"result", Json::array({{{"underlyingSymbol", "AAPL"}, {"expirationDates", {listed}},
-                                            {"options", Json::array({{{"expirationDate", listed}, {"calls", Json::array()}, {"puts", Json::array()}}})}}})},
+                  {{"result", Json::array({{{"underlyingSymbol", "AAPL"},
+                                            {"expirationDates", {listed}},
+                                            {"options", Json::array({{{"expirationDate", listed},
+                                                                      {"calls", Json::array()},
+                                                                      {"puts", Json::array()}}})}}})},
                    {"error", nullptr}}}};
     server.set_route("/v7/finance/options/AAPL", Response::json(body));
     quote::HttpQuoteClient client(options_for(server));
@@ -239,12 +256,14 @@ TEST(HttpQuoteClient, ExpirationListedAtAnotherTimeOfDayIsFetchedByItsOwnEpoch)
         }
         Json options = Json::array();
         if (r.param("date") == std::to_string(listed)) {
-            options.push_back({{"expirationDate", listed},
-                               {"calls", Json::array({{{"contractSymbol", "X240315C00010000"}, {"strike", 10.0}, {"bid", 1.0}}})},
-                               {"puts", Json::array()}});
+            options.push_back(
+                {{"expirationDate", listed},
+                 {"calls", Json::array({{{"contractSymbol", "X240315C00010000"}, {"strike", 10.0}, {"bid", 1.0}}})},
+                 {"puts", Json::array()}});
         }
-        return Response::json({{"optionChain",
-                                {{"result", Json::array({{{"expirationDates", {listed}}, {"options", options}}})}, {"error", nullptr}}}});
+        return Response::json(
+            {{"optionChain",
+              {{"result", Json::array({{{"expirationDates", {listed}}, {"options", options}}})}, {"error", nullptr}}}});
     });
     quote::HttpQuoteClient client(options_for(server));
     auto chain = client.option_chain("X", "2024-03-15");
@@ -408,8 +427,14 @@ TEST(HttpQuoteClient, CompanyInfoMergesSummaryAndQuoteFields)
 {
     FakeQuoteServer server;
     Json summary = {{"quoteSummary",
-                     {{"result", Json::array({{{"price", {{"maxAge", 1}, {"longName", "Apple Inc."}, {"regularMarketChangePercent", {{"raw", 0.015}, {"fmt", "1.50%"}}}}},
-                                               {"financialData", {{"recommendationKey", "buy"}, {"recommendationMean", {{"raw", 1.9}}}, {"targetLowPrice", Json::object()}}}}})},
+                     {{"result", Json::array({{{"price",
+                                                {{"maxAge", 1},
+                                                 {"longName", "Apple Inc."},
+                                                 {"regularMarketChangePercent", {{"raw", 0.015}, {"fmt", "1.50%"}}}}},
+                                               {"financialData",
+                                                {{"recommendationKey", "buy"},
+                                                 {"recommendationMean", {{"raw", 1.9}}},
+                                                 {"targetLowPrice", Json::object()}}}}})},
                       {"error", nullptr}}}};
     server.set_route("/v10/finance/quoteSummary/AAPL", Response::json(summary));
     Json q = quote_body("AAPL", 171.5);
@@ -429,7 +454,8 @@ TEST(HttpQuoteClient, CompanyInfoMergesSummaryAndQuoteFields)
     EXPECT_FALSE(info->contains("targetLowPrice"));
     EXPECT_FALSE(info->contains("lastPrice"));
     const auto reqs = server.requests();
-    const auto summary_req = std::find_if(reqs.begin(), reqs.end(), [](const auto& r) { return r.path == "/v10/finance/quoteSummary/AAPL"; });
+    const auto summary_req = std::find_if(reqs.begin(), reqs.end(),
+                                          [](const auto& r) { return r.path == "/v10/finance/quoteSummary/AAPL"; });
     ASSERT_NE(summary_req, reqs.end());
     EXPECT_NE(summary_req->param("modules").find("financialData"), std::string::npos);
 
@@ -593,8 +619,9 @@ TEST(HttpQuoteClient, RedirectsLeavingTheServiceHostAreRefused)
     server.set_require_crumb(false);
     elsewhere.set_require_crumb(false);
     elsewhere.set_route("/v7/finance/quote", Response::json(quote_body("AAPL", 666.0)));
-    server.set_route("/v7/finance/quote",
-                     Response{302, "text/plain", "", {{"Location", elsewhere.base_url() + "/v7/finance/quote?symbols=AAPL"}}});
+    server.set_route(
+        "/v7/finance/quote",
+        Response{302, "text/plain", "", {{"Location", elsewhere.base_url() + "/v7/finance/quote?symbols=AAPL"}}});
     quote::HttpQuoteClient client(options_for(server));
     const auto q = client.fast_quote("AAPL");
     EXPECT_FALSE(q.ok());

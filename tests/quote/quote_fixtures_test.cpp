@@ -20,8 +20,8 @@
 namespace {
 
 struct Recorded {
-    std::string file;   // full path
-    std::string name;   // file name
+    std::string file;  // full path
+    std::string name;  // file name
     Json doc;
     QUrl url;
 };
@@ -50,8 +50,8 @@ std::vector<Recorded> recorded_files(const std::string& prefix)
         if (r.doc.is_object() && r.doc.contains("url") && r.doc["url"].is_string()) {
             r.url = QUrl(QString::fromStdString(r.doc["url"].get<std::string>()));
         }
-        const bool answered = r.doc.is_object() && r.doc.value("status", Json(200)) == Json(200)
-            && ((r.doc.contains("body") && r.doc["body"].is_object()) || r.doc.contains("body_text"));
+        const bool answered = r.doc.is_object() && r.doc.value("status", Json(200)) == Json(200) &&
+                              ((r.doc.contains("body") && r.doc["body"].is_object()) || r.doc.contains("body_text"));
         if (!prefix.empty() && !answered) {
             continue;
         }
@@ -60,10 +60,10 @@ std::vector<Recorded> recorded_files(const std::string& prefix)
     return out;
 }
 
-#define SKIP_WITHOUT_FIXTURES()                                                                                  \
-    if (test_support::quote_fixtures_dir().empty()) {                                                            \
-        GTEST_SKIP() << "No recorded quote responses: set KESTRAVA_QUOTE_FIXTURES to their folder (default "     \
-                     << KESTRAVA_DEFAULT_QUOTE_FIXTURES << ").";                                                 \
+#define SKIP_WITHOUT_FIXTURES()                                                                                        \
+    if (test_support::quote_fixtures_dir().empty()) {                                                                  \
+        GTEST_SKIP() << "No recorded quote responses: set KESTRAVA_QUOTE_FIXTURES to their folder (default "           \
+                     << KESTRAVA_DEFAULT_QUOTE_FIXTURES << ").";                                                       \
     }
 
 // Last path segment of the recorded URL, decoded: the symbol.
@@ -118,10 +118,12 @@ TEST(QuoteFixtures, EveryRecordedFileIsCovered)
     }
     for (const auto& r : all) {
         SCOPED_TRACE(r.name);
-        EXPECT_TRUE(r.doc.is_object() && r.doc.contains("url") && (r.doc.contains("body") || r.doc.contains("body_text")))
+        EXPECT_TRUE(r.doc.is_object() && r.doc.contains("url") &&
+                    (r.doc.contains("body") || r.doc.contains("body_text")))
             << "not a recorded response";
-        const bool known = r.name.starts_with("chart-") || r.name.starts_with("options-") || r.name.starts_with("quote-")
-            || r.name.starts_with("quoteSummary-") || r.name.starts_with("search-") || r.name.starts_with("getCrumb-");
+        const bool known = r.name.starts_with("chart-") || r.name.starts_with("options-") ||
+                           r.name.starts_with("quote-") || r.name.starts_with("quoteSummary-") ||
+                           r.name.starts_with("search-") || r.name.starts_with("getCrumb-");
         EXPECT_TRUE(known) << "no test reads this kind of recorded response";
     }
 }
@@ -135,7 +137,8 @@ TEST(QuoteFixtures, ChartBodiesGiveTheirBarsAndCloses)
         ASSERT_TRUE(server.add_fixture(r.file));
         auto client = client_for(server);
         const std::string interval = QUrlQuery(r.url).queryItemValue("interval").toStdString();
-        auto got = client->history(url_symbol(r), quote::HistoryRequest::by_period("1mo", interval.empty() ? "1d" : interval));
+        auto got =
+            client->history(url_symbol(r), quote::HistoryRequest::by_period("1mo", interval.empty() ? "1d" : interval));
 
         const Json& body = r.doc["body"];
         const Json& chart = body["chart"];
@@ -153,7 +156,10 @@ TEST(QuoteFixtures, ChartBodiesGiveTheirBarsAndCloses)
 
         // Expected bars: one per time stamp; daily bars of one exchange day count once, with the
         // last close of that day.
-        struct Want { QDateTime time; double close; };
+        struct Want {
+            QDateTime time;
+            double close;
+        };
         std::vector<Want> want;
         const Json stamps = res.value("timestamp", Json::array());
         const Json closes = res["indicators"]["quote"][0].value("close", Json::array());
@@ -334,7 +340,7 @@ TEST(QuoteFixtures, QuoteSummaryBodiesGiveCompanyInfoAndCalendar)
         }
         const std::pair<const char*, const char*> numbers[] = {
             {"earningsHigh", "Earnings High"}, {"earningsLow", "Earnings Low"}, {"earningsAverage", "Earnings Average"},
-            {"revenueHigh", "Revenue High"}, {"revenueLow", "Revenue Low"}, {"revenueAverage", "Revenue Average"}};
+            {"revenueHigh", "Revenue High"},   {"revenueLow", "Revenue Low"},   {"revenueAverage", "Revenue Average"}};
         for (const auto& [key, name] : numbers) {
             if (earnings.contains(key)) {
                 EXPECT_DOUBLE_EQ((*cal)[name].get<double>(), *quote::parse::number(earnings[key])) << name;
@@ -394,9 +400,9 @@ TEST(QuoteFixtures, SearchBodiesGiveHitsWithSymbolNameExchangeAndType)
             const auto& hit = hits[static_cast<qsizetype>(i)];
             const Json& q = want[i];
             const std::string name = q.value("longname", std::string()) != "" ? q.value("longname", std::string())
-                                                                                : q.value("shortname", std::string());
+                                                                              : q.value("shortname", std::string());
             const std::string exchange = q.value("exchDisp", std::string()) != "" ? q.value("exchDisp", std::string())
-                                                                                    : q.value("exchange", std::string());
+                                                                                  : q.value("exchange", std::string());
             EXPECT_EQ(hit.symbol.toStdString(), q["symbol"].get<std::string>());
             EXPECT_EQ(hit.name.toStdString(), name);
             EXPECT_EQ(hit.exchange.toStdString(), exchange);
@@ -419,7 +425,9 @@ TEST(QuoteFixtures, CrumbBodyIsSentWithCrumbRequests)
         const std::string crumb = r.doc["body_text"].get<std::string>();
         server.set_route("/v7/finance/quote",
                          test_support::FakeQuoteServer::Response::json(
-                             {{"quoteResponse", {{"result", Json::array({{{"symbol", "AAPL"}, {"regularMarketPrice", 1.5}}})}, {"error", nullptr}}}}));
+                             {{"quoteResponse",
+                               {{"result", Json::array({{{"symbol", "AAPL"}, {"regularMarketPrice", 1.5}}})},
+                                {"error", nullptr}}}}));
         auto client = client_for(server);
         auto q = client->fast_quote("AAPL");
         ASSERT_TRUE(q.ok()) << q.error();

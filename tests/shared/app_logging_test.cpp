@@ -85,7 +85,7 @@ TEST_F(AppLoggingTest, EveryLoggerOfBothTwinsWritesOneRedactedFile)
 TEST_F(AppLoggingTest, LevelSetting)
 {
     const std::pair<const char*, spdlog::level::level_enum> cases[] = {
-        {" debug ", spdlog::level::debug}, {"warn", spdlog::level::warn},   {"NOTSET", spdlog::level::trace},
+        {" debug ", spdlog::level::debug},  {"warn", spdlog::level::warn},    {"NOTSET", spdlog::level::trace},
         {"fatal", spdlog::level::critical}, {"verbose", spdlog::level::info}, {"10", spdlog::level::info},
         {"", spdlog::level::info},
     };
@@ -122,7 +122,8 @@ TEST_F(AppLoggingTest, ApplicationSetupFirstAlsoRedactsItsFile)
     kestrava::get_logger("kestrava.main")->info("api_key=SECRET123");
     const std::string err = testing::internal::GetCapturedStderr();
     const QString app_file = QString::fromUtf8(read_text_file(data + "/logs/kestrava.log"));
-    EXPECT_TRUE(QRegularExpression(R"(,\d{3} INFO \[kestrava.main\] api_key="\[REDACTED\]")").match(app_file).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(R"(,\d{3} INFO \[kestrava.main\] api_key="\[REDACTED\]")").match(app_file).hasMatch())
         << app_file.toStdString();
     EXPECT_TRUE(log_text().contains(R"(INFO [kestrava.main] api_key="[REDACTED]")"));
     EXPECT_EQ(err.find("SECRET123"), std::string::npos);

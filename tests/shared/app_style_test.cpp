@@ -48,10 +48,10 @@ QStringList selectors(const QString& sheet)
 struct ScaleCase {
     double scale;
     int base, small, title;
-    const char* push_padding;    // [6]px [12]px
-    const char* radius8;         // [8]px
-    const char* drop_down_width; // [24]px
-    const char* indicator_radius; // [3]px
+    const char* push_padding;      // [6]px [12]px
+    const char* radius8;           // [8]px
+    const char* drop_down_width;   // [24]px
+    const char* indicator_radius;  // [3]px
 };
 
 }  // namespace
@@ -59,10 +59,8 @@ struct ScaleCase {
 TEST(AppStyle, SizesFollowTheScaleTruncated)
 {
     const ScaleCase cases[] = {
-        {1.0, 10, 9, 16, "6px 12px", "8px", "24px", "3px"},
-        {0.8, 8, 8, 12, "4px 9px", "6px", "19px", "2px"},
-        {0.85, 8, 8, 13, "5px 10px", "6px", "20px", "2px"},
-        {1.25, 12, 11, 20, "7px 15px", "10px", "30px", "3px"},
+        {1.0, 10, 9, 16, "6px 12px", "8px", "24px", "3px"},   {0.8, 8, 8, 12, "4px 9px", "6px", "19px", "2px"},
+        {0.85, 8, 8, 13, "5px 10px", "6px", "20px", "2px"},   {1.25, 12, 11, 20, "7px 15px", "10px", "30px", "3px"},
         {1.4, 14, 12, 22, "8px 16px", "11px", "33px", "4px"},
     };
     for (const auto& c : cases) {
@@ -107,10 +105,9 @@ TEST(AppStyle, RuleOrderOfTheApplicationSheet)
 TEST(AppStyle, ColoursComeFromThePalette)
 {
     const QString sheet = build_app_style_sheet(UiSettings{"light_warm", 1.0}, AppStyleRules::Application, false);
-    EXPECT_EQ(rule_body(sheet, "QWidget"),
-              "    background-color: #fdfcfb;\n    color: #1f2933;\n"
-              "    font-family: \"Segoe UI\", system-ui, -apple-system, sans-serif;\n"
-              "    font-size: 10pt;\n");
+    EXPECT_EQ(rule_body(sheet, "QWidget"), "    background-color: #fdfcfb;\n    color: #1f2933;\n"
+                                           "    font-family: \"Segoe UI\", system-ui, -apple-system, sans-serif;\n"
+                                           "    font-size: 10pt;\n");
     EXPECT_TRUE(rule_body(sheet, "QTableView::item:selected, QTableWidget::item:selected")
                     .contains("background-color: #ffd9bf;\n    color: #3a2414;"));
     EXPECT_EQ(rule_body(sheet, "QPushButton[kind=\"danger\"]"),
@@ -175,8 +172,7 @@ TEST(AppStyle, ArrowRulesTakeTheThemesToneAndTheScale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.theme) + " " + std::to_string(c.scale));
-        const QString sheet =
-            build_app_style_sheet(UiSettings{c.theme, c.scale}, AppStyleRules::Application, false);
+        const QString sheet = build_app_style_sheet(UiSettings{c.theme, c.scale}, AppStyleRules::Application, false);
         const QString up = rule_body(sheet, "QAbstractSpinBox::up-button");
         EXPECT_TRUE(up.contains("subcontrol-position: top right;"));
         EXPECT_TRUE(up.contains(QStringLiteral("width: %1;").arg(c.button_width))) << up.toStdString();
@@ -198,7 +194,8 @@ TEST(AppStyle, ArrowRulesTakeTheThemesToneAndTheScale)
 TEST(AppStyle, DisabledEditorsTakeTheMutedToneInEveryTheme)
 {
     const QStringList editors = {"QSpinBox", "QDoubleSpinBox", "QDateEdit", "QLineEdit", "QComboBox"};
-    const QRegularExpression colour(QStringLiteral("^    color: (#[0-9a-f]{6});$"), QRegularExpression::MultilineOption);
+    const QRegularExpression colour(QStringLiteral("^    color: (#[0-9a-f]{6});$"),
+                                    QRegularExpression::MultilineOption);
     std::vector<QString> keys = {QString()};  // no theme key at all
     for (const auto& choice : common::theme_choices()) {
         keys.push_back(choice.key);
@@ -208,8 +205,8 @@ TEST(AppStyle, DisabledEditorsTakeTheMutedToneInEveryTheme)
             SCOPED_TRACE(key.toStdString() + (mac ? " mac" : ""));
             const QString sheet = build_app_style_sheet(UiSettings{key, 1.0}, AppStyleRules::Application, mac);
             const QStringList all = selectors(sheet);
-            const auto rule = std::find_if(all.begin(), all.end(),
-                                           [](const QString& s) { return s.contains("QSpinBox:disabled"); });
+            const auto rule =
+                std::find_if(all.begin(), all.end(), [](const QString& s) { return s.contains("QSpinBox:disabled"); });
             ASSERT_NE(rule, all.end());
             const QStringList parts = rule->split(QStringLiteral(", "));
             for (const QString& editor : editors) {

@@ -53,8 +53,8 @@ TEST(TruthyEnv, OnlyTheFourWordsSwitchOn)
 {
     ScopedEnv env;
     const std::pair<const char*, bool> cases[] = {
-        {"1", true},  {" On ", true}, {"TRUE", true}, {"yes\n", true}, {"\tYes ", true},
-        {"0", false}, {"off", false}, {"y", false},   {"enabled", false}, {"2", false}, {"", false},
+        {"1", true},    {" On ", true}, {"TRUE", true},     {"yes\n", true}, {"\tYes ", true}, {"0", false},
+        {"off", false}, {"y", false},   {"enabled", false}, {"2", false},    {"", false},
     };
     for (const auto& [value, expected] : cases) {
         env.set("KESTRAVA_TEST_FLAG", value);
@@ -115,7 +115,8 @@ TEST_F(DataPathsTest, PortableModeBesideTheShippedExecutableStoresItsFiles)
     // The shipped program is a file named "kestrava" in its folder, where the legacy portable
     // path would need a folder of that name.
     const QString program = tmp.filePath("program");
-    write_text_file(program + "/kestrava", "\x7f" "ELF the executable");
+    write_text_file(program + "/kestrava", "\x7f"
+                                           "ELF the executable");
     const auto& set = kestrava::app_path_set();
     const QString folder = common::portable_data_dir(set, program);
     EXPECT_EQ(folder, program + "/kestrava_data");

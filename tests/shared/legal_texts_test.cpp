@@ -28,7 +28,8 @@ TEST(LegalTexts, LaunchNoticeLabel)
         const QString html = common::app_launch_legal_notice_html(c.name);
         EXPECT_TRUE(html.contains(QString::fromLatin1(c.bold))) << html.toStdString();
         EXPECT_TRUE(html.startsWith("<p>This software is provided for research and educational use only."));
-        EXPECT_TRUE(html.endsWith("<p><b>Agreements</b>: use the Open EULA, Terms and Trading Risk buttons below.</p>"));
+        EXPECT_TRUE(
+            html.endsWith("<p><b>Agreements</b>: use the Open EULA, Terms and Trading Risk buttons below.</p>"));
         EXPECT_FALSE(html.contains("Open EULA Reader"));
     }
 }
@@ -39,12 +40,11 @@ TEST(LegalTexts, LinksWithAndWithoutEulaNote)
     const QString root = common::legal_site_root();
     EXPECT_EQ(root, TEST_SITE);
     const QString links = common::legal_links_html();
-    EXPECT_EQ(links,
-              "<p><b>Website Pages</b></p><ul><li><a href='" + root
-                  + "/terms.html'>Terms of Service</a></li><li><a href='" + root
-                  + "/disclaimer.html'>Trading Risk Disclaimer</a></li><li><a href='" + root
-                  + "/privacy.html'>Privacy Policy</a></li></ul>"
-                    "<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button below.</p>");
+    EXPECT_EQ(links, "<p><b>Website Pages</b></p><ul><li><a href='" + root +
+                         "/terms.html'>Terms of Service</a></li><li><a href='" + root +
+                         "/disclaimer.html'>Trading Risk Disclaimer</a></li><li><a href='" + root +
+                         "/privacy.html'>Privacy Policy</a></li></ul>"
+                         "<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button below.</p>");
     EXPECT_TRUE(common::legal_links_html(false).endsWith("</ul>"));
     const QString login = common::login_legal_notice_html();
     EXPECT_TRUE(login.contains("By logging in and using Vantrelisk Lab"));
@@ -94,8 +94,8 @@ TEST(LegalTexts, LoadDocumentKinds)
 
     doc = common::load_legal_document(dir.filePath("missing & gone.rtf"));
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::NotFound);
-    EXPECT_EQ(doc.text, "<p><b>Document file not found.</b></p><p>"
-                            + QDir::toNativeSeparators(dir.filePath("missing &amp; gone.rtf")) + "</p>");
+    EXPECT_EQ(doc.text, "<p><b>Document file not found.</b></p><p>" +
+                            QDir::toNativeSeparators(dir.filePath("missing &amp; gone.rtf")) + "</p>");
 
     doc = common::load_legal_document(dir.path());  // a folder at the path
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
@@ -114,6 +114,7 @@ TEST(LegalTexts, NoSiteAddressLeavesTheWebsitePagesOut)
     for (const QString& html : {common::login_legal_notice_html(), common::app_launch_legal_notice_html("Kestrava")}) {
         EXPECT_FALSE(html.contains("href")) << html.toStdString();
         EXPECT_FALSE(html.contains("Website Pages")) << html.toStdString();
-        EXPECT_TRUE(html.endsWith("<p><b>Agreements</b>: use the Open EULA, Terms and Trading Risk buttons below.</p>"));
+        EXPECT_TRUE(
+            html.endsWith("<p><b>Agreements</b>: use the Open EULA, Terms and Trading Risk buttons below.</p>"));
     }
 }

@@ -29,11 +29,17 @@ TEST(LogSinks, LineFormatWithAndWithoutMillis)
     }
     const QStringList lines = QString::fromUtf8(read_text_file(path)).split('\n');
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d WARNING \[upd\.update_manager\] Disk C: nearly full$)")
-                    .match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d WARNING \[upd\.update_manager\] Disk C: nearly full$)")
+            .match(lines[0])
+            .hasMatch())
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(R"(INFO [upd.update_manager] token="[REDACTED]"&x=1)")) << lines[1].toStdString();
-    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} ERROR \[upd\.update_manager\] plain token=abc$)")
-                    .match(lines[2]).hasMatch()) << lines[2].toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} ERROR \[upd\.update_manager\] plain token=abc$)")
+            .match(lines[2])
+            .hasMatch())
+        << lines[2].toStdString();
     EXPECT_TRUE(lines[3].isEmpty());
 }
 

@@ -28,6 +28,8 @@ TEST(SiteAddress, PagesExistOnlyUnderAConfiguredSite)
 
 TEST(SiteAddress, WithoutAnOverrideTheBuildsAddressHolds)
 {
-    { ScopedSiteAddress site("https://other.example.test"); }
+    {
+        ScopedSiteAddress site("https://other.example.test");
+    }
     EXPECT_EQ(common::site_root(), QString::fromUtf8(KESTRAVA_BUILD_SITE_URL));
 }

@@ -19,22 +19,27 @@ struct PaletteCase {
 TEST(ThemePalette, EveryKeyGivesItsPaletteAndDarkness)
 {
     const PaletteCase cases[] = {
-        {"dark_night", "#ece7dc", false},   {"dark_slate", "#020617", true},
-        {"dark_graphite", "#0f1216", true}, {"dark_forest", "#0e1714", true},
-        {"light_day", "#f3f4f6", false},    {"light_warm", "#fdfcfb", false},
-        {"light_ocean", "#edf4fb", false},  {"light_sand", "#f8f4eb", false},
+        {"dark_night", "#ece7dc", false},
+        {"dark_slate", "#020617", true},
+        {"dark_graphite", "#0f1216", true},
+        {"dark_forest", "#0e1714", true},
+        {"light_day", "#f3f4f6", false},
+        {"light_warm", "#fdfcfb", false},
+        {"light_ocean", "#edf4fb", false},
+        {"light_sand", "#f8f4eb", false},
         // Unknown keys take the "News Paper" palette and are light; a leading blank is not
         // trimmed for the palette but is for the darkness test.
-        {"sepia", "#ece7dc", false},        {" dark_slate", "#ece7dc", true},
+        {"sepia", "#ece7dc", false},
+        {" dark_slate", "#ece7dc", true},
         // An empty key means the default theme for the palette, but is not dark.
         {"", "#0f1216", false},
         // Capitals are folded for both; only is_dark_theme trims blanks.
-        {"DARK_SLATE", "#020617", true},    {"Light_Sand", "#f8f4eb", false},
+        {"DARK_SLATE", "#020617", true},
+        {"Light_Sand", "#f8f4eb", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(theme_palette(QString::fromLatin1(c.key)).value("background"),
-                  QString::fromLatin1(c.background));
+        EXPECT_EQ(theme_palette(QString::fromLatin1(c.key)).value("background"), QString::fromLatin1(c.background));
         EXPECT_EQ(is_dark_theme(QString::fromLatin1(c.key)), c.dark);
     }
     EXPECT_TRUE(is_dark_theme("  Dark_Slate "));
@@ -43,14 +48,22 @@ TEST(ThemePalette, EveryKeyGivesItsPaletteAndDarkness)
 
 TEST(ThemePalette, EveryPaletteHasTheSeventeenRolesInOrder)
 {
-    const QStringList expected = {"background",         "surface",
-                                  "card",               "border",
-                                  "accent",             "accent_hover",
-                                  "text",               "muted",
-                                  "button_bg",          "button_bg_hover",
-                                  "button_text",        "danger",
-                                  "table_selection_bg", "table_selection_text",
-                                  "row_up_bg",          "row_down_bg",
+    const QStringList expected = {"background",
+                                  "surface",
+                                  "card",
+                                  "border",
+                                  "accent",
+                                  "accent_hover",
+                                  "text",
+                                  "muted",
+                                  "button_bg",
+                                  "button_bg_hover",
+                                  "button_text",
+                                  "danger",
+                                  "table_selection_bg",
+                                  "table_selection_text",
+                                  "row_up_bg",
+                                  "row_down_bg",
                                   "row_highlight_text"};
     for (const auto& choice : common::theme_choices()) {
         SCOPED_TRACE(choice.key.toStdString());
@@ -87,6 +100,6 @@ TEST(ThemePalette, ChoicesInDialogOrder)
     for (const auto& c : common::theme_choices()) {
         labels << c.label;
     }
-    EXPECT_EQ(labels, QStringList({"News Paper", "Dark Slate", "Dark Graphite", "Dark Forest",
-                                   "Light Day", "Light Warm", "Light Ocean", "Light Sand"}));
+    EXPECT_EQ(labels, QStringList({"News Paper", "Dark Slate", "Dark Graphite", "Dark Forest", "Light Day",
+                                   "Light Warm", "Light Ocean", "Light Sand"}));
 }

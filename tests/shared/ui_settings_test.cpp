@@ -51,8 +51,7 @@ protected:
     UiSettingsFile shared() const { return UiSettingsFile(path(), SHARED); }
 };
 
-const QByteArray DEFAULT_FILE =
-    "{\n  \"ui\": {\n    \"theme\": \"dark_graphite\",\n    \"scale\": 1.0\n  }\n}";
+const QByteArray DEFAULT_FILE = "{\n  \"ui\": {\n    \"theme\": \"dark_graphite\",\n    \"scale\": 1.0\n  }\n}";
 
 }  // namespace
 
@@ -111,8 +110,7 @@ TEST_F(UiSettingsFileTest, BomOrBrokenJsonReadsAsDefaultsAndIsKeptUntilSave)
     // The user's save replaces the unreadable content with a valid file holding only "ui".
     write_file_checked(path(), "{broken");
     ASSERT_TRUE(app().save_ui_settings(UiSettings{"light_day", 1.1}));
-    EXPECT_EQ(read_text_file(path()),
-              "{\n  \"ui\": {\n    \"theme\": \"light_day\",\n    \"scale\": 1.1\n  }\n}");
+    EXPECT_EQ(read_text_file(path()), "{\n  \"ui\": {\n    \"theme\": \"light_day\",\n    \"scale\": 1.1\n  }\n}");
 }
 
 TEST_F(UiSettingsFileTest, ScaleGuardTable)
@@ -122,11 +120,10 @@ TEST_F(UiSettingsFileTest, ScaleGuardTable)
         double expected;
     };
     const Case cases[] = {
-        {"\"1.2\"", 1.2},  {"\" 1.3 \"", 1.3}, {"2", 1.4},        {"0.5", 0.8},
-        {"0", 1.0},        {"0.0", 1.0},       {"null", 1.0},     {"\"\"", 1.0},
-        {"\"abc\"", 1.0},  {"\"nan\"", 1.4},   {"\"-inf\"", 0.8}, {"\"inf\"", 1.4},
-        {"1.234", 1.234},  {"true", 1.0},      {"false", 1.0},    {"[]", 1.0},
-        {"[1.2]", 1.0},    {"{\"a\": 1}", 1.0}, {"NaN", 1.4},     {"-Infinity", 0.8},
+        {"\"1.2\"", 1.2},  {"\" 1.3 \"", 1.3}, {"2", 1.4},          {"0.5", 0.8},     {"0", 1.0},
+        {"0.0", 1.0},      {"null", 1.0},      {"\"\"", 1.0},       {"\"abc\"", 1.0}, {"\"nan\"", 1.4},
+        {"\"-inf\"", 0.8}, {"\"inf\"", 1.4},   {"1.234", 1.234},    {"true", 1.0},    {"false", 1.0},
+        {"[]", 1.0},       {"[1.2]", 1.0},     {"{\"a\": 1}", 1.0}, {"NaN", 1.4},     {"-Infinity", 0.8},
         {"1.1", 1.1},
     };
     for (const auto& c : cases) {
@@ -149,7 +146,7 @@ TEST_F(UiSettingsFileTest, ThemeGuardTable)
         const char* expected;
     };
     const Case cases[] = {
-        {"\"light_sand\"", "light_sand"},   {"\"dark_night\"", "dark_night"},
+        {"\"light_sand\"", "light_sand"},    {"\"dark_night\"", "dark_night"},
         {"\"Light_sand\"", "dark_graphite"}, {"\" dark_night\"", "dark_graphite"},
         {"null", "dark_graphite"},           {"7", "dark_graphite"},
         {"\"\"", "dark_graphite"},           {"[\"light_day\"]", "dark_graphite"},
@@ -164,22 +161,20 @@ TEST_F(UiSettingsFileTest, ThemeGuardTable)
 
 TEST_F(UiSettingsFileTest, SaveKeepsOtherSectionsInPlace)
 {
-    write_file_checked(path(),
-                "{\"onboarding\": {\"tutorial_seen_once\": true, \"experience_level\": \"brand_new\"},"
-                " \"window\": {\"w\": 3}}");
+    write_file_checked(path(), "{\"onboarding\": {\"tutorial_seen_once\": true, \"experience_level\": \"brand_new\"},"
+                               " \"window\": {\"w\": 3}}");
     ASSERT_TRUE(app().save_ui_settings(UiSettings{"dark_forest", 1.25}));
-    EXPECT_EQ(read_text_file(path()),
-              "{\n  \"onboarding\": {\n    \"tutorial_seen_once\": true,\n"
-              "    \"experience_level\": \"brand_new\"\n  },\n"
-              "  \"window\": {\n    \"w\": 3\n  },\n"
-              "  \"ui\": {\n    \"theme\": \"dark_forest\",\n    \"scale\": 1.25\n  }\n}");
+    EXPECT_EQ(read_text_file(path()), "{\n  \"onboarding\": {\n    \"tutorial_seen_once\": true,\n"
+                                      "    \"experience_level\": \"brand_new\"\n  },\n"
+                                      "  \"window\": {\n    \"w\": 3\n  },\n"
+                                      "  \"ui\": {\n    \"theme\": \"dark_forest\",\n    \"scale\": 1.25\n  }\n}");
 
     // An existing "ui" keeps its place and loses members other than theme and scale.
-    write_file_checked(path(), "{\"ui\": {\"theme\": \"light_day\", \"extra\": 1, \"scale\": 1.0}, \"z\": \"\\u00e9\"}");
+    write_file_checked(path(),
+                       "{\"ui\": {\"theme\": \"light_day\", \"extra\": 1, \"scale\": 1.0}, \"z\": \"\\u00e9\"}");
     ASSERT_TRUE(app().save_ui_settings(UiSettings{"light_warm", 3.0}));
-    EXPECT_EQ(read_text_file(path()),
-              "{\n  \"ui\": {\n    \"theme\": \"light_warm\",\n    \"scale\": 3.0\n  },\n"
-              "  \"z\": \"\\u00e9\"\n}");
+    EXPECT_EQ(read_text_file(path()), "{\n  \"ui\": {\n    \"theme\": \"light_warm\",\n    \"scale\": 3.0\n  },\n"
+                                      "  \"z\": \"\\u00e9\"\n}");
     // Saved unvalidated; guarded only when read.
     EXPECT_EQ(app().load_ui_settings().scale, 1.4);
 }
@@ -219,7 +214,8 @@ TEST_F(UiSettingsFileTest, SharedSaveNeedsAnExistingFolder)
 TEST_F(UiSettingsFileTest, OnboardingState)
 {
     EXPECT_EQ(shared().load_onboarding_state(), common::OnboardingState{});
-    write_file_checked(path(), "{\"onboarding\": {\"tutorial_seen_once\": \"no\", \"experience_level\": \"  Brand_New \"}}");
+    write_file_checked(path(),
+                       "{\"onboarding\": {\"tutorial_seen_once\": \"no\", \"experience_level\": \"  Brand_New \"}}");
     auto s = shared().load_onboarding_state();
     EXPECT_TRUE(s.tutorial_seen_once);
     EXPECT_EQ(s.experience_level, "brand_new");
@@ -230,8 +226,7 @@ TEST_F(UiSettingsFileTest, OnboardingState)
 
     write_file_checked(path(), "{\"ui\": {\"theme\": \"light_day\", \"scale\": 1.0}}");
     ASSERT_TRUE(shared().save_onboarding_state({true, "HIGHLY_EXPERIENCED"}));
-    EXPECT_EQ(read_text_file(path()),
-              "{\n  \"ui\": {\n    \"theme\": \"light_day\",\n    \"scale\": 1.0\n  },\n"
-              "  \"onboarding\": {\n    \"tutorial_seen_once\": true,\n"
-              "    \"experience_level\": \"highly_experienced\"\n  }\n}");
+    EXPECT_EQ(read_text_file(path()), "{\n  \"ui\": {\n    \"theme\": \"light_day\",\n    \"scale\": 1.0\n  },\n"
+                                      "  \"onboarding\": {\n    \"tutorial_seen_once\": true,\n"
+                                      "    \"experience_level\": \"highly_experienced\"\n  }\n}");
 }

@@ -76,9 +76,8 @@ TEST(WindowGeometry, EnableSwitch)
         bool enabled;
     };
     const Case cases[] = {
-        {std::nullopt, true}, {"", true},     {"   ", true}, {" Yes ", true}, {"1", true},
-        {"TRUE", true},       {"on", true},   {"0", false},  {"off", false}, {"no", false},
-        {"enabled", false},
+        {std::nullopt, true}, {"", true},   {"   ", true},  {" Yes ", true}, {"1", true},        {"TRUE", true},
+        {"on", true},         {"0", false}, {"off", false}, {"no", false},   {"enabled", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.value_or("<unset>").toStdString());

@@ -46,7 +46,10 @@ TEST(FitHeuristics, ExpectedMoveIsTheMedianOfScaledRecentMoves)
 
 TEST(FitHeuristics, TrendRegime)
 {
-    const struct { Json ctx; const char* regime; } cases[] = {
+    const struct {
+        Json ctx;
+        const char* regime;
+    } cases[] = {
         {{{"ma_regime", " Bullish "}}, "bullish"},
         {{{"ma_regime", "MIXED"}, {"move_30d_pct", 3}, {"move_90d_pct", 5}}, "mixed"},
         {{{"ma_regime", "neutral"}, {"move_30d_pct", 3.0}, {"move_90d_pct", 5.0}}, "bullish"},
@@ -64,7 +67,13 @@ TEST(FitHeuristics, TrendRegime)
 
 TEST(FitHeuristics, KeyTable)
 {
-    const struct { const char* key; const char* direction; const char* vol; const char* profile; int dmin, dmax; } cases[] = {
+    const struct {
+        const char* key;
+        const char* direction;
+        const char* vol;
+        const char* profile;
+        int dmin, dmax;
+    } cases[] = {
         {"cash_secured_put", "bullish", "neutral", "income", 14, 75},
         {"short_put", "bullish", "neutral", "income", 14, 75},
         {"covered_call", "bullish", "neutral", "income", 14, 75},
@@ -123,7 +132,11 @@ TEST(FitHeuristics, DirectionByLegs)
 
 TEST(FitHeuristics, RequiredMove)
 {
-    const struct { const char* bias; double spot, target; double move; } cases[] = {
+    const struct {
+        const char* bias;
+        double spot, target;
+        double move;
+    } cases[] = {
         {"bullish", 100, 110, 10.0}, {"bearish", 100, 110, 0.0}, {"neutral", 100, 110, 10.0},
         {"bullish", 100, 90, 0.0},   {"bearish", 100, 90, 10.0}, {"mixed", 100, 90, 10.0},
     };

@@ -26,20 +26,20 @@ TEST(PickerProfiles, SeventeenProfilesInCatalogueOrder)
         keys << p.key;
         EXPECT_GE(p.pros.size(), 2) << p.key.toStdString();
         EXPECT_GE(p.cons.size(), 2) << p.key.toStdString();
-        EXPECT_EQ(p.contract_style == "pair", !p.code.contains("LONG_") && !p.code.contains("LEAPS_")
-                                                  && p.code != "COVERED_CALL" && p.code != "CASH_SECURED_PUT"
-                                                  && p.code != "PROTECTIVE_PUT")
+        EXPECT_EQ(p.contract_style == "pair", !p.code.contains("LONG_") && !p.code.contains("LEAPS_") &&
+                                                  p.code != "COVERED_CALL" && p.code != "CASH_SECURED_PUT" &&
+                                                  p.code != "PROTECTIVE_PUT")
             << p.code.toStdString();
     }
-    EXPECT_EQ(keys, (QStringList{"long_call", "leaps_call", "long_put", "leaps_put", "vertical_call",
-                                 "bull_put_spread", "vertical_put", "bear_call_spread", "covered_call",
-                                 "cash_secured_put", "protective_put", "iron_condor", "iron_butterfly",
-                                 "long_straddle", "long_strangle", "calendar_call", "calendar_put"}));
+    EXPECT_EQ(keys, (QStringList{"long_call", "leaps_call", "long_put", "leaps_put", "vertical_call", "bull_put_spread",
+                                 "vertical_put", "bear_call_spread", "covered_call", "cash_secured_put",
+                                 "protective_put", "iron_condor", "iron_butterfly", "long_straddle", "long_strangle",
+                                 "calendar_call", "calendar_put"}));
     EXPECT_EQ(profiles[1].typical_dte, std::make_pair(365, 761));
     EXPECT_EQ(profiles[10].directions, (QStringList{"up", "down"}));
     EXPECT_EQ(profiles[10].reward_type, "stock_with_floor");
-    EXPECT_EQ(profiles[9].pros, (QStringList{"Collects credit while targeting a lower entry",
-                                             "Works with bullish-to-neutral thesis"}));
+    EXPECT_EQ(profiles[9].pros,
+              (QStringList{"Collects credit while targeting a lower entry", "Works with bullish-to-neutral thesis"}));
 
     std::vector<StrategyPickerProfile> changed = strategy_picker_profiles();
     changed.pop_back();
@@ -48,7 +48,11 @@ TEST(PickerProfiles, SeventeenProfilesInCatalogueOrder)
 
 TEST(PickerProfiles, DirectionFromWordOrText)
 {
-    const struct { Json direction; const char* text; const char* expected; } cases[] = {
+    const struct {
+        Json direction;
+        const char* text;
+        const char* expected;
+    } cases[] = {
         {"Bullish ", "", "up"},
         {"range-bound", "", "flat"},
         {"big move", "", "volatile"},
@@ -70,9 +74,12 @@ TEST(PickerProfiles, DirectionFromWordOrText)
 
 TEST(PickerProfiles, HorizonWindow)
 {
-    const struct { Json min, max, days; std::int64_t horizon, low, high; } cases[] = {
-        {1, 4, 99, 2, 1, 4},       // 2.5 -> 2
-        {3, 4, 99, 4, 3, 4},       // 3.5 -> 4
+    const struct {
+        Json min, max, days;
+        std::int64_t horizon, low, high;
+    } cases[] = {
+        {1, 4, 99, 2, 1, 4},  // 2.5 -> 2
+        {3, 4, 99, 4, 3, 4},  // 3.5 -> 4
         {30, 10, 99, 20, 10, 30},
         {0, 0, 99, 1, 1, 1},
         {7, nullptr, 0, 45, 45, 45},
@@ -83,9 +90,11 @@ TEST(PickerProfiles, HorizonWindow)
         {"10", "20.9", 99, 15, 10, 20},
     };
     for (const auto& c : cases) {
-        const StrategyPickerThesis t =
-            build({.symbol = "X", .direction = "up", .horizon_days = c.days, .horizon_min_days = c.min,
-                   .horizon_max_days = c.max});
+        const StrategyPickerThesis t = build({.symbol = "X",
+                                              .direction = "up",
+                                              .horizon_days = c.days,
+                                              .horizon_min_days = c.min,
+                                              .horizon_max_days = c.max});
         EXPECT_EQ(t.horizon_days, c.horizon) << c.min.dump() << " " << c.max.dump() << " " << c.days.dump();
         EXPECT_EQ(t.horizon_min_days, c.low);
         EXPECT_EQ(t.horizon_max_days, c.high);
@@ -94,12 +103,18 @@ TEST(PickerProfiles, HorizonWindow)
 
 TEST(PickerProfiles, MovesUnitsAndChoices)
 {
-    const struct { Json low, high; double out_low, out_high; } moves[] = {
+    const struct {
+        Json low, high;
+        double out_low, out_high;
+    } moves[] = {
         {-3, 5, 0.0, 5.0}, {8, 2, 2.0, 8.0}, {-5, -3, 0.0, 0.0}, {"2.5", "x", 0.0, 2.5}, {"nan", 4, 0.0, 4.0},
     };
     for (const auto& m : moves) {
-        const StrategyPickerThesis t = build(
-            {.symbol = "X", .direction = "up", .horizon_days = 30, .target_move_low = m.low, .target_move_high = m.high});
+        const StrategyPickerThesis t = build({.symbol = "X",
+                                              .direction = "up",
+                                              .horizon_days = 30,
+                                              .target_move_low = m.low,
+                                              .target_move_high = m.high});
         EXPECT_EQ(t.target_move_low, m.out_low) << m.low.dump();
         EXPECT_EQ(t.target_move_high, m.out_high) << m.high.dump();
     }
@@ -123,9 +138,13 @@ TEST(PickerProfiles, MovesUnitsAndChoices)
     EXPECT_EQ(t.score_priority, "risk_reward");
     EXPECT_TRUE(t.owns_shares);
 
-    const StrategyPickerThesis defaults = build({.symbol = nullptr, .direction = "", .horizon_days = 30,
-                                                 .target_move_unit = "dollars", .risk_preference = "",
-                                                 .short_options = "never", .score_priority = nullptr});
+    const StrategyPickerThesis defaults = build({.symbol = nullptr,
+                                                 .direction = "",
+                                                 .horizon_days = 30,
+                                                 .target_move_unit = "dollars",
+                                                 .risk_preference = "",
+                                                 .short_options = "never",
+                                                 .score_priority = nullptr});
     EXPECT_EQ(defaults.symbol, "");
     EXPECT_EQ(defaults.direction, "up");
     EXPECT_EQ(defaults.target_move_unit, "pct");

@@ -14,8 +14,8 @@ namespace {
 
 StrategyPickerThesis up45(const char* short_options = "ok")
 {
-    return build_strategy_picker_thesis({.symbol = "XYZ", .direction = "up", .horizon_days = 45,
-                                         .short_options = short_options});
+    return build_strategy_picker_thesis(
+        {.symbol = "XYZ", .direction = "up", .horizon_days = 45, .short_options = short_options});
 }
 
 std::vector<std::pair<QString, int>> labels_and_scores(const std::vector<StrategyPickerRecommendation>& recs)
@@ -93,8 +93,11 @@ TEST(PickerRanking, WholeCatalogueEndsWithLeapsPut)
 
 TEST(PickerRanking, FlatIncomeThesisHoldsScoresAt100AndKeepsFiveReasons)
 {
-    const StrategyPickerThesis flat = build_strategy_picker_thesis(
-        {.symbol = "XYZ", .direction = "flat", .horizon_days = 30, .short_options = "prefer", .score_priority = "income"});
+    const StrategyPickerThesis flat = build_strategy_picker_thesis({.symbol = "XYZ",
+                                                                    .direction = "flat",
+                                                                    .horizon_days = 30,
+                                                                    .short_options = "prefer",
+                                                                    .score_priority = "income"});
     const Json ctx = {{"ma_regime", "mixed"}, {"move_30d_pct", 2.0}};
     const std::vector<StrategyPickerRecommendation> recs =
         rank_strategy_picker_profiles(flat, {}, {.limit = 17, .market_context = ctx});
@@ -114,15 +117,15 @@ TEST(PickerRanking, FlatIncomeThesisHoldsScoresAt100AndKeepsFiveReasons)
 
 TEST(PickerRanking, TimeframePenalties)
 {
-    const struct { std::int64_t horizon; int dmin, dmax; int score; } cases[] = {
-        {13, 14, 120, 42 + 26 - 4 + 12},
-        {7, 21, 90, 42 + 26 - 10 + 12},
-        {130, 14, 120, 42 + 26 - 7 + 12},
-        {45, 365, 761, 42 + 26 - 14 + 12},
-        {14, 14, 120, 42 + 26 + 14 + 12},
-        {120, 14, 120, 42 + 26 + 14 + 12},
-        {1, 28, 90, 42 + 26 - 13 + 12},   // 27 days off
-        {1, 29, 90, 42 + 26 - 14 + 12},   // 28 days off
+    const struct {
+        std::int64_t horizon;
+        int dmin, dmax;
+        int score;
+    } cases[] = {
+        {13, 14, 120, 42 + 26 - 4 + 12},   {7, 21, 90, 42 + 26 - 10 + 12},   {130, 14, 120, 42 + 26 - 7 + 12},
+        {45, 365, 761, 42 + 26 - 14 + 12}, {14, 14, 120, 42 + 26 + 14 + 12}, {120, 14, 120, 42 + 26 + 14 + 12},
+        {1, 28, 90, 42 + 26 - 13 + 12},  // 27 days off
+        {1, 29, 90, 42 + 26 - 14 + 12},  // 28 days off
     };
     for (const auto& c : cases) {
         StrategyPickerThesis thesis = up45();
@@ -137,15 +140,30 @@ TEST(PickerRanking, VerdictThresholds)
 {
     // A custom up profile with a 14-120 window, scored for an up thesis with flexible risk.
     const struct {
-        std::int64_t horizon; const char* vol_bias; bool short_options; const char* prefer; const char* priority;
-        const char* view; Json ctx; int score; const char* verdict;
+        std::int64_t horizon;
+        const char* vol_bias;
+        bool short_options;
+        const char* prefer;
+        const char* priority;
+        const char* view;
+        Json ctx;
+        int score;
+        const char* verdict;
     } cases[] = {
-        {45, "neutral", false, "ok", "balanced", "unknown", nullptr, 82, "Recommended"},                         // 42+26+14
-        {10, "short", true, "prefer", "risk_reward", "unknown", {{"move_30d_pct", 1.0}}, 81, "Good fit"},         // 42+26-4+8+6+3
-        {10, "neutral", false, "ok", "risk_reward", "unknown", nullptr, 70, "Good fit"},                          // 42+26-4+6
-        {7, "neutral", true, "prefer", "balanced", "unknown", nullptr, 69, "Possible"},                           // 42+26-7+8
-        {10, "long", false, "ok", "balanced", "high", nullptr, 58, "Possible"},                                   // 42+26-4-6
-        {150, "short", false, "ok", "balanced", "unknown", {{"move_30d_pct", 1.0}}, 57, "Lower fit"},             // 42+26-14+3
+        {45, "neutral", false, "ok", "balanced", "unknown", nullptr, 82, "Recommended"},  // 42+26+14
+        {10,
+         "short",
+         true,
+         "prefer",
+         "risk_reward",
+         "unknown",
+         {{"move_30d_pct", 1.0}},
+         81,
+         "Good fit"},                                                                                  // 42+26-4+8+6+3
+        {10, "neutral", false, "ok", "risk_reward", "unknown", nullptr, 70, "Good fit"},               // 42+26-4+6
+        {7, "neutral", true, "prefer", "balanced", "unknown", nullptr, 69, "Possible"},                // 42+26-7+8
+        {10, "long", false, "ok", "balanced", "high", nullptr, 58, "Possible"},                        // 42+26-4-6
+        {150, "short", false, "ok", "balanced", "unknown", {{"move_30d_pct", 1.0}}, 57, "Lower fit"},  // 42+26-14+3
     };
     for (const auto& c : cases) {
         StrategyPickerProfile p = profile_with_window(14, 120);
@@ -251,12 +269,13 @@ TEST(PickerRanking, LimitAndCaps)
     thesis.direction = "down";
     thesis.horizon_days = 400;
     thesis.volatility_view = "low";
-    const auto recs = rank_strategy_picker_profiles(thesis, {strategy_picker_profiles()[8]},
-                                                    {.market_context = {{"ma_regime", "bullish"}, {"move_30d_pct", 9}}});
-    EXPECT_EQ(recs[0].cautions, (QStringList{"Directional fit is weaker for a down thesis.",
-                                             "Timeframe is outside the usual 14-75 DTE window.",
-                                             "Risk is tied to stock/cash-secured exposure, not a pure defined-risk spread.",
-                                             "Uses short options, which the user asked to avoid."}));
+    const auto recs = rank_strategy_picker_profiles(
+        thesis, {strategy_picker_profiles()[8]}, {.market_context = {{"ma_regime", "bullish"}, {"move_30d_pct", 9}}});
+    EXPECT_EQ(
+        recs[0].cautions,
+        (QStringList{"Directional fit is weaker for a down thesis.", "Timeframe is outside the usual 14-75 DTE window.",
+                     "Risk is tied to stock/cash-secured exposure, not a pure defined-risk spread.",
+                     "Uses short options, which the user asked to avoid."}));
     EXPECT_EQ(recs[0].score, 0);
 }
 

@@ -18,9 +18,14 @@ StrategyPickerThesis thesis(StrategyPickerInputs in)
 
 TEST(PickerTrace, FourLines)
 {
-    const StrategyPickerThesis t = thesis({.symbol = "XYZ", .direction = "up", .horizon_days = 45,
-                                           .horizon_min_days = 30, .horizon_max_days = 60, .target_move_low = 5,
-                                           .target_move_high = 10, .risk_preference = "undefined_ok"});
+    const StrategyPickerThesis t = thesis({.symbol = "XYZ",
+                                           .direction = "up",
+                                           .horizon_days = 45,
+                                           .horizon_min_days = 30,
+                                           .horizon_max_days = 60,
+                                           .target_move_low = 5,
+                                           .target_move_high = 10,
+                                           .risk_preference = "undefined_ok"});
     const QStringList lines = strategy_picker_trace(t, rank_strategy_picker_profiles(t));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "1. Normalized thesis: up, 30-60 days, target move upward 5.0%-10.0%, undefined ok risk "
@@ -38,7 +43,12 @@ TEST(PickerTrace, DayAndMoveTexts)
     t.horizon_days = 45;
     t.horizon_min_days = 30;
     t.horizon_max_days = 30;
-    const struct { const char* direction; double low, high; const char* unit; const char* expected; } cases[] = {
+    const struct {
+        const char* direction;
+        double low, high;
+        const char* unit;
+        const char* expected;
+    } cases[] = {
         {"up", 0, 0, "pct", "up, 45 days, target move upward unspecified size,"},
         {"down", 2.5, 5, "usd", "down, 45 days, target move downward $2.50-$5.00,"},
         {"flat", 5, 10, "pct", "flat, 45 days, target move sideways +/-5.0%-10.0%,"},
@@ -79,11 +89,16 @@ TEST(PickerAdvisories, WithoutContext)
 TEST(PickerAdvisories, TrendTextsByDirection)
 {
     const Json bullish = {{"ma_regime", "bullish"}, {"move_30d_pct", 4.2}, {"move_90d_pct", -3.04}};
-    const struct { const char* direction; Json ctx; const char* starts; } cases[] = {
+    const struct {
+        const char* direction;
+        Json ctx;
+        const char* starts;
+    } cases[] = {
         {"down", bullish, "Trend-change advisory: your thesis appears to be calling for a reversal"},
         {" UP ", {{"ma_regime", "bearish"}}, "Trend-change advisory:"},
-        {"flat", bullish, "Trend-conflict advisory: a neutral/range thesis is fighting a directional moving-average "
-                          "backdrop."},
+        {"flat", bullish,
+         "Trend-conflict advisory: a neutral/range thesis is fighting a directional moving-average "
+         "backdrop."},
         {"volatile", bullish, "Volatility advisory: direction is less important here;"},
         {"up", bullish, "Trend advisory: thesis direction is broadly aligned"},
         {"flat", {{"move_30d_pct", 1.0}}, "Trend advisory:"},

@@ -11,12 +11,30 @@ using strategies::StrategyInfo;
 TEST(StrategyCatalogue, ListsTheCurrentStrategiesInMenuOrder)
 {
     const std::vector<StrategyInfo> all = get_all_strategies();
-    const QStringList expected_ids = {
-        "covered_call", "cash_secured_put", "poor_mans_covered_call", "long_call", "long_put",
-        "leaps_call", "leaps_put", "short_put", "bull_call_spread", "bear_put_spread",
-        "protective_put", "iron_condor", "iron_butterfly", "bull_put_spread", "bear_call_spread",
-        "long_straddle", "long_strangle", "calendar_spread", "diagonal_spread", "call_ratio_spread",
-        "put_ratio_spread", "synthetic_stock", "synthetic_covered_call", "synthetic_put"};
+    const QStringList expected_ids = {"covered_call",
+                                      "cash_secured_put",
+                                      "poor_mans_covered_call",
+                                      "long_call",
+                                      "long_put",
+                                      "leaps_call",
+                                      "leaps_put",
+                                      "short_put",
+                                      "bull_call_spread",
+                                      "bear_put_spread",
+                                      "protective_put",
+                                      "iron_condor",
+                                      "iron_butterfly",
+                                      "bull_put_spread",
+                                      "bear_call_spread",
+                                      "long_straddle",
+                                      "long_strangle",
+                                      "calendar_spread",
+                                      "diagonal_spread",
+                                      "call_ratio_spread",
+                                      "put_ratio_spread",
+                                      "synthetic_stock",
+                                      "synthetic_covered_call",
+                                      "synthetic_put"};
     ASSERT_EQ(all.size(), 24u);
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i].id, expected_ids[int(i)]);
@@ -44,9 +62,8 @@ TEST(StrategyCatalogue, RecordsCarryTheirTextsVerbatim)
     const StrategyInfo wheel = *get_strategy_by_id(QStringLiteral("short_put"));
     EXPECT_EQ(wheel.name, "Wheel Strategy");
     EXPECT_EQ(wheel.short_label, "Wheel");
-    EXPECT_EQ(wheel.description,
-              "A multi-phase income strategy that typically starts by selling a cash-secured put, "
-              "then transitions to covered calls if shares are assigned.");
+    EXPECT_EQ(wheel.description, "A multi-phase income strategy that typically starts by selling a cash-secured put, "
+                                 "then transitions to covered calls if shares are assigned.");
 
     const StrategyInfo pmcc = *get_strategy_by_id(QStringLiteral("poor_mans_covered_call"));
     EXPECT_EQ(pmcc.name, "Poor Man's Covered Call");
@@ -61,7 +78,10 @@ TEST(StrategyCatalogue, RecordsCarryTheirTextsVerbatim)
 
 TEST(StrategyCatalogue, LooksUpByTrimmedIdWithTheLegacyFallback)
 {
-    const struct { const char* id; const char* name; } cases[] = {
+    const struct {
+        const char* id;
+        const char* name;
+    } cases[] = {
         {"covered_call", "Covered Call"},
         {"  covered_call \t", "Covered Call"},
         {"Covered_Call", nullptr},

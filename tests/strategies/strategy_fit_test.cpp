@@ -51,7 +51,8 @@ TEST(StrategyFit, WorkedExampleBlendsStructureAndMarket)
 {
     const StrategyFitResult r = compute_strategy_fit(
         "long_call", {opt("BUY", "CALL", 105)},
-        {.spot = 100, .dte = 45,
+        {.spot = 100,
+         .dte = 45,
          .market_context = {{"ma_regime", "bullish"}, {"move_30d_pct", 2.0}, {"move_90d_pct", -3.0}}});
     EXPECT_EQ(r.structure_score, 100);
     EXPECT_EQ(r.market_score, 67);
@@ -139,7 +140,9 @@ TEST(StrategyFit, PenaltiesAndCaps)
     // A bullish thesis against a bearish tape: both weight-2 trend checks fail and cost 4 each.
     const StrategyFitResult against = compute_strategy_fit(
         "long_call", {opt("BUY", "CALL", 101)},
-        {.spot = 100, .dte = 30, .market_context = {{"ma_regime", "bearish"}, {"move_30d_pct", -6.0}, {"move_90d_pct", -9.0}}});
+        {.spot = 100,
+         .dte = 30,
+         .market_context = {{"ma_regime", "bearish"}, {"move_30d_pct", -6.0}, {"move_90d_pct", -9.0}}});
     // Market: DTE 1 ok, trend 2 fail, 30D 2 fail, 90D 1 fail, distance 1 ok, pace 2 ok -> 4/9 = 44.
     EXPECT_EQ(against.market_score, 44);
     EXPECT_EQ(against.score, 58 + 18 - 8);  // 0.58 x 100 + 0.42 x 44 = 76.48 -> 76
@@ -153,13 +156,17 @@ TEST(StrategyFit, MarketChecksByDirectionAndVolatility)
     };
     const std::vector<FitLeg> call = {opt("BUY", "CALL", 105)};
     const std::vector<FitLeg> put = {opt("BUY", "PUT", 95)};
-    EXPECT_TRUE(find(fit("long_call", call, {{"move_30d_pct", 0.0}}), "30D move is not negative for bullish thesis")->ok);
+    EXPECT_TRUE(
+        find(fit("long_call", call, {{"move_30d_pct", 0.0}}), "30D move is not negative for bullish thesis")->ok);
     EXPECT_TRUE(find(fit("long_put", put, {{"move_30d_pct", 0.0}}), "30D move is not positive for bearish thesis")->ok);
     EXPECT_TRUE(find(fit("long_call", call, {{"ma_regime", "mixed"}, {"move_90d_pct", 1}}),
-                     "Trend regime is not bearish for bullish thesis")->ok);
-    EXPECT_FALSE(find(fit("long_call", call, {{"ma_regime", "bearish"}}), "Trend regime is not bearish for bullish thesis")->ok);
+                     "Trend regime is not bearish for bullish thesis")
+                    ->ok);
+    EXPECT_FALSE(
+        find(fit("long_call", call, {{"ma_regime", "bearish"}}), "Trend regime is not bearish for bullish thesis")->ok);
     EXPECT_TRUE(find(fit("long_put", put, {{"ma_regime", "mixed"}, {"move_90d_pct", 1}}),
-                     "Trend regime is not bullish for bearish thesis")->ok);
+                     "Trend regime is not bullish for bearish thesis")
+                    ->ok);
     // Only a "mixed" regime and no moves is no market data.
     EXPECT_EQ(count_market(fit("long_call", call, {{"ma_regime", "mixed"}})), 0);
 
@@ -227,12 +234,18 @@ TEST(StrategyFit, MatchedAndMissingListHeaviestFirstThenByLabel)
     const StrategyFitResult r = compute_strategy_fit(
         "long_call", {opt("BUY", "CALL", 101)},
         {.spot = 100, .market_context = {{"ma_regime", "bullish"}, {"move_30d_pct", 1.0}, {"move_90d_pct", 2.0}}});
-    const QStringList expected = {
-        "Has at least one leg", "Has at least one long call", "No short options in base long-call structure",
-        "30D move supports bullish thesis", "All option legs include expirations",
-        "All option legs include strike values", "No stock legs required", "Trend regime supports bullish thesis",
-        "90D move supports bullish thesis", "Legs reference a single underlying symbol",
-        "Single-leg orientation is clean", "Spot-to-target strike distance supports directional thesis"};
+    const QStringList expected = {"Has at least one leg",
+                                  "Has at least one long call",
+                                  "No short options in base long-call structure",
+                                  "30D move supports bullish thesis",
+                                  "All option legs include expirations",
+                                  "All option legs include strike values",
+                                  "No stock legs required",
+                                  "Trend regime supports bullish thesis",
+                                  "90D move supports bullish thesis",
+                                  "Legs reference a single underlying symbol",
+                                  "Single-leg orientation is clean",
+                                  "Spot-to-target strike distance supports directional thesis"};
     EXPECT_EQ(r.matched, expected);
     EXPECT_TRUE(r.missing.isEmpty());
 }

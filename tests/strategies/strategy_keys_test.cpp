@@ -35,7 +35,10 @@ std::vector<const FitLeg*> ptrs(const std::vector<FitLeg>& legs)
 
 TEST(StrategyKeys, NormalizesNamesThroughTheAliasTable)
 {
-    const struct { Json in; const char* key; } cases[] = {
+    const struct {
+        Json in;
+        const char* key;
+    } cases[] = {
         {nullptr, ""},
         {"", ""},
         {"   ", ""},
@@ -87,7 +90,10 @@ TEST(StrategyKeys, TolerantNumberReaders)
 
 TEST(StrategyKeys, LegQuantityIsNeverBelowOne)
 {
-    const struct { Json qty; std::int64_t expected; } cases[] = {
+    const struct {
+        Json qty;
+        std::int64_t expected;
+    } cases[] = {
         {0, 1}, {-3, 1}, {"abc", 1}, {nullptr, 1}, {"4", 4}, {2.9, 2}, {7, 7},
     };
     for (const auto& c : cases) {
@@ -146,7 +152,11 @@ TEST(StrategyKeys, VerticalProfiles)
     no_strike.attributes["strike"] = nullptr;
     FitLeg no_exp = call("SELL", 110);
     no_exp.expiration.reset();
-    const struct { std::vector<FitLeg> legs; const char* kind; double lower, upper; } cases[] = {
+    const struct {
+        std::vector<FitLeg> legs;
+        const char* kind;
+        double lower, upper;
+    } cases[] = {
         {{call("BUY", 100), call("SELL", 110)}, "bull_call", 100, 110},
         {{call("SELL", 100), call("BUY", 110)}, "bear_call", 100, 110},
         {{put("BUY", 100), put("SELL", 110)}, "bull_put", 100, 110},

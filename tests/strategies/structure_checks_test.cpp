@@ -24,12 +24,12 @@ FitLeg shares(int qty, const char* side = "BUY")
 }
 
 // The structure stage alone: sanity checks, template rows and the thesis strike.
-struct Stage
-{
+struct Stage {
     std::vector<FitLeg> legs;
     detail::FitStage stage;
 
-    Stage(const char* key, std::vector<FitLeg> all_legs, std::optional<double> spot = std::nullopt, double contracts = 1)
+    Stage(const char* key, std::vector<FitLeg> all_legs, std::optional<double> spot = std::nullopt,
+          double contracts = 1)
         : legs(std::move(all_legs)), stage(normalize_strategy_key(QString(key)), legs)
     {
         stage.spot_val = spot;
@@ -78,7 +78,12 @@ struct Stage
 // Every catalogue id, alias and template key reaches its grading key and template.
 TEST(StructureChecks, EveryNameReachesItsTemplate)
 {
-    const struct { const char* name; const char* key; StructureTemplate kind; bool catalogued; } cases[] = {
+    const struct {
+        const char* name;
+        const char* key;
+        StructureTemplate kind;
+        bool catalogued;
+    } cases[] = {
         // catalogue ids
         {"covered_call", "covered_call", StructureTemplate::CoveredCall, true},
         {"cash_secured_put", "cash_secured_put", StructureTemplate::CashSecuredPut, true},
@@ -167,13 +172,13 @@ TEST(StructureChecks, PoorMansCoveredCall)
 {
     const Stage none("pmcc", {});
     EXPECT_EQ(none.checks().size(), 7u);
-    EXPECT_EQ(none.rows(), (std::vector<std::pair<QString, bool>>{
-                               {"Has long call and short call", false},
-                               {"Long call expires after short call", false},
-                               {"Long call strike is below short call strike", false},
-                               {"Expiry gap is at least ~14 days", false},
-                               {"Short-call quantity does not exceed long-call quantity", true},
-                               {"No short puts in baseline PMCC", true}}));
+    EXPECT_EQ(none.rows(),
+              (std::vector<std::pair<QString, bool>>{{"Has long call and short call", false},
+                                                     {"Long call expires after short call", false},
+                                                     {"Long call strike is below short call strike", false},
+                                                     {"Expiry gap is at least ~14 days", false},
+                                                     {"Short-call quantity does not exceed long-call quantity", true},
+                                                     {"No short puts in baseline PMCC", true}}));
     EXPECT_FALSE(none.target());
 
     const Stage good("pmcc", {opt("BUY", "CALL", 150, EXP.addDays(35)), opt("SELL", "CALL", 170)});
@@ -374,11 +379,11 @@ TEST(StructureChecks, StraddleStrangleCalendarDiagonal)
                   .ok("Long and short strikes are intentionally different"),
               false);
     const Stage lopsided("diagonal_spread", {opt("BUY", "CALL", 100, EXP.addDays(60)), opt("SELL", "PUT", 95)});
-    EXPECT_EQ(lopsided.rows(), (std::vector<std::pair<QString, bool>>{
-                                   {"Has long/short legs on one side (calls or puts)", false},
-                                   {"Long expiration is later than short expiration", false},
-                                   {"Long and short strikes are intentionally different", false},
-                                   {"Long/short quantities are balanced", false}}));
+    EXPECT_EQ(lopsided.rows(),
+              (std::vector<std::pair<QString, bool>>{{"Has long/short legs on one side (calls or puts)", false},
+                                                     {"Long expiration is later than short expiration", false},
+                                                     {"Long and short strikes are intentionally different", false},
+                                                     {"Long/short quantities are balanced", false}}));
     EXPECT_EQ(lopsided.target(), 95);
 }
 
@@ -406,18 +411,20 @@ TEST(StructureChecks, RatioSyntheticStockManualGeneric)
     EXPECT_EQ(Stage("synthetic_put", {opt("SELL", "CALL", 100), opt("SELL", "PUT", 100)})
                   .ok("Includes protective put component"),
               false);
-    EXPECT_EQ(Stage("synthetic_covered_call", {opt("BUY", "CALL", 100), opt("SELL", "PUT", 100), opt("SELL", "CALL", 110)})
-                  .ok("Includes at least one additional short call"),
-              true);
+    EXPECT_EQ(
+        Stage("synthetic_covered_call", {opt("BUY", "CALL", 100), opt("SELL", "PUT", 100), opt("SELL", "CALL", 110)})
+            .ok("Includes at least one additional short call"),
+        true);
     // A side that is neither buy nor sell still counts as a call component.
     EXPECT_EQ(Stage("synthetic_stock", {opt("HOLD", "CALL", 100), opt("SELL", "PUT", 100)})
                   .ok("Contains both call and put components"),
               true);
 
     EXPECT_TRUE(Stage("stock_position", {shares(100)}).all_ok());
-    EXPECT_EQ(Stage("manual_trade", {}).rows(),
-              (std::vector<std::pair<QString, bool>>{{"Has at least one option or stock leg", false},
-                                                     {"Manual trade structure allows flexible leg combinations", true}}));
+    EXPECT_EQ(
+        Stage("manual_trade", {}).rows(),
+        (std::vector<std::pair<QString, bool>>{{"Has at least one option or stock leg", false},
+                                               {"Manual trade structure allows flexible leg combinations", true}}));
     EXPECT_EQ(Stage("manual_option", {shares(100)}).ok("Has at least one option leg"), false);
     EXPECT_TRUE(Stage("bull_put_spread", {opt("SELL", "PUT", 100), opt("BUY", "PUT", 95)}).all_ok());
     EXPECT_EQ(Stage("", {shares(100)}).rows(),

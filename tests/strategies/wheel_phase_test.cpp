@@ -35,7 +35,10 @@ TEST(WheelPhase, PhasesFromLegs)
     lower_case.attributes = {{"leg_type", "  stock "}, {"side", "buy"}, {"qty", 100}};
     FitLeg bought_put = FitLeg::option("BUY", "PUT", 95, QDate(2025, 6, 20));
     FitLeg put_right = FitLeg::option("sell", "Put", 95, QDate(2025, 6, 20));
-    const struct { std::vector<FitLeg> legs; const char* key; } cases[] = {
+    const struct {
+        std::vector<FitLeg> legs;
+        const char* key;
+    } cases[] = {
         {{}, "put_entry"},
         {{lower_case}, "assigned_shares"},
         {{stock("BUY", 100), short_option("CALL")}, "covered_call"},
@@ -57,9 +60,10 @@ TEST(WheelPhase, PhasesFromLegs)
 TEST(WheelPhase, RecordTextsAndFlags)
 {
     const WheelPhaseInfo transition = detect_wheel_phase({stock("BUY", 100), short_option("PUT")});
-    EXPECT_EQ(transition, (WheelPhaseInfo{
-        "mixed_transition", "Mixed Transition", "Wheel Strategy - Transition Review",
-        "Shares and short puts are both open; review whether the wheel is between phases or drifting."}));
+    EXPECT_EQ(transition,
+              (WheelPhaseInfo{
+                  "mixed_transition", "Mixed Transition", "Wheel Strategy - Transition Review",
+                  "Shares and short puts are both open; review whether the wheel is between phases or drifting."}));
     const WheelPhaseInfo entry = detect_wheel_phase({});
     EXPECT_EQ(entry.label, "Put Entry Phase");
     EXPECT_EQ(entry.strategy_name, "Wheel Strategy - Put Entry");
@@ -82,7 +86,10 @@ TEST(WheelPhase, RecordTextsAndFlags)
 
 TEST(WheelPhase, ShareCountFromTheFirstPositiveQuantity)
 {
-    const struct { Json attributes; std::int64_t shares; } cases[] = {
+    const struct {
+        Json attributes;
+        std::int64_t shares;
+    } cases[] = {
         {{{"quantity_shares", 0}, {"qty", 200}}, 200},
         {{{"quantity_shares", "150.7"}}, 150},
         {{{"quantity_shares", -50}, {"shares", 20}}, 20},

@@ -30,7 +30,8 @@ bool write_all(SSL* ssl, const std::string& data)
 {
     size_t sent = 0;
     while (sent < data.size()) {
-        const int n = SSL_write(ssl, data.data() + sent, static_cast<int>(std::min<size_t>(data.size() - sent, 1 << 20)));
+        const int n =
+            SSL_write(ssl, data.data() + sent, static_cast<int>(std::min<size_t>(data.size() - sent, 1 << 20)));
         if (n <= 0) {
             ERR_clear_error();
             return false;
@@ -85,7 +86,8 @@ X509* new_cert(const char* common_name, EVP_PKEY* key, X509* issuer, EVP_PKEY* i
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
+                               0);
     X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer ? issuer : cert;
     if (!issuer) {
@@ -268,8 +270,8 @@ void FakeHttpsServer::handle(int fd)
     if (seen.method == "HEAD" && answer.head_status != 0) {
         answer.status = answer.head_status;
     }
-    std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nConnection: close\r\nContent-Length: "
-        + std::to_string(answer.body.size()) + "\r\n";
+    std::string out = "HTTP/1.1 " + std::to_string(answer.status) +
+                      " X\r\nConnection: close\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\n";
     for (const auto& [k, v] : answer.headers) {
         out += k + ": " + v + "\r\n";
     }

@@ -45,8 +45,8 @@ public:
     FakeHttpsServer& operator=(const FakeHttpsServer&) = delete;
 
     int port() const { return port_; }
-    std::string origin() const;           // "https://127.0.0.1:<port>"
-    QString ca_bundle_path() const;       // PEM of the throw-away authority
+    std::string origin() const;      // "https://127.0.0.1:<port>"
+    QString ca_bundle_path() const;  // PEM of the throw-away authority
 
     void set_route(const std::string& path, Answer answer);  // path without query
     void clear_routes();

@@ -301,12 +301,24 @@ std::vector<std::string> call_texts(const FakeQuoteClient& client)
         case Op::History:
             out.push_back("history " + call.symbol + " " + call.request.period + " " + call.request.interval);
             break;
-        case Op::FastQuote: out.push_back("fast_quote " + call.symbol); break;
-        case Op::CompanyInfo: out.push_back("company_info " + call.symbol); break;
-        case Op::Expirations: out.push_back("option_expirations " + call.symbol); break;
-        case Op::OptionChain: out.push_back("option_chain " + call.symbol + " " + call.expiration); break;
-        case Op::EarningsDates: out.push_back("earnings_dates " + call.symbol + " " + std::to_string(call.limit)); break;
-        case Op::EarningsCalendar: out.push_back("earnings_calendar " + call.symbol); break;
+        case Op::FastQuote:
+            out.push_back("fast_quote " + call.symbol);
+            break;
+        case Op::CompanyInfo:
+            out.push_back("company_info " + call.symbol);
+            break;
+        case Op::Expirations:
+            out.push_back("option_expirations " + call.symbol);
+            break;
+        case Op::OptionChain:
+            out.push_back("option_chain " + call.symbol + " " + call.expiration);
+            break;
+        case Op::EarningsDates:
+            out.push_back("earnings_dates " + call.symbol + " " + std::to_string(call.limit));
+            break;
+        case Op::EarningsCalendar:
+            out.push_back("earnings_calendar " + call.symbol);
+            break;
         }
     }
     return out;
@@ -348,8 +360,8 @@ quote::PriceHistory make_intraday_history(const std::string& symbol, const QDate
     for (std::size_t i = 0; i < closes.size(); ++i) {
         const double c = closes[i];
         const double prev = i > 0 ? closes[i - 1] : c;
-        h.bars.push_back({first.addSecs(static_cast<qint64>(i) * minutes * 60), prev, std::max(prev, c),
-                          std::min(prev, c), c, 1e4});
+        h.bars.push_back(
+            {first.addSecs(static_cast<qint64>(i) * minutes * 60), prev, std::max(prev, c), std::min(prev, c), c, 1e4});
     }
     return h;
 }

@@ -44,7 +44,8 @@ public:
     // back from the last bar), else whole. A handler, when set, answers instead.
     void set_history(const std::string& symbol, quote::PriceHistory history);
     void set_history_for_interval(const std::string& symbol, const std::string& interval, quote::PriceHistory history);
-    using HistoryHandler = std::function<quote::Result<quote::PriceHistory>(const std::string&, const quote::HistoryRequest&)>;
+    using HistoryHandler =
+        std::function<quote::Result<quote::PriceHistory>(const std::string&, const quote::HistoryRequest&)>;
     void set_history_handler(HistoryHandler handler);
 
     void set_fast_quote(const std::string& symbol, quote::FastQuote q);
@@ -62,7 +63,8 @@ public:
     int call_count(Op op) const;
     void clear_calls();
 
-    quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override;
+    quote::Result<quote::PriceHistory> history(const std::string& symbol,
+                                               const quote::HistoryRequest& request) override;
     quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override;
     quote::Result<Json> company_info(const std::string& symbol) override;
     quote::Result<quote::OptionExpirations> option_expirations(const std::string& symbol) override;

@@ -36,12 +36,18 @@ std::string decode(const std::string& s)
 const char* reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -52,7 +58,8 @@ bool needs_crumb(const std::string& path)
 
 FakeQuoteServer::Response not_found(const std::string& path)
 {
-    Json body = {{"finance", {{"result", nullptr}, {"error", {{"code", "Not Found"}, {"description", "No route for " + path}}}}}};
+    Json body = {{"finance",
+                  {{"result", nullptr}, {"error", {{"code", "Not Found"}, {"description", "No route for " + path}}}}}};
     return FakeQuoteServer::Response::json(body, 404);
 }
 
@@ -267,7 +274,8 @@ void FakeQuoteServer::serve_connection(int fd)
             const std::string kv = query.substr(pos, amp - pos);
             if (!kv.empty()) {
                 const std::size_t eq = kv.find('=');
-                req.params[decode(kv.substr(0, eq))] = eq == std::string::npos ? std::string() : decode(kv.substr(eq + 1));
+                req.params[decode(kv.substr(0, eq))] =
+                    eq == std::string::npos ? std::string() : decode(kv.substr(eq + 1));
             }
             pos = amp + 1;
         }
@@ -384,7 +392,8 @@ FakeQuoteServer::Response FakeQuoteServer::answer(const Request& req)
         return Response::text(crumb_);
     }
     if (require_crumb_ && needs_crumb(req.path) && (sent_cookie != cookie_ || req.param("crumb") != crumb_)) {
-        Json body = {{"finance", {{"result", nullptr}, {"error", {{"code", "Unauthorized"}, {"description", "Invalid Crumb"}}}}}};
+        Json body = {{"finance",
+                      {{"result", nullptr}, {"error", {{"code", "Unauthorized"}, {"description", "Invalid Crumb"}}}}}};
         return Response::json(body, 401);
     }
     if (req.path.rfind("/v8/finance/chart/", 0) == 0) {
@@ -549,7 +558,9 @@ std::optional<FakeQuoteServer::Response> FakeQuoteServer::fixture_answer(const R
         const std::string q = QString::fromStdString(req.param("q")).trimmed().toUpper().toStdString();
         for (const Fixture& f : all) {
             const std::string stem = f.file_name.substr(0, f.file_name.rfind('.'));
-            if (QString::fromStdString(stem.substr(std::min(stem.size(), std::string("search-").size()))).toUpper().toStdString() == q) {
+            if (QString::fromStdString(stem.substr(std::min(stem.size(), std::string("search-").size())))
+                    .toUpper()
+                    .toStdString() == q) {
                 return f.response;
             }
         }
@@ -627,7 +638,8 @@ std::vector<FakeQuoteServer::Request> FakeQuoteServer::requests() const
 int FakeQuoteServer::request_count(const std::string& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<int>(std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; }));
+    return static_cast<int>(
+        std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; }));
 }
 
 int FakeQuoteServer::session_requests() const
@@ -659,10 +671,11 @@ Json make_chart_body(const quote::PriceHistory& history)
         close.push_back(num(b.close));
         volume.push_back(num(b.volume));
     }
-    Json meta = {{"currency", history.currency.empty() ? std::string("USD") : history.currency},
-                 {"symbol", history.symbol},
-                 {"exchangeTimezoneName", history.zone.isValid() ? history.zone.id().toStdString() : std::string("UTC")},
-                 {"dataGranularity", history.interval.empty() ? std::string("1d") : history.interval}};
+    Json meta = {
+        {"currency", history.currency.empty() ? std::string("USD") : history.currency},
+        {"symbol", history.symbol},
+        {"exchangeTimezoneName", history.zone.isValid() ? history.zone.id().toStdString() : std::string("UTC")},
+        {"dataGranularity", history.interval.empty() ? std::string("1d") : history.interval}};
     Json quote = {{"open", open}, {"high", high}, {"low", low}, {"close", close}, {"volume", volume}};
     Json result = {{"meta", meta}, {"indicators", {{"quote", Json::array({quote})}}}};
     if (!history.bars.empty()) {

@@ -40,11 +40,11 @@ class FakeQuoteServer {
 public:
     struct Request {
         std::string method;
-        std::string target;  // as sent: path and query
-        std::string path;    // percent-decoded path
-        std::map<std::string, std::string> params;  // percent-decoded query parameters
+        std::string target;                                        // as sent: path and query
+        std::string path;                                          // percent-decoded path
+        std::map<std::string, std::string> params;                 // percent-decoded query parameters
         std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
-        std::string header(const std::string& name) const;  // first value, name case-insensitive
+        std::string header(const std::string& name) const;         // first value, name case-insensitive
         std::string param(const std::string& name) const;
     };
 

@@ -18,8 +18,8 @@ inline int count_pixels_near(const QImage& image, const QColor& tone, QRect area
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - tone.red()) + std::abs(c.green() - tone.green())
-                    + std::abs(c.blue() - tone.blue()) < tolerance) {
+            if (std::abs(c.red() - tone.red()) + std::abs(c.green() - tone.green()) + std::abs(c.blue() - tone.blue()) <
+                tolerance) {
                 ++count;
             }
         }

@@ -25,10 +25,18 @@ Json option_contract(const std::string& symbol, QDate expiration, char right, do
     char code[32];
     std::snprintf(code, sizeof(code), "%c%08lld", right, std::llround(strike * 1000.0));
     const std::string contract = symbol + expiration.toString("yyMMdd").toStdString() + code;
-    return {{"contractSymbol", contract}, {"strike", strike},        {"currency", "USD"},
-            {"lastPrice", last_price},     {"change", 0},             {"percentChange", 0},
-            {"volume", 1},                 {"openInterest", 0},       {"bid", bid},
-            {"ask", ask},                  {"contractSize", "REGULAR"}, {"expiration", utc_epoch(expiration)},
+    return {{"contractSymbol", contract},
+            {"strike", strike},
+            {"currency", "USD"},
+            {"lastPrice", last_price},
+            {"change", 0},
+            {"percentChange", 0},
+            {"volume", 1},
+            {"openInterest", 0},
+            {"bid", bid},
+            {"ask", ask},
+            {"contractSize", "REGULAR"},
+            {"expiration", utc_epoch(expiration)},
             {"lastTradeDate", utc_epoch(expiration.addDays(-7)) + 15 * 3600},
             {"impliedVolatility", implied_volatility}};
 }
@@ -49,8 +57,11 @@ Json options_answer(const std::string& symbol, double spot, const std::vector<QD
         }
     }
     std::sort(strikes.begin(), strikes.end());
-    Json quote = {{"quoteType", "EQUITY"}, {"symbol", symbol}, {"currency", "USD"},
-                  {"regularMarketPrice", spot}, {"exchangeTimezoneName", "America/New_York"}};
+    Json quote = {{"quoteType", "EQUITY"},
+                  {"symbol", symbol},
+                  {"currency", "USD"},
+                  {"regularMarketPrice", spot},
+                  {"exchangeTimezoneName", "America/New_York"}};
     auto side = [spot](const std::vector<Json>& contracts, bool call) {
         Json out = Json::array();
         for (Json c : contracts) {
@@ -60,10 +71,12 @@ Json options_answer(const std::string& symbol, double spot, const std::vector<QD
         }
         return out;
     };
-    Json chain = {{"expirationDate", dates.empty() ? Json(nullptr) : dates[0]}, {"hasMiniOptions", false},
-                  {"calls", side(calls, true)}, {"puts", side(puts, false)}};
+    Json chain = {{"expirationDate", dates.empty() ? Json(nullptr) : dates[0]},
+                  {"hasMiniOptions", false},
+                  {"calls", side(calls, true)},
+                  {"puts", side(puts, false)}};
     Json result = {{"underlyingSymbol", symbol}, {"expirationDates", dates}, {"strikes", strikes},
-                   {"hasMiniOptions", false},    {"quote", quote},          {"options", Json::array({chain})}};
+                   {"hasMiniOptions", false},    {"quote", quote},           {"options", Json::array({chain})}};
     return {{"optionChain", {{"result", Json::array({result})}, {"error", nullptr}}}};
 }
 

@@ -40,8 +40,7 @@ public:
     void remember(const char* name)
     {
         if (saved_.count(name) == 0) {
-            saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
-                                                            : std::nullopt;
+            saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
         }
     }
 

@@ -170,8 +170,8 @@ QDate range_start(const std::string& range, QDate end)
     if (range == "ytd") {
         return QDate(end.year(), 1, 1);
     }
-    static const std::vector<std::pair<std::string, int>> months = {
-        {"1mo", 1}, {"3mo", 3}, {"6mo", 6}, {"1y", 12}, {"2y", 24}, {"5y", 60}, {"10y", 120}, {"max", 360}};
+    static const std::vector<std::pair<std::string, int>> months = {{"1mo", 1}, {"3mo", 3}, {"6mo", 6},   {"1y", 12},
+                                                                    {"2y", 24}, {"5y", 60}, {"10y", 120}, {"max", 360}};
     for (const auto& [name, count] : months) {
         if (range == name) {
             return end.addMonths(-count).addDays(1);
@@ -355,7 +355,7 @@ std::optional<FakeQuoteServer::Response> SyntheticMarket::chart_answer(const Fak
     const bool dated = !r.param("period1").empty();
     const qint64 from = dated ? std::atoll(r.param("period1").c_str()) : 0;
     const qint64 to = dated && !r.param("period2").empty() ? std::atoll(r.param("period2").c_str())
-                                                          : QDateTime::currentSecsSinceEpoch() + 86400;
+                                                           : QDateTime::currentSecsSinceEpoch() + 86400;
     quote::PriceHistory h;
     if (interval.back() == 'm' || interval.back() == 'h') {
         h = intraday(symbol, interval.back() == 'h' ? 60 : std::max(1, std::atoi(interval.c_str())), today);

@@ -21,7 +21,8 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
             const QString runtime = data_home.filePath(QStringLiteral("runtime"));
             if (QDir().mkdir(runtime)) {
-                QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QFile::setPermissions(runtime,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
                 qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
             }
         }

@@ -66,10 +66,9 @@ QByteArray TestSigningKey::sign(const QByteArray& message) const
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     unsigned char sig[64];
     size_t size = sizeof sig;
-    const bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, as_key(key_)) == 1
-        && EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(message.constData()),
-                          static_cast<size_t>(message.size()))
-            == 1;
+    const bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, as_key(key_)) == 1 &&
+                    EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(message.constData()),
+                                   static_cast<size_t>(message.size())) == 1;
     EVP_MD_CTX_free(ctx);
     if (!ok) {
         throw std::runtime_error("Ed25519 signing failed");

@@ -45,8 +45,8 @@ protected:
     void SetUp() override
     {
         // Mon 2025-01-13 .. Fri 2025-01-17, then Mon 2025-01-20 .. Fri 2025-01-24.
-        fake->set_history("AAPL", test_support::make_daily_history(
-                                      "AAPL", QDate(2025, 1, 24), {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}));
+        fake->set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 1, 24),
+                                                                   {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}));
     }
 };
 
@@ -97,7 +97,8 @@ TEST(SettlementDays, ExpirationTextsAndLegKeys)
 
 TEST_F(SettlementTest, SettlesAtExpirationCloseWritesNoteAndClosesTrade)
 {
-    TradeRecord t = option_trade({leg("sell", "call", 150, "2025-01-17", 3.00), leg("sell", "put", 95, "2025-01-17", 1.50)});
+    TradeRecord t =
+        option_trade({leg("sell", "call", 150, "2025-01-17", 3.00), leg("sell", "put", 95, "2025-01-17", 1.50)});
     ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 17, 21, 30)));
 
     EXPECT_EQ(t.option_legs[0].exit_price, 152.35 - 150);  // not rounded
@@ -106,13 +107,15 @@ TEST_F(SettlementTest, SettlesAtExpirationCloseWritesNoteAndClosesTrade)
     const JournalEntryRecord& e = t.journal_entries[0];
     EXPECT_EQ(e.kind, QStringLiteral("option_expiration"));
     EXPECT_EQ(e.title, QStringLiteral("Expired Options Settled \u2022 2025-01-17"));
-    EXPECT_EQ(e.note.toStdString(),
-              "Leg 1: Sell 1 Call 150 exp 2025-01-17 -> expired ITM; assignment noted only @ 2.35 using expiration close\n"
-              "Leg 2: Sell 1 Put 95 exp 2025-01-17 -> expired worthless @ 0.00 using expiration close\n"
-              "Trade settled with profit. Realized P/L +215.00.");
-    EXPECT_EQ(e.payload.dump(),
-              R"({"expiration":"2025-01-17","leg_keys":["0|sell|call|150.000000|2025-01-17","1|sell|put|95.000000|2025-01-17"],)"
-              R"("realized_pl":215.00000000000057,"trade_closed":true})");
+    EXPECT_EQ(
+        e.note.toStdString(),
+        "Leg 1: Sell 1 Call 150 exp 2025-01-17 -> expired ITM; assignment noted only @ 2.35 using expiration close\n"
+        "Leg 2: Sell 1 Put 95 exp 2025-01-17 -> expired worthless @ 0.00 using expiration close\n"
+        "Trade settled with profit. Realized P/L +215.00.");
+    EXPECT_EQ(
+        e.payload.dump(),
+        R"({"expiration":"2025-01-17","leg_keys":["0|sell|call|150.000000|2025-01-17","1|sell|put|95.000000|2025-01-17"],)"
+        R"("realized_pl":215.00000000000057,"trade_closed":true})");
     EXPECT_EQ(t.status, QStringLiteral("closed"));
     EXPECT_EQ(t.closed_at, QStringLiteral("2025-01-17T21:30:00Z"));
     EXPECT_EQ(t.updated_at, QStringLiteral("2025-01-17T21:30:00Z"));
@@ -170,7 +173,8 @@ TEST_F(SettlementTest, WaitsForTheNewYorkCloseOfTheDay)
 
 TEST_F(SettlementTest, TwoDaysInOneRunAndAcrossRuns)
 {
-    const std::vector<OptionLegRecord> legs = {leg("buy", "call", 95, "2025-01-24", 1.0), leg("sell", "call", 150, "2025-01-17", 1.0)};
+    const std::vector<OptionLegRecord> legs = {leg("buy", "call", 95, "2025-01-24", 1.0),
+                                               leg("sell", "call", 150, "2025-01-17", 1.0)};
     TradeRecord both = option_trade(legs);
     ASSERT_TRUE(finalize_expired_option_trade(both, utc(2025, 1, 27, 15, 0)));
     ASSERT_EQ(both.journal_entries.size(), 2u);
@@ -251,7 +255,8 @@ TEST_F(SettlementTest, StoredSnapshotOfTheExpirationDayIsNoProofOfItsClose)
     fake->set_failure(FakeQuoteClient::Op::History, "MSFT", "offline");
     fake->set_failure(FakeQuoteClient::Op::FastQuote, "MSFT", "offline");
     TradeRecord t = option_trade({leg("buy", "call", 100, "2025-01-17")}, "MSFT");
-    t.live_snapshot = {{"as_of", "2025-01-17"}, {"last_close", 104.5}, {"previous_close", 104.5}, {"spot_price", 104.6}};
+    t.live_snapshot = {
+        {"as_of", "2025-01-17"}, {"last_close", 104.5}, {"previous_close", 104.5}, {"spot_price", 104.6}};
     EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 18, 15, 0)));
     EXPECT_TRUE(t.option_legs[0].is_open());
     EXPECT_TRUE(t.journal_entries.empty());
@@ -269,13 +274,15 @@ TEST_F(SettlementTest, CurrentSpotOnlyWhenItsTimeIsTheExpirationDay)
 {
     fake->set_failure(FakeQuoteClient::Op::History, "NVDA", "no history");
     quote::FastQuote q = test_support::make_fast_quote("NVDA", 120.0);
-    q.fields["regularMarketTime"] = QDateTime(QDate(2025, 1, 21), QTime(16, 0), QTimeZone("America/New_York")).toSecsSinceEpoch();
+    q.fields["regularMarketTime"] =
+        QDateTime(QDate(2025, 1, 21), QTime(16, 0), QTimeZone("America/New_York")).toSecsSinceEpoch();
     fake->set_fast_quote("NVDA", q);
     TradeRecord t = option_trade({leg("sell", "put", 125, "2025-01-17")}, "NVDA");
     EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 21, 22, 0)));
     EXPECT_TRUE(t.option_legs[0].is_open());
 
-    q.fields["regularMarketTime"] = QDateTime(QDate(2025, 1, 17), QTime(16, 0), QTimeZone("America/New_York")).toSecsSinceEpoch();
+    q.fields["regularMarketTime"] =
+        QDateTime(QDate(2025, 1, 17), QTime(16, 0), QTimeZone("America/New_York")).toSecsSinceEpoch();
     fake->set_fast_quote("NVDA", q);
     ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 17, 22, 0)));
     EXPECT_EQ(t.option_legs[0].exit_price, 5.0);
@@ -284,9 +291,10 @@ TEST_F(SettlementTest, CurrentSpotOnlyWhenItsTimeIsTheExpirationDay)
 
 TEST_F(SettlementTest, OnePriceSearchPerSymbolAndDayInARun)
 {
-    std::vector<TradeRecord> trades = {option_trade({leg("buy", "call", 150, "2025-01-17")}),
-                                       option_trade({leg("sell", "put", 155, "2025-01-17"), leg("buy", "call", 140, "2025-01-17")}),
-                                       option_trade({leg("buy", "call", 150, "2025-01-17")}, "NOPE")};
+    std::vector<TradeRecord> trades = {
+        option_trade({leg("buy", "call", 150, "2025-01-17")}),
+        option_trade({leg("sell", "put", 155, "2025-01-17"), leg("buy", "call", 140, "2025-01-17")}),
+        option_trade({leg("buy", "call", 150, "2025-01-17")}, "NOPE")};
     fake->clear_calls();
     EXPECT_TRUE(finalize_expired_option_trades(trades, utc(2025, 1, 20, 12, 0)));
     // AAPL: one range request. NOPE: the failing range request and the latest-price history.
@@ -311,8 +319,9 @@ TEST_F(SettlementTest, NoSecondEntryForTheSameDayAndLegs)
     t.option_legs[0].exit_price.reset();
     t.option_legs[1].exit_price.reset();
     t.status = "active";
-    EXPECT_TRUE(journal_has_expiration_entry(t, " 2025-01-17", {QString::fromStdString(keys[0].get<std::string>()),
-                                                                 QString::fromStdString(keys[1].get<std::string>())}));
+    EXPECT_TRUE(journal_has_expiration_entry(
+        t, " 2025-01-17",
+        {QString::fromStdString(keys[0].get<std::string>()), QString::fromStdString(keys[1].get<std::string>())}));
     ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 21, 12, 0)));
     EXPECT_EQ(t.journal_entries.size(), 1u);
     EXPECT_EQ(t.journal_entries[0].note.count("Trade settled"), 2);
@@ -322,14 +331,16 @@ TEST_F(SettlementTest, ExpirationDayWithoutASessionSettlesAtTheLastCloseBeforeIt
 {
     // A Saturday expiration (before 2015) and a holiday typed by hand (Monday 2025-01-20 had no
     // session in this history): both settle at the close of the session before the day.
-    quote::PriceHistory weekdays = test_support::make_daily_history("IBM", QDate(2014, 1, 24), {180, 181, 182, 183, 184.5, 186, 187, 188, 189, 190});
+    quote::PriceHistory weekdays = test_support::make_daily_history(
+        "IBM", QDate(2014, 1, 24), {180, 181, 182, 183, 184.5, 186, 187, 188, 189, 190});
     fake->set_history("IBM", weekdays);
     TradeRecord saturday = option_trade({leg("buy", "call", 180, "2014-01-18")}, "IBM");
     ASSERT_TRUE(finalize_expired_option_trade(saturday, utc(2014, 1, 19, 12, 0)));
     EXPECT_EQ(saturday.option_legs[0].exit_price, 4.5);  // Friday 2014-01-17 closed at 184.5
     EXPECT_TRUE(saturday.journal_entries[0].note.contains("@ 4.50 using last session close"));
 
-    quote::PriceHistory with_gap = test_support::make_daily_history("HOL", QDate(2025, 1, 17), {100, 101, 102, 103, 104});
+    quote::PriceHistory with_gap =
+        test_support::make_daily_history("HOL", QDate(2025, 1, 17), {100, 101, 102, 103, 104});
     quote::PriceHistory after = test_support::make_daily_history("HOL", QDate(2025, 1, 24), {110, 111, 112, 113});
     with_gap.bars.insert(with_gap.bars.end(), after.bars.begin(), after.bars.end());  // no bar on the 20th
     fake->set_history("HOL", with_gap);
@@ -341,7 +352,8 @@ TEST_F(SettlementTest, ExpirationDayWithoutASessionSettlesAtTheLastCloseBeforeIt
 TEST_F(SettlementTest, AWeekdayWithoutItsBarWaitsUntilALaterSessionProvesNoSession)
 {
     // At 17:00 New York on the day itself the day's bar may simply not be published yet.
-    quote::PriceHistory through_friday = test_support::make_daily_history("LAG", QDate(2025, 1, 17), {100, 101, 102, 103, 104});
+    quote::PriceHistory through_friday =
+        test_support::make_daily_history("LAG", QDate(2025, 1, 17), {100, 101, 102, 103, 104});
     fake->set_history("LAG", through_friday);
     TradeRecord t = option_trade({leg("buy", "call", 100, "2025-01-20")}, "LAG");
     EXPECT_FALSE(finalize_expired_option_trade(t, utc(2025, 1, 20, 22, 0)));
@@ -378,10 +390,11 @@ TEST(SettlementMemory, AFailureIsForgottenAfterFifteenMinutesOrAtTheNextNewYorkC
 TEST_F(SettlementTest, PriceSearchesOfARunStopAtTheRunsDeadline)
 {
     // A service that takes far longer than the budget: the run returns within it.
-    fake->set_history_handler([](const std::string&, const quote::HistoryRequest&) -> quote::Result<quote::PriceHistory> {
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        return quote::Result<quote::PriceHistory>::failure("too late");
-    });
+    fake->set_history_handler(
+        [](const std::string&, const quote::HistoryRequest&) -> quote::Result<quote::PriceHistory> {
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+            return quote::Result<quote::PriceHistory>::failure("too late");
+        });
     std::vector<TradeRecord> trades = {option_trade({leg("buy", "call", 150, "2025-01-17")}, "SLOW1"),
                                        option_trade({leg("buy", "call", 150, "2025-01-17")}, "SLOW2")};
     QElapsedTimer clock;

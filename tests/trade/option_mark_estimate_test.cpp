@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using kestrava::MarkEstimateContext;
 using kestrava::estimate_option_leg_mark;
+using kestrava::MarkEstimateContext;
 using kestrava::option_intrinsic_value;
 
 namespace {
@@ -39,7 +39,8 @@ TEST(OptionMarkEstimate, WorkedNumbers)
         {"entry below intrinsic", leg(100, 1.0, "call"), ctx({{"spot_price", 120}}, {{"spot_price", 110}}), 20.0},
         {"no live price", leg(100, 3.5, "call"), ctx(Json::object(), {{"spot_price", 90}}), 3.5},
         {"last_price used", leg(40, 1.0, "call"), ctx({{"last_price", 50}}), 10.0},
-        {"spot text not a number", leg(40, 1.0, "call"), ctx({{"spot_price", "n/a"}, {"regular_market_price", 45}}), 5.0},
+        {"spot text not a number", leg(40, 1.0, "call"), ctx({{"spot_price", "n/a"}, {"regular_market_price", 45}}),
+         5.0},
         {"no entry spot, premium above intrinsic", leg(100, 3.0, "call"), ctx({{"spot_price", 101}}), 3.0},
         {"no entry spot, intrinsic above premium", leg(100, 3.0, "call"), ctx({{"spot_price", 110}}), 10.0},
         {"entry last_close", leg(100, 5.0, "call"), ctx({{"spot_price", 110}}, {{"last_close", 102}}), 13.0},

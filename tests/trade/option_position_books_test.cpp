@@ -60,12 +60,18 @@ TEST(OptionPositionBooks, RemainingQuantitiesAndAverages)
         double average;
     } cases[] = {
         {"partly used lot keeps its rest",
-         {leg("BUY", "OPEN", 2, 1.50), leg("BUY", "OPEN", 2, 2.50), leg("SELL", "CLOSE", 1, 3.0)}, 3, 6.50 / 3},
-        {"close before any open is lost",
-         {leg("SELL", "CLOSE", 2, 1.0), leg("BUY", "OPEN", 1, 1.25)}, 1, 1.25},
-        {"closing more than is open empties the book", {leg("BUY", "OPEN", 2, 1.0), leg("SELL", "CLOSE", 5, 1.0)}, 0, 0.0},
+         {leg("BUY", "OPEN", 2, 1.50), leg("BUY", "OPEN", 2, 2.50), leg("SELL", "CLOSE", 1, 3.0)},
+         3,
+         6.50 / 3},
+        {"close before any open is lost", {leg("SELL", "CLOSE", 2, 1.0), leg("BUY", "OPEN", 1, 1.25)}, 1, 1.25},
+        {"closing more than is open empties the book",
+         {leg("BUY", "OPEN", 2, 1.0), leg("SELL", "CLOSE", 5, 1.0)},
+         0,
+         0.0},
         {"zero and negative quantities change nothing",
-         {leg("BUY", "OPEN", 1, 1.0), leg("BUY", "OPEN", 0, 9.0), leg("SELL", "CLOSE", -3, 1.0)}, 1, 1.0},
+         {leg("BUY", "OPEN", 1, 1.0), leg("BUY", "OPEN", 0, 9.0), leg("SELL", "CLOSE", -3, 1.0)},
+         1,
+         1.0},
         {"right padded with blanks is not a right for the books", {leg("BUY", "OPEN", 1, 1.0, 100, " call ")}, 0, 0.0},
         {"side with a trailing blank is neither side", {leg("BUY ", "OPEN", 1, 1.0)}, 0, 0.0},
     };
@@ -126,16 +132,20 @@ TEST(OptionPositionBooks, SortAndSideFilter)
     OptionLeg undated = leg("SELL", "OPEN", 1, 0.4, 90, "PUT");
     undated.expiration = QDate();
     const std::vector<OptionLeg> legs = {
-        leg("SELL", "OPEN", 1, 1.0, 105, "CALL", kFeb), leg("SELL", "OPEN", 1, 1.0, 95, "PUT"),
-        leg("BUY", "OPEN", 1, 2.0, 110, "CALL"),        leg("SELL", "OPEN", 1, 1.0, 110, "CALL"),
-        leg("BUY", "OPEN", 1, 2.0, 100, "CALL"),        leg("BUY", "OPEN", 1, 1.0, 50, "CALL", kJan, "AAA"),
+        leg("SELL", "OPEN", 1, 1.0, 105, "CALL", kFeb),
+        leg("SELL", "OPEN", 1, 1.0, 95, "PUT"),
+        leg("BUY", "OPEN", 1, 2.0, 110, "CALL"),
+        leg("SELL", "OPEN", 1, 1.0, 110, "CALL"),
+        leg("BUY", "OPEN", 1, 2.0, 100, "CALL"),
+        leg("BUY", "OPEN", 1, 1.0, 50, "CALL", kJan, "AAA"),
         undated,
     };
     const auto positions = list_remaining_option_positions(legs);
     QStringList order;
     for (const auto& p : positions) {
-        order << QString("%1 %2 %3 %4 %5").arg(p.underlying_symbol, p.expiration.toString(Qt::ISODate), p.right,
-                                                QString::number(p.strike), p.side);
+        order << QString("%1 %2 %3 %4 %5")
+                     .arg(p.underlying_symbol, p.expiration.toString(Qt::ISODate), p.right, QString::number(p.strike),
+                          p.side);
     }
     EXPECT_EQ(order, QStringList({"AAA 2025-01-17 CALL 50 BUY", "SPY  PUT 90 SELL", "SPY 2025-01-17 CALL 100 BUY",
                                   "SPY 2025-01-17 CALL 110 BUY", "SPY 2025-01-17 CALL 110 SELL",
@@ -182,16 +192,27 @@ TEST(OpenContracts, CountsAndSignedAverage)
     } cases[] = {
         {"nothing", {}, {0, 0}, std::nullopt},
         {"debit spread of two series",
-         {leg("BUY", "OPEN", 1, 2.00, 100), leg("SELL", "OPEN", 1, 0.50, 110)}, {1, 1}, -0.75},
+         {leg("BUY", "OPEN", 1, 2.00, 100), leg("SELL", "OPEN", 1, 0.50, 110)},
+         {1, 1},
+         -0.75},
         {"short only", {leg("SELL", "OPEN", 2, 1.20)}, {0, 2}, 1.20},
         {"partly closed", {leg("BUY", "OPEN", 3, 1.00), leg("SELL", "CLOSE", 2, 1.5)}, {1, 0}, -1.00},
         {"remaining lot's own price",
-         {leg("BUY", "OPEN", 2, 1.00), leg("BUY", "OPEN", 2, 3.00), leg("SELL", "CLOSE", 2, 2.0)}, {2, 0}, -3.00},
-        {"closed beyond what was open", {leg("SELL", "OPEN", 1, 1.0), leg("BUY", "CLOSE", 4, 0.5)}, {0, 0}, std::nullopt},
+         {leg("BUY", "OPEN", 2, 1.00), leg("BUY", "OPEN", 2, 3.00), leg("SELL", "CLOSE", 2, 2.0)},
+         {2, 0},
+         -3.00},
+        {"closed beyond what was open",
+         {leg("SELL", "OPEN", 1, 1.0), leg("BUY", "CLOSE", 4, 0.5)},
+         {0, 0},
+         std::nullopt},
         {"long call and long put of different series add up",
-         {leg("BUY", "OPEN", 1, 1.0, 100, "CALL"), leg("BUY", "OPEN", 2, 1.0, 90, "PUT")}, {3, 0}, -1.0},
+         {leg("BUY", "OPEN", 1, 1.0, 100, "CALL"), leg("BUY", "OPEN", 2, 1.0, 90, "PUT")},
+         {3, 0},
+         -1.0},
         {"odd rights and quantities do not count",
-         {leg("BUY", "OPEN", 1, 1.0, 100, "CALL "), leg("SELL", "OPEN", 0, 1.0)}, {0, 0}, std::nullopt},
+         {leg("BUY", "OPEN", 1, 1.0, 100, "CALL "), leg("SELL", "OPEN", 0, 1.0)},
+         {0, 0},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compute_open_contract_counts_from_legs(c.legs), c.counts) << c.name;

@@ -26,7 +26,7 @@ TEST(PaperExpiration, Outcomes)
         {"BUY", "PUT", 100, 95, true, "EXERCISE", QString("SELL"), 100.0},
         {"sell ", " call", 50, 60, true, "ASSIGNMENT", QString("SELL"), 50.0},
         {"short", "CALL", 50, 60, true, "EXERCISE", QString("BUY"), 50.0},
-        {"BUY", "CALL", 100, 100, false, "EXPIRATION", kNone, std::nullopt},   // equal is out of the money
+        {"BUY", "CALL", 100, 100, false, "EXPIRATION", kNone, std::nullopt},  // equal is out of the money
         {"SELL", "PUT", 100, 100, false, "EXPIRATION", kNone, std::nullopt},
         {"BUY", "PUT", 100, 100, false, "EXPIRATION", kNone, std::nullopt},
         {"SELL", "CALL", 100, 100, false, "EXPIRATION", kNone, std::nullopt},
@@ -58,18 +58,28 @@ TEST(PaperExpiration, ItmRule)
 
 TEST(PaperExpiration, RealizedDeltaAndFill)
 {
-    EXPECT_EQ(paper_option_realized_delta({.position_side = "SELL", .avg_open_price = 1.25, .quantity_contracts = 2}), 250.0);
-    EXPECT_EQ(paper_option_realized_delta({.position_side = "BUY", .avg_open_price = 1.25, .quantity_contracts = 2}), -250.0);
-    EXPECT_EQ(paper_option_realized_delta({.position_side = "sell", .avg_open_price = 1.25, .quantity_contracts = 2.9}), 250.0);
-    EXPECT_EQ(paper_option_realized_delta({.position_side = "SELL", .avg_open_price = "1.25", .quantity_contracts = "3"}), 375.0);
-    EXPECT_EQ(paper_option_realized_delta({.position_side = "SELL", .avg_open_price = 1.25, .quantity_contracts = nullptr}), 0.0);
-    EXPECT_THROW(paper_option_realized_delta({.position_side = "SELL", .avg_open_price = 1.25, .quantity_contracts = "2.5"}),
-                 std::invalid_argument);
-    EXPECT_THROW(paper_option_realized_delta({.position_side = "SELL", .avg_open_price = 1.0,
+    EXPECT_EQ(paper_option_realized_delta({.position_side = "SELL", .avg_open_price = 1.25, .quantity_contracts = 2}),
+              250.0);
+    EXPECT_EQ(paper_option_realized_delta({.position_side = "BUY", .avg_open_price = 1.25, .quantity_contracts = 2}),
+              -250.0);
+    EXPECT_EQ(paper_option_realized_delta({.position_side = "sell", .avg_open_price = 1.25, .quantity_contracts = 2.9}),
+              250.0);
+    EXPECT_EQ(
+        paper_option_realized_delta({.position_side = "SELL", .avg_open_price = "1.25", .quantity_contracts = "3"}),
+        375.0);
+    EXPECT_EQ(
+        paper_option_realized_delta({.position_side = "SELL", .avg_open_price = 1.25, .quantity_contracts = nullptr}),
+        0.0);
+    EXPECT_THROW(
+        paper_option_realized_delta({.position_side = "SELL", .avg_open_price = 1.25, .quantity_contracts = "2.5"}),
+        std::invalid_argument);
+    EXPECT_THROW(paper_option_realized_delta({.position_side = "SELL",
+                                              .avg_open_price = 1.0,
                                               .quantity_contracts = std::numeric_limits<double>::infinity()}),
                  std::invalid_argument);
-    EXPECT_THROW(paper_option_realized_delta({.position_side = "SELL", .avg_open_price = "abc", .quantity_contracts = 1}),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        paper_option_realized_delta({.position_side = "SELL", .avg_open_price = "abc", .quantity_contracts = 1}),
+        std::invalid_argument);
     EXPECT_THROW(paper_expiration_outcome({.right = "CALL", .strike = Json::array(), .underlying_close = 1}),
                  std::invalid_argument);
 
@@ -85,21 +95,23 @@ TEST(PaperExpiration, LifecycleDecision)
     for (const Json& close : {Json(nullptr), Json(0), Json(-1)}) {
         const auto d = option_lifecycle_decision(
             {.position_side = "SELL", .right = "CALL", .strike = 50, .expired = true, .expiration_close = close});
-        EXPECT_EQ(d, (OptionLifecycleDecision{"ASSIGNMENT", QString("SELL"), 50.0, std::nullopt, false})) << close.dump();
+        EXPECT_EQ(d, (OptionLifecycleDecision{"ASSIGNMENT", QString("SELL"), 50.0, std::nullopt, false}))
+            << close.dump();
     }
     // A close given for a leg that has not expired is not used.
-    EXPECT_EQ(option_lifecycle_decision({.position_side = "BUY", .right = "CALL", .strike = 50, .expired = false,
-                                         .expiration_close = 10}),
+    EXPECT_EQ(option_lifecycle_decision(
+                  {.position_side = "BUY", .right = "CALL", .strike = 50, .expired = false, .expiration_close = 10}),
               (OptionLifecycleDecision{"EXERCISE", QString("BUY"), 50.0, std::nullopt, false}));
     // An unknown right takes the put's stock side.
     EXPECT_EQ(option_lifecycle_decision({.position_side = "BUY", .right = "x", .strike = 50}),
               (OptionLifecycleDecision{"EXERCISE", QString("SELL"), 50.0, std::nullopt, false}));
-    EXPECT_EQ(option_lifecycle_decision({.position_side = "BUY", .right = "CALL", .strike = 0, .expired = true}).stock_fill_price,
+    EXPECT_EQ(option_lifecycle_decision({.position_side = "BUY", .right = "CALL", .strike = 0, .expired = true})
+                  .stock_fill_price,
               std::nullopt);
-    EXPECT_EQ(option_lifecycle_decision({.position_side = "BUY", .right = "PUT", .strike = 50, .expired = true,
-                                         .expiration_close = 60}),
+    EXPECT_EQ(option_lifecycle_decision(
+                  {.position_side = "BUY", .right = "PUT", .strike = 50, .expired = true, .expiration_close = 60}),
               (OptionLifecycleDecision{"EXPIRATION", std::nullopt, std::nullopt, false, true}));
-    EXPECT_EQ(option_lifecycle_decision({.position_side = "BUY", .right = "PUT", .strike = 50, .expired = true,
-                                         .expiration_close = "40"}),
+    EXPECT_EQ(option_lifecycle_decision(
+                  {.position_side = "BUY", .right = "PUT", .strike = 50, .expired = true, .expiration_close = "40"}),
               (OptionLifecycleDecision{"EXERCISE", QString("SELL"), 50.0, true, true}));
 }

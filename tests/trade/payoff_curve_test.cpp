@@ -56,8 +56,8 @@ TEST(PayoffCurve, LongCall)
 
 TEST(PayoffCurve, CoveredStockAndStrangle)
 {
-    const PayoffCurve covered = compute_payload_payoff_curve(
-        Json::object(), {SnapshotLeg::stock(100, 50.0), option("SELL", "CALL", 55, 1.00)});
+    const PayoffCurve covered =
+        compute_payload_payoff_curve(Json::object(), {SnapshotLeg::stock(100, 50.0), option("SELL", "CALL", 55, 1.00)});
     ASSERT_EQ(covered.xs.size(), 82u);
     EXPECT_EQ(covered.xs.front(), 30.0);
     EXPECT_EQ(covered.xs.back(), 70.0);
@@ -119,25 +119,26 @@ TEST(PayoffCurve, GridEdges)
 TEST(PayoffCurve, StockAndLegReadingRules)
 {
     // A negative share count adds no shares.
-    const PayoffCurve no_shares = compute_payload_payoff_curve(
-        Json::object(), {SnapshotLeg::stock(-50, 50.0), option("SELL", "CALL", 55, 1.0)});
+    const PayoffCurve no_shares =
+        compute_payload_payoff_curve(Json::object(), {SnapshotLeg::stock(-50, 50.0), option("SELL", "CALL", 55, 1.0)});
     EXPECT_DOUBLE_EQ(no_shares.ys.front(), 100.0);
 
     // Stated shares at a stated price of 0 enter at no cost; the centre falls back to the strike.
-    const PayoffCurve free_stock = compute_payload_payoff_curve(
-        Json{{"stock_shares", 100}, {"stock_entry_price", 0}}, {option("SELL", "CALL", 50, 1.0)});
+    const PayoffCurve free_stock = compute_payload_payoff_curve(Json{{"stock_shares", 100}, {"stock_entry_price", 0}},
+                                                                {option("SELL", "CALL", 50, 1.0)});
     EXPECT_EQ(free_stock.xs.front(), 30.0);
     EXPECT_DOUBLE_EQ(y_at(free_stock, 50.0), 100 * 50.0 + 100.0);
 
     // A stock leg without a price takes the payload's entry price.
-    const PayoffCurve priced = compute_payload_payoff_curve(
-        Json{{"stock_entry_price", "40"}, {"spot", 50}}, {SnapshotLeg::stock(100, nullptr), option("SELL", "CALL", 45, 1.0)});
+    const PayoffCurve priced =
+        compute_payload_payoff_curve(Json{{"stock_entry_price", "40"}, {"spot", 50}},
+                                     {SnapshotLeg::stock(100, nullptr), option("SELL", "CALL", 45, 1.0)});
     EXPECT_EQ(priced.xs.front(), 24.0);
     EXPECT_DOUBLE_EQ(y_at(priced, 40.0), 100.0);
 
     // An empty right is valued as a put; an empty side receives its premium and owes its value.
-    const PayoffCurve odd = compute_payload_payoff_curve(
-        Json{{"spot", 100}}, {SnapshotLeg::option("", "", 100, nullptr, 1, 2.0)});
+    const PayoffCurve odd =
+        compute_payload_payoff_curve(Json{{"spot", 100}}, {SnapshotLeg::option("", "", 100, nullptr, 1, 2.0)});
     EXPECT_DOUBLE_EQ(odd.ys.front(), 200.0 - 40.0 * 100);
     EXPECT_DOUBLE_EQ(odd.ys.back(), 200.0);
 
@@ -152,10 +153,13 @@ TEST(PayoffCurve, StockAndLegReadingRules)
 TEST(PayoffCurve, UnreadableInputsThrow)
 {
     const Json payload{{"spot", 100}};
-    EXPECT_THROW(compute_payload_payoff_curve(payload, {option("BUY", "CALL", 100, 1.0, "2.5")}), std::invalid_argument);
+    EXPECT_THROW(compute_payload_payoff_curve(payload, {option("BUY", "CALL", 100, 1.0, "2.5")}),
+                 std::invalid_argument);
     EXPECT_THROW(compute_payload_payoff_curve(payload, {option("BUY", "CALL", 100, "abc")}), std::invalid_argument);
-    EXPECT_THROW(compute_payload_payoff_curve(payload, {option("BUY", "CALL", 100, 1.0)}, "many"), std::invalid_argument);
-    EXPECT_THROW(compute_payload_payoff_curve(Json::array({1}), {option("BUY", "CALL", 100, 1.0)}), std::invalid_argument);
+    EXPECT_THROW(compute_payload_payoff_curve(payload, {option("BUY", "CALL", 100, 1.0)}, "many"),
+                 std::invalid_argument);
+    EXPECT_THROW(compute_payload_payoff_curve(Json::array({1}), {option("BUY", "CALL", 100, 1.0)}),
+                 std::invalid_argument);
     // A strike that is no number fails once another leg gives the curve a range.
     SnapshotLeg bad = option("BUY", "CALL", 100, 1.0);
     bad.attributes["strike"] = "abc";
@@ -199,7 +203,8 @@ TEST(SnapshotOptionLegs, FromPayloadLegsAndSummary)
     ASSERT_EQ(legs.size(), 1u);
     EXPECT_EQ(legs[0], (SnapshotOptionLeg{"", "", 95.5, nullptr, 0, std::nullopt}));
 
-    const auto journal = option_leg_dicts_from_payload_legs({SnapshotLeg::option("sell", "put", 95.5, "2025-01-17", 2, "1.1")});
+    const auto journal =
+        option_leg_dicts_from_payload_legs({SnapshotLeg::option("sell", "put", 95.5, "2025-01-17", 2, "1.1")});
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0], (SnapshotOptionLeg{"SELL", "PUT", 95.5, "2025-01-17", 2, 1.1}));
 

@@ -26,8 +26,8 @@ TEST(SnapshotStrategy, NamesAndCycleKeys)
     EXPECT_EQ(strategy_display_name("bull call spread"), "Bull Call Spread");
     EXPECT_EQ(strategy_display_name("iron_condor"), "Iron Condor");
     EXPECT_EQ(strategy_display_name("bull_call_spread"), "Vertical Call");
-    for (const char* key : {"pmcc", "wheel", "calendar_call", "calendar_put", "diagonal_spread", "synthetic_covered_call",
-                            "synthetic_put", "poor_mans_covered_call", " Calendar_Spread "}) {
+    for (const char* key : {"pmcc", "wheel", "calendar_call", "calendar_put", "diagonal_spread",
+                            "synthetic_covered_call", "synthetic_put", "poor_mans_covered_call", " Calendar_Spread "}) {
         EXPECT_TRUE(strategy_uses_cycle_snapshot(key)) << key;
     }
     for (const char* key : {"", "iron_condor", "covered_call", "vertical_call"}) {
@@ -37,8 +37,10 @@ TEST(SnapshotStrategy, NamesAndCycleKeys)
 
 TEST(SnapshotPlan, PayoffChartForAnIronCondor)
 {
-    const Json payload{{"strategy_key", "iron_condor"}, {"underlying_symbol", "spy"},
-                       {"underlying_price_at_open", 100.0}, {"spot", 100.0}};
+    const Json payload{{"strategy_key", "iron_condor"},
+                       {"underlying_symbol", "spy"},
+                       {"underlying_price_at_open", 100.0},
+                       {"spot", 100.0}};
     const SnapshotPlan plan = plan_payload_snapshot(payload, kIronCondor, 1, false);
     const auto* chart = std::get_if<PayoffChartInput>(&plan);
     ASSERT_NE(chart, nullptr);
@@ -87,9 +89,11 @@ TEST(SnapshotPlan, UnitsSharesAndMarkers)
     const Json payload{{"spot", 100}};
     const std::vector<SnapshotLeg> legs = {option("BUY", "CALL", 100, 2.5), option("SELL", "CALL", 100, 1.0),
                                            option("SELL", "PUT", 0.0, 0.5), option("BUY", "PUT", "", 0.1)};
-    EXPECT_EQ(std::get<PayoffChartInput>(plan_payload_snapshot(payload, legs)).strikes, std::vector<double>({100, 100, 0}));
+    EXPECT_EQ(std::get<PayoffChartInput>(plan_payload_snapshot(payload, legs)).strikes,
+              std::vector<double>({100, 100, 0}));
     const auto first_y = [&](Json contracts) {
-        return std::get<PayoffChartInput>(plan_payload_snapshot(payload, {option("BUY", "CALL", 100, 2.5)}, contracts)).ys.front();
+        return std::get<PayoffChartInput>(plan_payload_snapshot(payload, {option("BUY", "CALL", 100, 2.5)}, contracts))
+            .ys.front();
     };
     EXPECT_EQ(first_y(0), -250.0);
     EXPECT_EQ(first_y(nullptr), -250.0);

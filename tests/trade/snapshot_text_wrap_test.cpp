@@ -35,7 +35,8 @@ TEST(SnapshotTextWrap, WrapToAMeasuredWidth)
         double width;
         QStringList lines;
     } cases[] = {
-        {"Main job: decide whether you still want the stock at that basis.", 40,
+        {"Main job: decide whether you still want the stock at that basis.",
+         40,
          {"Main job: decide whether you still want", "the stock at that basis."}},
         {"short text", 40, {"short text"}},
         {"WWWWW wide", 10, {"WWW", "WW w", "ide"}},  // a word wider than the room is split

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using kestrava::THESIS_TAGS;
 using kestrava::thesis_label;
+using kestrava::THESIS_TAGS;
 
 TEST(ThesisTags, ListedKeysInOrder)
 {
@@ -18,7 +18,10 @@ TEST(ThesisTags, ListedKeysInOrder)
 
 TEST(ThesisTags, LabelsOfOtherKeys)
 {
-    const struct { const char* key; const char* label; } cases[] = {
+    const struct {
+        const char* key;
+        const char* label;
+    } cases[] = {
         {" support_resistance", "Support Resistance"},
         {"breakout ", "Breakout"},
         {"Hedge", "Hedge"},

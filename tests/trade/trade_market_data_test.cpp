@@ -57,7 +57,9 @@ TEST(MarketDataDays, ToDayReadsIsoTextsAndLooseDates)
 TEST_F(MarketDataTest, MarkRulesAndReasons)
 {
     set_chain({row(100, 1.00, 1.50, 0), row(105, 0, 1.50, 0.90), row(110, NaN, 1.50, 0), row(115, 0, 0, 0)});
-    const auto mark = [](double strike) { return trade::get_option_mark_with_reason("aapl", QStringLiteral("2025-01-17"), strike, "call"); };
+    const auto mark = [](double strike) {
+        return trade::get_option_mark_with_reason("aapl", QStringLiteral("2025-01-17"), strike, "call");
+    };
     EXPECT_EQ(mark(100), std::make_pair(std::optional<double>(1.25), std::optional<QString>()));
     EXPECT_DOUBLE_EQ(*mark(105).first, 0.90);
     EXPECT_DOUBLE_EQ(*mark(110).first, 1.50);
@@ -116,14 +118,20 @@ TEST_F(MarketDataTest, NaturalAndExecutionPrices)
 {
     set_chain({row(100, 0.40, 0, 0.50), row(105, 0, 0.70, 0)});
     EXPECT_DOUBLE_EQ(*trade::get_option_natural_price("AAPL", QStringLiteral("2025-01-17"), 100, "call", "BUY"), 0.50);
-    EXPECT_DOUBLE_EQ(*trade::get_option_natural_price("AAPL", QStringLiteral("2025-01-17"), 105, "call", " sell "), 0.70);
+    EXPECT_DOUBLE_EQ(*trade::get_option_natural_price("AAPL", QStringLiteral("2025-01-17"), 105, "call", " sell "),
+                     0.70);
     EXPECT_FALSE(trade::get_option_natural_price("AAPL", QStringLiteral("2025-01-17"), 100, "call", "").has_value());
-    EXPECT_FALSE(trade::get_option_natural_price("AAPL", QStringLiteral("2025-01-17"), 100, "call", "short").has_value());
+    EXPECT_FALSE(
+        trade::get_option_natural_price("AAPL", QStringLiteral("2025-01-17"), 100, "call", "short").has_value());
 
     const Json quote = {{"bid", 1.00}, {"ask", 1.50}, {"last", 0.0}};
-    struct Case { const char* side; Json pct; double expected; };
+    struct Case {
+        const char* side;
+        Json pct;
+        double expected;
+    };
     const Case cases[] = {
-        {"BUY", 50, 1.375}, {"SELL", 50, 1.125}, {"BUY", 150, 1.25}, {"BUY", -10, 1.50},
+        {"BUY", 50, 1.375}, {"SELL", 50, 1.125},    {"BUY", 150, 1.25},   {"BUY", -10, 1.50},
         {"BUY", 0, 1.50},   {"BUY", nullptr, 1.50}, {"buy", "50", 1.375}, {"SELL", 100, 1.25},
     };
     for (const Case& c : cases) {
@@ -138,8 +146,10 @@ TEST_F(MarketDataTest, NaturalAndExecutionPrices)
     EXPECT_THROW(trade::get_option_execution_price_from_quote({{"bid", "x"}}, "BUY", 0), std::invalid_argument);
 
     set_chain({row(100, 1.00, 1.50, 0)});
-    EXPECT_DOUBLE_EQ(*trade::get_option_execution_price("AAPL", QStringLiteral("2025-01-17"), 100, "call", "BUY", 50), 1.375);
-    EXPECT_FALSE(trade::get_option_execution_price("AAPL", QStringLiteral("2025-01-17"), 999, "call", "BUY", 50).has_value());
+    EXPECT_DOUBLE_EQ(*trade::get_option_execution_price("AAPL", QStringLiteral("2025-01-17"), 100, "call", "BUY", 50),
+                     1.375);
+    EXPECT_FALSE(
+        trade::get_option_execution_price("AAPL", QStringLiteral("2025-01-17"), 999, "call", "BUY", 50).has_value());
 }
 
 TEST_F(MarketDataTest, LatestPriceUsesFastQuoteThenOneDayHistory)
@@ -165,20 +175,22 @@ TEST_F(MarketDataTest, CloseOnDateTriesRangeThenSevenDays)
     // 2025-01-13 .. 2025-01-17 (Mon..Fri).
     fake->set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 1, 17), {10, 11, 12, 13, 14}));
     EXPECT_EQ(trade::get_underlying_close_on_date("AAPL", QDate(2025, 1, 15)), std::optional<double>(12.0));
-    EXPECT_EQ(trade::get_underlying_close_on_date("AAPL", QStringLiteral("2025-01-17T10:00:00Z")), std::optional<double>(14.0));
+    EXPECT_EQ(trade::get_underlying_close_on_date("AAPL", QStringLiteral("2025-01-17T10:00:00Z")),
+              std::optional<double>(14.0));
     EXPECT_FALSE(trade::get_underlying_close_on_date("AAPL", QDate(2025, 1, 18)).has_value());  // Saturday
     EXPECT_FALSE(trade::get_underlying_close_on_date("AAPL", QStringLiteral("not a day")).has_value());
 
     // The range answer is empty but the seven-day history holds the bar.
     const quote::PriceHistory week = test_support::make_daily_history("MSFT", QDate(2025, 1, 17), {20, 21, 22});
-    fake->set_history_handler([week](const std::string&, const quote::HistoryRequest& r) -> quote::Result<quote::PriceHistory> {
-        if (r.start) {
-            quote::PriceHistory empty = week;
-            empty.bars.clear();
-            return empty;
-        }
-        return week;
-    });
+    fake->set_history_handler(
+        [week](const std::string&, const quote::HistoryRequest& r) -> quote::Result<quote::PriceHistory> {
+            if (r.start) {
+                quote::PriceHistory empty = week;
+                empty.bars.clear();
+                return empty;
+            }
+            return week;
+        });
     EXPECT_EQ(trade::get_underlying_close_on_date("MSFT", QDate(2025, 1, 16)), std::optional<double>(21.0));
 
     // A failing range request gives none without asking for the seven days.

@@ -15,8 +15,7 @@ using namespace kestrava;
 
 namespace {
 
-class TradeModelsTest : public ::testing::Test
-{
+class TradeModelsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -66,7 +65,10 @@ TEST_F(TradeModelsTest, EmptyPayloadGivesFreshDefaults)
 
 TEST_F(TradeModelsTest, LegReadingRules)
 {
-    const struct { Json value; int contracts; } counts[] = {
+    const struct {
+        Json value;
+        int contracts;
+    } counts[] = {
         {"3", 3}, {2.9, 2}, {"2.5", 1}, {"abc", 1}, {0, 1}, {-4, 1}, {nullptr, 1}, {true, 1}, {" 1_0 ", 10},
     };
     for (const auto& c : counts) {
@@ -74,7 +76,10 @@ TEST_F(TradeModelsTest, LegReadingRules)
     }
     EXPECT_EQ(OptionLegRecord::from_dict(Json::object()).contracts, 1);
 
-    const struct { Json value; double strike; } strikes[] = {
+    const struct {
+        Json value;
+        double strike;
+    } strikes[] = {
         {"12.5", 12.5}, {"1e3", 1000.0}, {nullptr, 0.0}, {"", 0.0}, {"abc", 0.0}, {-0.0, 0.0}, {150, 150.0},
     };
     for (const auto& c : strikes) {
@@ -160,8 +165,8 @@ TEST_F(TradeModelsTest, WrongKindsMakeTheReaderFail)
 TEST_F(TradeModelsTest, BadJournalEntryCanBeSkippedInsteadOfFailingTheTrade)
 {
     const Json payload = {{"trade_id", "t1"},
-                          {"journal_entries", Json::array({Json{{"title", "good"}}, Json{{"payload", 5}},
-                                                           Json{{"title", "also good"}}})}};
+                          {"journal_entries",
+                           Json::array({Json{{"title", "good"}}, Json{{"payload", 5}}, Json{{"title", "also good"}}})}};
     QStringList skipped;
     const TradeRecord t = TradeRecord::from_dict(payload, &skipped);
     ASSERT_EQ(t.journal_entries.size(), 2u);
@@ -177,22 +182,29 @@ TEST_F(TradeModelsTest, DictFormKeepsFieldOrderAndRoundTrips)
     t.symbol = "SPY";
     t.thesis_tags = {"income"};
     t.live_snapshot = Json{{"spot_price", 501.25}, {"option_marks", Json::array({1.5, nullptr})}};
-    t.option_legs.push_back(OptionLegRecord{.side = "sell", .contracts = 2, .right = "put", .strike = 95.5,
-                                            .expiration = "2025-03-21", .entry_price = 1.25});
-    t.journal_entries.push_back(JournalEntryRecord{.kind = "note", .title = "Plan", .payload = Json{{"z", 1}, {"a", 2}}});
+    t.option_legs.push_back(OptionLegRecord{.side = "sell",
+                                            .contracts = 2,
+                                            .right = "put",
+                                            .strike = 95.5,
+                                            .expiration = "2025-03-21",
+                                            .entry_price = 1.25});
+    t.journal_entries.push_back(
+        JournalEntryRecord{.kind = "note", .title = "Plan", .payload = Json{{"z", 1}, {"a", 2}}});
     const Json d = t.to_dict();
     std::vector<std::string> keys;
     for (auto it = d.begin(); it != d.end(); ++it) {
         keys.push_back(it.key());
     }
     const std::vector<std::string> expected{
-        "trade_id", "created_at", "updated_at", "asset_type", "symbol", "company_name", "status", "opened_at",
-        "closed_at", "strategy_template", "thesis_tags", "thesis_summary", "thesis_payload", "thesis_notes",
-        "notes", "entry_snapshot", "live_snapshot", "stock_position_side", "stock_quantity",
-        "stock_entry_price", "stock_exit_price", "fees", "option_legs", "journal_entries"};
+        "trade_id",         "created_at",     "updated_at",          "asset_type",     "symbol",
+        "company_name",     "status",         "opened_at",           "closed_at",      "strategy_template",
+        "thesis_tags",      "thesis_summary", "thesis_payload",      "thesis_notes",   "notes",
+        "entry_snapshot",   "live_snapshot",  "stock_position_side", "stock_quantity", "stock_entry_price",
+        "stock_exit_price", "fees",           "option_legs",         "journal_entries"};
     EXPECT_EQ(keys, expected);
-    EXPECT_EQ(common::dump_json_canonical(d["option_legs"][0]),
-              R"({"contracts":2,"entry_price":1.25,"exit_price":null,"expiration":"2025-03-21","right":"put","side":"sell","strike":95.5})");
+    EXPECT_EQ(
+        common::dump_json_canonical(d["option_legs"][0]),
+        R"({"contracts":2,"entry_price":1.25,"exit_price":null,"expiration":"2025-03-21","right":"put","side":"sell","strike":95.5})");
     EXPECT_EQ(d["option_legs"][0].begin().key(), "side");
     EXPECT_EQ(d["journal_entries"][0].begin().key(), "entry_id");
     EXPECT_TRUE(d["fees"].is_number_float());
@@ -205,10 +217,22 @@ TEST_F(TradeModelsTest, DictFormKeepsFieldOrderAndRoundTrips)
 
 TEST(TradeStatus, NormalizeStatus)
 {
-    const struct { Json value; const char* status; } cases[] = {
-        {"Open", "active"}, {"  Watch List  ", "watchlist"}, {"COMPLETE", "closed"}, {"done", "closed"},
-        {"Paper Trade", "paper_trade"}, {"   ", "active"}, {nullptr, "active"}, {0, "active"},
-        {false, "active"}, {true, "true"}, {"opened", "active"}, {"watch_list", "watchlist"},
+    const struct {
+        Json value;
+        const char* status;
+    } cases[] = {
+        {"Open", "active"},
+        {"  Watch List  ", "watchlist"},
+        {"COMPLETE", "closed"},
+        {"done", "closed"},
+        {"Paper Trade", "paper_trade"},
+        {"   ", "active"},
+        {nullptr, "active"},
+        {0, "active"},
+        {false, "active"},
+        {true, "true"},
+        {"opened", "active"},
+        {"watch_list", "watchlist"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(normalize_status(c.value), c.status) << c.value.dump();
@@ -245,7 +269,7 @@ TEST(TradeStatus, PredicatesAndLabels)
 TEST(TradeRecordSymbol, ControlAndBidiOverrideCharactersAreDroppedWhenRead)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"\u202eLPAA", "LPAA"},              // shows as "AAPL" with the override kept
+        {"\u202eLPAA", "LPAA"},  // shows as "AAPL" with the override kept
         {" a\u200bapl\u2066 ", "AAPL"},
         {"ms\u0007ft\n", "MSFT"},
         {"BRK.B", "BRK.B"},

@@ -82,18 +82,22 @@ TEST(TradePl, StockOpenAtACallersSpotCountsEarlierSales)
 
 TEST(TradePl, OptionRealizedBoughtAndSold)
 {
-    EXPECT_EQ(realized_pl(option_trade("closed", {option_leg("buy", 2, "call", 150, "2025-01-17", 1.50, 2.25)})), 150.0);
-    const auto sold = realized_pl(option_trade("closed", {option_leg("sell", 1, "put", 95, "2025-01-17", 3.00, 1.00)}, 1.30));
+    EXPECT_EQ(realized_pl(option_trade("closed", {option_leg("buy", 2, "call", 150, "2025-01-17", 1.50, 2.25)})),
+              150.0);
+    const auto sold =
+        realized_pl(option_trade("closed", {option_leg("sell", 1, "put", 95, "2025-01-17", 3.00, 1.00)}, 1.30));
     ASSERT_TRUE(sold.has_value());
     EXPECT_DOUBLE_EQ(*sold, 198.7);
     // Fees once per trade, not per leg.
-    const auto spread = option_realized_pl(option_trade(
-        "closed", {option_leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0), option_leg("sell", 1, "call", 110, "2025-01-17", 1.0, 1.5)},
-        2.0));
+    const auto spread = option_realized_pl(option_trade("closed",
+                                                        {option_leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0),
+                                                         option_leg("sell", 1, "call", 110, "2025-01-17", 1.0, 1.5)},
+                                                        2.0));
     EXPECT_EQ(spread, 48.0);
     EXPECT_FALSE(realized_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", 1.0)})).has_value());
     EXPECT_FALSE(known_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", 1.0)})).has_value());
-    EXPECT_FALSE(realized_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", std::nullopt, 2.0)})).has_value());
+    EXPECT_FALSE(
+        realized_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", std::nullopt, 2.0)})).has_value());
     const TradeRecord empty = option_trade("closed", {});
     EXPECT_FALSE(realized_pl(empty).has_value());
     EXPECT_FALSE(open_pl(option_trade("active", {})).has_value());
@@ -116,7 +120,7 @@ TEST(TradePl, MarksKeyedThenPositionalThenEstimate)
     const QString key = option_leg_key(leg);
     TradeRecord t = option_trade("active", {leg, leg});
     t.live_snapshot = {{"option_leg_marks", Json::array({{{"key", key.toStdString()}, {"mark", 1.0}},
-                                                          {{"key", key.toStdString()}, {"mark", 2.0}}})}};
+                                                         {{"key", key.toStdString()}, {"mark", 2.0}}})}};
     EXPECT_EQ(option_marks(t), (std::vector<std::optional<double>>{1.0, 2.0}));
     EXPECT_EQ(option_leg_mark(t, t.option_legs[0], 0), 1.0);
     EXPECT_EQ(option_leg_mark(t, t.option_legs[1], 1), 1.0);
@@ -165,7 +169,6 @@ TEST(TradePl, SmallHelpers)
     EXPECT_EQ(fmt_month("2024-03-05T10:00:00Z"), QStringLiteral("2024-03"));
     EXPECT_EQ(fmt_month(""), QStringLiteral("Unknown"));
     EXPECT_EQ(fmt_month("not a date"), QStringLiteral("Unknown"));
-
 
     EXPECT_FALSE(avg_values({}).has_value());
     EXPECT_EQ(avg_values({1, "2"}), 1.5);

@@ -7,8 +7,8 @@ using namespace trade;
 
 namespace {
 
-OptionLeg leg(const QString& side, const QString& open_close, double strike, double price, const QString& right = "CALL",
-              int qty = 1)
+OptionLeg leg(const QString& side, const QString& open_close, double strike, double price,
+              const QString& right = "CALL", int qty = 1)
 {
     return test_support::generic_option_leg(side, open_close, qty, price, strike, right, QDate(2025, 6, 20));
 }
@@ -54,10 +54,12 @@ TEST(TradeRecordCurve, OpenExposure)
 TEST(TradeRecordCurve, CentreAndEmptyCases)
 {
     // A live price of 0 is passed over for the centre: the opening price decides.
-    EXPECT_DOUBLE_EQ(compute_trade_record_payoff_curve(record({leg("BUY", "OPEN", 100, 1.0)}, {}, 80.0), 0).xs.front(), 48.0);
+    EXPECT_DOUBLE_EQ(compute_trade_record_payoff_curve(record({leg("BUY", "OPEN", 100, 1.0)}, {}, 80.0), 0).xs.front(),
+                     48.0);
     // Without prices the mean non-zero strike is the centre.
     EXPECT_DOUBLE_EQ(
-        compute_trade_record_payoff_curve(record({leg("BUY", "OPEN", 90, 1.0), leg("SELL", "OPEN", 110, 1.0), leg("BUY", "OPEN", 0, 1.0)}))
+        compute_trade_record_payoff_curve(
+            record({leg("BUY", "OPEN", 90, 1.0), leg("SELL", "OPEN", 110, 1.0), leg("BUY", "OPEN", 0, 1.0)}))
             .xs.front(),
         60.0);
     const struct {

@@ -11,9 +11,8 @@ TEST(LaunchUtils, InstallerTokensAndCommandLine)
 {
     const QStringList six = upd::windows_installer_arg_tokens("C:\\Program Files\\Kestrava\\desktop_installer.log");
     ASSERT_EQ(six.size(), 6);
-    EXPECT_EQ(upd::windows_command_line(six),
-              "/SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /FORCECLOSEAPPLICATIONS "
-              "\"/LOG=C:\\Program Files\\Kestrava\\desktop_installer.log\"");
+    EXPECT_EQ(upd::windows_command_line(six), "/SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /FORCECLOSEAPPLICATIONS "
+                                              "\"/LOG=C:\\Program Files\\Kestrava\\desktop_installer.log\"");
     const QStringList seven = upd::windows_installer_arg_tokens("/tmp/log.txt", QString("/tmp"));
     ASSERT_EQ(seven.size(), 7);
     EXPECT_EQ(seven.last(), "/DIR=/tmp");

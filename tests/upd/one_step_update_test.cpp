@@ -24,7 +24,8 @@ protected:
 
 TEST_F(OneStep, SmokeStagingTakesOnlyAnExistingExe)
 {
-    EXPECT_EQ(upd::stage_local_update_smoke(src.path()).message, "Installer package not found:\n" + QFileInfo(src.path()).canonicalFilePath());
+    EXPECT_EQ(upd::stage_local_update_smoke(src.path()).message,
+              "Installer package not found:\n" + QFileInfo(src.path()).canonicalFilePath());
     const QString missing = QDir(src.path()).filePath("gone.exe");
     EXPECT_EQ(upd::stage_local_update_smoke(missing).message, "Installer package not found:\n" + missing);
     const QString msi = QDir(src.path()).filePath("setup.msi");
@@ -46,7 +47,8 @@ TEST_F(OneStep, SmokeStagingTakesOnlyAnExistingExe)
 TEST_F(OneStep, HandOversRefuseWhatIsNotOurStagedPackage)
 {
     EXPECT_EQ(upd::launch_pending_update_direct(true).message, "No pending update is staged.");
-    EXPECT_EQ(upd::launch_staged_update(QDir(src.path()).filePath("none.tar.gz")).message, "Update package file not found.");
+    EXPECT_EQ(upd::launch_staged_update(QDir(src.path()).filePath("none.tar.gz")).message,
+              "Update package file not found.");
 
     const QString outside = QDir(src.path()).filePath("kestrava_linux_0101030.tar.gz");
     write_file_checked(outside, "not staged");
@@ -65,6 +67,7 @@ TEST_F(OneStep, HandOversRefuseWhatIsNotOurStagedPackage)
     EXPECT_EQ(upd::launch_unix_staged_script(cached, src.path(), 1, false, "kestrava").message,
               "Update signature or integrity verification failed. Contact support.");
 
-    EXPECT_EQ(upd::launch_windows_installer_direct(cached).message, "This update step is not supported on this platform.");
+    EXPECT_EQ(upd::launch_windows_installer_direct(cached).message,
+              "This update step is not supported on this platform.");
     EXPECT_EQ(upd::stage_update_from_url("").message, "No package URL provided.");
 }

@@ -7,8 +7,14 @@
 TEST(PackageNames, NormalizePrefix)
 {
     const std::pair<QString, QString> cases[] = {
-        {"Kestrava", "kestrava"}, {"  My App! ", "my_app"}, {"a--b", "a_b"}, {"___", "vt"},
-        {QString::fromUtf8("\xC3\x89" "COLE 2"), "cole_2"}, {"", "vt"},
+        {"Kestrava", "kestrava"},
+        {"  My App! ", "my_app"},
+        {"a--b", "a_b"},
+        {"___", "vt"},
+        {QString::fromUtf8("\xC3\x89"
+                           "COLE 2"),
+         "cole_2"},
+        {"", "vt"},
     };
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in.toStdString());

@@ -83,7 +83,8 @@ protected:
     {
         QStringList out;
         QDir dir(app_root);
-        for (const QFileInfo& i : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QFileInfo& i :
+             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
             out.append(i.fileName());
         }
         return out;
@@ -125,7 +126,8 @@ TEST(UnixScriptText, SettingsAreQuotedAndRestartIsAnArray)
 
 TEST_F(UnixScript, WaitsForTheProgramInstallsAndReportsSuccess)
 {
-    sh(QStringLiteral("cd %1 && mkdir -p kestrava/bin && echo new > kestrava/bin/app && echo h > kestrava/.hidden").arg(work));
+    sh(QStringLiteral("cd %1 && mkdir -p kestrava/bin && echo new > kestrava/bin/app && echo h > kestrava/.hidden")
+           .arg(work));
     const QString package = make_package("kestrava_linux_0101030.tar.gz", "tar -czf PKG kestrava");
     write_file_checked(upd::metadata_path(package), "{}");
     // What a status write cut short by the heartbeat's stop leaves behind.
@@ -186,19 +188,21 @@ TEST_F(UnixScript, RefusesUnsafeArchivesWithNothingInstalled)
         {"dot-dot member", "kestrava_linux_0101030.tar.gz", "tar -czPf PKG sub/fine.txt sub/../evil.txt", 5,
          "Update archive holds an unsafe path"},
         {"absolute member", "kestrava_linux_0101030.tar.gz", "tar -czPf PKG \"$PWD/evil.txt\"", 5, ""},
-        {"link to an absolute path", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s /etc l && tar -czf PKG l sub", 5,
-         "Update archive holds a link leading outside"},
-        {"link leading up", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s ../../outside l && tar -czf PKG l sub", 5, ""},
+        {"link to an absolute path", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s /etc l && tar -czf PKG l sub",
+         5, "Update archive holds a link leading outside"},
+        {"link leading up", "kestrava_linux_0101030.tar.gz", "rm -f l && ln -s ../../outside l && tar -czf PKG l sub",
+         5, ""},
         // Hard links: one to a member that is there, one whose target is left out of the archive.
         {"hard link", "kestrava_linux_0101030.tar.gz", "rm -f h && ln sub/fine.txt h && tar -czf PKG sub h", 5,
          "Update archive holds an unsafe link"},
         {"hard link to a missing member", "kestrava_linux_0101030.tar.gz",
-         "rm -f h && ln sub/fine.txt h && tar -czf PKG sub/fine.txt h --transform 's|^sub/fine.txt$|gone.txt|H'",
-         5, "Update archive holds an unsafe link"},
+         "rm -f h && ln sub/fine.txt h && tar -czf PKG sub/fine.txt h --transform 's|^sub/fine.txt$|gone.txt|H'", 5,
+         "Update archive holds an unsafe link"},
         {"link in a zip", "kestrava_linux_0101030.zip", "rm -f l && ln -s ../x l && zip -qy PKG l sub/fine.txt", 5, ""},
         // The link comes first and a long listing follows it, more than a pipe holds.
         {"link before many members", "kestrava_linux_0101030.zip",
-         "rm -rf l many && ln -s ../x l && mkdir many && (cd many && seq -f 'member_with_a_long_name_%04g.txt' 1 3000 | xargs touch) && "
+         "rm -rf l many && ln -s ../x l && mkdir many && (cd many && seq -f 'member_with_a_long_name_%04g.txt' 1 3000 "
+         "| xargs touch) && "
          "zip -qry PKG l many",
          5, ""},
         {"unknown type", "kestrava_linux_0101030.tar", "tar -cf PKG sub", 2, ""},
@@ -256,7 +260,7 @@ TEST_F(UnixScript, TimesOutWhenTheProgramKeepsRunning)
     EXPECT_EQ(bash.exitCode(), 3);
     const upd::UpdateStatus status = upd::read_update_status();
     EXPECT_EQ(status.status, "failed");
-    EXPECT_EQ(status.detail, QStringLiteral("Timed out waiting for the previous app process to exit (pid %1).")
-                                 .arg(s.parent_pid));
+    EXPECT_EQ(status.detail,
+              QStringLiteral("Timed out waiting for the previous app process to exit (pid %1).").arg(s.parent_pid));
     EXPECT_FALSE(QFileInfo::exists(QDir(app_root).filePath("app")));
 }

@@ -19,8 +19,8 @@ namespace {
 void age(const QString& path, int seconds)
 {
     std::error_code error;
-    std::filesystem::last_write_time(path.toStdString(),
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds), error);
+    std::filesystem::last_write_time(
+        path.toStdString(), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds), error);
     ASSERT_FALSE(error) << path.toStdString();
 }
 
@@ -68,9 +68,11 @@ TEST(UpdateCleanup, ArchiveSweepTakesOnlyOurOwnPackageFiles)
 {
     QTemporaryDir root;
     const QDir dir(root.path());
-    const QStringList files = {"kestrava_win_0010158.exe", "kestrava_linux_0010157.tar.gz", "KESTRAVA_mac_12.TGZ",
-                               "kestrava_win_0010158.zip", "kestrava_mac_12.exe", "kestrava_win_.exe",
-                               "vt_linux_0010157.tar.gz", "other_win_1.exe", "kestrava_linux_12.tar.bz2"};
+    const QStringList files = {"kestrava_win_0010158.exe", "kestrava_linux_0010157.tar.gz",
+                               "KESTRAVA_mac_12.TGZ",      "kestrava_win_0010158.zip",
+                               "kestrava_mac_12.exe",      "kestrava_win_.exe",
+                               "vt_linux_0010157.tar.gz",  "other_win_1.exe",
+                               "kestrava_linux_12.tar.bz2"};
     for (const QString& f : files) {
         write_file_checked(dir.filePath(f), "x");
     }

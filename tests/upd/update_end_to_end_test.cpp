@@ -38,8 +38,11 @@ protected:
         write_file_checked(path, package_bytes);
         payload = test_support::package_payload(path, NAME, "1.1.30");
         serve_package(package_bytes, env.key.envelope(payload));
-        server.set_route("/updates/", {200, {}, std::string("<a href=\"") + NAME + "\">" + NAME + "</a> "
-                                                    "<a href=\"kestrava_linux_0101025.tar.gz\">old</a>"});
+        server.set_route("/updates/", {200,
+                                       {},
+                                       std::string("<a href=\"") + NAME + "\">" + NAME +
+                                           "</a> "
+                                           "<a href=\"kestrava_linux_0101025.tar.gz\">old</a>"});
     }
 
     void serve_package(const QByteArray& bytes, const Json& envelope)
@@ -170,9 +173,10 @@ TEST_F(UpdateEndToEnd, AServerThatCannotBeReachedOrTrustedIsAFailedCheck)
         const upd::UpdateCheckResult check = upd::check_for_update(o);
         EXPECT_FALSE(check.checked);
         EXPECT_FALSE(check.available);
-        EXPECT_TRUE(check.message.startsWith("Could not check for updates: the update server could not be reached.\n\n"))
+        EXPECT_TRUE(
+            check.message.startsWith("Could not check for updates: the update server could not be reached.\n\n"))
             << check.message.toStdString();
-        EXPECT_GT(check.message.size(), 75);  // the reason follows
+        EXPECT_GT(check.message.size(), 75);     // the reason follows
         EXPECT_TRUE(server.requests().empty());  // and nothing is probed
     }
 }
@@ -209,8 +213,7 @@ TEST_F(UpdateEndToEnd, AttacksAreRefusedWithNothingStaged)
              serve_package(changed, env.key.envelope(payload));
          },
          "Download failed: ValueError: Update package digest mismatch."},
-        {"wrong size",
-         [&] { serve_package(package_bytes + "tail", env.key.envelope(payload)); },
+        {"wrong size", [&] { serve_package(package_bytes + "tail", env.key.envelope(payload)); },
          "Download failed: ValueError: Update package length mismatch."},
         {"package larger than its signed size",
          [&] { serve_package(package_bytes + QByteArray(1 << 20, 'z'), env.key.envelope(payload)); },
@@ -224,18 +227,23 @@ TEST_F(UpdateEndToEnd, AttacksAreRefusedWithNothingStaged)
          "Download failed: ValueError: Update signature metadata is oversized."},
         {"redirect to another host",
          [&] {
-             server.set_route(std::string("/updates/") + NAME,
-                              {302, {{"Location", "https://localhost:" + std::to_string(server.port()) + "/updates/x"}}, ""});
+             server.set_route(
+                 std::string("/updates/") + NAME,
+                 {302, {{"Location", "https://localhost:" + std::to_string(server.port()) + "/updates/x"}}, ""});
          },
          "Download failed: ValueError: Update URL must use the approved HTTPS update origin."},
         {"redirect to plain HTTP",
          [&] {
-             server.set_route(std::string("/updates/") + NAME,
-                              {301, {{"Location", "http://127.0.0.1:" + std::to_string(server.port()) + "/updates/" + NAME}}, ""});
+             server.set_route(
+                 std::string("/updates/") + NAME,
+                 {301, {{"Location", "http://127.0.0.1:" + std::to_string(server.port()) + "/updates/" + NAME}}, ""});
          },
          "Download failed: ValueError: Update URL must use the approved HTTPS update origin."},
         {"redirect out of the update folder",
-         [&] { server.set_route(std::string("/updates/") + NAME, {302, {{"Location", "/elsewhere/" + std::string(NAME)}}, ""}); },
+         [&] {
+             server.set_route(std::string("/updates/") + NAME,
+                              {302, {{"Location", "/elsewhere/" + std::string(NAME)}}, ""});
+         },
          "Download failed: ValueError: Update URL must use the approved HTTPS update origin."},
     };
     for (const Attack& a : attacks) {
@@ -252,7 +260,8 @@ TEST_F(UpdateEndToEnd, AttacksAreRefusedWithNothingStaged)
 
 TEST_F(UpdateEndToEnd, AddressesOffTheOriginAreNeverContacted)
 {
-    for (const QString& bad : {url("/elsewhere/" + std::string(NAME)), QString("http://127.0.0.1:%1/updates/%2").arg(server.port()).arg(NAME),
+    for (const QString& bad : {url("/elsewhere/" + std::string(NAME)),
+                               QString("http://127.0.0.1:%1/updates/%2").arg(server.port()).arg(NAME),
                                QString("https://localhost:%1/updates/%2").arg(server.port()).arg(NAME)}) {
         SCOPED_TRACE(bad.toStdString());
         server.clear_requests();

@@ -52,12 +52,12 @@ TEST_F(UpdateFiles, PendingRecordRoundTripInItsByteForm)
     EXPECT_EQ(written.record.package_prefix, "kestrava");
 
     const QByteArray bytes = read_text_file(upd::pending_update_path());
-    const QString expected = QStringLiteral(
-                                 "{\n  \"created_at_epoch\": \"%1\",\n  \"package_path\": \"%2\",\n"
-                                 "  \"package_prefix\": \"kestrava\",\n"
-                                 "  \"package_url\": \"https://u.test/updates/kestrava_linux_0101030.tar.gz\",\n"
-                                 "  \"smoke_test\": false,\n  \"target_version\": \"1.1.30\"\n}")
-                                 .arg(written.record.created_at_epoch, QFileInfo(package).canonicalFilePath());
+    const QString expected =
+        QStringLiteral("{\n  \"created_at_epoch\": \"%1\",\n  \"package_path\": \"%2\",\n"
+                       "  \"package_prefix\": \"kestrava\",\n"
+                       "  \"package_url\": \"https://u.test/updates/kestrava_linux_0101030.tar.gz\",\n"
+                       "  \"smoke_test\": false,\n  \"target_version\": \"1.1.30\"\n}")
+            .arg(written.record.created_at_epoch, QFileInfo(package).canonicalFilePath());
     EXPECT_EQ(QString::fromUtf8(bytes), expected);
     EXPECT_TRUE(written.record.created_at_epoch.contains(QRegularExpression("^\\d+\\.\\d{6}$")));
 
@@ -156,8 +156,9 @@ TEST_F(UpdateFiles, StatusReaderForms)
         const char* stamp;  // nullptr: the file's modification time
     };
     const Case cases[] = {
-        {"runner CR LF with BOM", QByteArray("\xEF\xBB\xBFsuccess\r\nUpdate applied successfully.\r\n\r\n1700000000\r\n"),
-         "success", "", "1700000000.000000"},
+        {"runner CR LF with BOM",
+         QByteArray("\xEF\xBB\xBFsuccess\r\nUpdate applied successfully.\r\n\r\n1700000000\r\n"), "success", "",
+         "1700000000.000000"},
         {"script LF", QByteArray("failed\nUpdate failed.\nCommand failed (exit 1): x\n1700000001\n"), "failed",
          "Command failed (exit 1): x", "1700000001.000000"},
         {"only a status", QByteArray("pending"), "pending", "", nullptr},
@@ -195,7 +196,7 @@ TEST_F(UpdateFiles, AgeAndStaleness)
     EXPECT_DOUBLE_EQ(*upd::update_status_age_seconds(s, 900.0), 0.0);
     EXPECT_TRUE(upd::is_update_status_stale(s, 300, 1300.0));  // exactly 300 s
     EXPECT_FALSE(upd::is_update_status_stale(s, 300, 1299.9));
-    EXPECT_TRUE(upd::is_update_status_stale(s, 0, 1001.0));    // limit at least 1 s
+    EXPECT_TRUE(upd::is_update_status_stale(s, 0, 1001.0));  // limit at least 1 s
     EXPECT_FALSE(upd::is_update_status_stale(s, 0.9, 1000.5));
     // A stamp more than a minute ahead of the clock cannot keep a status fresh.
     EXPECT_FALSE(upd::is_update_status_stale(s, 300, 950.0));

@@ -111,19 +111,27 @@ TEST_F(PackageCheck, RefusalsInOrder)
         const char* expected;
     };
     const Case cases[] = {
-        {"slash in name", [](Json& p) { p["filename"] = "x/kestrava_linux_0101030.tar.gz"; }, "ValueError: Invalid signed update filename."},
-        {"backslash in name", [](Json& p) { p["filename"] = "x\\k.tar.gz"; }, "ValueError: Invalid signed update filename."},
+        {"slash in name", [](Json& p) { p["filename"] = "x/kestrava_linux_0101030.tar.gz"; },
+         "ValueError: Invalid signed update filename."},
+        {"backslash in name", [](Json& p) { p["filename"] = "x\\k.tar.gz"; },
+         "ValueError: Invalid signed update filename."},
         {"empty name", [](Json& p) { p["filename"] = ""; }, "ValueError: Invalid signed update filename."},
         {"missing name", [](Json& p) { p.erase("filename"); }, "ValueError: Invalid signed update filename."},
         {"dot", [](Json& p) { p["filename"] = "."; }, "ValueError: Invalid signed update filename."},
-        {"other platform", [](Json& p) { p["platform"] = "win"; }, "ValueError: Update package targets another platform."},
+        {"other platform", [](Json& p) { p["platform"] = "win"; },
+         "ValueError: Update package targets another platform."},
         {"no platform", [](Json& p) { p.erase("platform"); }, "ValueError: Update package targets another platform."},
-        {"same version", [](Json& p) { p["version"] = "1.1.21"; }, "ValueError: Update version must be newer than the installed application."},
-        {"older version", [](Json& p) { p["version"] = "1.0.9"; }, "ValueError: Update version must be newer than the installed application."},
+        {"same version", [](Json& p) { p["version"] = "1.1.21"; },
+         "ValueError: Update version must be newer than the installed application."},
+        {"older version", [](Json& p) { p["version"] = "1.0.9"; },
+         "ValueError: Update version must be newer than the installed application."},
         {"size as text", [](Json& p) { p["size"] = "13"; }, "ValueError: Update package length mismatch."},
         {"wrong size", [](Json& p) { p["size"] = 14; }, "ValueError: Update package length mismatch."},
-        {"upper-case digest", [](Json& p) { p["sha256"] = QString::fromStdString(p["sha256"].get<std::string>()).toUpper().toStdString(); }, "ValueError: Update package digest mismatch."},
-        {"wrong digest", [](Json& p) { p["sha256"] = std::string(64, '0'); }, "ValueError: Update package digest mismatch."},
+        {"upper-case digest",
+         [](Json& p) { p["sha256"] = QString::fromStdString(p["sha256"].get<std::string>()).toUpper().toStdString(); },
+         "ValueError: Update package digest mismatch."},
+        {"wrong digest", [](Json& p) { p["sha256"] = std::string(64, '0'); },
+         "ValueError: Update package digest mismatch."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,7 +201,8 @@ TEST_F(PackageCheck, ReleaseInstallCheckRunsInEveryBuild)
     // Another product's package.
     const QString other = dir.filePath("vt_linux_0101099.tar.gz");
     write_file_checked(other, QByteArray("x"));
-    test_support::write_envelope(other, key.envelope(test_support::package_payload(other, "vt_linux_0101099.tar.gz", "1.1.99")));
+    test_support::write_envelope(
+        other, key.envelope(test_support::package_payload(other, "vt_linux_0101099.tar.gz", "1.1.99")));
     EXPECT_EQ(refusal_text([&] { upd::verify_release_install(other, trust); }),
               "ValueError: Update belongs to another application.");
 

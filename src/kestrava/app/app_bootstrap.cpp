@@ -56,8 +56,7 @@ QString bootstrap_log_path()
         const QString configured = qEnvironmentVariable(APP_DATA_DIR_ENV).trimmed();
         // Without the variable: the per-user data folder of this platform (on Windows the
         // LOCALAPPDATA rule). The portable switch is not consulted.
-        base = configured.isEmpty() ? common::default_user_data_root(app_path_set())
-                                    : common::expand_user(configured);
+        base = configured.isEmpty() ? common::default_user_data_root(app_path_set()) : common::expand_user(configured);
     } catch (...) {
         return temp_data_path(QStringLiteral("logs/") + QString::fromLatin1(BOOTSTRAP_ERROR_LOG_NAME));
     }
@@ -67,10 +66,10 @@ QString bootstrap_log_path()
 
 QString startup_failure_message(const std::exception_ptr& error, const QString& log_path)
 {
-    const QString failure = QString::fromStdString(common::exception_type_name(error)) + QStringLiteral(": ")
-                          + QString::fromStdString(common::exception_message(error));
-    return QStringLiteral("Kestrava failed during startup.\n\n") + failure
-         + QStringLiteral("\n\nDetails were written to:\n") + log_path;
+    const QString failure = QString::fromStdString(common::exception_type_name(error)) + QStringLiteral(": ") +
+                            QString::fromStdString(common::exception_message(error));
+    return QStringLiteral("Kestrava failed during startup.\n\n") + failure +
+           QStringLiteral("\n\nDetails were written to:\n") + log_path;
 }
 
 void report_bootstrap_failure(const std::exception_ptr& error)

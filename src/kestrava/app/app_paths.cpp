@@ -17,12 +17,18 @@ const common::DataPathSet& app_path_set()
     return set;
 }
 
-QString data_dir(const QString& module_file) { return common::data_dir(app_path_set(), module_file); }
+QString data_dir(const QString& module_file)
+{
+    return common::data_dir(app_path_set(), module_file);
+}
 QString data_path(const QString& filename, const QString& module_file)
 {
     return common::data_path(app_path_set(), filename, module_file);
 }
-QString temp_data_path(const QString& filename) { return common::temp_data_path(app_path_set(), filename); }
+QString temp_data_path(const QString& filename)
+{
+    return common::temp_data_path(app_path_set(), filename);
+}
 bool legacy_migration_disabled(const QString& module_file)
 {
     return common::legacy_migration_disabled(app_path_set(), module_file);
@@ -31,7 +37,10 @@ QString disable_legacy_migration(const QString& module_file)
 {
     return common::disable_legacy_migration(app_path_set(), module_file);
 }
-QString project_root(const QString& module_file) { return common::project_root(app_path_set(), module_file); }
+QString project_root(const QString& module_file)
+{
+    return common::project_root(app_path_set(), module_file);
+}
 QString legacy_data_dir(const QString& module_file)
 {
     return common::legacy_data_dir(app_path_set(), module_file);

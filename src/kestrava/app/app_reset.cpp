@@ -124,12 +124,18 @@ void remove_program_files(const QString& folder, const QRegularExpression& names
 const QStringList& program_data_entries()
 {
     static const QStringList entries = {
-        QStringLiteral("trade_journal.json"),   QStringLiteral("dual_path_trax.json"),
-        QStringLiteral("ui_settings.json"),     QStringLiteral("logs"),
-        QStringLiteral("exports"),              QStringLiteral("backups"),
-        QStringLiteral("updates"),              QStringLiteral("pending_update.json"),
-        QStringLiteral(".vt_update_status.txt"), QStringLiteral("desktop_update_runner.log"),
-        QStringLiteral("desktop_installer.log"), QString::fromLatin1(LEGACY_MIGRATION_DISABLED_MARKER),
+        QStringLiteral("trade_journal.json"),
+        QStringLiteral("dual_path_trax.json"),
+        QStringLiteral("ui_settings.json"),
+        QStringLiteral("logs"),
+        QStringLiteral("exports"),
+        QStringLiteral("backups"),
+        QStringLiteral("updates"),
+        QStringLiteral("pending_update.json"),
+        QStringLiteral(".vt_update_status.txt"),
+        QStringLiteral("desktop_update_runner.log"),
+        QStringLiteral("desktop_installer.log"),
+        QString::fromLatin1(LEGACY_MIGRATION_DISABLED_MARKER),
     };
     return entries;
 }
@@ -183,8 +189,7 @@ AppResetReport reset_app_data()
         report.warnings.append(QStringLiteral("Failed to recreate journal file: %1").arg(store.path()));
     }
 
-    if (ensure_ui_settings_exists()
-        || QFileInfo::exists(dir.filePath(QStringLiteral("ui_settings.json")))) {
+    if (ensure_ui_settings_exists() || QFileInfo::exists(dir.filePath(QStringLiteral("ui_settings.json")))) {
         report.created.append(QStringLiteral("ui_settings.json"));
     } else {
         report.warnings.append(QStringLiteral("Failed to recreate ui_settings.json"));

@@ -6,8 +6,8 @@
 
 namespace kestrava {
 
-using common::UiSettings;
 using common::ui_theme_keys;
+using common::UiSettings;
 
 // Fixed on first use; not resolved again during the process (not even after an app-data reset).
 QString ui_settings_path();

@@ -51,7 +51,9 @@ Json chain_contract_for_row(const Json& row, const QString& expiration, const QS
 {
     const Json& last = common::json_member(row, "lastPrice");
     const Json& ask = common::json_member(row, "ask");
-    const Json& entry = chain_value_present(last) ? last : chain_value_present(ask) ? ask : common::json_member(row, "bid");
+    const Json& entry = chain_value_present(last)  ? last
+                        : chain_value_present(ask) ? ask
+                                                   : common::json_member(row, "bid");
     return Json{{"expiration", expiration.trimmed().toStdString()},
                 {"right", right.trimmed().toLower().toStdString()},
                 {"strike", common::json_member(row, "strike")},

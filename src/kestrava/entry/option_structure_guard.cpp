@@ -122,18 +122,18 @@ bool is_vertical(const QString& name)
 
 QStringList option_template_button_names()
 {
-    return {QStringLiteral("Single Leg"),       QStringLiteral("Long Call"),        QStringLiteral("Long Put"),
-            QStringLiteral("Short Call"),       QStringLiteral("Short Put"),        QStringLiteral("Bull Call Spread"),
-            QStringLiteral("Bear Call Spread"), QStringLiteral("Bull Put Spread"),  QStringLiteral("Bear Put Spread"),
-            QStringLiteral("Long Straddle"),    QStringLiteral("Long Strangle"),    QStringLiteral("Iron Condor")};
+    return {QStringLiteral("Single Leg"),       QStringLiteral("Long Call"),       QStringLiteral("Long Put"),
+            QStringLiteral("Short Call"),       QStringLiteral("Short Put"),       QStringLiteral("Bull Call Spread"),
+            QStringLiteral("Bear Call Spread"), QStringLiteral("Bull Put Spread"), QStringLiteral("Bear Put Spread"),
+            QStringLiteral("Long Straddle"),    QStringLiteral("Long Strangle"),   QStringLiteral("Iron Condor")};
 }
 
 std::vector<OptionLegRecord> option_template_legs(const QString& name)
 {
     const auto& table = template_table();
     const auto it = table.find(name);
-    const std::vector<OptionLegRecord> source = it == table.end() ? std::vector<OptionLegRecord>{OptionLegRecord{}}
-                                                                  : it->second;
+    const std::vector<OptionLegRecord> source =
+        it == table.end() ? std::vector<OptionLegRecord>{OptionLegRecord{}} : it->second;
     std::vector<OptionLegRecord> legs;
     for (const auto& leg : source) {
         legs.push_back(OptionLegRecord::from_dict(leg.to_dict()));
@@ -157,7 +157,8 @@ LegAdvice leg_structure_advice(const QString& name, int index, const std::vector
                                const std::vector<OptionLegRecord>& expected)
 {
     auto advice = [](const QString& text) {
-        return LegAdvice{text, text.startsWith(QLatin1String("Usually")) || text.startsWith(QLatin1String("Extra leg"))};
+        return LegAdvice{text,
+                         text.startsWith(QLatin1String("Usually")) || text.startsWith(QLatin1String("Extra leg"))};
     };
     if (fixed_templates().contains(name)) {
         return advice(fixed_advice(name));
@@ -177,13 +178,15 @@ LegAdvice leg_structure_advice(const QString& name, int index, const std::vector
                              : QStringLiteral(" Same expiration across all four legs is standard.");
     const int position = index + 1;
     if (name == QLatin1String("Bull Call Spread")) {
-        return advice(position == 1 ? QStringLiteral("Buy Call here. This leg is usually the lower strike call.") + e2
-                                    : QStringLiteral("Sell Call here. This leg is usually the higher strike call.") + e2);
+        return advice(position == 1
+                          ? QStringLiteral("Buy Call here. This leg is usually the lower strike call.") + e2
+                          : QStringLiteral("Sell Call here. This leg is usually the higher strike call.") + e2);
     }
     if (name == QLatin1String("Bear Call Spread")) {
         return advice(position == 1
                           ? QStringLiteral("Sell Call here. This leg is usually the lower strike short call.") + e2
-                          : QStringLiteral("Buy Call here. This leg is usually the higher strike protection call.") + e2);
+                          : QStringLiteral("Buy Call here. This leg is usually the higher strike protection call.") +
+                                e2);
     }
     if (name == QLatin1String("Bull Put Spread")) {
         return advice(position == 1
@@ -195,12 +198,14 @@ LegAdvice leg_structure_advice(const QString& name, int index, const std::vector
                                     : QStringLiteral("Sell Put here. This leg is usually the lower strike put.") + e2);
     }
     if (name == QLatin1String("Long Straddle")) {
-        return advice(label + QStringLiteral(" fits the straddle. Straddles usually use the same or very close strikes.") + e2);
+        return advice(label +
+                      QStringLiteral(" fits the straddle. Straddles usually use the same or very close strikes.") + e2);
     }
     if (name == QLatin1String("Long Strangle")) {
-        return advice(label + (position == 1
-                                   ? QStringLiteral(" fits the strangle. This leg is usually the higher strike call.")
-                                   : QStringLiteral(" fits the strangle. This leg is usually the lower strike put.")) +
+        return advice(label +
+                      (position == 1
+                           ? QStringLiteral(" fits the strangle. This leg is usually the higher strike call.")
+                           : QStringLiteral(" fits the strangle. This leg is usually the lower strike put.")) +
                       e2);
     }
     if (name == QLatin1String("Iron Condor")) {
@@ -239,10 +244,12 @@ QString structure_guard_message(const QString& name, const std::vector<OptionLeg
             issues << QStringLiteral("Vertical spreads usually use different strikes.");
         }
         if (is_call_spread(name) && two && pair[0] >= pair[1]) {
-            issues << QStringLiteral("For a call spread, leg 1 is usually the lower strike and leg 2 the higher strike.");
+            issues << QStringLiteral(
+                "For a call spread, leg 1 is usually the lower strike and leg 2 the higher strike.");
         }
         if (is_put_spread(name) && two && pair[0] <= pair[1]) {
-            issues << QStringLiteral("For a put spread, leg 1 is usually the higher strike and leg 2 the lower strike.");
+            issues << QStringLiteral(
+                "For a put spread, leg 1 is usually the higher strike and leg 2 the lower strike.");
         }
     } else if (name == QLatin1String("Long Straddle")) {
         if (split) {
@@ -282,13 +289,17 @@ QString structure_guard_message(const QString& name, const std::vector<OptionLeg
         summary = QStringLiteral("Use one expiration across all four legs, with put strikes below call strikes.");
     }
     if (name == QLatin1String("Bull Call Spread")) {
-        summary = QStringLiteral("Debit call spread: same expiration, buy the lower strike call, then sell the higher strike call.");
+        summary = QStringLiteral(
+            "Debit call spread: same expiration, buy the lower strike call, then sell the higher strike call.");
     } else if (name == QLatin1String("Bear Call Spread")) {
-        summary = QStringLiteral("Credit call spread: same expiration, sell the lower strike call, then buy the higher strike call.");
+        summary = QStringLiteral(
+            "Credit call spread: same expiration, sell the lower strike call, then buy the higher strike call.");
     } else if (name == QLatin1String("Bull Put Spread")) {
-        summary = QStringLiteral("Credit put spread: same expiration, sell the higher strike put, then buy the lower strike put.");
+        summary = QStringLiteral(
+            "Credit put spread: same expiration, sell the higher strike put, then buy the lower strike put.");
     } else if (name == QLatin1String("Bear Put Spread")) {
-        summary = QStringLiteral("Debit put spread: same expiration, buy the higher strike put, then sell the lower strike put.");
+        summary = QStringLiteral(
+            "Debit put spread: same expiration, buy the higher strike put, then sell the lower strike put.");
     } else if (name == QLatin1String("Vertical Call Spread")) {
         summary = QStringLiteral("Use the same expiration, keep leg 1 lower than leg 2, and keep both legs as calls.");
     } else if (name == QLatin1String("Vertical Put Spread")) {

@@ -12,7 +12,7 @@ struct ThesisFields {
     QString direction = QStringLiteral("Bullish");  // "Bullish", "Bearish", "Neutral / Range", "Volatile / Big Move"
     double move_low = 0.0;
     double move_high = 0.0;
-    QString move_unit = QStringLiteral("%");  // "%" or "$"
+    QString move_unit = QStringLiteral("%");          // "%" or "$"
     QString timeline_mode = QStringLiteral("range");  // "range", "undetermined", "long_hold"
     int timeline_low_days = 7;
     int timeline_high_days = 14;

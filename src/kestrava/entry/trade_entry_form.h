@@ -13,8 +13,8 @@
 namespace kestrava {
 
 struct TradeEntryForm {
-    QString symbol;                                   // as typed
-    QString asset_type = QStringLiteral("stock");     // "stock" or "option"
+    QString symbol;                                // as typed
+    QString asset_type = QStringLiteral("stock");  // "stock" or "option"
     QString status = QString::fromLatin1(ACTIVE_STATUS);
     QString strategy = QStringLiteral("Single Leg");
     QDateTime opened;

@@ -116,9 +116,9 @@ void JournalTextPool::share(QString& text)
 
 void JournalTextPool::share(TradeRecord& trade)
 {
-    for (QString* text : {&trade.created_at, &trade.updated_at, &trade.asset_type, &trade.symbol,
-                          &trade.company_name, &trade.status, &trade.opened_at, &trade.closed_at,
-                          &trade.strategy_template, &trade.stock_position_side}) {
+    for (QString* text :
+         {&trade.created_at, &trade.updated_at, &trade.asset_type, &trade.symbol, &trade.company_name, &trade.status,
+          &trade.opened_at, &trade.closed_at, &trade.strategy_template, &trade.stock_position_side}) {
         share(*text);
     }
     for (QString& tag : trade.thesis_tags) {
@@ -224,8 +224,7 @@ std::shared_ptr<const JournalSnapshot> JournalCache::find(const QString& path, c
 }
 
 void JournalCache::remember(const QString& path, const JournalFileIdentity& identity,
-                            std::shared_ptr<const JournalSnapshot> snapshot,
-                            const std::vector<std::string_view>& parts)
+                            std::shared_ptr<const JournalSnapshot> snapshot, const std::vector<std::string_view>& parts)
 {
     Entry entry;
     entry.identity = identity;

@@ -38,10 +38,10 @@ std::optional<JournalFileIdentity> journal_file_identity(const QString& path);
 
 // One trade as stored. Shared between snapshots, so a write that keeps a trade copies nothing.
 struct StoredTrade {
-    TradeRecord record;                     // as a read of the file builds it
-    std::string_view text;                  // its text in the file layout, when known (empty: not yet)
+    TradeRecord record;                      // as a read of the file builds it
+    std::string_view text;                   // its text in the file layout, when known (empty: not yet)
     std::shared_ptr<const void> text_owner;  // keeps `text` alive (the file read, or its own copy)
-    QDateTime due;                          // earliest moment settlement can change it (invalid: never)
+    QDateTime due;                           // earliest moment settlement can change it (invalid: never)
 };
 
 // Gives equal short texts of the records passed through it one shared copy (symbols, kinds,
@@ -66,8 +66,8 @@ std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::st
 // One parsed journal file.
 struct JournalSnapshot {
     std::vector<std::shared_ptr<const StoredTrade>> trades;  // in file order
-    std::vector<Json> unbuildable;     // trade objects that could not be built, kept as they are
-    std::vector<size_t> newest_first;  // indexes into trades, newest first
+    std::vector<Json> unbuildable;                           // trade objects that could not be built, kept as they are
+    std::vector<size_t> newest_first;                        // indexes into trades, newest first
 };
 
 // Fills newest_first from trades.

@@ -63,7 +63,6 @@ QString stored_text(const Json& value)
 
 }  // namespace
 
-
 QString fmt_money(const std::optional<double>& value)
 {
     if (!value) {
@@ -271,8 +270,10 @@ std::vector<std::pair<QString, QString>> trade_plan_builder_summary(const TradeR
     if (const auto v = common::safe_float(member(payload, "portfolio_trade_plan_max_risk"))) {
         rows.emplace_back(QStringLiteral("Plan Max Risk"), fmt_money(v));
     }
-    if (const auto v = common::safe_float(member(payload, "portfolio_trade_plan_objective_value")); v && !mode.isEmpty()) {
-        rows.emplace_back(profit ? QStringLiteral("Plan Profit Target") : QStringLiteral("Plan Objective"), fmt_money(v));
+    if (const auto v = common::safe_float(member(payload, "portfolio_trade_plan_objective_value"));
+        v && !mode.isEmpty()) {
+        rows.emplace_back(profit ? QStringLiteral("Plan Profit Target") : QStringLiteral("Plan Objective"),
+                          fmt_money(v));
     }
     if (const auto v = common::safe_float(member(payload, "portfolio_ticker_allocation_pct"))) {
         rows.emplace_back(QStringLiteral("Ticker Allocation"), fmt_percent_plain(Json(*v)));
@@ -302,8 +303,8 @@ QString stock_position_text(double signed_qty)
     if (std::fabs(signed_qty) <= 1e-06) {
         return QStringLiteral("Flat");
     }
-    return (signed_qty > 0 ? QStringLiteral("Long ") : QStringLiteral("Short ")) + general_number(std::fabs(signed_qty)) +
-           QStringLiteral(" sh");
+    return (signed_qty > 0 ? QStringLiteral("Long ") : QStringLiteral("Short ")) +
+           general_number(std::fabs(signed_qty)) + QStringLiteral(" sh");
 }
 
 }  // namespace kestrava::journal

@@ -20,11 +20,11 @@ const std::shared_ptr<spdlog::logger>& reader_logger()
 // The members of a trade and of a journal entry in the order TradeRecord::to_dict writes them;
 // a trade in any other order is not in the store's layout.
 constexpr std::array<std::string_view, 24> TRADE_KEYS = {
-    "trade_id",       "created_at",          "updated_at",     "asset_type",        "symbol",
-    "company_name",   "status",              "opened_at",      "closed_at",         "strategy_template",
-    "thesis_tags",    "thesis_summary",      "thesis_payload", "thesis_notes",      "notes",
-    "entry_snapshot", "live_snapshot",       "stock_position_side", "stock_quantity", "stock_entry_price",
-    "stock_exit_price", "fees",              "option_legs",    "journal_entries"};
+    "trade_id",         "created_at",     "updated_at",          "asset_type",     "symbol",
+    "company_name",     "status",         "opened_at",           "closed_at",      "strategy_template",
+    "thesis_tags",      "thesis_summary", "thesis_payload",      "thesis_notes",   "notes",
+    "entry_snapshot",   "live_snapshot",  "stock_position_side", "stock_quantity", "stock_entry_price",
+    "stock_exit_price", "fees",           "option_legs",         "journal_entries"};
 constexpr std::array<std::string_view, 6> ENTRY_KEYS = {"entry_id", "created_at", "kind", "title", "note", "payload"};
 
 // Depths of the file layout: the document 0, the "trades" list 1, a trade 2, its members 3, a
@@ -116,10 +116,10 @@ public:
             if ((k > 0 && !literal(",")) || !member_key(depth, key)) {
                 return TradeScan::NotOurs;
             }
-            std::optional<common::SharedJson>* dictionary = key == "thesis_payload" ? &out.thesis_payload
-                : key == "entry_snapshot"                                       ? &out.entry_snapshot
-                : key == "live_snapshot"                                        ? &out.live_snapshot
-                                                                                : nullptr;
+            std::optional<common::SharedJson>* dictionary = key == "thesis_payload"   ? &out.thesis_payload
+                                                            : key == "entry_snapshot" ? &out.entry_snapshot
+                                                            : key == "live_snapshot"  ? &out.live_snapshot
+                                                                                      : nullptr;
             if (dictionary && is_dictionary_text()) {
                 if (!dictionary_text(depth, *dictionary)) {
                     return TradeScan::NotOurs;
@@ -260,13 +260,13 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
 }  // namespace
 
 std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const QByteArray> file,
-                                                                          const QString& path)
+                                                                         const QString& path)
 {
     const std::string_view s(file->constData(), static_cast<size_t>(file->size()));
     TradeScanner scan(s, file);
     std::string_view ignored;
-    if (!scan.literal("{\n  \"version\": ") || !scan.value_text(1, ignored) || !scan.literal(",\n  \"updated_at\": ")
-        || !scan.value_text(1, ignored) || !scan.literal(",\n  \"trades\": ")) {
+    if (!scan.literal("{\n  \"version\": ") || !scan.value_text(1, ignored) || !scan.literal(",\n  \"updated_at\": ") ||
+        !scan.value_text(1, ignored) || !scan.literal(",\n  \"trades\": ")) {
         return std::nullopt;
     }
     auto snapshot = std::make_shared<JournalSnapshot>();
@@ -293,8 +293,9 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
         try {
             TradeRecord t = build_scanned(scanned, &skipped);
             for (const QString& what : skipped) {
-                reader_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
-                                       path.toStdString(), index, what.toStdString());
+                reader_logger()->error(
+                    "Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
+                    path.toStdString(), index, what.toStdString());
             }
             // The file's text is kept when it is what the store writes for this record; a trade
             // the reader normalised keeps the text it will be written as.

@@ -19,7 +19,7 @@ namespace kestrava {
 // file is not in the store's layout. Trades and entries that cannot be built are skipped and
 // logged as by the whole read (`path` names the file in the log).
 std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const QByteArray> file,
-                                                                          const QString& path);
+                                                                         const QString& path);
 
 // A trade's text in the file layout (two levels deep, as the store writes it) read back as the
 // store keeps it: the record a later read of that text builds, holding its dictionaries as text.

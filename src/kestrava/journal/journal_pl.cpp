@@ -39,8 +39,7 @@ std::optional<double> finite_or_none(const std::optional<double>& value)
 
 }  // namespace
 
-StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares,
-                                          double price)
+StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares, double price)
 {
     StockProjection p;
     p.current_signed = stock_signed_quantity(trade, true);
@@ -94,8 +93,7 @@ std::optional<double> stock_realized(const TradeRecord& trade)
     if (!trade.stock_exit_price || !trade.stock_entry_price || !trade.stock_quantity) {
         return std::nullopt;
     }
-    return (*trade.stock_exit_price - *trade.stock_entry_price) * *trade.stock_quantity *
-               exact_stock_direction(trade) +
+    return (*trade.stock_exit_price - *trade.stock_entry_price) * *trade.stock_quantity * exact_stock_direction(trade) +
            stored.sum - trade.fees;
 }
 
@@ -284,7 +282,8 @@ CurrentAndPnl current_and_pnl(const TradeRecord& trade)
         return {fmt_price(spot), is_closed(trade) ? stock_realized(trade) : stock_unrealized(trade, spot)};
     }
     const Marks marks = journal::option_marks(trade);
-    return {option_marks_text(trade, marks, 3), is_closed(trade) ? option_realized(trade) : option_unrealized(trade, marks)};
+    return {option_marks_text(trade, marks, 3),
+            is_closed(trade) ? option_realized(trade) : option_unrealized(trade, marks)};
 }
 
 }  // namespace kestrava::journal

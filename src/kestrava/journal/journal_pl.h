@@ -20,13 +20,12 @@ struct StockProjection {
     std::optional<double> current_avg;
     std::optional<double> new_avg;
     double closed_qty = 0.0;
-    std::optional<double> realized;          // before fees
+    std::optional<double> realized;            // before fees
     std::optional<double> projected_open_pnl;  // before fees
     QString position_text;
 };
 
-StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares,
-                                          double price);
+StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares, double price);
 // Open P/L at `live_spot`, fees subtracted once, plus what earlier transactions realized.
 std::optional<double> stock_unrealized(const TradeRecord& trade, const std::optional<double>& live_spot);
 std::optional<double> stock_realized(const TradeRecord& trade);

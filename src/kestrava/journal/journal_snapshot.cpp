@@ -87,8 +87,10 @@ QString snapshot_strategy_key(const TradeRecord& trade)
     key.replace(QLatin1Char(' '), QLatin1Char('_'));
     if (key == QLatin1String("single_leg") && !trade.option_legs.empty()) {
         const OptionLegRecord& leg = trade.option_legs.front();
-        const QString side = leg.side.toLower() == QLatin1String("buy") ? QStringLiteral("long") : QStringLiteral("short");
-        const QString right = leg.right.toLower() == QLatin1String("call") ? QStringLiteral("call") : QStringLiteral("put");
+        const QString side =
+            leg.side.toLower() == QLatin1String("buy") ? QStringLiteral("long") : QStringLiteral("short");
+        const QString right =
+            leg.right.toLower() == QLatin1String("call") ? QStringLiteral("call") : QStringLiteral("put");
         return side + QLatin1Char('_') + right;
     }
     return strategy_alias(key);
@@ -118,7 +120,7 @@ std::vector<trade::SnapshotLeg> snapshot_legs_for_trade(const TradeRecord& trade
         const QString right = leg.right.isEmpty() ? QStringLiteral("CALL") : leg.right.toUpper();
         const double mid = (leg.entry_price && !std::isnan(*leg.entry_price)) ? *leg.entry_price : 0.0;
         legs.push_back(trade::SnapshotLeg::option(side, right, Json(leg.strike), Json(leg.expiration.toStdString()),
-                                           Json(std::max(1, leg.contracts)), Json(mid)));
+                                                  Json(std::max(1, leg.contracts)), Json(mid)));
     }
     return legs;
 }
@@ -130,7 +132,8 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
         const Json& v = member(s, key);
         return common::is_empty_value(v) ? MISSING_TEXT : plain(v);
     };
-    QString regime = common::is_empty_value(member(s, "ma_regime")) ? QStringLiteral("mixed") : plain(member(s, "ma_regime"));
+    QString regime =
+        common::is_empty_value(member(s, "ma_regime")) ? QStringLiteral("mixed") : plain(member(s, "ma_regime"));
     regime.replace(QLatin1Char('_'), QLatin1Char(' '));
 
     QStringList lines;
@@ -157,14 +160,13 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
             const OptionLegRecord& leg = trade.option_legs[i];
             const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
             const bool has_entry = leg.entry_price && *leg.entry_price != 0.0 && !std::isnan(*leg.entry_price);
-            const QString text = journal_title_case(leg.side) + QLatin1Char(' ') + QString::number(leg.contracts) +
-                                 QLatin1Char(' ') + journal_title_case(leg.right) + QLatin1Char(' ') +
-                                 general_number(leg.strike) + QStringLiteral(" exp ") + leg.expiration +
-                                 QStringLiteral(" @ ") +
-                                 (has_entry ? QString::fromStdString(common::float_repr(*leg.entry_price)) : MISSING_TEXT) +
-                                 QStringLiteral(" | mark ") + fmt_price(mark) + QStringLiteral(" | exit ") +
-                                 fmt_price(leg.exit_price) + QStringLiteral(" | ") +
-                                 (leg.exit_price ? QStringLiteral("closed") : QStringLiteral("open"));
+            const QString text =
+                journal_title_case(leg.side) + QLatin1Char(' ') + QString::number(leg.contracts) + QLatin1Char(' ') +
+                journal_title_case(leg.right) + QLatin1Char(' ') + general_number(leg.strike) +
+                QStringLiteral(" exp ") + leg.expiration + QStringLiteral(" @ ") +
+                (has_entry ? QString::fromStdString(common::float_repr(*leg.entry_price)) : MISSING_TEXT) +
+                QStringLiteral(" | mark ") + fmt_price(mark) + QStringLiteral(" | exit ") + fmt_price(leg.exit_price) +
+                QStringLiteral(" | ") + (leg.exit_price ? QStringLiteral("closed") : QStringLiteral("open"));
             lines << esc(text);
         }
     }

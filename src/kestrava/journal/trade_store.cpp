@@ -31,8 +31,8 @@ enum class FileState { Missing, Readable, Unreadable };
 // What one read of the journal file found.
 struct JournalRead {
     FileState state = FileState::Missing;
-    QString error;             // why the file is unreadable
-    bool log_failure = true;   // a top level that is no object is not logged
+    QString error;                                    // why the file is unreadable
+    bool log_failure = true;                          // a top level that is no object is not logged
     std::shared_ptr<const JournalSnapshot> snapshot;  // when readable
 };
 

@@ -10,8 +10,7 @@
 namespace kestrava::records {
 
 // Raised with the user-facing text of an input the editor cannot store.
-class RecordInputError : public std::runtime_error
-{
+class RecordInputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
     QString text() const { return QString::fromUtf8(what()); }

@@ -40,9 +40,9 @@ QString option_leg_label(const OptionLegRecord& leg, std::optional<int> index)
     if (index) {
         text = QStringLiteral("Leg %1: ").arg(*index + 1);
     }
-    return text + word_title(leg.side) + QLatin1Char(' ') + general_number(leg.contracts) + QLatin1Char(' ')
-           + word_title(leg.right) + QLatin1Char(' ') + general_number(leg.strike) + QStringLiteral(" exp ")
-           + leg.expiration;
+    return text + word_title(leg.side) + QLatin1Char(' ') + general_number(leg.contracts) + QLatin1Char(' ') +
+           word_title(leg.right) + QLatin1Char(' ') + general_number(leg.strike) + QStringLiteral(" exp ") +
+           leg.expiration;
 }
 
 std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg)
@@ -87,8 +87,8 @@ int open_contracts(const std::vector<OptionLegRecord>& legs)
 }
 
 std::optional<double> projected_known_option_pnl(const TradeRecord& trade,
-                                                 const std::vector<std::optional<double>>& marks,
-                                                 int selected_index, double selected_exit)
+                                                 const std::vector<std::optional<double>>& marks, int selected_index,
+                                                 double selected_exit)
 {
     double total = 0.0;
     for (std::size_t i = 0; i < trade.option_legs.size(); ++i) {
@@ -129,8 +129,8 @@ QString stock_position_text(double signed_quantity)
     if (size <= 1e-6) {
         return QStringLiteral("Flat");
     }
-    return (signed_quantity > 0 ? QStringLiteral("Long ") : QStringLiteral("Short ")) + general_number(size)
-           + QStringLiteral(" sh");
+    return (signed_quantity > 0 ? QStringLiteral("Long ") : QStringLiteral("Short ")) + general_number(size) +
+           QStringLiteral(" sh");
 }
 
 std::optional<double> stock_panel_pl(const TradeRecord& trade)
@@ -138,8 +138,7 @@ std::optional<double> stock_panel_pl(const TradeRecord& trade)
     return trade.is_closed() ? stock_realized_pl(trade) : stock_open_pl_at(trade, stock_live_spot(trade));
 }
 
-StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares,
-                                          double price)
+StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares, double price)
 {
     StockProjection out;
     out.current_signed = stock_signed_quantity(trade, true);

@@ -26,8 +26,8 @@ int open_contracts(const std::vector<OptionLegRecord>& legs);
 // The known P/L once the leg at `selected_index` is closed at `selected_exit`: closed legs at
 // their exits, other open legs at their marks, fees taken once.
 std::optional<double> projected_known_option_pnl(const TradeRecord& trade,
-                                                 const std::vector<std::optional<double>>& marks,
-                                                 int selected_index, double selected_exit);
+                                                 const std::vector<std::optional<double>>& marks, int selected_index,
+                                                 double selected_exit);
 
 // The trade's current live price from its stored live snapshot.
 std::optional<double> stock_live_spot(const TradeRecord& trade);
@@ -39,8 +39,7 @@ QString stock_position_text(double signed_quantity);
 // once closed, else open at stock_live_spot; both count what partial sales stored as realized.
 std::optional<double> stock_panel_pl(const TradeRecord& trade);
 
-struct StockProjection
-{
+struct StockProjection {
     double current_signed = 0.0;
     double new_signed = 0.0;
     std::optional<double> current_avg;
@@ -51,7 +50,6 @@ struct StockProjection
     QString position_text;
 };
 
-StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares,
-                                          double price);
+StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares, double price);
 
 }  // namespace kestrava::records

@@ -32,31 +32,36 @@ QString status_label(const QString& status)
 QString summary_page(const SummaryColours& c, const QString& body)
 {
     const QString sheet =
-        QStringLiteral("body { background:%1; color:%2; font-family:'Segoe UI',Arial,sans-serif; font-size:13px; }"
-                       "h2 { margin:0 0 4px 0; font-size:18px; font-weight:750; color:%2; }"
-                       "h3 { margin:0 0 8px 0; font-size:14px; color:%2; }"
-                       "p { margin:4px 0; }"
-                       "table { border-collapse:collapse; }"
-                       "th { color:%3; font-size:11px; text-transform:uppercase; letter-spacing:.07em; font-weight:650; }"
-                       "td { vertical-align:top; }")
-            .arg(c.background, c.text, c.muted)
-        + QStringLiteral(".section { background:%1; border:1px solid %2; border-radius:14px; padding:16px; margin:0 0 12px 0; }"
-                         ".subtitle { color:%3; font-size:12px; margin:0 0 12px 0; }"
-                         ".muted { color:%3; }"
-                         ".label { color:%3; font-size:11px; text-transform:uppercase; letter-spacing:.07em; }"
-                         ".value { color:%4; font-size:21px; font-weight:800; }"
-                         ".small { font-size:12px; }")
-              .arg(c.card, c.border, c.muted, c.text)
-        + QStringLiteral(".good { color:%1; }.bad { color:%2; }.warn { color:%3; }").arg(c.good, c.bad, c.warn)
-        + QStringLiteral(".pill { background:%1; border:1px solid %2; border-radius:999px; color:%3; padding:4px 9px; white-space:nowrap; }"
-                         ".quote { border-left:4px solid %4; background:%1; border-radius:10px; padding:12px 14px; font-size:14px; line-height:1.45; }"
-                         ".timeline { border-left:2px solid %2; margin-left:9px; padding-left:14px; }"
-                         ".event { background:%1; border:1px solid %2; border-radius:12px; padding:12px; margin:0 0 10px 0; }"
-                         ".event-title { color:%3; font-weight:750; font-size:14px; }"
-                         ".event-meta { color:%5; font-size:12px; margin-bottom:6px; }")
-              .arg(c.surface, c.border, c.text, c.accent, c.muted);
-    return QStringLiteral("<html><head><style>") + sheet + QStringLiteral("</style></head><body>") + body
-           + QStringLiteral("</body></html>");
+        QStringLiteral(
+            "body { background:%1; color:%2; font-family:'Segoe UI',Arial,sans-serif; font-size:13px; }"
+            "h2 { margin:0 0 4px 0; font-size:18px; font-weight:750; color:%2; }"
+            "h3 { margin:0 0 8px 0; font-size:14px; color:%2; }"
+            "p { margin:4px 0; }"
+            "table { border-collapse:collapse; }"
+            "th { color:%3; font-size:11px; text-transform:uppercase; letter-spacing:.07em; font-weight:650; }"
+            "td { vertical-align:top; }")
+            .arg(c.background, c.text, c.muted) +
+        QStringLiteral(
+            ".section { background:%1; border:1px solid %2; border-radius:14px; padding:16px; margin:0 0 12px 0; }"
+            ".subtitle { color:%3; font-size:12px; margin:0 0 12px 0; }"
+            ".muted { color:%3; }"
+            ".label { color:%3; font-size:11px; text-transform:uppercase; letter-spacing:.07em; }"
+            ".value { color:%4; font-size:21px; font-weight:800; }"
+            ".small { font-size:12px; }")
+            .arg(c.card, c.border, c.muted, c.text) +
+        QStringLiteral(".good { color:%1; }.bad { color:%2; }.warn { color:%3; }").arg(c.good, c.bad, c.warn) +
+        QStringLiteral(
+            ".pill { background:%1; border:1px solid %2; border-radius:999px; color:%3; padding:4px 9px; "
+            "white-space:nowrap; }"
+            ".quote { border-left:4px solid %4; background:%1; border-radius:10px; padding:12px 14px; font-size:14px; "
+            "line-height:1.45; }"
+            ".timeline { border-left:2px solid %2; margin-left:9px; padding-left:14px; }"
+            ".event { background:%1; border:1px solid %2; border-radius:12px; padding:12px; margin:0 0 10px 0; }"
+            ".event-title { color:%3; font-weight:750; font-size:14px; }"
+            ".event-meta { color:%5; font-size:12px; margin-bottom:6px; }")
+            .arg(c.surface, c.border, c.text, c.accent, c.muted);
+    return QStringLiteral("<html><head><style>") + sheet + QStringLiteral("</style></head><body>") + body +
+           QStringLiteral("</body></html>");
 }
 
 QString summary_section(const QString& title, const QString& body, const QString& subtitle)
@@ -104,13 +109,13 @@ QString fitted_value(const QString& text)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
-    const bool too_long = std::any_of(words.begin(), words.end(),
-                                      [](const QString& word) { return word.size() > FITTED_WORD_CHARS; });
+    const bool too_long =
+        std::any_of(words.begin(), words.end(), [](const QString& word) { return word.size() > FITTED_WORD_CHARS; });
     if (!too_long) {
         return escaped(text);
     }
-    return QStringLiteral("<span title='") + escaped(text) + QStringLiteral("'>") + escaped(text.left(FITTED_WORD_CHARS))
-           + QStringLiteral("\u2026</span>");
+    return QStringLiteral("<span title='") + escaped(text) + QStringLiteral("'>") +
+           escaped(text.left(FITTED_WORD_CHARS)) + QStringLiteral("\u2026</span>");
 }
 
 QString multiline_value(const QString& text)
@@ -132,7 +137,8 @@ QString dt_value(const QString& text)
 
 QString metric_grid(const SummaryColours& c, const std::vector<MetricCard>& cards)
 {
-    const QString tile = QStringLiteral("background:%1; border:1px solid %2; border-radius:13px; padding:12px;").arg(c.surface, c.border);
+    const QString tile = QStringLiteral("background:%1; border:1px solid %2; border-radius:13px; padding:12px;")
+                             .arg(c.surface, c.border);
     const QString empty_cell = QStringLiteral("<td width='33.3%' style='padding:5px;'></td>");
     QString out = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='0'>");
     for (std::size_t start = 0; start < cards.size(); start += 3) {
@@ -144,11 +150,12 @@ QString metric_grid(const SummaryColours& c, const std::vector<MetricCard>& card
             }
             const auto& card = cards[i];
             const QString tone = card.tone.isEmpty() ? QString() : QStringLiteral(" ") + card.tone;
-            out += QStringLiteral("<td width='33.3%' style='padding:5px;'><div style='") + tile
-                   + QStringLiteral("'><div class='label'>") + escaped(card.label) + QStringLiteral("</div><div class='value")
-                   + tone + QStringLiteral("'>") + (card.value.isEmpty() ? em_dash() : fitted_value(card.value))
-                   + QStringLiteral("</div><div class='muted small'>") + fitted_value(card.subtitle)
-                   + QStringLiteral("</div></div></td>");
+            out += QStringLiteral("<td width='33.3%' style='padding:5px;'><div style='") + tile +
+                   QStringLiteral("'><div class='label'>") + escaped(card.label) +
+                   QStringLiteral("</div><div class='value") + tone + QStringLiteral("'>") +
+                   (card.value.isEmpty() ? em_dash() : fitted_value(card.value)) +
+                   QStringLiteral("</div><div class='muted small'>") + fitted_value(card.subtitle) +
+                   QStringLiteral("</div></div></td>");
         }
         out += QStringLiteral("</tr>");
     }
@@ -177,9 +184,9 @@ QString kv_grid(const SummaryColours& c, const std::vector<KvRow>& rows)
                 out += QStringLiteral("<td width='50%' style='") + cell + QStringLiteral("'></td>");
                 continue;
             }
-            out += QStringLiteral("<td width='50%' style='") + cell + QStringLiteral("'><div class='label'>")
-                   + escaped(rows[i].label) + QStringLiteral("</div><div style='") + value_style + QStringLiteral("'>")
-                   + kv_value(rows[i].value) + QStringLiteral("</div></td>");
+            out += QStringLiteral("<td width='50%' style='") + cell + QStringLiteral("'><div class='label'>") +
+                   escaped(rows[i].label) + QStringLiteral("</div><div style='") + value_style + QStringLiteral("'>") +
+                   kv_value(rows[i].value) + QStringLiteral("</div></td>");
         }
         out += QStringLiteral("</tr>");
     }
@@ -353,7 +360,8 @@ QString journal_event_detail(const JournalEntryRecord& entry)
         const auto price = safe_float(json_member(payload, "price"));
         const auto fees = safe_float(json_member(payload, "fees"));
         if (!action.isEmpty()) {
-            parts << (shares ? action + QLatin1Char(' ') + general_number(*shares) + QStringLiteral(" shares @ ") + price_text(price)
+            parts << (shares ? action + QLatin1Char(' ') + general_number(*shares) + QStringLiteral(" shares @ ") +
+                                   price_text(price)
                              : action);
         }
         if (fees && *fees > 0) {
@@ -361,7 +369,8 @@ QString journal_event_detail(const JournalEntryRecord& entry)
         }
     } else if (kind == QLatin1String("option_leg_add")) {
         const auto leg = OptionLegRecord::from_dict(payload);
-        parts << QStringLiteral("Added ") + escaped(option_leg_label(leg)) + QStringLiteral(" @ ") + price_text(leg.entry_price);
+        parts << QStringLiteral("Added ") + escaped(option_leg_label(leg)) + QStringLiteral(" @ ") +
+                     price_text(leg.entry_price);
     } else if (kind == QLatin1String("option_leg_close")) {
         const Json& index_value = json_member(payload, "leg_index");
         std::optional<int> index;
@@ -379,8 +388,8 @@ QString journal_event_detail(const JournalEntryRecord& entry)
         if (leg_map.is_object() && !leg_map.empty()) {
             label = option_leg_label(OptionLegRecord::from_dict(leg_map), index);
         }
-        parts << QStringLiteral("Closed ") + (label.isEmpty() ? QStringLiteral("option leg") : escaped(label))
-                     + QStringLiteral(" @ ") + price_text(safe_float(json_member(payload, "exit_price")));
+        parts << QStringLiteral("Closed ") + (label.isEmpty() ? QStringLiteral("option leg") : escaped(label)) +
+                     QStringLiteral(" @ ") + price_text(safe_float(json_member(payload, "exit_price")));
     }
     const Json& quick = json_member(payload, "quick_entries");
     if (quick.is_array()) {
@@ -398,8 +407,8 @@ QString journal_event_detail(const JournalEntryRecord& entry)
     if (parts.isEmpty()) {
         return QString();
     }
-    return QStringLiteral("<div class='muted small' style='margin-top:8px;'>")
-           + parts.join(QStringLiteral(" &nbsp;•&nbsp; ")) + QStringLiteral("</div>");
+    return QStringLiteral("<div class='muted small' style='margin-top:8px;'>") +
+           parts.join(QStringLiteral(" &nbsp;•&nbsp; ")) + QStringLiteral("</div>");
 }
 
 std::vector<TimelineEvent> journal_timeline(const TradeRecord& trade)
@@ -417,7 +426,8 @@ std::vector<TimelineEvent> journal_timeline(const TradeRecord& trade)
                           journal_event_detail(entry)});
     }
     if (!trade.closed_at.isEmpty()) {
-        events.push_back({trade.closed_at, QStringLiteral("Trade Closed"), status_label(trade.status), QString(), QString()});
+        events.push_back(
+            {trade.closed_at, QStringLiteral("Trade Closed"), status_label(trade.status), QString(), QString()});
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const TimelineEvent& a, const TimelineEvent& b) { return a.time > b.time; });

@@ -14,8 +14,7 @@
 
 namespace kestrava::records {
 
-struct SummaryColours
-{
+struct SummaryColours {
     QString background = QStringLiteral("#0f1216");
     QString surface = QStringLiteral("#141a22");
     QString card = QStringLiteral("#18212b");
@@ -28,16 +27,14 @@ struct SummaryColours
     QString warn = QStringLiteral("#ffd166");
 };
 
-struct MetricCard
-{
+struct MetricCard {
     QString label;
     QString value;
     QString subtitle;
     QString tone;  // "", "good", "bad" or "warn"
 };
 
-struct KvRow
-{
+struct KvRow {
     QString label;
     Json value;  // shown through plain_value
 };
@@ -66,8 +63,7 @@ std::optional<JournalEntryRecord> latest_journal_entry(const TradeRecord& trade)
 QString move_text(const Json& thesis_payload);
 QString timeline_text(const Json& thesis_payload);
 
-struct TimelineEvent
-{
+struct TimelineEvent {
     QString time;
     QString title;
     QString kind_label;

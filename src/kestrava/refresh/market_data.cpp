@@ -165,9 +165,7 @@ Json require_live_snapshot(const QString& symbol)
 Json option_leg_mark_snapshot(const QString& symbol, const Json& leg, const Json& live_snapshot,
                               const Json& entry_snapshot, bool allow_live_lookup)
 {
-    const auto field = [&leg](const char* key) {
-        return leg.is_object() && leg.contains(key) ? leg.at(key) : Json();
-    };
+    const auto field = [&leg](const char* key) { return leg.is_object() && leg.contains(key) ? leg.at(key) : Json(); };
     const QString expiration = json_text(field("expiration")).trimmed();
     const std::optional<double> strike = common::safe_float(field("strike"));
     const QString right = json_text(field("right")).trimmed().toUpper();

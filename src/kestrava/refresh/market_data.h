@@ -18,16 +18,15 @@ using common::safe_float;
 
 // A ticker's context. A result with an empty error_text is a success, even without a spot price.
 struct SymbolLookupResult {
-    QString symbol;                         // trimmed, upper-cased; empty when the input was
-    QString company_name;                   // empty when unknown
-    std::optional<double> spot_price;       // latest trade price, else the last daily close
-    std::optional<double> previous_close;   // last daily close of the market snapshot
-    Json entry_snapshot = Json::object();   // market snapshot plus symbol/name/prices; empty on failure
-    QString error_text;                     // empty on success, else the message for the user
+    QString symbol;                        // trimmed, upper-cased; empty when the input was
+    QString company_name;                  // empty when unknown
+    std::optional<double> spot_price;      // latest trade price, else the last daily close
+    std::optional<double> previous_close;  // last daily close of the market snapshot
+    Json entry_snapshot = Json::object();  // market snapshot plus symbol/name/prices; empty on failure
+    QString error_text;                    // empty on success, else the message for the user
 
     bool ok() const { return error_text.isEmpty(); }
 };
-
 
 // Trimmed and upper-cased.
 QString normalize_ticker(const QString& symbol);

@@ -7,10 +7,7 @@
 
 namespace kestrava {
 
-FileOperationError::FileOperationError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
+FileOperationError::FileOperationError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 QString FileOperationError::message() const
 {
@@ -24,8 +21,7 @@ void ensure_folder(const QString& folder)
         return;
     }
     if (info.exists() || !QDir().mkpath(folder)) {
-        throw FileOperationError(
-            QStringLiteral("Could not create folder: %1").arg(QDir::toNativeSeparators(folder)));
+        throw FileOperationError(QStringLiteral("Could not create folder: %1").arg(QDir::toNativeSeparators(folder)));
     }
 }
 
@@ -34,8 +30,7 @@ void write_file_or_throw(const QString& path, const QByteArray& bytes)
     const QFileInfo info(path);
     ensure_folder(info.absolutePath());
     if (info.isDir()) {
-        throw FileOperationError(
-            QStringLiteral("Cannot write %1: it is a folder").arg(QDir::toNativeSeparators(path)));
+        throw FileOperationError(QStringLiteral("Cannot write %1: it is a folder").arg(QDir::toNativeSeparators(path)));
     }
     QString error;
     if (!common::write_file_replacing(path, bytes, &error)) {

@@ -143,8 +143,8 @@ QByteArray read_whole_file(const QString& path)
 bool same_file(const QString& a, const QString& b)
 {
     std::error_code error;
-    const bool same = std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                                  QFile::encodeName(b).toStdString(), error);
+    const bool same =
+        std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), error);
     return !error && same;
 }
 
@@ -284,8 +284,8 @@ QString create_store_backup(const QString& store_path, const std::optional<QStri
     // takes a name, a dangling link included, and the copy is placed without following links, so
     // neither a race nor a planted link can overwrite a file or write outside the folder.
     for (int counter = 0; counter < 10000; ++counter) {
-        const QString name = counter == 0 ? base + QStringLiteral(".json")
-                                          : QStringLiteral("%1_%2.json").arg(base).arg(counter);
+        const QString name =
+            counter == 0 ? base + QStringLiteral(".json") : QStringLiteral("%1_%2.json").arg(base).arg(counter);
         const QString target = QDir(folder).filePath(name);
         if (entry_exists(target)) {
             continue;
@@ -340,12 +340,11 @@ void restore_store_backup(const QString& source_path, const QString& store_path)
     // read-only backup would otherwise turn every later save into an error.
     QFile::setPermissions(temp_path, QFile::permissions(temp_path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temp_path).toStdString(), QFile::encodeName(target).toStdString(),
-                            error);
+    std::filesystem::rename(QFile::encodeName(temp_path).toStdString(), QFile::encodeName(target).toStdString(), error);
     if (error) {
         QFile::remove(temp_path);
-        throw FileOperationError(QStringLiteral("Cannot replace %1: %2")
-                                     .arg(native(store_path), QString::fromStdString(error.message())));
+        throw FileOperationError(
+            QStringLiteral("Cannot replace %1: %2").arg(native(store_path), QString::fromStdString(error.message())));
     }
 }
 

@@ -73,7 +73,7 @@ QString symbol_group_key(const TradeRecord& trade)
 }
 
 std::vector<GroupRow> group_performance(const std::vector<TradeRecord>& trades,
-                                    const std::function<QString(const TradeRecord&)>& key_fn)
+                                        const std::function<QString(const TradeRecord&)>& key_fn)
 {
     Grouping grouping;
     for (const TradeRecord& trade : trades) {
@@ -145,8 +145,8 @@ std::vector<TagRow> tag_rows(const std::vector<TradeRecord>& trades)
     std::vector<TagRow> rows;
     for (const Group& group : grouping.groups()) {
         const std::vector<double> values = known_realized_values(group.trades);
-        rows.push_back(TagRow{group.key, static_cast<std::int64_t>(group.trades.size()), ReportSum::of(values),
-                              mean_of(values)});
+        rows.push_back(
+            TagRow{group.key, static_cast<std::int64_t>(group.trades.size()), ReportSum::of(values), mean_of(values)});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const TagRow& a, const TagRow& b) { return a.trades > b.trades; });
     return rows;

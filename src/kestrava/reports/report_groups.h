@@ -15,7 +15,7 @@ namespace kestrava {
 // Group rows (name, trades, active, watchlist, closed, realized_pl, win_rate, avg_pl), highest
 // realized P/L first, then more trades first; stable. An empty key groups under "Unknown".
 std::vector<GroupRow> group_performance(const std::vector<TradeRecord>& trades,
-                                    const std::function<QString(const TradeRecord&)>& key_fn);
+                                        const std::function<QString(const TradeRecord&)>& key_fn);
 
 // The compensated mean of report values; none for an empty list.
 std::optional<double> mean_of(const std::vector<double>& values);

@@ -32,9 +32,8 @@ std::vector<ExportRow> report_summary_rows(const Json& report)
             rows.push_back(std::move(row));
         }
     }
-    for (const auto& [section, key] : {std::pair{"strategy", "strategy_rows"},
-                                       std::pair{"symbol", "symbol_rows"},
-                                       std::pair{"tag", "tag_rows"}}) {
+    for (const auto& [section, key] :
+         {std::pair{"strategy", "strategy_rows"}, std::pair{"symbol", "symbol_rows"}, std::pair{"tag", "tag_rows"}}) {
         const Json& group_rows = json_member(report, key);
         if (!group_rows.is_array()) {
             continue;

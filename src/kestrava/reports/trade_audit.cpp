@@ -6,8 +6,8 @@
 
 namespace kestrava {
 
-Json audit_issue(const QString& category, const QString& severity, const QString& trade_id,
-                 const QString& symbol, const QString& message)
+Json audit_issue(const QString& category, const QString& severity, const QString& trade_id, const QString& symbol,
+                 const QString& message)
 {
     Json issue = Json::object();
     issue["category"] = json_text(category);
@@ -39,8 +39,7 @@ std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDa
             add(QStringLiteral("Setup"), high, QStringLiteral("Trade is missing ticker symbol."));
         }
         if (status != ACTIVE_STATUS && status != WATCHLIST_STATUS && !closed) {
-            add(QStringLiteral("Status"), QStringLiteral("Medium"),
-                QStringLiteral("Unknown status: ") + trade.status);
+            add(QStringLiteral("Status"), QStringLiteral("Medium"), QStringLiteral("Unknown status: ") + trade.status);
         }
         if (!has_thesis(trade)) {
             add(journal_quality_category, QStringLiteral("Low"), QStringLiteral("Trade has no saved thesis."));
@@ -83,8 +82,9 @@ std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDa
                     const auto day = expiration_day(leg.expiration);
                     if (day && *day < today) {
                         add(option_leg, QStringLiteral("Medium"),
-                            prefix + QStringLiteral(" expired on %1 and is still open: no close was found to settle it.")
-                                         .arg(day->toString(QStringLiteral("yyyy-MM-dd"))));
+                            prefix +
+                                QStringLiteral(" expired on %1 and is still open: no close was found to settle it.")
+                                    .arg(day->toString(QStringLiteral("yyyy-MM-dd"))));
                     }
                 }
             }

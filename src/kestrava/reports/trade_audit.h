@@ -11,8 +11,8 @@
 namespace kestrava {
 
 // One audit issue: category, severity, trade_id, symbol, message (all texts, in this order).
-Json audit_issue(const QString& category, const QString& severity, const QString& trade_id,
-                 const QString& symbol, const QString& message);
+Json audit_issue(const QString& category, const QString& severity, const QString& trade_id, const QString& symbol,
+                 const QString& message);
 
 // Issues trade by trade in the given order, each trade's checks in their fixed order. A leg of an
 // open trade whose expiration day lies before `today` (default: the local date) is still open

@@ -96,7 +96,8 @@ std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const Q
     try {
         document = common::parse_json_text(bytes.toStdString());
     } catch (const std::exception& error) {
-        throw FileOperationError(QStringLiteral("Not a valid JSON file: %1\n%2").arg(where, QString::fromUtf8(error.what())));
+        throw FileOperationError(
+            QStringLiteral("Not a valid JSON file: %1\n%2").arg(where, QString::fromUtf8(error.what())));
     }
 
     Json chosen = Json::array();

@@ -35,8 +35,7 @@ std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const Q
 
 // Merges `incoming` into `existing` by trade id: an id already present (stored or earlier in the
 // incoming list) is replaced in place, a new id is appended, an empty id is skipped.
-MergeResult merge_trades(const std::vector<TradeRecord>& existing,
-                         const std::vector<TradeRecord>& incoming);
+MergeResult merge_trades(const std::vector<TradeRecord>& existing, const std::vector<TradeRecord>& incoming);
 
 // Normalised copies of every trade (symbol, status, asset type, thesis tags, missing company
 // name); a copy that differs from its trade is stamped and counted as changed.

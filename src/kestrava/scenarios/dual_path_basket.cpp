@@ -85,8 +85,7 @@ QString market_basket_thesis_text(const QString& symbol, const Json& snapshot, c
                                   double move_pct, const QString& strategy_mode)
 {
     const std::optional<double> trend = snapshot_number(snapshot, "move_90d_pct");
-    const QString move_text =
-        trend ? QString::fromStdString(fmt::format("{:+.1f}%", *trend)) : QStringLiteral("n/a");
+    const QString move_text = trend ? QString::fromStdString(fmt::format("{:+.1f}%", *trend)) : QStringLiteral("n/a");
     const Json& regime_value = member(snapshot, "ma_regime");
     QString regime = common::is_empty_value(regime_value) ? QString() : common::json_to_text(regime_value);
     if (regime.isEmpty()) {
@@ -104,7 +103,7 @@ QString market_basket_thesis_text(const QString& symbol, const Json& snapshot, c
              direction == QLatin1String("up") ? QStringLiteral("bullish") : QStringLiteral("bearish"),
              QString::fromStdString(common::format_fixed(move_pct, 1)),
              strategy_mode == QLatin1String("debit_spread") ? QStringLiteral("debit spread")
-                                                             : QStringLiteral("credit spread"));
+                                                            : QStringLiteral("credit spread"));
 }
 
 BasketResult build_market_basket_scenarios(double budget_per_ticker, const BasketOptions& options,
@@ -125,7 +124,7 @@ BasketResult build_market_basket_scenarios(double budget_per_ticker, const Baske
             // A progress display that fails never changes the build; the failure is logged.
             static const auto log = get_logger("kestrava.dual_path_basket");
             log->warn("Market basket progress report failed: {}",
-                         common::exception_trace_text(std::current_exception()));
+                      common::exception_trace_text(std::current_exception()));
         }
     };
 
@@ -197,7 +196,8 @@ std::unique_ptr<BasketBuildHandle> start_market_basket_build(QObject* receiver, 
         [cancel, budget_per_ticker, total_time, services = std::move(services), guard, progress]() {
             BasketOptions options;
             if (progress) {
-                options.progress = [guard, progress](int index, int total, const QString& symbol, const QString& phase) {
+                options.progress = [guard, progress](int index, int total, const QString& symbol,
+                                                     const QString& phase) {
                     if (!guard) {
                         return;
                     }

@@ -20,7 +20,8 @@ DualPathScenarioRecord build_dual_path_scenario(const ScenarioBuildRequest& requ
     const DualPathTimeWindow window =
         resolve_dual_path_window(request.timeframe_mode, request.timeframe_weeks, request.today);
 
-    std::optional<double> spot = context.spot_price && !std::isnan(*context.spot_price) ? context.spot_price : std::nullopt;
+    std::optional<double> spot =
+        context.spot_price && !std::isnan(*context.spot_price) ? context.spot_price : std::nullopt;
     if (!spot || *spot == 0.0) {
         spot = context.previous_close && !std::isnan(*context.previous_close) ? context.previous_close : std::nullopt;
     }

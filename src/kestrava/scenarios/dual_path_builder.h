@@ -24,8 +24,8 @@ struct ScenarioBuildRequest {
     int timeframe_weeks = 2;
     QString conviction_profile = QStringLiteral("balanced");
     QString thesis_text;
-    QString scenario_id;  // empty: a new identifier
-    QString created_at;   // empty: now
+    QString scenario_id;                               // empty: a new identifier
+    QString created_at;                                // empty: now
     std::optional<SymbolLookupResult> symbol_context;  // none: looked up here
     std::optional<std::vector<Json>> option_rows;      // none: the chain is loaded
     std::optional<QDate> today;                        // none: today in New York

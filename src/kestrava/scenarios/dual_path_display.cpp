@@ -32,18 +32,24 @@ QString sign_of(double value)
 
 QString fmt_money(MaybeMoney value)
 {
-    if (!value) return kMissing;
-    if (std::isinf(*value)) return kInfinity;
+    if (!value)
+        return kMissing;
+    if (std::isinf(*value))
+        return kInfinity;
     return QStringLiteral("$") + grouped(*value, 2);
 }
 
 QString fmt_qty(MaybeMoney value)
 {
-    if (!value) return kMissing;
+    if (!value)
+        return kMissing;
     QString text = grouped(*value, 4);
-    if (!std::isfinite(*value)) return text;
-    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    if (!std::isfinite(*value))
+        return text;
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
     return text;
 }
 
@@ -57,35 +63,42 @@ QString fmt_stamp(const QString& value)
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:.(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,6}))?)?([+-]\d{2}:?\d{2}(?::\d{2})?)?)?$)"));
     const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch()) return raw;
+    if (!m.hasMatch())
+        return raw;
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid()) return raw;
+    if (!date.isValid())
+        return raw;
     int hour = 0;
     int minute = 0;
     if (m.capturedLength(4) > 0) {
         const QTime time(m.captured(4).toInt(), m.captured(5).toInt(),
                          m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0);
-        if (!time.isValid()) return raw;
+        if (!time.isValid())
+            return raw;
         hour = time.hour();
         minute = time.minute();
     }
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" %1:%2")
-                                                            .arg(hour, 2, 10, QLatin1Char('0'))
-                                                            .arg(minute, 2, 10, QLatin1Char('0'));
+    return date.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(" %1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
 }
 
 QString signed_money(MaybeMoney value)
 {
-    if (!value) return kMissing;
-    if (std::isinf(*value)) return kInfinity;
+    if (!value)
+        return kMissing;
+    if (std::isinf(*value))
+        return kInfinity;
     return sign_of(*value) + QStringLiteral("$") + grouped(std::fabs(*value), 2);
 }
 
 QString metric_money(MaybeMoney value, bool is_signed)
 {
-    if (!value) return kMissing;
-    if (std::isinf(*value)) return kInfinity;
-    if (is_signed) return sign_of(*value) + QStringLiteral("$") + grouped(std::fabs(*value), 0);
+    if (!value)
+        return kMissing;
+    if (std::isinf(*value))
+        return kInfinity;
+    if (is_signed)
+        return sign_of(*value) + QStringLiteral("$") + grouped(std::fabs(*value), 0);
     return QStringLiteral("$") + grouped(*value, 0);
 }
 
@@ -98,22 +111,30 @@ QString leader_short_text(const DualPathScenarioRecord& scenario)
 {
     const MaybeMoney stock = scenario.stock_lane.current_pnl;
     const MaybeMoney option = scenario.option_lane.current_pnl;
-    if (!stock && !option) return QStringLiteral("Pending");
-    if (!stock) return QStringLiteral("Option");
-    if (!option) return QStringLiteral("Stock");
-    if (std::fabs(*stock - *option) < kTieTolerance) return QStringLiteral("Tied");
+    if (!stock && !option)
+        return QStringLiteral("Pending");
+    if (!stock)
+        return QStringLiteral("Option");
+    if (!option)
+        return QStringLiteral("Stock");
+    if (std::fabs(*stock - *option) < kTieTolerance)
+        return QStringLiteral("Tied");
     return *stock > *option ? QStringLiteral("Stock") : QStringLiteral("Option");
 }
 
 QString comparison_tone(MaybeMoney value, MaybeMoney other, bool higher_is_better)
 {
-    if (!value || !other) return {};
+    if (!value || !other)
+        return {};
     const double left = *value;
     const double right = *other;
-    if (std::isinf(left) && std::isinf(right)) return {};
+    if (std::isinf(left) && std::isinf(right))
+        return {};
     // NaN compares false both ways and below the tolerance never: it takes no tone.
-    if (std::isnan(left) || std::isnan(right)) return {};
-    if (std::fabs(left - right) < kTieTolerance) return {};
+    if (std::isnan(left) || std::isnan(right))
+        return {};
+    if (std::fabs(left - right) < kTieTolerance)
+        return {};
     const bool is_better = higher_is_better ? left > right : left < right;
     return is_better ? QStringLiteral("positive") : QStringLiteral("negative");
 }

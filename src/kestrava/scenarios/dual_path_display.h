@@ -12,10 +12,10 @@ namespace kestrava::dual_path {
 
 using MaybeMoney = std::optional<double>;
 
-QString fmt_money(MaybeMoney value);                 // "$-1,234.50", "∞", "-"
-QString fmt_qty(MaybeMoney value);                   // "12.5", "1,000", "1,234.5679"
-QString fmt_stamp(const QString& value);             // "2024-05-03 14:30" or the trimmed text
-QString signed_money(MaybeMoney value);              // "+$1,234.50", "-$12.00"
+QString fmt_money(MaybeMoney value);                             // "$-1,234.50", "∞", "-"
+QString fmt_qty(MaybeMoney value);                               // "12.5", "1,000", "1,234.5679"
+QString fmt_stamp(const QString& value);                         // "2024-05-03 14:30" or the trimmed text
+QString signed_money(MaybeMoney value);                          // "+$1,234.50", "-$12.00"
 QString metric_money(MaybeMoney value, bool is_signed = false);  // whole dollars: "$12,346", "+$0"
 
 bool is_closed_scenario(const DualPathScenarioRecord& scenario);

@@ -19,14 +19,17 @@ QString esc(const QString& text)
 QString items(const QStringList& list)
 {
     QString out;
-    for (const QString& item : list) out += QStringLiteral("<li>") + esc(item) + QStringLiteral("</li>");
+    for (const QString& item : list)
+        out += QStringLiteral("<li>") + esc(item) + QStringLiteral("</li>");
     return out;
 }
 
 QString json_text(const Json& value)
 {
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    if (value.is_null()) return {};
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_null())
+        return {};
     return QString::fromStdString(value.dump());
 }
 
@@ -37,7 +40,8 @@ QString live_as_of(const DualPathScenarioRecord& scenario)
         const auto it = snapshot.find("as_of");
         if (it != snapshot.end()) {
             const QString as_of = json_text(*it);
-            if (!as_of.trimmed().isEmpty()) return fmt_stamp(as_of);
+            if (!as_of.trimmed().isEmpty())
+                return fmt_stamp(as_of);
         }
     }
     return fmt_stamp(scenario.updated_at);
@@ -47,11 +51,10 @@ QString live_as_of(const DualPathScenarioRecord& scenario)
 
 QString scenario_summary_line(const DualPathScenarioRecord& scenario)
 {
-    const QString direction = scenario.direction == QLatin1String("up") ? QStringLiteral("Bullish")
-                                                                         : QStringLiteral("Bearish");
-    const QString window = scenario.basket_window_label.isEmpty()
-                               ? QString()
-                               : QStringLiteral(" | ") + scenario.basket_window_label;
+    const QString direction =
+        scenario.direction == QLatin1String("up") ? QStringLiteral("Bullish") : QStringLiteral("Bearish");
+    const QString window =
+        scenario.basket_window_label.isEmpty() ? QString() : QStringLiteral(" | ") + scenario.basket_window_label;
     return scenario.symbol + QStringLiteral(" | ") + direction + QStringLiteral(" | ") + scenario.option_lane.label +
            window + QStringLiteral(" | ") + better_performing_lane(scenario);
 }
@@ -62,8 +65,10 @@ QString scenario_status_line(const DualPathScenarioRecord& scenario)
     QString state;
     if (is_closed_scenario(scenario)) {
         QString when = fmt_stamp(scenario.closed_at);
-        if (when.isEmpty()) when = as_of;
-        if (when.isEmpty()) when = QStringLiteral("at expiration");
+        if (when.isEmpty())
+            when = as_of;
+        if (when.isEmpty())
+            when = QStringLiteral("at expiration");
         state = QStringLiteral("Closed ") + when;
     } else {
         state = QStringLiteral("Live marks ") + (as_of.isEmpty() ? QStringLiteral("pending") : as_of);
@@ -82,21 +87,22 @@ QString stock_lane_html(const DualPathScenarioRecord& scenario)
     const bool closed = is_closed_scenario(scenario);
     const QString price_label = closed ? QStringLiteral("Close") : QStringLiteral("Current");
     const QString pnl_label = closed ? QStringLiteral("Closed P/L") : QStringLiteral("Live P/L");
-    const QString target_line = closed && scenario.close_spot_price
-                                    ? QStringLiteral("<b>Close Spot:</b> ") + fmt_money(scenario.close_spot_price) +
-                                          QStringLiteral("<br/>")
-                                    : QString();
+    const QString target_line =
+        closed && scenario.close_spot_price
+            ? QStringLiteral("<b>Close Spot:</b> ") + fmt_money(scenario.close_spot_price) + QStringLiteral("<br/>")
+            : QString();
     return QStringLiteral("<h3>") + esc(lane.label) + QStringLiteral("</h3><p>") + esc(lane.summary) +
            QStringLiteral("</p><p><b>Entry:</b> ") + fmt_money(lane.entry_price) + QStringLiteral("<br/><b>") +
-           price_label + QStringLiteral(":</b> ") + fmt_money(lane.current_price) + QStringLiteral("<br/><b>Size:</b> ") +
-           fmt_qty(lane.share_quantity) + QStringLiteral(" shares<br/>") + target_line + QStringLiteral("<b>Target:</b> ") +
-           fmt_money(lane.target_price) + QStringLiteral(" by ") + esc(scenario.target_date) + QStringLiteral("<br/><b>") +
-           pnl_label + QStringLiteral(":</b> ") + comparative_money(lane.current_pnl, option.current_pnl, true) +
+           price_label + QStringLiteral(":</b> ") + fmt_money(lane.current_price) +
+           QStringLiteral("<br/><b>Size:</b> ") + fmt_qty(lane.share_quantity) + QStringLiteral(" shares<br/>") +
+           target_line + QStringLiteral("<b>Target:</b> ") + fmt_money(lane.target_price) + QStringLiteral(" by ") +
+           esc(scenario.target_date) + QStringLiteral("<br/><b>") + pnl_label + QStringLiteral(":</b> ") +
+           comparative_money(lane.current_pnl, option.current_pnl, true) +
            QStringLiteral("<br/><b>Thesis P/L At Target:</b> ") +
            comparative_money(lane.thesis_pnl, option.target_pnl, true) + QStringLiteral("<br/><b>Max Risk:</b> ") +
            comparative_text(lane.max_loss_text, stock_max_risk_value(lane), option.max_risk, false) +
-           QStringLiteral("</p><p><b>Pros</b></p><ul>") + items(lane.pros) + QStringLiteral("</ul><p><b>Cons</b></p><ul>") +
-           items(lane.cons) + QStringLiteral("</ul>");
+           QStringLiteral("</p><p><b>Pros</b></p><ul>") + items(lane.pros) +
+           QStringLiteral("</ul><p><b>Cons</b></p><ul>") + items(lane.cons) + QStringLiteral("</ul>");
 }
 
 QString option_lane_html(const DualPathScenarioRecord& scenario)
@@ -112,7 +118,8 @@ QString option_lane_html(const DualPathScenarioRecord& scenario)
     if (scenario.live_snapshot.is_object()) {
         const auto it = scenario.live_snapshot.find("option_marks");
         if (it != scenario.live_snapshot.end() && it->is_array()) {
-            for (const Json& mark : *it) marks.push_back(common::json_to_float(mark));
+            for (const Json& mark : *it)
+                marks.push_back(common::json_to_float(mark));
         }
     }
     QString leg_html;
@@ -129,10 +136,11 @@ QString option_lane_html(const DualPathScenarioRecord& scenario)
     return QStringLiteral("<h3>") + esc(lane.label) + QStringLiteral("</h3><p>") + esc(lane.summary) +
            QStringLiteral("</p><p><b>Conviction Mode:</b> ") + esc(lane.conviction_label) +
            QStringLiteral("<br/><b>Contracts:</b> ") + QString::number(lane.contracts) +
-           QStringLiteral("<br/><b>Expiration:</b> ") + esc(lane.expiration) + QStringLiteral("<br/><b>Entry Net:</b> ") +
-           fmt_money(lane.entry_net_price) + QStringLiteral(" per structure<br/><b>") + net_label +
-           QStringLiteral(":</b> ") + fmt_money(lane.current_net_price) + QStringLiteral(" per structure<br/><b>") +
-           pnl_label + QStringLiteral(":</b> ") + comparative_money(lane.current_pnl, stock.current_pnl, true) +
+           QStringLiteral("<br/><b>Expiration:</b> ") + esc(lane.expiration) +
+           QStringLiteral("<br/><b>Entry Net:</b> ") + fmt_money(lane.entry_net_price) +
+           QStringLiteral(" per structure<br/><b>") + net_label + QStringLiteral(":</b> ") +
+           fmt_money(lane.current_net_price) + QStringLiteral(" per structure<br/><b>") + pnl_label +
+           QStringLiteral(":</b> ") + comparative_money(lane.current_pnl, stock.current_pnl, true) +
            QStringLiteral("<br/><b>Thesis P/L At Target:</b> ") +
            comparative_money(lane.target_pnl, stock.thesis_pnl, true) + QStringLiteral("<br/><b>Max Risk:</b> ") +
            comparative_text(lane.max_risk_text, lane.max_risk, stock_max_risk_value(stock), false) +
@@ -140,8 +148,8 @@ QString option_lane_html(const DualPathScenarioRecord& scenario)
            QStringLiteral("<br/><b>Thesis Window:</b> ") + esc(lane.profit_window) +
            QStringLiteral("</p><p><b>Built Legs</b></p><ul>") + leg_html +
            QStringLiteral("</ul><p><b>Why The App Picked It</b></p><ul>") + items(lane.reasons) +
-           QStringLiteral("</ul><p><b>Pros</b></p><ul>") + items(lane.pros) + QStringLiteral("</ul><p><b>Cons</b></p><ul>") +
-           items(lane.cons) + QStringLiteral("</ul>");
+           QStringLiteral("</ul><p><b>Pros</b></p><ul>") + items(lane.pros) +
+           QStringLiteral("</ul><p><b>Cons</b></p><ul>") + items(lane.cons) + QStringLiteral("</ul>");
 }
 
 }  // namespace kestrava::dual_path

@@ -24,8 +24,8 @@ QStringList fit_summary(const QString& symbol, const QString& direction, int hor
     thesis.target_move_high = move_value;
     thesis.target_move_unit = move_unit;
     thesis.risk_preference = QStringLiteral("defined");
-    thesis.short_options = profile.strategy_mode == QLatin1String("credit_spread") ? QStringLiteral("prefer")
-                                                                                  : QStringLiteral("avoid");
+    thesis.short_options =
+        profile.strategy_mode == QLatin1String("credit_spread") ? QStringLiteral("prefer") : QStringLiteral("avoid");
     thesis.volatility_view = QStringLiteral("unknown");
     const std::optional<double> spot = safe_float(member(market_context, "spot_price"));
     thesis.score_priority = score_priority_for(profile, move_pct(move_value, move_unit, spot));

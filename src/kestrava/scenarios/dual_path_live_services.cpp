@@ -44,8 +44,8 @@ std::vector<PickerRecommendation> rank_with_strategy_picker(const PickerThesis& 
     options.limit = limit;
     options.market_context = market_context;
     std::vector<PickerRecommendation> out;
-    for (const strategies::StrategyPickerRecommendation& rec : strategies::rank_strategy_picker_profiles(
-             strategies::build_strategy_picker_thesis(inputs), {}, options)) {
+    for (const strategies::StrategyPickerRecommendation& rec :
+         strategies::rank_strategy_picker_profiles(strategies::build_strategy_picker_thesis(inputs), {}, options)) {
         out.push_back({rec.profile.key, rec.reasons});
     }
     return out;

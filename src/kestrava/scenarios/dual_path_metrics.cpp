@@ -131,7 +131,8 @@ std::optional<double> scenario_stock_thesis_pnl(const DualPathScenarioRecord& sc
     if (!target || !lane.entry_price || !lane.share_quantity) {
         return std::nullopt;
     }
-    const double sign = normalized_text(lane.position_side, QStringLiteral("long")) == QLatin1String("long") ? 1.0 : -1.0;
+    const double sign =
+        normalized_text(lane.position_side, QStringLiteral("long")) == QLatin1String("long") ? 1.0 : -1.0;
     return (*target - *lane.entry_price) * *lane.share_quantity * sign;
 }
 

@@ -12,8 +12,8 @@
 namespace kestrava {
 
 using common::json_member;
-using common::json_to_float;
 using common::json_or_null;
+using common::json_to_float;
 
 namespace {
 
@@ -122,8 +122,8 @@ Json option_lane_from_candidates(const Json& d)
         }
     }
     Json lane = Json::object();
-    for (const char* key : {"strategy_key", "strategy_code", "label", "entry_type", "summary", "profit_window",
-                            "max_risk_text"}) {
+    for (const char* key :
+         {"strategy_key", "strategy_code", "label", "entry_type", "summary", "profit_window", "max_risk_text"}) {
         const Json& value = json_member(chosen, key);
         lane[key] = empty_like(value) ? Json("") : value;
     }
@@ -293,7 +293,8 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
     s.timeframe_label = text_field(json_member(d, "timeframe_label"));
     s.target_date = text_field(json_member(d, "target_date"));
     s.horizon_days = int_with_default(json_member(d, "horizon_days"), 0, 0);
-    s.conviction_profile = text_with_default(json_member(d, "conviction_profile"), QStringLiteral("balanced"), Case::Lower);
+    s.conviction_profile =
+        text_with_default(json_member(d, "conviction_profile"), QStringLiteral("balanced"), Case::Lower);
     s.conviction_label = text_field(json_member(d, "conviction_label"));
     s.entry_spot_price = json_to_float(json_member(d, "entry_spot_price"));
     s.close_spot_price = json_to_float(json_member(d, "close_spot_price"));

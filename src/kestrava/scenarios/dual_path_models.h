@@ -20,8 +20,7 @@ namespace kestrava {
 // infinities and values beyond 64 bits give nothing.
 std::optional<std::int64_t> scenario_as_int(const Json& value);
 
-struct DualPathStockLaneRecord
-{
+struct DualPathStockLaneRecord {
     QString position_side = QStringLiteral("long");
     QString label = QStringLiteral("Long Stock");
     double budget = 0.0;
@@ -44,8 +43,7 @@ struct DualPathStockLaneRecord
     bool operator==(const DualPathStockLaneRecord&) const = default;
 };
 
-struct DualPathOptionLaneRecord
-{
+struct DualPathOptionLaneRecord {
     QString strategy_key;
     QString strategy_code;
     QString label;
@@ -74,8 +72,7 @@ struct DualPathOptionLaneRecord
     bool operator==(const DualPathOptionLaneRecord&) const = default;
 };
 
-struct DualPathScenarioRecord
-{
+struct DualPathScenarioRecord {
     QString scenario_id = new_record_id();
     QString created_at = utc_now_iso();
     QString updated_at = utc_now_iso();

@@ -84,7 +84,7 @@ std::vector<std::vector<const Json*>> strike_ordered_groups(const std::vector<Js
 
 struct PairCandidate {
     double score;
-    const Json* first;   // the bought row (debit) or the sold row (credit)
+    const Json* first;  // the bought row (debit) or the sold row (credit)
     const Json* second;
     double target_pnl;
 };
@@ -120,14 +120,16 @@ QStringList lane_reasons(const LaneRequest& request, const QString& sizing_text)
 double vertical_target_pnl(const QString& right, double long_strike, double short_strike, double net_debit,
                            double target_price)
 {
-    return (target_value(right, long_strike, target_price) - target_value(right, short_strike, target_price) - net_debit) *
+    return (target_value(right, long_strike, target_price) - target_value(right, short_strike, target_price) -
+            net_debit) *
            100.0;
 }
 
 double credit_target_pnl(const QString& right, double short_strike, double long_strike, double net_credit,
                          double target_price)
 {
-    return (net_credit - (target_value(right, short_strike, target_price) - target_value(right, long_strike, target_price))) *
+    return (net_credit -
+            (target_value(right, short_strike, target_price) - target_value(right, long_strike, target_price))) *
            100.0;
 }
 
@@ -200,8 +202,8 @@ std::optional<DualPathOptionLaneRecord> build_long_option_lane(const LaneRequest
     const Json& row = *best.row;
     const double mid = mid_of(row);
     const double delta_abs = std::fabs(row_delta(row).value_or(0.0)) * 100.0;
-    const int contracts = recommended_contracts({request.budget, mid * 100.0, request.target_share_exposure, delta_abs,
-                                                 row_liquidity_cap(row)});
+    const int contracts = recommended_contracts(
+        {request.budget, mid * 100.0, request.target_share_exposure, delta_abs, row_liquidity_cap(row)});
     const QString label = bearish ? QStringLiteral("Long Put") : QStringLiteral("Long Call");
     const double risk_cash = cents(mid * contracts * 100.0);
 
@@ -225,10 +227,11 @@ std::optional<DualPathOptionLaneRecord> build_long_option_lane(const LaneRequest
     lane.summary = QStringLiteral("Buy %1 %2 contract%3 near the thesis window for maximum convexity.")
                        .arg(contracts)
                        .arg(label, plural(contracts));
-    lane.reasons = lane_reasons(request, QStringLiteral("Sized to %1 contract%2 so the option lane stays closer to the "
-                                                        "stock lane's share exposure instead of maxing out cheap premium.")
-                                             .arg(contracts)
-                                             .arg(plural(contracts)));
+    lane.reasons =
+        lane_reasons(request, QStringLiteral("Sized to %1 contract%2 so the option lane stays closer to the "
+                                             "stock lane's share exposure instead of maxing out cheap premium.")
+                                  .arg(contracts)
+                                  .arg(plural(contracts)));
     lane.pros = {QStringLiteral("Highest upside convexity if the move happens quickly."),
                  QStringLiteral("Defined max loss equal to premium paid."),
                  QStringLiteral("Simple one-leg structure to track.")};
@@ -254,8 +257,8 @@ std::optional<DualPathOptionLaneRecord> build_debit_spread_lane(const LaneReques
         const Json& short_row = bearish ? low_row : high_row;
         const double long_strike = strike_of(long_row);
         const double short_strike = strike_of(short_row);
-        if (!debit_spread_sane({bearish, long_strike, short_strike, request.spot, request.target_price, &long_row,
-                                &short_row})) {
+        if (!debit_spread_sane(
+                {bearish, long_strike, short_strike, request.spot, request.target_price, &long_row, &short_row})) {
             return;
         }
         const double net_debit = mid_of(long_row) - mid_of(short_row);
@@ -315,7 +318,8 @@ std::optional<DualPathOptionLaneRecord> build_debit_spread_lane(const LaneReques
     lane.profit_window = QStringLiteral("Best when the thesis reaches the expected move zone before expiration.");
     lane.max_risk_text = QStringLiteral("Maximum loss is the total debit paid: $%1.").arg(money(max_risk));
     lane.max_profit_text =
-        QStringLiteral("Maximum profit is capped near $%1 if the spread finishes fully in the money.").arg(money(max_profit));
+        QStringLiteral("Maximum profit is capped near $%1 if the spread finishes fully in the money.")
+            .arg(money(max_profit));
     lane.summary = QStringLiteral("Use a %1 to define risk while targeting the forecast move with less premium than an "
                                   "outright long option.")
                        .arg(label);
@@ -349,8 +353,8 @@ std::optional<DualPathOptionLaneRecord> build_credit_spread_lane(const LaneReque
         const Json& long_row = bearish ? high_row : low_row;
         const double short_strike = strike_of(short_row);
         const double long_strike = strike_of(long_row);
-        if (!credit_spread_sane({bearish, long_strike, short_strike, request.spot, request.target_price, &long_row,
-                                 &short_row})) {
+        if (!credit_spread_sane(
+                {bearish, long_strike, short_strike, request.spot, request.target_price, &long_row, &short_row})) {
             return;
         }
         const double net_credit = mid_of(short_row) - mid_of(long_row);
@@ -411,15 +415,17 @@ std::optional<DualPathOptionLaneRecord> build_credit_spread_lane(const LaneReque
     lane.max_risk = max_risk;
     lane.target_pnl = cents(best.target_pnl * contracts);
     lane.current_pnl = 0.0;
-    lane.profit_window = QStringLiteral("Can win if price stays on the correct side of the short strike by expiration.");
+    lane.profit_window =
+        QStringLiteral("Can win if price stays on the correct side of the short strike by expiration.");
     lane.max_risk_text = QStringLiteral("Maximum loss is capped near $%1.").arg(money(max_risk));
     lane.max_profit_text = QStringLiteral("Maximum profit is the collected credit, about $%1.").arg(money(max_profit));
     lane.summary =
         QStringLiteral("Use a %1 to give the thesis more room for error while keeping risk fully defined.").arg(label);
-    lane.reasons = lane_reasons(request, QStringLiteral("Sized to %1 spread%2 so the option lane stays comparable to the "
-                                                        "stock lane instead of selling excessive contract count.")
-                                             .arg(contracts)
-                                             .arg(plural(contracts)));
+    lane.reasons =
+        lane_reasons(request, QStringLiteral("Sized to %1 spread%2 so the option lane stays comparable to the "
+                                             "stock lane instead of selling excessive contract count.")
+                                  .arg(contracts)
+                                  .arg(plural(contracts)));
     lane.pros = {QStringLiteral("Defined risk with more room for error than a debit spread."),
                  QStringLiteral("Can profit even if the move is smaller than the full thesis target."),
                  QStringLiteral("Often uses less of the risk budget than stock or long-premium trades.")};

@@ -24,10 +24,10 @@ enum class FileState { Missing, Readable, Unreadable };
 // What one read of the scenario file found.
 struct ScenarioFileRead {
     FileState state = FileState::Missing;
-    QString error;                              // why the file is unreadable
-    bool log_failure = true;                    // a top level that is no object is not logged
+    QString error;                                  // why the file is unreadable
+    bool log_failure = true;                        // a top level that is no object is not logged
     std::vector<DualPathScenarioRecord> scenarios;  // in file order
-    std::vector<Json> kept;                     // stored elements that are no readable scenario
+    std::vector<Json> kept;                         // stored elements that are no readable scenario
 };
 
 ScenarioFileRead unreadable(const QString& error, bool log = true)
@@ -77,8 +77,8 @@ ScenarioFileRead read_scenario_file(const QString& path)
         try {
             r.scenarios.push_back(DualPathScenarioRecord::from_dict(std::move(item)));
         } catch (const std::exception& e) {
-            store_logger()->error("Skipped unreadable What IF? scenario: path={} index={} error={}",
-                                  path.toStdString(), i, e.what());
+            store_logger()->error("Skipped unreadable What IF? scenario: path={} index={} error={}", path.toStdString(),
+                                  i, e.what());
             r.kept.push_back(std::move(item));
         }
     }
@@ -213,7 +213,7 @@ void DualPathStore::upsert_scenario(DualPathScenarioRecord& scenario)
 }
 
 std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathScenarioRecord>& changes,
-                                                   const MergeFn& merge)
+                                                    const MergeFn& merge)
 {
     std::vector<QString> replaced;
     if (changes.empty()) {
@@ -223,9 +223,8 @@ std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathSc
     sort_scenarios_newest_first(r.scenarios);
     const QString now = utc_now_iso();
     for (const DualPathScenarioRecord& change : changes) {
-        const auto first = std::find_if(r.scenarios.begin(), r.scenarios.end(), [&change](const auto& s) {
-            return s.scenario_id == change.scenario_id;
-        });
+        const auto first = std::find_if(r.scenarios.begin(), r.scenarios.end(),
+                                        [&change](const auto& s) { return s.scenario_id == change.scenario_id; });
         if (first == r.scenarios.end()) {
             continue;
         }
@@ -257,9 +256,8 @@ bool DualPathStore::delete_scenario(const QString& scenario_id)
         return false;  // nothing readable to remove; an unreadable file is never written
     }
     sort_scenarios_newest_first(r.scenarios);
-    const auto removed = std::erase_if(r.scenarios, [&key](const DualPathScenarioRecord& s) {
-        return s.scenario_id == key;
-    });
+    const auto removed =
+        std::erase_if(r.scenarios, [&key](const DualPathScenarioRecord& s) { return s.scenario_id == key; });
     if (removed == 0) {
         return false;
     }
@@ -278,9 +276,8 @@ int DualPathStore::delete_basket_window(const QString& basket_window_id)
         return 0;
     }
     sort_scenarios_newest_first(r.scenarios);
-    const auto removed = std::erase_if(r.scenarios, [&key](const DualPathScenarioRecord& s) {
-        return s.basket_window_id.trimmed() == key;
-    });
+    const auto removed = std::erase_if(
+        r.scenarios, [&key](const DualPathScenarioRecord& s) { return s.basket_window_id.trimmed() == key; });
     if (removed == 0) {
         return 0;
     }

@@ -49,8 +49,8 @@ public:
     // time and put in place of every stored scenario with that id; a change whose scenario is no
     // longer stored is skipped. Sorts newest first and writes when anything was replaced. The ids
     // replaced, in the order of `changes`. Throws as save_scenarios; the file is then unchanged.
-    using MergeFn = std::function<DualPathScenarioRecord(DualPathScenarioRecord stored,
-                                                         const DualPathScenarioRecord& change)>;
+    using MergeFn =
+        std::function<DualPathScenarioRecord(DualPathScenarioRecord stored, const DualPathScenarioRecord& change)>;
     std::vector<QString> merge_scenarios(const std::vector<DualPathScenarioRecord>& changes, const MergeFn& merge);
     // Removes every scenario with that id (trimmed; blank ids remove nothing and read nothing).
     bool delete_scenario(const QString& scenario_id);

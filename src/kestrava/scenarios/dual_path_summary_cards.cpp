@@ -21,7 +21,7 @@ std::vector<SummaryCardTexts> summary_card_texts(const std::vector<DualPathScena
 {
     const DualPathTotals totals = summarize_dual_path_scenarios(scenarios);
     const QString caption = scope_key == QLatin1String("market_basket") ? QStringLiteral("Market Basket scope")
-                                                                         : QStringLiteral("My Trades scope");
+                                                                        : QStringLiteral("My Trades scope");
     auto card = [](const QString& key, const LaneTotals& values, bool is_signed, QStringList footer) {
         return SummaryCardTexts{key, metric_money(values.stock, is_signed), metric_money(values.option, is_signed),
                                 std::move(footer)};

@@ -62,7 +62,8 @@ DualPathConvictionProfile conviction_profile_for(const QString& key)
     return *balanced;
 }
 
-DualPathConvictionProfile effective_profile(const DualPathConvictionProfile& profile, const QString& strategy_mode_override)
+DualPathConvictionProfile effective_profile(const DualPathConvictionProfile& profile,
+                                            const QString& strategy_mode_override)
 {
     const QString mode = normalized_text(strategy_mode_override);
     static const QStringList modes{QStringLiteral("long_option"), QStringLiteral("debit_spread"),

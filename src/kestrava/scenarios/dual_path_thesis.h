@@ -33,14 +33,16 @@ std::vector<std::pair<QString, QString>> conviction_profile_choices();
 // The profile of a key (trimmed, lower-cased); anything else gives "balanced".
 DualPathConvictionProfile conviction_profile_for(const QString& key);
 // The profile with a different strategy mode when the override (trimmed, lower-cased) names one.
-DualPathConvictionProfile effective_profile(const DualPathConvictionProfile& profile, const QString& strategy_mode_override);
+DualPathConvictionProfile effective_profile(const DualPathConvictionProfile& profile,
+                                            const QString& strategy_mode_override);
 
 // The Friday on or after `today`.
 QDate next_friday(const QDate& today);
 // The calendar date in New York now (the clock of trade/trade_models.h).
 QDate new_york_today();
 // The target window of a time frame. `today` defaults to new_york_today().
-DualPathTimeWindow resolve_dual_path_window(const QString& mode, int weeks = 2, std::optional<QDate> today = std::nullopt);
+DualPathTimeWindow resolve_dual_path_window(const QString& mode, int weeks = 2,
+                                            std::optional<QDate> today = std::nullopt);
 
 // The thesis move in percent: a dollar move ("usd") divided by spot, any other unit as given;
 // nothing for a move of 0 or below, or a dollar move without a positive spot.

@@ -198,8 +198,7 @@ void ChartWidget::finalize_layout(const std::vector<QDateTime>& xs)
 {
     // Date axis with a 2 % margin at each end; the y range fits the data.
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
-    const double span_days =
-        xs.empty() ? 0.0 : static_cast<double>(xs.front().secsTo(xs.back())) / 86400.0;
+    const double span_days = xs.empty() ? 0.0 : static_cast<double>(xs.front().secsTo(xs.back())) / 86400.0;
     ticker->setDateTimeFormat(span_days < 2.0 ? QStringLiteral("hh:mm") : QStringLiteral("yyyy-MM-dd"));
     if (!xs.empty() && xs.front().timeSpec() == Qt::TimeZone) {
         ticker->setTimeZone(xs.front().timeZone());
@@ -225,7 +224,8 @@ void ChartWidget::finalize_layout(const std::vector<QDateTime>& xs)
         }
     }
     if (found) {
-        const double ypad = (y.upper - y.lower) > 0 ? (y.upper - y.lower) * 0.05 : std::max(1.0, std::fabs(y.lower) * 0.01);
+        const double ypad =
+            (y.upper - y.lower) > 0 ? (y.upper - y.lower) * 0.05 : std::max(1.0, std::fabs(y.lower) * 0.01);
         plot_->yAxis->setRange(y.lower - ypad, y.upper + ypad);
     }
 

@@ -32,8 +32,8 @@ public:
     // Replace the drawing; empty `xs` or `close` leave it untouched. `close` must hold one value per
     // entry of `xs` (std::invalid_argument otherwise, before anything changes).
     void plot_price_series(const std::vector<QDateTime>& xs, const std::vector<double>& close, const QString& title);
-    void plot_price_with_mas(const std::vector<QDateTime>& xs, const std::vector<double>& close, const MaLines& ma_lines,
-                             const QString& title);
+    void plot_price_with_mas(const std::vector<QDateTime>& xs, const std::vector<double>& close,
+                             const MaLines& ma_lines, const QString& title);
 
     // Empties the drawing without repainting; callers that want it shown call request_repaint().
     void clear_axes();

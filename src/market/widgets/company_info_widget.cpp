@@ -121,8 +121,7 @@ void CompanyInfoWidget::set_symbol(const QString& symbol)
     QPointer<CompanyInfoWidget> origin(this);
     std::shared_ptr<quote::QuoteClient> client = quote::default_client();
     run_in_pool(
-        QCoreApplication::instance(),
-        [sym, client] { return fetch_company_info_best_effort(sym, client.get()); },
+        QCoreApplication::instance(), [sym, client] { return fetch_company_info_best_effort(sym, client.get()); },
         [sym, origin](const CompanyInfo& info) { deliver(sym, info, origin); },
         [sym, origin](const QString&) { deliver(sym, fallback_company_info(sym), origin); });
 }
@@ -161,8 +160,8 @@ void CompanyInfoWidget::apply_info(const CompanyInfo& info)
     earnings_label_->setText(format_label_html(info.earnings_date_text));
     consensus_label_->setText(format_consensus_html(info.consensus_text));
     trend_label_->setText(format_trend_html(info.trend_text));
-    profile_link_->setText(QStringLiteral("<a href=\"") + html_escape(info.yahoo_profile_url)
-                           + QStringLiteral("\">Profile</a>"));
+    profile_link_->setText(QStringLiteral("<a href=\"") + html_escape(info.yahoo_profile_url) +
+                           QStringLiteral("\">Profile</a>"));
 }
 
 std::optional<CompanyInfo> CompanyInfoWidget::cached_info(const QString& symbol)

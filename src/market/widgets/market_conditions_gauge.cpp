@@ -89,9 +89,9 @@ void MarketConditionsGaugeCard::build_ui()
     };
     line1_ = make_line(QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Advisory %1").arg(kDash),
                        color("text", "#111827"));
-    line2_ = make_line(QStringLiteral("Trend %1 | Vol %1 | Shock %1 | Breadth %1 | As of %1  |  <b>Click for Why</b>")
-                           .arg(kDash),
-                       color("muted", "#6b7280"));
+    line2_ = make_line(
+        QStringLiteral("Trend %1 | Vol %1 | Shock %1 | Breadth %1 | As of %1  |  <b>Click for Why</b>").arg(kDash),
+        color("muted", "#6b7280"));
 }
 
 void MarketConditionsGaugeCard::showEvent(QShowEvent* event)
@@ -127,8 +127,8 @@ void MarketConditionsGaugeCard::refresh()
     }
     loading_ = true;
     const QString muted = color("muted", "#6b7280");
-    line1_->setText(QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Loading market conditions...")
-                        .arg(kDash));
+    line1_->setText(
+        QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Loading market conditions...").arg(kDash));
     line2_->setText(QStringLiteral("<span style='color:") + muted +
                     QStringLiteral(";'>Trend %1 | Vol %1 | Shock %1 | Breadth %1 | As of %1</span>  |  "
                                    "<b>Click for Why</b>")
@@ -171,9 +171,10 @@ void MarketConditionsGaugeCard::on_snapshots_failed(const QString& error_text)
     loading_ = false;
     latest_result_.reset();
     latest_snapshots_ = Json::object();
-    line1_->setText(QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Market gauge unavailable").arg(kDash));
-    const QString shown = error_text.isEmpty() ? QStringLiteral("Data unavailable. Click to retry later.")
-                                               : html_escape(error_text);
+    line1_->setText(
+        QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Market gauge unavailable").arg(kDash));
+    const QString shown =
+        error_text.isEmpty() ? QStringLiteral("Data unavailable. Click to retry later.") : html_escape(error_text);
     line2_->setText(QStringLiteral("<span style='color:") + color("muted", "#6b7280") + QStringLiteral(";'>") + shown +
                     QStringLiteral("</span>  |  <b>Click for Why</b>"));
 }

@@ -56,10 +56,18 @@ QString market_conditions_why_text(const MarketConditionsGaugeResult& r)
     }
     lines << QString();
     lines << QStringLiteral("Subscores (0-100):");
-    lines << QStringLiteral("- Trend Regime: %1 (%2)").arg(r.trend_score).arg(pick(trend, "Bullish", "Neutral", "Bearish"));
-    lines << QStringLiteral("- Volatility Regime: %1 (%2)").arg(r.volatility_score).arg(pick(vol, "Calm", "Normal", "Stressed"));
-    lines << QStringLiteral("- Directional Shock: %1 (%2)").arg(r.shock_score).arg(pick(shock, "Stable", "Swinging", "Extreme"));
-    lines << QStringLiteral("- Breadth/Participation: %1 (%2)").arg(r.breadth_score).arg(pick(breadth, "Broad", "Mixed", "Narrow"));
+    lines << QStringLiteral("- Trend Regime: %1 (%2)")
+                 .arg(r.trend_score)
+                 .arg(pick(trend, "Bullish", "Neutral", "Bearish"));
+    lines << QStringLiteral("- Volatility Regime: %1 (%2)")
+                 .arg(r.volatility_score)
+                 .arg(pick(vol, "Calm", "Normal", "Stressed"));
+    lines << QStringLiteral("- Directional Shock: %1 (%2)")
+                 .arg(r.shock_score)
+                 .arg(pick(shock, "Stable", "Swinging", "Extreme"));
+    lines << QStringLiteral("- Breadth/Participation: %1 (%2)")
+                 .arg(r.breadth_score)
+                 .arg(pick(breadth, "Broad", "Mixed", "Narrow"));
     lines << QString();
     lines << QStringLiteral("Why:");
     const QStringList sentences = {

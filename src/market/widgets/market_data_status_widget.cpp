@@ -158,10 +158,12 @@ void MarketDataStatusWidget::apply(const option_chain::MarketDataStatus& status,
     const QString compact = option_chain::compact_provider_label(provider_label_);
     if (!compact.isEmpty()) {
         const QString border = palette_.value(QStringLiteral("border"), QStringLiteral("#cfd6dd"));
-        const QString chip_bg = is_dark_ ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.04)");
+        const QString chip_bg =
+            is_dark_ ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(0,0,0,0.04)");
         feed_->setText(QStringLiteral("Feed: ") + compact);
         feed_->setStyleSheet(QStringLiteral("QLabel#marketDataFeedIndicator {color: ") + muted +
-                             QStringLiteral(";background: ") + chip_bg + QStringLiteral(";border: 1px solid ") + border +
+                             QStringLiteral(";background: ") + chip_bg + QStringLiteral(";border: 1px solid ") +
+                             border +
                              QStringLiteral(";border-radius: 4px;padding: 2px 7px;font-size: 11px;font-weight: 700;}"));
         feed_->setVisible(true);
     } else {

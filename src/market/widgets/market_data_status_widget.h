@@ -31,7 +31,8 @@ public:
 
     // Without settings the stored appearance settings are loaded. The refresh period is at least
     // 10 seconds (a fraction is cut off).
-    explicit MarketDataStatusWidget(QWidget* parent = nullptr, const QString& tz_name = QStringLiteral("America/New_York"),
+    explicit MarketDataStatusWidget(QWidget* parent = nullptr,
+                                    const QString& tz_name = QStringLiteral("America/New_York"),
                                     double refresh_seconds = 60, const UiSettings* ui_settings = nullptr,
                                     UtcClock clock = {});
 

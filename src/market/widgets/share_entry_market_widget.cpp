@@ -104,9 +104,9 @@ void ShareEntryMarketWidget::build_ui()
     stats_grid->setHorizontalSpacing(scaled(10));
     stats_grid->setVerticalSpacing(scaled(4));
     const std::pair<QLabel**, QString> values[] = {
-        {&spot_lbl_, QStringLiteral("Spot: ") + kDash},   {&today_lbl_, QStringLiteral("Today: ") + kDash},
-        {&move7_lbl_, QStringLiteral("7D: ") + kDash},    {&ma20_lbl_, QStringLiteral("MA20: ") + kDash},
-        {&ma50_lbl_, QStringLiteral("MA50: ") + kDash},   {&ma200_lbl_, QStringLiteral("MA200: ") + kDash},
+        {&spot_lbl_, QStringLiteral("Spot: ") + kDash}, {&today_lbl_, QStringLiteral("Today: ") + kDash},
+        {&move7_lbl_, QStringLiteral("7D: ") + kDash},  {&ma20_lbl_, QStringLiteral("MA20: ") + kDash},
+        {&ma50_lbl_, QStringLiteral("MA50: ") + kDash}, {&ma200_lbl_, QStringLiteral("MA200: ") + kDash},
     };
     int index = 0;
     for (const auto& [field, initial] : values) {
@@ -124,7 +124,8 @@ void ShareEntryMarketWidget::build_ui()
         chart_intraday_title_ = intraday.title;
         chart_intraday_meta_ = intraday.meta;
         chart_intraday_ = intraday.chart;
-        const ChartCard daily7 = build_chart_card(QStringLiteral("7 Trading Days"), QStringLiteral("Short-term closing trend"));
+        const ChartCard daily7 =
+            build_chart_card(QStringLiteral("7 Trading Days"), QStringLiteral("Short-term closing trend"));
         chart_7d_title_ = daily7.title;
         chart_7d_meta_ = daily7.meta;
         chart_7d_ = daily7.chart;
@@ -139,7 +140,8 @@ void ShareEntryMarketWidget::build_ui()
     root->addWidget(meta_);
 }
 
-ShareEntryMarketWidget::ChartCard ShareEntryMarketWidget::build_chart_card(const QString& title, const QString& subtitle)
+ShareEntryMarketWidget::ChartCard ShareEntryMarketWidget::build_chart_card(const QString& title,
+                                                                           const QString& subtitle)
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("shareEntryChartCard"));
@@ -206,8 +208,8 @@ void ShareEntryMarketWidget::on_payload_failed(const QString& symbol, const QStr
         return;
     }
     clear();
-    summary_->setText(QStringLiteral("Failed to load market context for ") + html_escape(symbol)
-                      + QStringLiteral(": ") + html_escape(error));
+    summary_->setText(QStringLiteral("Failed to load market context for ") + html_escape(symbol) +
+                      QStringLiteral(": ") + html_escape(error));
     company_name_->setText(QString());
     emit spot_updated(sym, std::nullopt);
 }
@@ -217,11 +219,12 @@ void ShareEntryMarketWidget::apply_payload(const ShareEntryMarketPayload& payloa
     const Json snap = payload.snapshot.is_object() ? payload.snapshot : Json::object();
     const QString symbol = payload.symbol.trimmed().toUpper();
 
-    summary_->setText(QStringLiteral("<b>") + html_escape(symbol) + QStringLiteral("</b>  Regime: <b>")
-                      + html_escape(regime_text(snap)) + QStringLiteral("</b>"));
+    summary_->setText(QStringLiteral("<b>") + html_escape(symbol) + QStringLiteral("</b>  Regime: <b>") +
+                      html_escape(regime_text(snap)) + QStringLiteral("</b>"));
     company_name_->setText(payload.company_name);
-    spot_lbl_->setText(payload.spot ? QStringLiteral("Spot: ") + QString::fromStdString(fmt::format("{:.4f}", *payload.spot))
-                                    : QStringLiteral("Spot: ") + kDash);
+    spot_lbl_->setText(payload.spot
+                           ? QStringLiteral("Spot: ") + QString::fromStdString(fmt::format("{:.4f}", *payload.spot))
+                           : QStringLiteral("Spot: ") + kDash);
     today_lbl_->setText(fmt_dist(QStringLiteral("Today"), snapshot_number(snap, "move_today_pct")));
     move7_lbl_->setText(fmt_dist(QStringLiteral("7D"), snapshot_number(snap, "move_7d_pct")));
     ma20_lbl_->setText(fmt_dist(QStringLiteral("MA20"), snapshot_number(snap, "dist_ma20_pct")));
@@ -251,8 +254,8 @@ void ShareEntryMarketWidget::apply_payload(const ShareEntryMarketPayload& payloa
 
     const QString as_of = snapshot_text(snap, "as_of").trimmed();
     const auto range = snapshot_number(snap, "range_90d_pct");
-    meta_->setText(QStringLiteral("As of: ") + (as_of.isEmpty() ? kDash : as_of)
-                   + QStringLiteral("   \u2022   90D range: ") + (range ? fmt_pct(range) : kDash));
+    meta_->setText(QStringLiteral("As of: ") + (as_of.isEmpty() ? kDash : as_of) +
+                   QStringLiteral("   \u2022   90D range: ") + (range ? fmt_pct(range) : kDash));
     emit spot_updated(symbol, payload.spot);
 }
 
@@ -311,8 +314,8 @@ QString ShareEntryMarketWidget::color(std::optional<double> value) const
 
 QString ShareEntryMarketWidget::fmt_dist(const QString& label, std::optional<double> pct) const
 {
-    return label + QStringLiteral(": <span style='color:") + color(pct) + QStringLiteral(";'>") + fmt_pct(pct)
-           + QStringLiteral("</span>");
+    return label + QStringLiteral(": <span style='color:") + color(pct) + QStringLiteral(";'>") + fmt_pct(pct) +
+           QStringLiteral("</span>");
 }
 
 }  // namespace common

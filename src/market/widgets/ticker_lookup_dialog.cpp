@@ -162,7 +162,8 @@ void TickerLookupDialog::start_search()
 {
     const QString query = query_edit->text().trimmed();
     if (query.isEmpty()) {
-        show_information(this, QStringLiteral("Enter a search"), QStringLiteral("Type a company name (or ticker) to search."));
+        show_information(this, QStringLiteral("Enter a search"),
+                         QStringLiteral("Type a company name (or ticker) to search."));
         return;
     }
     results_.clear();

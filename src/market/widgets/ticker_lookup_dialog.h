@@ -73,9 +73,9 @@ private:
     UiSettings ui_settings_;
     QList<TickerLookupResult> results_;
     QStringList selected_;
-    QPointer<QThread> thread_;  // deletes itself once finished
+    QPointer<QThread> thread_;                   // deletes itself once finished
     std::shared_ptr<std::atomic<bool>> cancel_;  // aborts the current search's request
-    quint64 search_serial_ = 0;  // reports of any other search are dropped
+    quint64 search_serial_ = 0;                  // reports of any other search are dropped
 };
 
 }  // namespace common

@@ -33,8 +33,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == table_) {
-            if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
-                || event->type() == QEvent::Polish) {
+            if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+                event->type() == QEvent::Polish) {
                 apply_cap();
             }
             return false;

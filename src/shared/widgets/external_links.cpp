@@ -37,8 +37,7 @@ void route_links_to_external_opener(QTextBrowser* browser)
     }
     browser->setOpenExternalLinks(false);
     browser->setOpenLinks(false);
-    QObject::connect(browser, &QTextBrowser::anchorClicked, browser,
-                     [](const QUrl& url) { open_external_url(url); });
+    QObject::connect(browser, &QTextBrowser::anchorClicked, browser, [](const QUrl& url) { open_external_url(url); });
 }
 
 }  // namespace common

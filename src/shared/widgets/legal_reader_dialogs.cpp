@@ -12,8 +12,7 @@
 
 namespace common {
 
-RtfDocumentReaderDialog::RtfDocumentReaderDialog(const QString& title, const QString& path,
-                                                 QWidget* parent)
+RtfDocumentReaderDialog::RtfDocumentReaderDialog(const QString& title, const QString& path, QWidget* parent)
     : QDialog(parent), title_(title), path_(path)
 {
     setWindowTitle(title_);
@@ -57,25 +56,19 @@ void RtfDocumentReaderDialog::build_ui()
 }
 
 EulaReaderDialog::EulaReaderDialog(QWidget* parent)
-    : RtfDocumentReaderDialog(QStringLiteral("End User License Agreement (EULA)"),
-                              eula_document_path(), parent)
-{
-}
+    : RtfDocumentReaderDialog(QStringLiteral("End User License Agreement (EULA)"), eula_document_path(), parent)
+{}
 
 BetaTesterAgreementReaderDialog::BetaTesterAgreementReaderDialog(QWidget* parent)
-    : RtfDocumentReaderDialog(QStringLiteral("Beta Tester Agreement"),
-                              beta_tester_agreement_document_path(), parent)
-{
-}
+    : RtfDocumentReaderDialog(QStringLiteral("Beta Tester Agreement"), beta_tester_agreement_document_path(), parent)
+{}
 
 ProductionTermsReaderDialog::ProductionTermsReaderDialog(QWidget* parent)
     : RtfDocumentReaderDialog(QStringLiteral("Terms"), terms_document_path(), parent)
-{
-}
+{}
 
 TradingRiskReaderDialog::TradingRiskReaderDialog(QWidget* parent)
     : RtfDocumentReaderDialog(QStringLiteral("Trading Risk"), trading_risk_document_path(), parent)
-{
-}
+{}
 
 }  // namespace common

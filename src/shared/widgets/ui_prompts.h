@@ -11,19 +11,19 @@ namespace common {
 
 struct UiPrompts {
     // Returns the chosen path, or an empty text on Cancel.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& start,
-                                              const QString& filter)>;
+    using FileChooser =
+        std::function<QString(QWidget* parent, const QString& title, const QString& start, const QString& filter)>;
     // Returns true only for Yes (No is the default button).
     using Question = std::function<bool(QWidget* parent, const QString& title, const QString& text)>;
     using Notice = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 
-    FileChooser open_file;         // open-file dialog starting in `start` (a folder)
-    FileChooser save_file;         // save-file dialog with `start` preselected (folder + name)
-    Question question;             // question box, Yes/No
-    Question warning_question;     // warning box, Yes/No
-    Notice information;            // information box, OK
-    Notice warning;                // warning box, OK
-    Notice critical;               // critical box, OK
+    FileChooser open_file;      // open-file dialog starting in `start` (a folder)
+    FileChooser save_file;      // save-file dialog with `start` preselected (folder + name)
+    Question question;          // question box, Yes/No
+    Question warning_question;  // warning box, Yes/No
+    Notice information;         // information box, OK
+    Notice warning;             // warning box, OK
+    Notice critical;            // critical box, OK
 
     // The toolkit's standard modal dialogs.
     static UiPrompts standard();

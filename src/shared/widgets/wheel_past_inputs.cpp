@@ -16,8 +16,8 @@ constexpr char COVERED_PROPERTY[] = "passesWheelPastInputs";
 
 bool is_input(const QObject* object)
 {
-    return qobject_cast<const QAbstractSpinBox*>(object) != nullptr
-        || qobject_cast<const QComboBox*>(object) != nullptr;
+    return qobject_cast<const QAbstractSpinBox*>(object) != nullptr ||
+           qobject_cast<const QComboBox*>(object) != nullptr;
 }
 
 bool is_covered(const QWidget* input)

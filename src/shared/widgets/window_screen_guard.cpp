@@ -32,8 +32,8 @@ bool is_wayland_session()
     if (QGuiApplication::instance() != nullptr) {
         platform = QGuiApplication::platformName();
     }
-    return is_wayland_session_for(qEnvironmentVariable("XDG_SESSION_TYPE"),
-                                  qEnvironmentVariable("WAYLAND_DISPLAY"), platform);
+    return is_wayland_session_for(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                  platform);
 }
 
 QScreen* target_widget_screen(const QWidget* widget)
@@ -67,11 +67,9 @@ void clamp_top_level_widget_to_screen(QWidget* widget)
     if (!area.isValid()) {
         return;
     }
-    const WindowSize bounded = bounded_window_size(
-        {widget->width(), widget->height(), widget->minimumWidth(), widget->minimumHeight(),
-         area.width(), area.height()});
-    if (widget->minimumWidth() != bounded.min_width
-        || widget->minimumHeight() != bounded.min_height) {
+    const WindowSize bounded = bounded_window_size({widget->width(), widget->height(), widget->minimumWidth(),
+                                                    widget->minimumHeight(), area.width(), area.height()});
+    if (widget->minimumWidth() != bounded.min_width || widget->minimumHeight() != bounded.min_height) {
         widget->setMinimumSize(bounded.min_width, bounded.min_height);
     }
     if (widget->width() != bounded.width || widget->height() != bounded.height) {
@@ -81,16 +79,14 @@ void clamp_top_level_widget_to_screen(QWidget* widget)
         return;  // Wayland windows may be resized but never positioned by the client.
     }
     const QRect frame = widget->frameGeometry();
-    const WindowOrigin origin = bounded_window_origin({frame.x(), frame.y(), frame.width(),
-                                                       frame.height(), area.left(), area.top(),
-                                                       area.width(), area.height()});
+    const WindowOrigin origin = bounded_window_origin(
+        {frame.x(), frame.y(), frame.width(), frame.height(), area.left(), area.top(), area.width(), area.height()});
     if (frame.x() != origin.x || frame.y() != origin.y) {
         widget->move(origin.x, origin.y);
     }
 }
 
-WindowSize adaptive_window_geometry_for_widget(const QWidget* widget,
-                                               const AdaptiveWidgetGeometryArgs& a)
+WindowSize adaptive_window_geometry_for_widget(const QWidget* widget, const AdaptiveWidgetGeometryArgs& a)
 {
     QScreen* screen = widget != nullptr ? target_widget_screen(widget) : nullptr;
     if (screen == nullptr) {
@@ -124,14 +120,12 @@ int table_minimum_height_for_rows(const QTableView* table, int visible_rows, int
     if (row_height <= 0) {
         row_height = std::max(MIN_DIMENSION_PX / 12, table->fontMetrics().height() + 8);
     }
-    const int header_height =
-        table->horizontalHeader() ? table->horizontalHeader()->sizeHint().height() : 0;
+    const int header_height = table->horizontalHeader() ? table->horizontalHeader()->sizeHint().height() : 0;
     const int frame_height = 2 * table->frameWidth();
     return frame_height + header_height + row_height * rows + std::max(0, extra_padding);
 }
 
-WindowScreenGuard::WindowScreenGuard(QObject* parent, bool enabled)
-    : QObject(parent), enabled_(enabled)
+WindowScreenGuard::WindowScreenGuard(QObject* parent, bool enabled) : QObject(parent), enabled_(enabled)
 {
     if (is_wayland_session()) {
         allowed_events_ = {QEvent::Show, QEvent::WindowStateChange};
@@ -173,8 +167,7 @@ bool WindowScreenGuard::eventFilter(QObject* obj, QEvent* event)
     try {
         clamp_top_level_widget_to_screen(qobject_cast<QWidget*>(obj));
     } catch (const std::exception& e) {
-        guard_log()->debug("WindowScreenGuard clamp failed for {}: {}",
-                           obj->metaObject()->className(), e.what());
+        guard_log()->debug("WindowScreenGuard clamp failed for {}: {}", obj->metaObject()->className(), e.what());
     }
     if (guarded) {
         guarded->setProperty(GUARD_ACTIVE_PROPERTY, false);
@@ -191,10 +184,9 @@ WindowScreenGuard* install_window_screen_guard(QApplication* app)
             app->installEventFilter(guard);
         }
     } else {
-        guard_log()->info(
-            "Window screen guard disabled (platform={}). Set VT_ENABLE_WINDOW_SCREEN_GUARD=1 to "
-            "enable.",
-            platform_identifier().toStdString());
+        guard_log()->info("Window screen guard disabled (platform={}). Set VT_ENABLE_WINDOW_SCREEN_GUARD=1 to "
+                          "enable.",
+                          platform_identifier().toStdString());
     }
     return guard;
 }

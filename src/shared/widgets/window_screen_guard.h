@@ -39,12 +39,10 @@ struct AdaptiveWidgetGeometryArgs {
     double min_width_ratio = 0.72;
     double min_height_ratio = 0.68;
 };
-WindowSize adaptive_window_geometry_for_widget(const QWidget* widget,
-                                               const AdaptiveWidgetGeometryArgs& a);
+WindowSize adaptive_window_geometry_for_widget(const QWidget* widget, const AdaptiveWidgetGeometryArgs& a);
 
 // Height that shows `visible_rows` rows of a table with its header and frame.
-int table_minimum_height_for_rows(const QTableView* table, int visible_rows = 10,
-                                  int extra_padding = 0);
+int table_minimum_height_for_rows(const QTableView* table, int visible_rows = 10, int extra_padding = 0);
 
 class WindowScreenGuard : public QObject {
     Q_OBJECT

@@ -16,8 +16,7 @@ namespace {
 namespace colors = snapshot_colors;
 
 // Positions are fractions of the drawing area, (0, 0) at its lower left.
-class Area
-{
+class Area {
 public:
     explicit Area(const QRectF& rect) : rect_(rect) {}
 
@@ -36,8 +35,7 @@ private:
     QRectF rect_;
 };
 
-struct TextStyle
-{
+struct TextStyle {
     double points;
     bool bold;
     double spacing;  // baselines this many font sizes apart
@@ -95,8 +93,8 @@ double top_for_extent_top(const QFont& font, double extent_top)
 
 bool inside(const QRectF& extent, const QRectF& room)
 {
-    return extent.left() >= room.left() - kSlack && extent.right() <= room.right() + kSlack
-           && extent.top() >= room.top() - kSlack && extent.bottom() <= room.bottom() + kSlack;
+    return extent.left() >= room.left() - kSlack && extent.right() <= room.right() + kSlack &&
+           extent.top() >= room.top() - kSlack && extent.bottom() <= room.bottom() + kSlack;
 }
 
 bool fits(const CycleText& text, const QRectF& room)
@@ -150,7 +148,8 @@ CycleText cut_to_room(const CycleText& text, const QRectF& room,
     if (!lines.isEmpty()) {
         const QFontMetricsF metrics(text.font);
         const QString last = lines.last();
-        const QString elided = metrics.elidedText(last, Qt::ElideRight, room.width() - metrics.horizontalAdvance(kEllipsis));
+        const QString elided =
+            metrics.elidedText(last, Qt::ElideRight, room.width() - metrics.horizontalAdvance(kEllipsis));
         lines.last() = elided == last ? last + kEllipsis : elided;
     }
     return place(lines);
@@ -179,8 +178,7 @@ CycleText fit_centred(const QString& text, int chars, const TextStyle& style, co
     return cut_to_room(placed, room, [&](const QStringList& lines) { return place(lines, smallest); });
 }
 
-struct BoxPlan
-{
+struct BoxPlan {
     double x, y, w, h;  // area fractions, (x, y) the lower-left corner
     QString title;
     QStringList body;
@@ -195,14 +193,12 @@ int wrap_width(double box_width, int lowest, int highest)
     return std::clamp(static_cast<int>(n), lowest, highest);
 }
 
-class BoxFitter
-{
+class BoxFitter {
 public:
     BoxFitter(const BoxPlan& plan, const Area& area)
         : plan_(plan), area_(area), room_(area.rect(plan.x, plan.y, plan.w, plan.h)),
           left_(room_.left() + area.dx(0.02)), width_(room_.right() - left_)
-    {
-    }
+    {}
 
     CycleBox fit() const
     {
@@ -252,7 +248,8 @@ private:
             const double gap = 0.2 * body_font.pixelSize();
             body_top = std::max(body_top, top_for_extent_top(body_font, box.title.bounds().bottom() + gap));
         }
-        box.body = place_lines(wrap_paragraphs(plan_.body, body_wrap), body_font, kBoxBodyStyle, left_, body_top, false);
+        box.body =
+            place_lines(wrap_paragraphs(plan_.body, body_wrap), body_font, kBoxBodyStyle, left_, body_top, false);
         return box;
     }
 
@@ -287,14 +284,12 @@ CycleLayout layout_cycle_diagram(const SnapshotCycleSpec& spec, const FigureSize
     const Area area(QRectF(pad, 0.008 * h + pad, w - 2 * pad, 0.992 * h - 2 * pad));
     const double centre = area.at(0.5, 0.0).x();
 
-    layout.boxes.push_back(BoxFitter({0.1, 0.65, 0.8, 0.21, spec.setup_title, spec.setup_lines, colors::BLUE_FILL,
-                                      "#bfd2ff"},
-                                     area)
-                               .fit());
-    layout.boxes.push_back(BoxFitter({0.16, 0.37, 0.68, 0.21, spec.focus_title, spec.focus_lines,
-                                      colors::PURPLE_FILL, "#dbc7ff"},
-                                     area)
-                               .fit());
+    layout.boxes.push_back(
+        BoxFitter({0.1, 0.65, 0.8, 0.21, spec.setup_title, spec.setup_lines, colors::BLUE_FILL, "#bfd2ff"}, area)
+            .fit());
+    layout.boxes.push_back(
+        BoxFitter({0.16, 0.37, 0.68, 0.21, spec.focus_title, spec.focus_lines, colors::PURPLE_FILL, "#dbc7ff"}, area)
+            .fit());
     layout.arrows.push_back({area.at(0.5, 0.64), area.at(0.5, 0.56)});
 
     static constexpr double kOutcomeLefts[] = {0.05, 0.365, 0.68};
@@ -321,9 +316,10 @@ CycleLayout layout_cycle_diagram(const SnapshotCycleSpec& spec, const FigureSize
     // title's line reaches its place.
     const double setup_top = layout.boxes.front().outline.top();
     const QRectF title_room(QPointF(area.left(), 0.0), QPointF(area.right(), setup_top));
-    layout.title = fit_centred(spec.title, 0, kTitleStyle, title_room, [&](const QStringList& lines, const QFont& font) {
-        return place_lines(lines, font, kTitleStyle, centre, area.at(0.5, 0.975).y(), true);
-    });
+    layout.title =
+        fit_centred(spec.title, 0, kTitleStyle, title_room, [&](const QStringList& lines, const QFont& font) {
+            return place_lines(lines, font, kTitleStyle, centre, area.at(0.5, 0.975).y(), true);
+        });
     const double title_bottom = layout.title.lines.isEmpty() ? 0.0 : layout.title.bounds().bottom();
     const QRectF subtitle_room(QPointF(area.left(), title_bottom), QPointF(area.right(), setup_top));
     layout.subtitle =

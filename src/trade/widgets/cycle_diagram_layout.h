@@ -21,8 +21,7 @@ namespace trade {
 
 // Lines of one text as drawn: each starts at its baseline point, and its extent reaches the
 // font's ascent above and descent below the baseline, as wide as its advance.
-struct CycleText
-{
+struct CycleText {
     QStringList lines;
     QFont font;
     QColor color;
@@ -33,8 +32,7 @@ struct CycleText
     QRectF bounds() const;
 };
 
-struct CycleBox
-{
+struct CycleBox {
     QRectF outline;  // the rounded outline, drawn 0.012 of the area outside the box's rectangle
     QSizeF corner;   // radii of its rounded corners
     QColor fill;
@@ -43,14 +41,12 @@ struct CycleBox
     CycleText body;
 };
 
-struct CycleArrow
-{
+struct CycleArrow {
     QPointF start;
     QPointF end;
 };
 
-struct CycleLayout
-{
+struct CycleLayout {
     QSize image_size;
     CycleText title;
     CycleText subtitle;

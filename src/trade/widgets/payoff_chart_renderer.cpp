@@ -22,8 +22,7 @@ namespace colors = snapshot_colors;
 // A text with an optional rounded box, placed by one anchor and rotated around it. The
 // alignment is taken in the text's own frame, so a label rotated by -90 degrees with
 // Qt::AlignTop starts at the anchor and lies to its right.
-class BoxedLabel : public QCPAbstractItem
-{
+class BoxedLabel : public QCPAbstractItem {
 public:
     explicit BoxedLabel(QCustomPlot* plot) : QCPAbstractItem(plot), position(createPosition(QStringLiteral("position")))
     {
@@ -81,8 +80,8 @@ protected:
     }
 };
 
-BoxedLabel* add_label(QCustomPlot& plot, const QString& text, double points, const char* color,
-                      Qt::Alignment alignment, bool bold = false)
+BoxedLabel* add_label(QCustomPlot& plot, const QString& text, double points, const char* color, Qt::Alignment alignment,
+                      bool bold = false)
 {
     auto* label = new BoxedLabel(&plot);
     label->setLayer(QStringLiteral("overlay"));
@@ -131,8 +130,7 @@ void add_vertical_line(QCustomPlot& plot, double x, const QPen& pen)
 }
 
 // The points that can be drawn: a price or P/L that is NaN or infinite leaves a gap.
-struct DrawablePoints
-{
+struct DrawablePoints {
     QVector<double> xs;
     QVector<double> ys;
     double y_lo = 0.0;
@@ -235,8 +233,8 @@ QByteArray render_payoff_snapshot_png(const PayoffChartInput& chart)
     plot.addLayer(QStringLiteral("fills"), plot.layer(QStringLiteral("grid")), QCustomPlot::limBelow);
     plot.axisRect()->setBackground(Qt::white);
     plot.axisRect()->setAutoMargins(QCP::msNone);
-    plot.axisRect()->setMargins(QMargins(qRound(0.10 * width), qRound(0.16 * height), qRound(0.03 * width),
-                                         qRound(0.20 * height)));
+    plot.axisRect()->setMargins(
+        QMargins(qRound(0.10 * width), qRound(0.16 * height), qRound(0.03 * width), qRound(0.20 * height)));
     plot.axisRect()->setupFullAxesBox(true);
     for (QCPAxis* axis : {plot.xAxis2, plot.yAxis2}) {
         axis->setTicks(false);

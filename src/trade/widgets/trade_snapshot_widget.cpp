@@ -36,10 +36,11 @@ TradeSnapshotWidget::TradeSnapshotWidget(QWidget* parent, std::optional<common::
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
     label_->setMinimumHeight(compact_ ? 220 : 320);
-    label_->setStyleSheet(QStringLiteral("QLabel { background: ") + palette_.value(QStringLiteral("surface"), "#ffffff")
-                          + QStringLiteral("; border: 1px solid ") + palette_.value(QStringLiteral("border"), "#d1d5db")
-                          + QStringLiteral("; border-radius: 8px; color: ")
-                          + palette_.value(QStringLiteral("muted"), "#64748b") + QStringLiteral("; padding: 6px;}"));
+    label_->setStyleSheet(QStringLiteral("QLabel { background: ") +
+                          palette_.value(QStringLiteral("surface"), "#ffffff") +
+                          QStringLiteral("; border: 1px solid ") + palette_.value(QStringLiteral("border"), "#d1d5db") +
+                          QStringLiteral("; border-radius: 8px; color: ") +
+                          palette_.value(QStringLiteral("muted"), "#64748b") + QStringLiteral("; padding: 6px;}"));
     layout->addWidget(label_);
     clear();
 }

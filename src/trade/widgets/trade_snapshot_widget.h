@@ -24,8 +24,7 @@ inline constexpr char SNAPSHOT_UNAVAILABLE_TEXT[] = "Trade snapshot unavailable.
 inline constexpr char SNAPSHOT_SETUP_FALLBACK_TEXT[] = "Trade snapshot unavailable for this setup.";
 inline constexpr char SNAPSHOT_TRADE_FALLBACK_TEXT[] = "Trade snapshot unavailable for this trade.";
 
-class TradeSnapshotWidget : public QWidget
-{
+class TradeSnapshotWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -60,8 +59,7 @@ private:
     QLabel* label_ = nullptr;
 };
 
-class TradeSnapshotDialog : public QDialog
-{
+class TradeSnapshotDialog : public QDialog {
     Q_OBJECT
 
 public:

@@ -130,7 +130,8 @@ TEST_F(BootstrapTest, FailureReportTextLogAndExitCode)
 
     EXPECT_EQ(code, 1);
     EXPECT_EQ(err, "Kestrava failed during startup.\n\nstd::runtime_error: disk is full\n\n"
-                   "Details were written to:\n" + log.toStdString() + "\n");
+                   "Details were written to:\n" +
+                       log.toStdString() + "\n");
     EXPECT_EQ(read_text_file(log), QByteArray("\n=== bootstrap failure ===\nstd::runtime_error: disk is full\n"));
 
     // A second failure appends a second block.
@@ -152,9 +153,9 @@ TEST_F(BootstrapTest, UnwritableFailureLogStillNamesItsPath)
     testing::internal::CaptureStderr();
     EXPECT_EQ(kestrava::run_covered_startup_step([] { throw std::runtime_error("x"); }), 1);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Details were written to:\n" + tmp.filePath("blocked").toStdString()
-                       + "/logs/bootstrap_error.log\n"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("Details were written to:\n" + tmp.filePath("blocked").toStdString() + "/logs/bootstrap_error.log\n"),
+        std::string::npos)
         << err;
 }
 

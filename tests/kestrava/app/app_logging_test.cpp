@@ -44,7 +44,8 @@ TEST_F(ExceptionHookTest, EachInstalledHookLogsOnceThenTheReportGoesToStderr)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "std::runtime_error: escaped password=hunter2\n");
     const QString text = log_text();
-    EXPECT_EQ(text.count("ERROR [kestrava.main] Unhandled exception\nstd::runtime_error: escaped password=\"[REDACTED]\""), 2)
+    EXPECT_EQ(
+        text.count("ERROR [kestrava.main] Unhandled exception\nstd::runtime_error: escaped password=\"[REDACTED]\""), 2)
         << text.toStdString();
 }
 

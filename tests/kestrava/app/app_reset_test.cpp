@@ -48,8 +48,8 @@ TEST_F(AppResetTest, EmptyFolderGivesThreeCreatedItems)
     const kestrava::AppResetReport report = kestrava::reset_app_data();
     EXPECT_TRUE(report.removed.isEmpty());
     EXPECT_TRUE(report.warnings.isEmpty());
-    EXPECT_EQ(report.created, QStringList({in_data(".legacy_migration_disabled"), in_data("trade_journal.json"),
-                                           "ui_settings.json"}));
+    EXPECT_EQ(report.created,
+              QStringList({in_data(".legacy_migration_disabled"), in_data("trade_journal.json"), "ui_settings.json"}));
     EXPECT_EQ(report.summary(), "Kestrava reset complete.\nRemoved: 0 item(s)\nCreated: 3 item(s)");
 
     const auto journal = common::read_json_file(in_data("trade_journal.json"));
@@ -114,9 +114,9 @@ TEST_F(AppResetTest, ResetInAUserFolderRemovesOnlyTheFilesTheProgramWrote)
     EXPECT_EQ(read_text_file(in_data("backups/photos-2024.tar")), QByteArray("photos"));
     EXPECT_EQ(read_text_file(in_data("logs/server.log")), QByteArray("the user's server"));
     EXPECT_EQ(read_text_file(in_data("updates/firmware.bin")), QByteArray("firmware"));
-    for (const char* ours : {"backups/trade_journal_backup_20250101_000000.json",
-                             "backups/trade_journal_backup_20250101_000000_2.json", "logs/vantrel_app.log.3",
-                             "updates/kestrava_win_0101058.exe"}) {
+    for (const char* ours :
+         {"backups/trade_journal_backup_20250101_000000.json", "backups/trade_journal_backup_20250101_000000_2.json",
+          "logs/vantrel_app.log.3", "updates/kestrava_win_0101058.exe"}) {
         EXPECT_FALSE(QFileInfo::exists(in_data(ours))) << ours;
     }
     EXPECT_FALSE(QFileInfo::exists(in_data("exports")));  // nothing else was in it

@@ -16,7 +16,7 @@ TEST(ChainContract, CellTexts)
         const char* expected;
     };
     const Case cases[] = {
-        {nullptr, ""}, {0, ""},           {0.0, ""},         {"", ""},           {1200, "1200"},
+        {nullptr, ""},    {0, ""},        {0.0, ""},          {"", ""},           {1200, "1200"},
         {150.0, "150.0"}, {2.35, "2.35"}, {0.2734, "0.2734"}, {0.00001, "1e-05"}, {1.5e16, "1.5e+16"},
         {kNan, "nan"},
     };
@@ -70,8 +70,10 @@ TEST(ChainContract, EntryPriceRule)
     };
     for (const auto& c : cases) {
         const Json contract = kestrava::chain_contract_for_row(c.row, " 2025-01-17 ", "Put ");
-        EXPECT_EQ(contract, (Json{{"expiration", "2025-01-17"}, {"right", "put"}, {"strike", 150.0},
-                                  {"entry_price", c.expected_entry}}))
+        EXPECT_EQ(
+            contract,
+            (Json{
+                {"expiration", "2025-01-17"}, {"right", "put"}, {"strike", 150.0}, {"entry_price", c.expected_entry}}))
             << c.row.dump();
     }
     // A NaN last price is present and passes through as it is.

@@ -23,8 +23,8 @@ TEST(EntryCashEffect, OneLeg)
     const Case cases[] = {
         {leg(" Buy ", 2, 1.25), 250.0},
         {leg("sell", 2, 1.25), -250.0},
-        {leg("", 2, 1.25), -250.0},      // anything but "buy" is a sold leg
-        {leg("buy", 3, 0.0), 0.0},       // a premium of 0 is a price
+        {leg("", 2, 1.25), -250.0},  // anything but "buy" is a sold leg
+        {leg("buy", 3, 0.0), 0.0},   // a premium of 0 is a price
         {leg("buy", 3, std::nullopt), std::nullopt},
         {leg("buy", 0, 2.0), 0.0},
     };
@@ -36,16 +36,17 @@ TEST(EntryCashEffect, OneLeg)
 TEST(EntryCashEffect, TotalsAndContractSets)
 {
     EXPECT_EQ(kestrava::option_legs_entry_total({leg("buy", 2, 1.25), leg("sell", 1, 1.0)}), 150.0);
-    EXPECT_EQ(kestrava::option_legs_entry_total({leg("buy", 2, 1.25), leg("sell", 1, std::nullopt), leg("buy", 1, 1.0)}),
-              std::nullopt);
+    EXPECT_EQ(
+        kestrava::option_legs_entry_total({leg("buy", 2, 1.25), leg("sell", 1, std::nullopt), leg("buy", 1, 1.0)}),
+        std::nullopt);
     EXPECT_EQ(kestrava::option_legs_entry_total({}), 0.0);
 
     struct Case {
         std::vector<int> counts;
         int expected;
     };
-    const Case cases[] = {{{}, 1},       {{2, 4}, 2},     {{6, 9}, 3},   {{1, 2}, 1},
-                          {{5}, 5},      {{0, 3}, 1},     {{4, 4, 4}, 4}, {{-2, 6}, 1}};
+    const Case cases[] = {{{}, 1},  {{2, 4}, 2}, {{6, 9}, 3},    {{1, 2}, 1},
+                          {{5}, 5}, {{0, 3}, 1}, {{4, 4, 4}, 4}, {{-2, 6}, 1}};
     for (const auto& c : cases) {
         std::vector<OptionLegRecord> legs;
         for (int n : c.counts) {
@@ -61,8 +62,8 @@ TEST(EntryCashEffect, MoneyTexts)
         double value;
         const char* expected;
     };
-    const Case money[] = {{1234.5, "$1,234.50"}, {1234567.891, "$1,234,567.89"}, {0.0, "$0.00"},
-                          {-1234.5, "$-1,234.50"}, {999.995, "$1,000.00"},       {0.125, "$0.12"}};
+    const Case money[] = {{1234.5, "$1,234.50"},   {1234567.891, "$1,234,567.89"}, {0.0, "$0.00"},
+                          {-1234.5, "$-1,234.50"}, {999.995, "$1,000.00"},         {0.125, "$0.12"}};
     for (const auto& c : money) {
         EXPECT_EQ(kestrava::fmt_money(c.value).toStdString(), c.expected) << c.value;
     }
@@ -71,9 +72,9 @@ TEST(EntryCashEffect, MoneyTexts)
         std::optional<double> value;
         const char* expected;
     };
-    const DcCase texts[] = {{std::nullopt, "\u2014"},      {0.004, "$0.00 even"},       {-0.004, "$0.00 even"},
-                            {0.0, "$0.00 even"},           {0.005, "$0.01 debit"},      {-0.005, "$0.01 credit"},
-                            {250.0, "$250.00 debit"},      {-1234.5, "$1,234.50 credit"}};
+    const DcCase texts[] = {{std::nullopt, "\u2014"}, {0.004, "$0.00 even"},        {-0.004, "$0.00 even"},
+                            {0.0, "$0.00 even"},      {0.005, "$0.01 debit"},       {-0.005, "$0.01 credit"},
+                            {250.0, "$250.00 debit"}, {-1234.5, "$1,234.50 credit"}};
     for (const auto& c : texts) {
         EXPECT_EQ(kestrava::fmt_debit_credit(c.value).toStdString(), c.expected);
     }

@@ -22,16 +22,17 @@ SymbolLookupResult lookup()
     result.company_name = QStringLiteral("Apple Inc.");
     result.spot_price = 190.5;
     result.previous_close = 188.0;
-    result.entry_snapshot = {{"symbol", "AAPL"},     {"as_of", "2026-03-02"}, {"last_close", 188.0},
-                             {"earnings_date", "2026-04-30"}, {"company_name", "Old name"}, {"spot_price", 1.0}};
+    result.entry_snapshot = {{"symbol", "AAPL"},           {"as_of", "2026-03-02"},
+                             {"last_close", 188.0},        {"earnings_date", "2026-04-30"},
+                             {"company_name", "Old name"}, {"spot_price", 1.0}};
     return result;
 }
 
 Json available_flag()
 {
-    return {{"available", true},   {"regime", "Risk-On"},   {"composite_score", 72}, {"trend_score", 80},
-            {"volatility_score", 60}, {"shock_score", 55}, {"breadth_score", 70},   {"advisory", "Lean in."},
-            {"as_of", "2026-03-02"}, {"snapshots", Json::object()}};
+    return {{"available", true},      {"regime", "Risk-On"},        {"composite_score", 72}, {"trend_score", 80},
+            {"volatility_score", 60}, {"shock_score", 55},          {"breadth_score", 70},   {"advisory", "Lean in."},
+            {"as_of", "2026-03-02"},  {"snapshots", Json::object()}};
 }
 
 }  // namespace
@@ -40,11 +41,23 @@ TEST(EntrySnapshot, GroupsInOrderWithThePanelOverTheLookupAndTheResultFieldsLast
 {
     const Json chart = {{"symbol", "AAPL"}, {"last_close", 189.25}, {"ma20", 185.0}};
     const Json snap = kestrava::compose_entry_snapshot(QStringLiteral("AAPL"), lookup(), chart, available_flag());
-    const std::vector<std::string> expected = {
-        "symbol", "as_of", "last_close", "earnings_date", "company_name", "spot_price", "ma20", "previous_close",
-        "market_flag", "market_flag_regime", "market_flag_composite_score", "market_flag_trend_score",
-        "market_flag_volatility_score", "market_flag_shock_score", "market_flag_breadth_score",
-        "market_flag_advisory", "market_flag_as_of"};
+    const std::vector<std::string> expected = {"symbol",
+                                               "as_of",
+                                               "last_close",
+                                               "earnings_date",
+                                               "company_name",
+                                               "spot_price",
+                                               "ma20",
+                                               "previous_close",
+                                               "market_flag",
+                                               "market_flag_regime",
+                                               "market_flag_composite_score",
+                                               "market_flag_trend_score",
+                                               "market_flag_volatility_score",
+                                               "market_flag_shock_score",
+                                               "market_flag_breadth_score",
+                                               "market_flag_advisory",
+                                               "market_flag_as_of"};
     EXPECT_EQ(keys_of(snap), expected);
     EXPECT_EQ(snap["last_close"], 189.25);
     EXPECT_EQ(snap["company_name"], "Apple Inc.");
@@ -61,7 +74,8 @@ TEST(EntrySnapshot, FailedLookupEmptyNameAndUnavailableFlag)
     failed.error_text = QStringLiteral("Could not load market data for ZZZZ.");
     const Json flag = {{"available", false}, {"error_text", "Market flag has not loaded yet."}};
     const Json snap = kestrava::compose_entry_snapshot(QStringLiteral("ZZZZ"), failed, Json::object(), flag);
-    const Json expected = {{"company_name", ""}, {"spot_price", nullptr}, {"previous_close", nullptr}, {"market_flag", flag}};
+    const Json expected = {
+        {"company_name", ""}, {"spot_price", nullptr}, {"previous_close", nullptr}, {"market_flag", flag}};
     EXPECT_EQ(snap, expected);
     EXPECT_FALSE(snap.contains("error_text"));
 }

@@ -28,8 +28,13 @@ std::vector<Outcome> run_lookups(const std::vector<QString>& symbols, kestrava::
     for (const QString& s : symbols) {
         kestrava::start_market_lookup(
             &receiver, s,
-            [&](const QString& sym, const SymbolLookupResult& r) { outcomes.push_back({sym, r, std::nullopt}); },
-            [&](const QString& sym, const QString& e) { outcomes.push_back({sym, std::nullopt, e}); }, lookup);
+            [&](const QString& sym, const SymbolLookupResult& r) {
+                outcomes.push_back({sym, r, std::nullopt});
+            },
+            [&](const QString& sym, const QString& e) {
+                outcomes.push_back({sym, std::nullopt, e});
+            },
+            lookup);
     }
     EXPECT_TRUE(test_support::pump_until([&] { return outcomes.size() == symbols.size(); }));
     return outcomes;
@@ -53,8 +58,8 @@ TEST(MarketLookupTask, ResultsAndFailuresCarryTheSymbolAskedFor)
         }
         return r;
     };
-    auto outcomes = run_lookups({QStringLiteral(" aapl "), QString(), QStringLiteral("boom"), QStringLiteral("quiet")},
-                                lookup);
+    auto outcomes =
+        run_lookups({QStringLiteral(" aapl "), QString(), QStringLiteral("boom"), QStringLiteral("quiet")}, lookup);
     std::sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.symbol < b.symbol; });
     ASSERT_EQ(outcomes.size(), 4u);
     EXPECT_EQ(outcomes[0].symbol, QString());

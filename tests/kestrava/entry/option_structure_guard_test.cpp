@@ -65,40 +65,57 @@ TEST(OptionStructureGuard, WholeStructureMessages)
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"Long Straddle", {leg("buy", "call", 100), leg("buy", "put", 100.01)},
+        {"Long Straddle",
+         {leg("buy", "call", 100), leg("buy", "put", 100.01)},
          head + "Straddles usually use the same or very close strikes."},
-        {"Long Straddle", {leg("buy", "call", 50), leg("buy", "put", 50.01)},
+        {"Long Straddle",
+         {leg("buy", "call", 50), leg("buy", "put", 50.01)},
          head + "Long Straddle looks aligned. Use the same expiration and usually the same or very close strikes."},
-        {"Long Straddle", {leg("buy", "call", 100), leg("buy", "put", 100.5)},
+        {"Long Straddle",
+         {leg("buy", "call", 100), leg("buy", "put", 100.5)},
          head + "Straddles usually use the same or very close strikes."},
-        {"Iron Condor", {leg("buy", "put", 90), leg("sell", "put", 95), leg("sell", "call", 105), leg("buy", "call", 110)},
-         head + "Iron Condor looks aligned. Use one expiration across all four legs, with put strikes below call strikes."},
-        {"Iron Condor", {leg("buy", "put", 95), leg("sell", "put", 90), leg("sell", "call", 105), leg("buy", "call", 110)},
+        {"Iron Condor",
+         {leg("buy", "put", 90), leg("sell", "put", 95), leg("sell", "call", 105), leg("buy", "call", 110)},
+         head + "Iron Condor looks aligned. Use one expiration across all four legs, with put strikes below call "
+                "strikes."},
+        {"Iron Condor",
+         {leg("buy", "put", 95), leg("sell", "put", 90), leg("sell", "call", 105), leg("buy", "call", 110)},
          head + "Put-side strikes usually step up from long wing to short strike."},
-        {"Iron Condor", {leg("buy", "put", 90), leg("sell", "put", 106), leg("sell", "call", 105), leg("buy", "call", 110)},
+        {"Iron Condor",
+         {leg("buy", "put", 90), leg("sell", "put", 106), leg("sell", "call", 105), leg("buy", "call", 110)},
          head + "The short put strike usually stays below the short call strike."},
         {"Iron Condor", {}, head + "Iron Condor usually uses 4 legs."},
-        {"Bull Call Spread", {leg("buy", "call", 100), leg("sell", "call", 100)},
+        {"Bull Call Spread",
+         {leg("buy", "call", 100), leg("sell", "call", 100)},
          head + "Vertical spreads usually use different strikes. For a call spread, leg 1 is usually the lower strike "
                 "and leg 2 the higher strike."},
-        {"Bull Call Spread", {leg("sell", "call", 100), leg("buy", "call", 110)},
+        {"Bull Call Spread",
+         {leg("sell", "call", 100), leg("buy", "call", 110)},
          head + "Leg 1 is usually Buy Call. Leg 2 is usually Sell Call."},
-        {"Bull Call Spread", {leg("buy", "call", 100), leg("sell", "call", 110), leg("buy", "put", 0, "2027-02-19")},
+        {"Bull Call Spread",
+         {leg("buy", "call", 100), leg("sell", "call", 110), leg("buy", "put", 0, "2027-02-19")},
          head + "Bull Call Spread usually uses 2 legs. Vertical spreads usually share one expiration."},
-        {"Bull Put Spread", {leg("sell", "put", 95), leg("buy", "put", 90)},
-         head + "Bull Put Spread looks aligned. Credit put spread: same expiration, sell the higher strike put, then buy "
-                "the lower strike put."},
-        {"Bull Put Spread", {leg("sell", "put", 95), leg("buy", "put", 0, "")},
-         head + "Bull Put Spread looks aligned. Credit put spread: same expiration, sell the higher strike put, then buy "
-                "the lower strike put."},
-        {"Long Strangle", {leg("buy", "call", 95), leg("buy", "put", 105)},
+        {"Bull Put Spread",
+         {leg("sell", "put", 95), leg("buy", "put", 90)},
+         head +
+             "Bull Put Spread looks aligned. Credit put spread: same expiration, sell the higher strike put, then buy "
+             "the lower strike put."},
+        {"Bull Put Spread",
+         {leg("sell", "put", 95), leg("buy", "put", 0, "")},
+         head +
+             "Bull Put Spread looks aligned. Credit put spread: same expiration, sell the higher strike put, then buy "
+             "the lower strike put."},
+        {"Long Strangle",
+         {leg("buy", "call", 95), leg("buy", "put", 105)},
          head + "In this template, leg 1 is usually the higher call strike and leg 2 the lower put strike."},
-        {"Long Strangle", {leg("buy", "call", 100), leg("buy", "put", 100)},
+        {"Long Strangle",
+         {leg("buy", "call", 100), leg("buy", "put", 100)},
          head + "Strangles usually separate the call and put strikes. In this template, leg 1 is usually the higher "
                 "call strike and leg 2 the lower put strike."},
         {"Long Call", {leg("sell", "put", 100)}, head + "Leg 1 is usually Buy Call."},
         {"Long Call", {leg("buy", "call", 100)}, head + "Long Call looks aligned. These are advisories only."},
-        {"Vertical Call Spread", {leg("buy", "call", 100), leg("sell", "call", 105, "2027-1-15")},
+        {"Vertical Call Spread",
+         {leg("buy", "call", 100), leg("sell", "call", 105, "2027-1-15")},
          head + "Vertical spreads usually share one expiration."},
     };
     for (const auto& c : cases) {
@@ -119,7 +136,8 @@ TEST(OptionStructureGuard, PerLegAdvice)
     EXPECT_TRUE(long_call.warning);
     EXPECT_FALSE(advice("Single Leg", 0, {leg("buy", "call", 1)}).warning);
 
-    const std::vector<OptionLegRecord> three = {leg("buy", "call", 100), leg("sell", "call", 110), leg("buy", "call", 120)};
+    const std::vector<OptionLegRecord> three = {leg("buy", "call", 100), leg("sell", "call", 110),
+                                                leg("buy", "call", 120)};
     EXPECT_EQ(advice("Bull Call Spread", 2, three).text, QStringLiteral("Extra leg for this strategy."));
     EXPECT_TRUE(advice("Bull Call Spread", 2, three).warning);
 
@@ -129,13 +147,16 @@ TEST(OptionStructureGuard, PerLegAdvice)
 
     const std::vector<OptionLegRecord> split = {leg("buy", "call", 100), leg("sell", "call", 110, "2027-02-19")};
     const auto first = advice("Bull Call Spread", 0, split);
-    EXPECT_EQ(first.text, QStringLiteral("Buy Call here. This leg is usually the lower strike call. Keep both legs on the same expiration."));
+    EXPECT_EQ(first.text,
+              QStringLiteral(
+                  "Buy Call here. This leg is usually the lower strike call. Keep both legs on the same expiration."));
     EXPECT_FALSE(first.warning);
 
-    const std::vector<OptionLegRecord> condor = {leg("buy", "put", 90), leg("sell", "put", 95), leg("sell", "call", 105),
-                                                 leg("buy", "call", 110)};
+    const std::vector<OptionLegRecord> condor = {leg("buy", "put", 90), leg("sell", "put", 95),
+                                                 leg("sell", "call", 105), leg("buy", "call", 110)};
     EXPECT_EQ(advice("Iron Condor", 3, condor).text,
-              QStringLiteral("Buy Call fits the condor. Usually the higher call wing. Same expiration across all four legs is standard."));
+              QStringLiteral("Buy Call fits the condor. Usually the higher call wing. Same expiration across all four "
+                             "legs is standard."));
     EXPECT_EQ(advice("Vertical Call Spread", 0, {leg("buy", "call", 1)}).text,
               QStringLiteral("Buy Call fits Vertical Call Spread."));
 }

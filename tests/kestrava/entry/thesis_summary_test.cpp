@@ -35,10 +35,12 @@ TEST(ThesisSummary, Sentences)
         {make("Bearish", 5, 10, "%", "range", 30, 30),
          "I am bearish on this setup over the next 30 days, with an expected move of about 5.00% to 10.00%."},
         {make("Neutral / Range", 0, 3, "$", "undetermined", 7, 14),
-         "I expect this trade to stay range-bound with timing still undetermined, with an expected move of about 3.00$."},
+         "I expect this trade to stay range-bound with timing still undetermined, with an expected move of about "
+         "3.00$."},
         {make("Volatile / Big Move", 4, 4, "%", "long_hold", 7, 14, {"hedge", "breakout", "earnings"},
               "Exit below the 50-day average..."),
-         "I expect a larger move in either direction as a long-hold, with an expected move of about 4.00%. Thesis tags: "
+         "I expect a larger move in either direction as a long-hold, with an expected move of about 4.00%. Thesis "
+         "tags: "
          "Breakout, Earnings, Hedge. Exit below the 50-day average."},
         {make("Bullish", 0, 0, "%", "range", 1, 1), "I am bullish on this setup over the next 1 day."},
         {make("Bullish", 0, 0, "%", "range", 2, 2), "I am bullish on this setup over the next 2 days."},
@@ -57,7 +59,8 @@ TEST(ThesisSummary, Sentences)
 
 TEST(ThesisSummary, MovePhrases)
 {
-    EXPECT_EQ(kestrava::thesis_move_phrase(make("Bullish", 10, 5, "%", "range", 7, 14)), QStringLiteral("10.00% to 5.00%"));
+    EXPECT_EQ(kestrava::thesis_move_phrase(make("Bullish", 10, 5, "%", "range", 7, 14)),
+              QStringLiteral("10.00% to 5.00%"));
     EXPECT_EQ(kestrava::thesis_move_phrase(make("Bullish", 4.0, 4.01, "%", "range", 7, 14)),
               QStringLiteral("4.00% to 4.01%"));
     EXPECT_EQ(kestrava::thesis_move_phrase(make("Bullish", 0, 1000, "%", "range", 7, 14)), QStringLiteral("1000.00%"));
@@ -66,10 +69,16 @@ TEST(ThesisSummary, MovePhrases)
 TEST(ThesisPayload, LoadsLenientlyAndWritesTheTenKeys)
 {
     // Unconvertible numbers take the key's default instead of failing.
-    const Json stored = {{"direction_label", " Bearish "}, {"move_low", "abc"},        {"move_high", "2.5"},
-                         {"move_unit", "EUR"},             {"timeline_low_days", 30},  {"timeline_high_days", Json::array()},
-                         {"timeline_mode", "Long Hold"},   {"tags", {"breakout", " earnings ", "nope"}},
-                         {"note", "  n  "},                {"extra", 1}};
+    const Json stored = {{"direction_label", " Bearish "},
+                         {"move_low", "abc"},
+                         {"move_high", "2.5"},
+                         {"move_unit", "EUR"},
+                         {"timeline_low_days", 30},
+                         {"timeline_high_days", Json::array()},
+                         {"timeline_mode", "Long Hold"},
+                         {"tags", {"breakout", " earnings ", "nope"}},
+                         {"note", "  n  "},
+                         {"extra", 1}};
     const ThesisFields f = kestrava::thesis_fields_from_payload(stored);
     EXPECT_EQ(f.direction, QStringLiteral("Bearish"));
     EXPECT_EQ(f.move_low, 0.0);

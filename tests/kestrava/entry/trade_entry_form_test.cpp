@@ -83,7 +83,8 @@ TEST(TradeEntryValidation, EachMessageFromTheFormStateThatTriggersIt)
         // every check of the first leg comes before any of the second
         {option_form("active", {no_premium, no_strike}), QStringLiteral("Each option leg needs an entry premium.")},
         {option_form("closed", {full_leg()}), QStringLiteral("Closed option trades need an exit premium on each leg.")},
-        {option_form("closed", {full_leg(-1.0)}), QStringLiteral("Closed option trades need an exit premium on each leg.")},
+        {option_form("closed", {full_leg(-1.0)}),
+         QStringLiteral("Closed option trades need an exit premium on each leg.")},
         {option_form("closed", {full_leg(0.0)}), std::nullopt},  // an exit of 0 is a price for an option leg
         {option_form("watchlist", {typed_expiry, no_strike}), std::nullopt},
         {option_form("active", {full_leg()}), std::nullopt},

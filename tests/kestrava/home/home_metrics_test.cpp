@@ -82,9 +82,8 @@ TEST(HomeMetrics, OptionTradeWithoutExitIsLeftOut)
 TEST(HomeMetrics, MoneyTexts)
 {
     const std::vector<std::pair<std::optional<double>, const char*>> cases = {
-        {-1234.50, "-$1,234"}, {1235.50, "+$1,236"}, {999.50, "+$1,000"}, {-0.40, "-$0"},
-        {1000000.0, "+$1,000,000"}, {0.0, "+$0"}, {0.5, "+$0"}, {1.5, "+$2"}, {150.0, "+$150"},
-        {std::nullopt, "-"},
+        {-1234.50, "-$1,234"}, {1235.50, "+$1,236"}, {999.50, "+$1,000"}, {-0.40, "-$0"},   {1000000.0, "+$1,000,000"},
+        {0.0, "+$0"},          {0.5, "+$0"},         {1.5, "+$2"},        {150.0, "+$150"}, {std::nullopt, "-"},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(fmt_home_money(value), QString::fromLatin1(expected)) << (value ? *value : NAN);
@@ -93,7 +92,11 @@ TEST(HomeMetrics, MoneyTexts)
 
 TEST(HomeMetrics, WinRates)
 {
-    struct Case { int wins; int total; const char* text; };
+    struct Case {
+        int wins;
+        int total;
+        const char* text;
+    };
     const Case cases[] = {{1, 8, "12%"}, {3, 8, "38%"}, {2, 3, "67%"}, {0, 1, "0%"}, {1, 1, "100%"}, {5, 8, "62%"}};
     for (const Case& c : cases) {
         std::vector<TradeRecord> trades;
@@ -108,7 +111,7 @@ TEST(HomeMetrics, WinRates)
 TEST(HomeMetrics, StatusMapping)
 {
     std::vector<TradeRecord> trades = {
-        with_status("A", "Open"),       with_status("B", "opened"), with_status("C", "watch list"),
+        with_status("A", "Open"),        with_status("B", "opened"),  with_status("C", "watch list"),
         closed_stock("D", 20.0, "Done"), with_status("E", "pending"), with_status("F", ""),
     };
     const auto metrics = compute_home_metrics(trades);

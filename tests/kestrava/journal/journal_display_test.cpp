@@ -137,8 +137,8 @@ TEST(JournalDisplay, SpotLookups)
 
 TEST(JournalDisplay, ExpirationAndStrikeTexts)
 {
-    EXPECT_EQ(trade_expiration_text(option_trade({leg(1, "2025-01-17"), leg(1, " 2024-12-20 "), leg(1, ""),
-                                                  leg(1, "2025-01-17")})),
+    EXPECT_EQ(trade_expiration_text(
+                  option_trade({leg(1, "2025-01-17"), leg(1, " 2024-12-20 "), leg(1, ""), leg(1, "2025-01-17")})),
               "2024-12-20, 2025-01-17");
     EXPECT_EQ(trade_expiration_text(option_trade({leg(1, ""), leg(1, " ")})), DASH);
     EXPECT_EQ(trade_strikes_text(option_trade({leg(105, ""), leg(95, ""), leg(100.004, ""), leg(100.001, "")})),

@@ -39,10 +39,14 @@ TradeRecord full_trade(const char* id, const char* opened)
     t.strategy_template = "Iron Condor";
     t.thesis_tags = {"breakout", "earnings"};
     t.thesis_summary = "A \"quoted\" summary\nwith a line.";
-    t.thesis_payload = {{"tags", Json::array({"breakout"})}, {"conviction", 3}, {"nested", {{"deep", Json::array({1.5, nullptr})}}}};
+    t.thesis_payload = {
+        {"tags", Json::array({"breakout"})}, {"conviction", 3}, {"nested", {{"deep", Json::array({1.5, nullptr})}}}};
     t.notes = "notes";
-    t.entry_snapshot = {{"spot_price", 101.25}, {"ratio", std::numeric_limits<double>::quiet_NaN()},
-                        {"as_of", "2024-01-02"}, {"empty", Json::object()}, {"list", Json::array()}};
+    t.entry_snapshot = {{"spot_price", 101.25},
+                        {"ratio", std::numeric_limits<double>::quiet_NaN()},
+                        {"as_of", "2024-01-02"},
+                        {"empty", Json::object()},
+                        {"list", Json::array()}};
     t.live_snapshot = {{"spot_price", 99.0}, {"option_marks", Json::array({1.1, 2.2})}};
     t.fees = 1.3;
     OptionLegRecord leg;
@@ -75,7 +79,10 @@ protected:
     void SetUp() override { JournalCache::instance().clear(); }
     void TearDown() override { JournalCache::instance().clear(); }
 
-    TradeStore store() { return TradeStore(path, [this] { return now; }); }
+    TradeStore store()
+    {
+        return TradeStore(path, [this] { return now; });
+    }
 
     // Three trades written by the store, then forgotten by the process (a fresh start).
     QByteArray written_journal()
@@ -241,10 +248,10 @@ TEST_F(JournalFileReaderTest, DamagedSnapshotDeepInsideRefusesTheFileAndNeverOve
     const QByteArray good = written_journal();
     // Damage in the last trade's snapshot, in places a scan of the structure must see.
     const char* const damages[][2] = {
-        {"\"as_of\": \"2024-01-02\"", "\"as_of\": 2024-01-02\""},   // a text without its opening quote
-        {"\"spot_price\": 101.25,", "\"spot_price\": 101.25,,"},    // a doubled comma
-        {"\"spot_price\": 101.25,", "\"spot_price\": 1.2.3,"},       // no number
-        {"\"list\": []", "\"list\": ["},                               // a list never closed
+        {"\"as_of\": \"2024-01-02\"", "\"as_of\": 2024-01-02\""},        // a text without its opening quote
+        {"\"spot_price\": 101.25,", "\"spot_price\": 101.25,,"},         // a doubled comma
+        {"\"spot_price\": 101.25,", "\"spot_price\": 1.2.3,"},           // no number
+        {"\"list\": []", "\"list\": ["},                                 // a list never closed
         {"\"as_of\": \"2024-01-02\"", "\"as_of\": \"2024\x01-01-02\""},  // a raw control character
     };
     for (const auto& [from, to] : damages) {

@@ -207,23 +207,26 @@ TEST(JournalOptionPl, MarksFromKeyedRowsThenPositionsThenEstimate)
     const auto b = option_leg("sell", 1, "call", 110, "2025-01-17", 1.0);
     TradeRecord t = options({a, b});
     t.live_snapshot = {{"option_marks", {9.0, 9.0}},
-                       {"option_leg_marks", {{{"key", journal::option_leg_key(b).toStdString()}, {"mark", 0.5}},
-                                             {{"key", journal::option_leg_key(a).toStdString()}, {"mark", 3.0}}}}};
+                       {"option_leg_marks",
+                        {{{"key", journal::option_leg_key(b).toStdString()}, {"mark", 0.5}},
+                         {{"key", journal::option_leg_key(a).toStdString()}, {"mark", 3.0}}}}};
     EXPECT_EQ(journal::option_marks(t), (Marks{3.0, 0.5}));
 
     TradeRecord twins = options({a, a});
     twins.live_snapshot = {{"option_marks", {7.0, 8.0}},
-                           {"option_leg_marks", {{{"key", journal::option_leg_key(a).toStdString()}, {"mark", 1.0}},
-                                                 {{"key", journal::option_leg_key(a).toStdString()}, {"mark", 1.5}}}}};
+                           {"option_leg_marks",
+                            {{{"key", journal::option_leg_key(a).toStdString()}, {"mark", 1.0}},
+                             {{"key", journal::option_leg_key(a).toStdString()}, {"mark", 1.5}}}}};
     EXPECT_EQ(journal::option_marks(twins), (Marks{1.0, 1.5}));
     twins.live_snapshot["option_leg_marks"].erase(1);
     EXPECT_EQ(journal::option_marks(twins), (Marks{1.0, 8.0}));
 
     // A keyed row without a mark: the leg is estimated, its positional value is not used.
     TradeRecord keyed_none = options({a});
-    keyed_none.live_snapshot = {{"spot_price", 105.0},
-                                {"option_marks", {2.5}},
-                                {"option_leg_marks", {{{"key", journal::option_leg_key(a).toStdString()}, {"mark", nullptr}}}}};
+    keyed_none.live_snapshot = {
+        {"spot_price", 105.0},
+        {"option_marks", {2.5}},
+        {"option_leg_marks", {{{"key", journal::option_leg_key(a).toStdString()}, {"mark", nullptr}}}}};
     const Marks m = journal::option_marks(keyed_none);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_NE(m[0], std::optional<double>(2.5));
@@ -265,7 +268,8 @@ TEST(JournalOptionPl, MarksTextAndCurrentValue)
 {
     const auto l = option_leg("buy", 1, "call", 100, "x", 1.0, 1.0);
     EXPECT_EQ(option_marks_text(options({})), "\u2014");
-    EXPECT_EQ(option_marks_text(options({l, l, l, l}), Marks{1.2, std::nullopt, 0.5, 3.0}, 3), "L1 1.20, L2 \u2014, L3 0.50 +1");
+    EXPECT_EQ(option_marks_text(options({l, l, l, l}), Marks{1.2, std::nullopt, 0.5, 3.0}, 3),
+              "L1 1.20, L2 \u2014, L3 0.50 +1");
     EXPECT_EQ(option_marks_text(options({l, l, l, l, l}), Marks{}, 3), "L1 \u2014, L2 \u2014, L3 \u2014 +2");
     EXPECT_EQ(option_marks_text(options({l, l, l}), Marks{1, 2, 3}, 3), "L1 1.00, L2 2.00, L3 3.00");
 

@@ -13,7 +13,10 @@ TEST(JournalReadProblem, OnlyFilesThatExistAndCannotBeReadAsAJournal)
     const QString path = tmp.filePath("trade_journal.json");
     EXPECT_FALSE(kestrava::journal_read_problem(path).has_value());  // missing
 
-    struct Case { QByteArray content; bool problem; };
+    struct Case {
+        QByteArray content;
+        bool problem;
+    };
     const Case cases[] = {
         {"{\"version\": 1, \"trades\": []}", false},
         {"{\"version\": 1}", false},

@@ -73,14 +73,18 @@ protected:
                                                                    {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}));
     }
 
-    TradeStore store() { return TradeStore(path, [this] { return now; }); }
+    TradeStore store()
+    {
+        return TradeStore(path, [this] { return now; });
+    }
 };
 
 TEST_F(TradeStoreTest, CreatesAnEmptyJournalWithItsFolders)
 {
     TradeStore s = store();
     EXPECT_EQ(s.path(), path);
-    EXPECT_EQ(read_bytes(path), QByteArray("{\n  \"version\": 1,\n  \"updated_at\": \"2025-01-20T12:00:00Z\",\n  \"trades\": []\n}"));
+    EXPECT_EQ(read_bytes(path),
+              QByteArray("{\n  \"version\": 1,\n  \"updated_at\": \"2025-01-20T12:00:00Z\",\n  \"trades\": []\n}"));
     EXPECT_FALSE(s.ensure_store_exists());
     EXPECT_TRUE(s.load_trades().empty());
 }
@@ -90,7 +94,8 @@ TEST_F(TradeStoreTest, WrittenJournalReadsAndWritesBackByteForByte)
     TradeStore s = store();
     s.save_trades({stock("b", "2024-02-01T00:00:00Z"), stock("a", "2024-03-01T00:00:00Z")});
     const QByteArray first = read_bytes(path);
-    EXPECT_TRUE(first.startsWith("{\n  \"version\": 1,\n  \"updated_at\": \"2025-01-20T12:00:00Z\",\n  \"trades\": [\n    {\n      \"trade_id\": \"b\""));
+    EXPECT_TRUE(first.startsWith("{\n  \"version\": 1,\n  \"updated_at\": \"2025-01-20T12:00:00Z\",\n  \"trades\": [\n "
+                                 "   {\n      \"trade_id\": \"b\""));
     EXPECT_TRUE(first.contains(R"("company_name": "Caf\u00e9 \u20ac Corp \ud83d\ude80")"));
     EXPECT_TRUE(first.contains(R"("stock_entry_price": 1e-07,)"));
     EXPECT_TRUE(first.contains(R"("stock_exit_price": 1e+16,)"));
@@ -110,8 +115,8 @@ TEST_F(TradeStoreTest, UnreadableJournalIsNeverReplaced)
 {
     const QByteArray cases[] = {
         QByteArray("{\"version\": 1, \"trades\": [{\"trade_id\": \"x\"}"),  // cut short
-        QByteArray("\xEF\xBB\xBF{\"version\": 1, \"trades\": []}"),        // byte-order mark
-        QByteArray("[{\"trade_id\": \"x\"}]"),                               // not an object
+        QByteArray("\xEF\xBB\xBF{\"version\": 1, \"trades\": []}"),         // byte-order mark
+        QByteArray("[{\"trade_id\": \"x\"}]"),                              // not an object
         QByteArray("{\"trades\": 5}"),
         QByteArray("{\"trades\": {\"x\": {\"trade_id\": \"x\"}}}"),
         QByteArray("{\"trades\": [{\"trade_id\": \"x\"}], \"junk\": \xff}"),  // invalid UTF-8
@@ -147,7 +152,8 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
                       {"thesis_payload", {{"timeframe", "swing"}}}};
     doc["trades"].insert(doc["trades"].begin() + 1, bad);
     doc["trades"].push_back("not a trade");
-    doc["trades"][0]["journal_entries"] = Json::array({{{"kind", "note"}, {"payload", 7}}, {{"kind", "note"}, {"note", "kept"}}});
+    doc["trades"][0]["journal_entries"] =
+        Json::array({{{"kind", "note"}, {"payload", 7}}, {{"kind", "note"}, {"note", "kept"}}});
     write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
 
     const auto loaded = s.load_trades();
@@ -179,8 +185,9 @@ TEST_F(TradeStoreTest, UnreadableJournalEntryIsKeptByEveryWrite)
     s.save_trades({stock("host", "2024-02-01T00:00:00Z"), stock("other", "2024-01-01T00:00:00Z")});
     Json doc = common::parse_json_text(read_bytes(path).toStdString());
     const Json bad_entry = {{"entry_id", "e-bad"}, {"kind", "note"}, {"payload", "not a mapping"}};
-    const Json good_entry = {{"entry_id", "e-good"}, {"created_at", "2024-02-02T00:00:00Z"}, {"kind", "note"},
-                             {"title", ""}, {"note", "kept"}, {"payload", Json::object()}};
+    const Json good_entry = {{"entry_id", "e-good"}, {"created_at", "2024-02-02T00:00:00Z"},
+                             {"kind", "note"},       {"title", ""},
+                             {"note", "kept"},       {"payload", Json::object()}};
     doc["trades"][0]["journal_entries"] = Json::array({bad_entry, good_entry});
     write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
 
@@ -225,7 +232,8 @@ TEST_F(TradeStoreTest, UnreadableEntryIsKeptForTradesWithoutOrWithRepeatedIds)
     Json second = first;
     first["journal_entries"] = Json::array({bad_entry});
     second["journal_entries"] = Json::array({bad_entry, bad_entry});
-    Json doc = {{"version", 1}, {"updated_at", "2024-01-01T00:00:00Z"}, {"trades", Json::array({no_id, first, second})}};
+    Json doc = {
+        {"version", 1}, {"updated_at", "2024-01-01T00:00:00Z"}, {"trades", Json::array({no_id, first, second})}};
     write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
 
     TradeStore s = store();
@@ -258,7 +266,7 @@ TEST_F(TradeStoreTest, UpsertReplacesInPlaceOrAppends)
     EXPECT_EQ(all[0].trade_id, "c");
     EXPECT_EQ(all[1].trade_id, "a");
     EXPECT_EQ(all[2].trade_id, "b");
-    EXPECT_EQ(all[3].trade_id, "d");                                   // after equal keys
+    EXPECT_EQ(all[3].trade_id, "d");                                       // after equal keys
     EXPECT_EQ(all[3].updated_at, QStringLiteral("2023-06-06T06:06:06Z"));  // appended as it is
 
     now = now.addSecs(60);
@@ -414,8 +422,8 @@ TEST_F(TradeStoreTest, FailedSettlementWriteBackStillReturnsTheTradesRead)
         loaded = s.load_trades();
     }
     ASSERT_EQ(loaded.size(), 30u);
-    const auto settled = std::find_if(loaded.begin(), loaded.end(),
-                                      [](const TradeRecord& t) { return t.trade_id == "expired"; });
+    const auto settled =
+        std::find_if(loaded.begin(), loaded.end(), [](const TradeRecord& t) { return t.trade_id == "expired"; });
     ASSERT_NE(settled, loaded.end());
     EXPECT_EQ(settled->status, QStringLiteral("closed"));  // settled in memory
     EXPECT_EQ(read_bytes(path), before);                   // the file is left as it was

@@ -26,8 +26,8 @@ TEST(OptionalNumber, ReadsTypedNumbers)
         const char* text;
         std::optional<double> expected;
     } cases[] = {
-        {"", std::nullopt},       {"   ", std::nullopt}, {"12,5", 125.0}, {"$1,250", 1250.0},
-        {" -2.5 ", -2.5},         {"1e3", 1000.0},      {"0", 0.0},      {"0.0", 0.0},
+        {"", std::nullopt}, {"   ", std::nullopt}, {"12,5", 125.0}, {"$1,250", 1250.0},
+        {" -2.5 ", -2.5},   {"1e3", 1000.0},       {"0", 0.0},      {"0.0", 0.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(optional_float_from_text(QString::fromLatin1(c.text), QStringLiteral("Fees")), c.expected) << c.text;

@@ -29,7 +29,8 @@ TEST(SummaryKit, SectionsGridsAndPillsEscape)
     EXPECT_EQ(multiline_value(QStringLiteral("  it's\nnext  ")), QStringLiteral("it&#x27;s<br>next"));
 
     const SummaryColours colours;
-    const QString grid = metric_grid(colours, {{"A", "", "", "bad"}, {"B", "<i>", "", ""}, {"C", "1", "", ""}, {"D", "2", "", ""}});
+    const QString grid =
+        metric_grid(colours, {{"A", "", "", "bad"}, {"B", "<i>", "", ""}, {"C", "1", "", ""}, {"D", "2", "", ""}});
     EXPECT_EQ(grid.count(QStringLiteral("<tr>")), 2);
     EXPECT_TRUE(grid.contains(QStringLiteral("<div class='value bad'>—</div>")));
     EXPECT_TRUE(grid.contains(QStringLiteral("&lt;i&gt;")));
@@ -86,15 +87,21 @@ TEST(SummaryKit, EventDetailsAndThesisTexts)
 {
     JournalEntryRecord stock;
     stock.kind = QStringLiteral("stock_transaction");
-    stock.payload = Json{{"action", "sell"}, {"shares", 40.0}, {"price", 12.0}, {"fees", 1.5}, {"quick_entries", {"<x>"}}};
-    EXPECT_EQ(journal_event_detail(stock),
-              QStringLiteral("<div class='muted small' style='margin-top:8px;'>Sell 40 shares @ 12.00 &nbsp;•&nbsp; Fees "
-                             "$1.50 &nbsp;•&nbsp; <span class='pill'>&lt;x&gt;</span></div>"));
+    stock.payload =
+        Json{{"action", "sell"}, {"shares", 40.0}, {"price", 12.0}, {"fees", 1.5}, {"quick_entries", {"<x>"}}};
+    EXPECT_EQ(
+        journal_event_detail(stock),
+        QStringLiteral("<div class='muted small' style='margin-top:8px;'>Sell 40 shares @ 12.00 &nbsp;•&nbsp; Fees "
+                       "$1.50 &nbsp;•&nbsp; <span class='pill'>&lt;x&gt;</span></div>"));
     JournalEntryRecord closed;
     closed.kind = QStringLiteral("option_leg_close");
-    closed.payload = Json{{"leg_index", 0}, {"exit_price", 0.4},
-                          {"leg", Json{{"side", "sell"}, {"contracts", 1}, {"right", "call"}, {"strike", 160.0}, {"expiration", "2025-01-17"}}}};
-    EXPECT_TRUE(journal_event_detail(closed).contains(QStringLiteral("Closed Leg 1: Sell 1 Call 160 exp 2025-01-17 @ 0.40")));
+    closed.payload = Json{
+        {"leg_index", 0},
+        {"exit_price", 0.4},
+        {"leg",
+         Json{{"side", "sell"}, {"contracts", 1}, {"right", "call"}, {"strike", 160.0}, {"expiration", "2025-01-17"}}}};
+    EXPECT_TRUE(
+        journal_event_detail(closed).contains(QStringLiteral("Closed Leg 1: Sell 1 Call 160 exp 2025-01-17 @ 0.40")));
     JournalEntryRecord note;
     note.kind = QStringLiteral("journal_review");
     EXPECT_EQ(journal_event_detail(note), QString());
@@ -112,13 +119,15 @@ TEST(SummaryKit, FittedValuesCutOnlyOverlongWords)
     EXPECT_EQ(fitted_value(QStringLiteral("Iron Condor <wide> with many words")),
               QStringLiteral("Iron Condor &lt;wide&gt; with many words"));
     const QString huge = QStringLiteral("$") + QString(40, QLatin1Char('9')) + QStringLiteral(".00");
-    EXPECT_EQ(fitted_value(huge), QStringLiteral("<span title='") + huge + QStringLiteral("'>") + huge.left(24)
-                                      + QStringLiteral("\u2026</span>"));
+    EXPECT_EQ(fitted_value(huge), QStringLiteral("<span title='") + huge + QStringLiteral("'>") + huge.left(24) +
+                                      QStringLiteral("\u2026</span>"));
     // The whole text goes into the title escaped, quotes included.
     const QString odd = QStringLiteral("'") + QString(30, QLatin1Char('<'));
     EXPECT_TRUE(fitted_value(odd).startsWith(QStringLiteral("<span title='&#x27;&lt;&lt;")));
     // Tiles and grid cells use it.
     const SummaryColours colours;
-    EXPECT_TRUE(metric_grid(colours, {{QStringLiteral("Fees"), huge, QString(), QString()}}).contains(QStringLiteral("\u2026</span>")));
-    EXPECT_TRUE(kv_grid(colours, {{QStringLiteral("Fees"), Json(huge.toStdString())}}).contains(QStringLiteral("\u2026</span>")));
+    EXPECT_TRUE(metric_grid(colours, {{QStringLiteral("Fees"), huge, QString(), QString()}})
+                    .contains(QStringLiteral("\u2026</span>")));
+    EXPECT_TRUE(kv_grid(colours, {{QStringLiteral("Fees"), Json(huge.toStdString())}})
+                    .contains(QStringLiteral("\u2026</span>")));
 }

@@ -22,10 +22,13 @@ protected:
     void SetUp() override
     {
         // The quote as the service gives it after the close, and a chain listing the 110 call only.
-        const Json quote = test_support::quote_answer(
-            "AAPL", {{"shortName", "Apple Inc."}, {"longName", "Apple Inc."}, {"marketState", "CLOSED"},
-                     {"regularMarketPrice", 244.6}, {"regularMarketPreviousClose", 241.53},
-                     {"regularMarketTime", 1739566800}, {"exchangeTimezoneName", "America/New_York"}});
+        const Json quote = test_support::quote_answer("AAPL", {{"shortName", "Apple Inc."},
+                                                               {"longName", "Apple Inc."},
+                                                               {"marketState", "CLOSED"},
+                                                               {"regularMarketPrice", 244.6},
+                                                               {"regularMarketPreviousClose", 241.53},
+                                                               {"regularMarketTime", 1739566800},
+                                                               {"exchangeTimezoneName", "America/New_York"}});
         ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::quote_url("AAPL"), quote),
                                         "quote-AAPL.json"));
         const QDate expiration(2025, 2, 28);
@@ -54,7 +57,8 @@ protected:
         options.base_url = server.base_url();
         options.connect_timeout_ms = 2000;
         options.total_timeout_ms = 5000;
-        scope = std::make_unique<test_support::ScopedDefaultQuoteClient>(std::make_shared<quote::HttpQuoteClient>(options));
+        scope =
+            std::make_unique<test_support::ScopedDefaultQuoteClient>(std::make_shared<quote::HttpQuoteClient>(options));
     }
 
     test_support::FakeQuoteServer server;
@@ -63,8 +67,9 @@ protected:
 
 Json leg(const char* right, double strike, const char* expiration, double entry_price)
 {
-    return Json{{"side", "buy"},           {"contracts", 1},           {"right", right},    {"strike", strike},
-                {"expiration", expiration}, {"entry_price", entry_price}, {"exit_price", nullptr}};
+    return Json{{"side", "buy"},        {"contracts", 1},           {"right", right},
+                {"strike", strike},     {"expiration", expiration}, {"entry_price", entry_price},
+                {"exit_price", nullptr}};
 }
 
 }  // namespace
@@ -111,7 +116,8 @@ TEST_F(LookupServerTest, LiveSnapshotWithLegMarksFromQuotesAndEstimates)
     live["option_marks"] = marks;
     live["option_mark_details"] = details;
     // Listed series: the quote's mid; unlisted strike: intrinsic 133.6 plus the extrinsic 1.0 paid.
-    EXPECT_EQ(details[0], (Json{{"mark", (135.9 + 136.65) / 2.0}, {"source", "quote"}, {"detail", "Live option quote"}}));
+    EXPECT_EQ(details[0],
+              (Json{{"mark", (135.9 + 136.65) / 2.0}, {"source", "quote"}, {"detail", "Live option quote"}}));
     EXPECT_EQ(details[1].at("source"), "estimate");
     EXPECT_EQ(details[1].at("detail"), "Estimated from underlying move");
     EXPECT_NEAR(details[1].at("mark").get<double>(), 134.6, 1e-9);
@@ -121,7 +127,8 @@ TEST(LookupSilentService, SymbolLookupGivesUpWithinItsDeadline)
 {
     // Takes every connection and never answers; the client would wait 30 s per request.
     test_support::FakeQuoteServer silent;
-    silent.set_handler([](const test_support::FakeQuoteServer::Request&) { return std::optional<Response>(Response::hang()); });
+    silent.set_handler(
+        [](const test_support::FakeQuoteServer::Request&) { return std::optional<Response>(Response::hang()); });
     quote::QuoteClientOptions options;
     options.base_url = silent.base_url();
     test_support::ScopedDefaultQuoteClient scope(std::make_shared<quote::HttpQuoteClient>(options));

@@ -36,8 +36,8 @@ protected:
     // A year of daily closes ending at 150.0, and the next earnings far ahead.
     void add_history(const std::string& symbol)
     {
-        fake->set_history(symbol, test_support::make_daily_history(symbol, QDate(2025, 6, 13),
-                                                                   rising_closes(252, 99.8, 50.2 / 251)));
+        fake->set_history(
+            symbol, test_support::make_daily_history(symbol, QDate(2025, 6, 13), rising_closes(252, 99.8, 50.2 / 251)));
         fake->set_earnings_calendar(symbol, Json{{"Earnings Date", Json::array({"2099-01-30"})}});
     }
 
@@ -47,8 +47,9 @@ protected:
 
 Json leg(const char* side, const char* right, Json strike, const char* expiration, Json entry_price)
 {
-    return Json{{"side", side},          {"contracts", 1},           {"right", right},     {"strike", strike},
-                {"expiration", expiration}, {"entry_price", entry_price}, {"exit_price", nullptr}};
+    return Json{{"side", side},         {"contracts", 1},           {"right", right},
+                {"strike", strike},     {"expiration", expiration}, {"entry_price", entry_price},
+                {"exit_price", nullptr}};
 }
 
 }  // namespace

@@ -93,8 +93,7 @@ TEST(CsvWriter, CellTextAndQuoting)
     EXPECT_EQ(kestrava::csv_cell_text(Json(nullptr)), "");
     EXPECT_EQ(kestrava::csv_cell_text(Json(std::numeric_limits<double>::infinity())), "inf");
 
-    std::vector<kestrava::ExportRow> rows{{{"a", " x "}, {"b", "say \"hi\""}},
-                                          {{"b", "l1\nl2"}, {"c", "1,2"}}};
+    std::vector<kestrava::ExportRow> rows{{{"a", " x "}, {"b", "say \"hi\""}}, {{"b", "l1\nl2"}, {"c", "1,2"}}};
     EXPECT_EQ(kestrava::csv_document(rows), "a,b,c\r\n x ,\"say \"\"hi\"\"\",\r\n,\"l1\nl2\",\"1,2\"\r\n");
     EXPECT_EQ(kestrava::csv_document({}), "empty\r\n");
 }
@@ -110,9 +109,9 @@ TEST(CsvWriter, TextCellsThatASpreadsheetWouldRunAsFormulasAreQuoted)
         {Json("\rCR"), "'\rCR"},
         {Json("AAPL"), "AAPL"},
         {Json("a=b"), "a=b"},
-        {Json("-12.5"), "-12.5"},   // a number held as text stays a number
+        {Json("-12.5"), "-12.5"},  // a number held as text stays a number
         {Json("+3"), "+3"},
-        {Json(-12.5), "-12.5"},     // numbers are written as numbers
+        {Json(-12.5), "-12.5"},  // numbers are written as numbers
         {Json(-2), "-2"},
         {Json(""), ""},
     };

@@ -69,8 +69,10 @@ TEST(JsonBackup, WritesTheJournalLayoutAndReadsBack)
     EXPECT_TRUE(read_text_file(path).contains("\"trades\": []"));
     EXPECT_FALSE(read_text_file(path).endsWith('\n'));
 
-    TradeRecord trade = report_fixtures::trade({{"trade_id", "u1"}, {"company_name", "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale"},
-                                                {"notes", "na\u00efve \u2603"}, {"stock_quantity", 100.0}});
+    TradeRecord trade = report_fixtures::trade({{"trade_id", "u1"},
+                                                {"company_name", "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale"},
+                                                {"notes", "na\u00efve \u2603"},
+                                                {"stock_quantity", 100.0}});
     EXPECT_EQ(kestrava::export_json_backup({trade}, path), 1);
     const QByteArray bytes = read_text_file(path);
     EXPECT_TRUE(bytes.contains("Soci\\u00e9t\\u00e9"));
@@ -295,7 +297,8 @@ TEST(StoreRestore, RefusesMissingForeignAndSelfSources)
         EXPECT_EQ(read_text_file(journal), JOURNAL);
     }
     EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(journal, journal); }).isEmpty());
-    EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(dir.filePath("./trade_journal.json"), journal); }).isEmpty());
+    EXPECT_FALSE(
+        error_text([&] { kestrava::restore_store_backup(dir.filePath("./trade_journal.json"), journal); }).isEmpty());
     EXPECT_EQ(read_text_file(journal), JOURNAL);
 }
 

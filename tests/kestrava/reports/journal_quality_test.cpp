@@ -15,14 +15,18 @@ Json entry(const std::string& kind, const std::string& title)
 
 TradeRecord option_trade(const std::string& symbol, const Json& legs, const std::string& status = "active")
 {
-    return trade({{"trade_id", symbol + "-id"}, {"asset_type", "option"}, {"symbol", symbol}, {"status", status},
+    return trade({{"trade_id", symbol + "-id"},
+                  {"asset_type", "option"},
+                  {"symbol", symbol},
+                  {"status", status},
                   {"option_legs", legs}});
 }
 
 Json leg(int contracts, const std::string& right, std::optional<double> exit = std::nullopt)
 {
-    Json value = {{"side", "buy"}, {"contracts", contracts}, {"right", right}, {"strike", 100.0},
-                  {"expiration", "2030-01-18"}, {"entry_price", 1.0}, {"exit_price", nullptr}};
+    Json value = {{"side", "buy"},        {"contracts", contracts},     {"right", right},
+                  {"strike", 100.0},      {"expiration", "2030-01-18"}, {"entry_price", 1.0},
+                  {"exit_price", nullptr}};
     if (exit) {
         value["exit_price"] = *exit;
     }
@@ -42,8 +46,8 @@ TEST(JournalQuality, EmptyJournalHasNoPercentages)
 
 TEST(JournalQuality, CoverageAndReviewDetection)
 {
-    const TradeRecord tagged = trade({{"thesis_tags", {"momentum"}}, {"status", "watchlist"},
-                                      {"journal_entries", {entry("note", "Trade REVIEW")}}});
+    const TradeRecord tagged = trade(
+        {{"thesis_tags", {"momentum"}}, {"status", "watchlist"}, {"journal_entries", {entry("note", "Trade REVIEW")}}});
     const TradeRecord noted = trade({{"status", "closed"}, {"journal_entries", {entry("note", "Entry plan")}}});
     const TradeRecord bare = trade({{"asset_type", "option"}});
     const Json quality = kestrava::journal_quality({tagged, noted, bare}).to_json();
@@ -54,7 +58,8 @@ TEST(JournalQuality, CoverageAndReviewDetection)
     EXPECT_EQ(quality["thesis_coverage_pct"].get<double>(), 33.33333333333333);
     EXPECT_EQ(quality["journal_coverage_pct"].get<double>(), 2.0 / 3.0 * 100.0);
 
-    const TradeRecord review_kind = trade({{"thesis_summary", "x"}, {"journal_entries", {entry("journal_review", "")}}});
+    const TradeRecord review_kind =
+        trade({{"thesis_summary", "x"}, {"journal_entries", {entry("journal_review", "")}}});
     const Json full = kestrava::journal_quality({review_kind}).to_json();
     EXPECT_EQ(full["review_coverage_pct"].get<double>(), 100.0);
     EXPECT_TRUE(full["review_coverage_pct"].is_number_float());

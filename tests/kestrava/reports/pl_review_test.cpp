@@ -17,15 +17,16 @@
 #include <limits>
 
 using namespace kestrava;
-using report_fixtures::trade;
 using report_fixtures::report_json;
+using report_fixtures::trade;
 
 namespace {
 
 Json leg_dict(const char* side, int contracts, const char* right, double strike, Json entry, Json exit = nullptr)
 {
-    return {{"side", side},     {"contracts", contracts}, {"right", right}, {"strike", strike},
-            {"expiration", "2025-01-17"}, {"entry_price", entry}, {"exit_price", exit}};
+    return {{"side", side},      {"contracts", contracts},     {"right", right},
+            {"strike", strike},  {"expiration", "2025-01-17"}, {"entry_price", entry},
+            {"exit_price", exit}};
 }
 
 TEST(PlReview, WholeTradeFiguresFromStoredRecords)
@@ -38,40 +39,69 @@ TEST(PlReview, WholeTradeFiguresFromStoredRecords)
     };
     const Case cases[] = {
         {"short stock open, fees once",
-         {{"status", "active"}, {"asset_type", "stock"}, {"stock_position_side", "short"}, {"stock_quantity", 10},
-          {"stock_entry_price", 50.0}, {"fees", 1.0}, {"live_snapshot", {{"spot_price", 45.0}}}},
-         std::nullopt, 49.0},
+         {{"status", "active"},
+          {"asset_type", "stock"},
+          {"stock_position_side", "short"},
+          {"stock_quantity", 10},
+          {"stock_entry_price", 50.0},
+          {"fees", 1.0},
+          {"live_snapshot", {{"spot_price", 45.0}}}},
+         std::nullopt,
+         49.0},
         {"short stock closed at a loss",
-         {{"status", "Closed"}, {"asset_type", "stock"}, {"stock_position_side", "Short"}, {"stock_quantity", 10},
-          {"stock_entry_price", 50.0}, {"stock_exit_price", 55.0}, {"fees", 2.0}},
-         -52.0, std::nullopt},
+         {{"status", "Closed"},
+          {"asset_type", "stock"},
+          {"stock_position_side", "Short"},
+          {"stock_quantity", 10},
+          {"stock_entry_price", 50.0},
+          {"stock_exit_price", 55.0},
+          {"fees", 2.0}},
+         -52.0,
+         std::nullopt},
         {"fees none reads as zero",
-         {{"status", "closed"}, {"asset_type", "stock"}, {"stock_quantity", 100}, {"stock_entry_price", 10.0},
-          {"stock_exit_price", 12.5}, {"fees", nullptr}},
-         250.0, std::nullopt},
+         {{"status", "closed"},
+          {"asset_type", "stock"},
+          {"stock_quantity", 100},
+          {"stock_entry_price", 10.0},
+          {"stock_exit_price", 12.5},
+          {"fees", nullptr}},
+         250.0,
+         std::nullopt},
         {"sold put open against its mark, multiplier 100",
-         {{"status", "active"}, {"asset_type", "option"},
-          {"option_legs", Json::array({leg_dict("sell", 3, "put", 95, 2.0)})}, {"fees", 1.95},
+         {{"status", "active"},
+          {"asset_type", "option"},
+          {"option_legs", Json::array({leg_dict("sell", 3, "put", 95, 2.0)})},
+          {"fees", 1.95},
           {"live_snapshot", {{"option_marks", Json::array({0.5})}}}},
-         std::nullopt, 448.05},
+         std::nullopt,
+         448.05},
         // Iron condor with the put side closed and the call side open: the closed legs count with
         // their realized amounts inside the open P/L; fees once for the whole structure.
         {"partially closed condor",
-         {{"status", "active"}, {"asset_type", "option"},
-          {"option_legs", Json::array({leg_dict("sell", 1, "put", 95, 2.0, 0.5), leg_dict("buy", 1, "put", 90, 1.0, 0.2),
-                                       leg_dict("sell", 1, "call", 110, 1.5), leg_dict("buy", 1, "call", 115, 0.5)})},
+         {{"status", "active"},
+          {"asset_type", "option"},
+          {"option_legs",
+           Json::array({leg_dict("sell", 1, "put", 95, 2.0, 0.5), leg_dict("buy", 1, "put", 90, 1.0, 0.2),
+                        leg_dict("sell", 1, "call", 110, 1.5), leg_dict("buy", 1, "call", 115, 0.5)})},
           {"fees", 2.6},
           {"live_snapshot", {{"option_marks", Json::array({nullptr, nullptr, 0.7, 0.2})}}}},
-         std::nullopt, 117.4},
+         std::nullopt,
+         117.4},
         {"closed condor with an open leg has no realized P/L",
-         {{"status", "done"}, {"asset_type", "option"},
-          {"option_legs", Json::array({leg_dict("sell", 1, "put", 95, 2.0, 0.5), leg_dict("sell", 1, "call", 110, 1.5)})}},
-         std::nullopt, std::nullopt},
+         {{"status", "done"},
+          {"asset_type", "option"},
+          {"option_legs",
+           Json::array({leg_dict("sell", 1, "put", 95, 2.0, 0.5), leg_dict("sell", 1, "call", 110, 1.5)})}},
+         std::nullopt,
+         std::nullopt},
         {"closed spread, sold leg gains below entry",
-         {{"status", "completed"}, {"asset_type", "option"},
-          {"option_legs", Json::array({leg_dict("buy", 2, "call", 100, 3.0, 1.0), leg_dict("sell", 2, "call", 105, 1.5, 0.25)})},
+         {{"status", "completed"},
+          {"asset_type", "option"},
+          {"option_legs",
+           Json::array({leg_dict("buy", 2, "call", 100, 3.0, 1.0), leg_dict("sell", 2, "call", 105, 1.5, 0.25)})},
           {"fees", 2.6}},
-         -152.6, std::nullopt},
+         -152.6,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         const TradeRecord t = trade(c.fields);
@@ -91,7 +121,9 @@ TEST(PlReview, WholeTradeFiguresFromStoredRecords)
 TEST(PlReview, StoredMarkWinsOverEstimateAndClosedLegHasNone)
 {
     // An open call whose stored positional mark is 0.0: zero is a mark, not a missing one.
-    TradeRecord t = trade({{"status", "active"}, {"asset_type", "option"}, {"symbol", "AAPL"},
+    TradeRecord t = trade({{"status", "active"},
+                           {"asset_type", "option"},
+                           {"symbol", "AAPL"},
                            {"option_legs", Json::array({leg_dict("buy", 1, "call", 100, 5.0)})},
                            {"live_snapshot", {{"option_marks", Json::array({0.0})}, {"spot_price", 120.0}}},
                            {"entry_snapshot", {{"spot_price", 102.0}}}});
@@ -118,8 +150,11 @@ TEST(PlReview, ReportLeavesUnknownFiguresOutOfSumsAndDenominators)
     trades.push_back(report_fixtures::closed_stock(50.0, "AAA"));
     trades.push_back(report_fixtures::closed_stock(-20.0, "BBB"));
     // Closed without exit price: counts as closed, but in no sum or denominator.
-    trades.push_back(trade({{"symbol", "CCC"}, {"status", "closed"}, {"asset_type", "stock"},
-                            {"closed_at", "2024-03-07T10:00:00Z"}, {"stock_quantity", 1.0},
+    trades.push_back(trade({{"symbol", "CCC"},
+                            {"status", "closed"},
+                            {"asset_type", "stock"},
+                            {"closed_at", "2024-03-07T10:00:00Z"},
+                            {"stock_quantity", 1.0},
                             {"stock_entry_price", 1.0}}));
     // A pending trade: no status count, but its open P/L joins open_pl.
     trades.push_back(report_fixtures::open_stock(7.5, "DDD", "pending"));
@@ -146,7 +181,7 @@ TEST(PlReview, ReportLeavesUnknownFiguresOutOfSumsAndDenominators)
     EXPECT_EQ(open_only["known_total_pl"], 2.0);
     // Two wins out of three known values, unrounded.
     const Json two_of_three = report_json({report_fixtures::closed_stock(1.0), report_fixtures::closed_stock(2.0),
-                                                 report_fixtures::closed_stock(-1.0)})["summary"];
+                                           report_fixtures::closed_stock(-1.0)})["summary"];
     EXPECT_EQ(two_of_three["win_rate"].get<double>(), 2.0 / 3.0 * 100.0);
 }
 
@@ -168,9 +203,13 @@ TEST(PlReview, GroupWithoutResultsSortsBetweenGainsAndLosses)
 
 TEST(PlReview, TradeExportStatusTagsAndFigures)
 {
-    const TradeRecord open = trade({{"trade_id", "t1"}, {"status", "  Open "}, {"asset_type", "stock"},
-                                    {"thesis_tags", Json::array({"momentum", "earnings"})}, {"stock_quantity", 100.0},
-                                    {"stock_entry_price", 10.0}, {"live_snapshot", {{"spot_price", 11.0}}}});
+    const TradeRecord open = trade({{"trade_id", "t1"},
+                                    {"status", "  Open "},
+                                    {"asset_type", "stock"},
+                                    {"thesis_tags", Json::array({"momentum", "earnings"})},
+                                    {"stock_quantity", 100.0},
+                                    {"stock_entry_price", 10.0},
+                                    {"live_snapshot", {{"spot_price", 11.0}}}});
     const TradeRecord watch = trade({{"trade_id", "t2"}, {"status", "Watch List"}, {"asset_type", "stock"}});
     const auto rows = trade_export_rows({open, watch});
     ASSERT_EQ(rows.size(), 2u);

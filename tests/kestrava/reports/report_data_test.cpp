@@ -12,8 +12,8 @@
 using kestrava::TradeRecord;
 using report_fixtures::closed_stock;
 using report_fixtures::open_stock;
-using report_fixtures::trade;
 using report_fixtures::report_json;
+using report_fixtures::trade;
 
 namespace {
 
@@ -52,9 +52,9 @@ TEST(ReportData, EmptyJournalGivesIntegerZeroSumsAndNoneMeans)
     for (auto it = report.begin(); it != report.end(); ++it) {
         keys.push_back(it.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"summary", "monthly_rows", "strategy_rows", "symbol_rows", "tag_rows",
-                                              "journal_quality", "option_rows", "audit_rows", "top_winners",
-                                              "top_losers"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"summary", "monthly_rows", "strategy_rows", "symbol_rows", "tag_rows",
+                                        "journal_quality", "option_rows", "audit_rows", "top_winners", "top_losers"}));
     const Json& summary = summary_of(report);
     EXPECT_EQ(summary.dump(),
               R"({"total_trades":0,"active_trades":0,"watchlist_trades":0,"closed_trades":0,"stock_trades":0,)"
@@ -118,8 +118,8 @@ TEST(ReportData, MonthRowsNewestFirstWithUnknownOnTop)
     no_close.opened_at = QStringLiteral("2023-11-20T09:00:00Z");
     TradeRecord unparsable = closed_stock(-4.0);
     unparsable.closed_at = QStringLiteral("not a date");
-    const Json report = report_json(
-        {closed_stock(1.0, "A", "2024-03-31T23:30:00Z"), no_close, unparsable, closed_stock(2.0, "B", "2024-05-01T00:00:00Z")});
+    const Json report = report_json({closed_stock(1.0, "A", "2024-03-31T23:30:00Z"), no_close, unparsable,
+                                     closed_stock(2.0, "B", "2024-05-01T00:00:00Z")});
     std::vector<std::string> months;
     for (const Json& row : report["monthly_rows"]) {
         months.push_back(row["month"].get<std::string>());
@@ -181,17 +181,15 @@ TEST(ReportData, RankedListsHoldTenRowsAndKeepTiesInInputOrder)
     for (auto it = row.begin(); it != row.end(); ++it) {
         keys.push_back(it.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"trade_id", "symbol", "status", "strategy", "pl", "opened_at", "closed_at"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"trade_id", "symbol", "status", "strategy", "pl", "opened_at", "closed_at"}));
 }
 
 TEST(ReportGroups, SortByRealizedThenTradesAndKeepFirstMetOrder)
 {
     std::vector<TradeRecord> trades{
-        closed_stock(-5.0, "LOSS"),
-        open_stock(1.0, "OPENONLY"),
-        closed_stock(100.0, "ONE"),
-        closed_stock(60.0, "TWO"), closed_stock(40.0, "TWO"),
-        closed_stock(100.0, "THREE"),
+        closed_stock(-5.0, "LOSS"), open_stock(1.0, "OPENONLY"), closed_stock(100.0, "ONE"),
+        closed_stock(60.0, "TWO"),  closed_stock(40.0, "TWO"),   closed_stock(100.0, "THREE"),
     };
     const Json rows = kestrava::rows_to_json(kestrava::group_performance(trades, kestrava::symbol_group_key));
     std::vector<std::string> names;
@@ -210,10 +208,11 @@ TEST(ReportGroups, WinRateAndAverageCountZeroButNotUnknown)
 {
     TradeRecord unknown = closed_stock(0.0, "G");
     unknown.stock_exit_price.reset();
-    const Json rows = kestrava::rows_to_json(kestrava::group_performance({closed_stock(40.0, "G"), closed_stock(0.0, "G"), unknown, closed_stock(1.0, "")},
-                                    kestrava::symbol_group_key));
-    EXPECT_EQ(rows[0].dump(),
-              R"({"name":"G","trades":3,"active":0,"watchlist":0,"closed":3,"realized_pl":40.0,"win_rate":50.0,"avg_pl":20.0})");
+    const Json rows = kestrava::rows_to_json(kestrava::group_performance(
+        {closed_stock(40.0, "G"), closed_stock(0.0, "G"), unknown, closed_stock(1.0, "")}, kestrava::symbol_group_key));
+    EXPECT_EQ(
+        rows[0].dump(),
+        R"({"name":"G","trades":3,"active":0,"watchlist":0,"closed":3,"realized_pl":40.0,"win_rate":50.0,"avg_pl":20.0})");
     EXPECT_EQ(rows[1]["name"], "Unknown");
 }
 

@@ -19,7 +19,7 @@ std::vector<std::string> messages(const std::vector<Json>& issues)
 
 Json complete_leg()
 {
-    return {{"side", "sell"}, {"contracts", 1}, {"right", "put"}, {"strike", 95.0}, {"expiration", "2024-06-21"},
+    return {{"side", "sell"},     {"contracts", 1},   {"right", "put"}, {"strike", 95.0}, {"expiration", "2024-06-21"},
             {"entry_price", 2.0}, {"exit_price", 0.5}};
 }
 
@@ -29,32 +29,41 @@ const Json one_entry = Json::array({{{"entry_id", "e1"}, {"kind", "note"}, {"not
 
 TEST(TradeAudit, CompleteStockTradeIsCleanUntilClosedWithoutExit)
 {
-    TradeRecord stock = trade({{"trade_id", "s1"}, {"symbol", "AAPL"}, {"thesis_summary", "Breakout"},
-                               {"journal_entries", one_entry}, {"stock_quantity", 10}, {"stock_entry_price", 0}});
+    TradeRecord stock = trade({{"trade_id", "s1"},
+                               {"symbol", "AAPL"},
+                               {"thesis_summary", "Breakout"},
+                               {"journal_entries", one_entry},
+                               {"stock_quantity", 10},
+                               {"stock_entry_price", 0}});
     EXPECT_TRUE(kestrava::audit_trades({stock}).empty());
     stock.status = QStringLiteral("done");
     const std::vector<Json> issues = kestrava::audit_trades({stock});
     ASSERT_EQ(issues.size(), 1u);
-    EXPECT_EQ(issues[0].dump(),
-              R"({"category":"Position","severity":"High","trade_id":"s1","symbol":"AAPL",)"
-              R"("message":"Closed stock trade is missing exit price."})");
+    EXPECT_EQ(issues[0].dump(), R"({"category":"Position","severity":"High","trade_id":"s1","symbol":"AAPL",)"
+                                R"("message":"Closed stock trade is missing exit price."})");
 }
 
 TEST(TradeAudit, IssuesComeTradeByTradeInCheckOrder)
 {
-    const TradeRecord watch_option = trade({{"trade_id", "w1"}, {"symbol", "SPY"}, {"status", "watchlist"},
-                                            {"asset_type", "option"}});
+    const TradeRecord watch_option =
+        trade({{"trade_id", "w1"}, {"symbol", "SPY"}, {"status", "watchlist"}, {"asset_type", "option"}});
     Json bad_leg = complete_leg();
     bad_leg["strike"] = 0.0;
     bad_leg["exit_price"] = nullptr;
-    const TradeRecord closed_option = trade({{"trade_id", "c1"}, {"symbol", "QQQ"}, {"status", "closed"},
-                                             {"asset_type", "option"}, {"thesis_notes", "n"},
+    const TradeRecord closed_option = trade({{"trade_id", "c1"},
+                                             {"symbol", "QQQ"},
+                                             {"status", "closed"},
+                                             {"asset_type", "option"},
+                                             {"thesis_notes", "n"},
                                              {"journal_entries", one_entry},
                                              {"option_legs", {complete_leg(), bad_leg}}});
-    const TradeRecord odd = trade({{"trade_id", "x1"}, {"status", "paused"}, {"asset_type", "future"},
-                                   {"thesis_tags", {"t"}}});
-    const TradeRecord zero_quantity = trade({{"trade_id", "z1"}, {"symbol", "Z"}, {"thesis_summary", "s"},
-                                             {"journal_entries", one_entry}, {"stock_quantity", 0},
+    const TradeRecord odd =
+        trade({{"trade_id", "x1"}, {"status", "paused"}, {"asset_type", "future"}, {"thesis_tags", {"t"}}});
+    const TradeRecord zero_quantity = trade({{"trade_id", "z1"},
+                                             {"symbol", "Z"},
+                                             {"thesis_summary", "s"},
+                                             {"journal_entries", one_entry},
+                                             {"stock_quantity", 0},
                                              {"stock_entry_price", 0.0}});
     const std::vector<Json> issues = kestrava::audit_trades({watch_option, closed_option, odd, zero_quantity});
     EXPECT_EQ(messages(issues), (std::vector<std::string>{
@@ -81,11 +90,15 @@ TEST(TradeAudit, ListsAnExpiredLegThatSettlementCouldNotClose)
 {
     Json open_leg = complete_leg();
     open_leg["exit_price"] = nullptr;  // expired 2024-06-21, no close found for it
-    const TradeRecord stuck = trade({{"trade_id", "o1"}, {"symbol", "ZZZZ"}, {"asset_type", "option"},
-                                     {"thesis_summary", "s"}, {"journal_entries", one_entry},
+    const TradeRecord stuck = trade({{"trade_id", "o1"},
+                                     {"symbol", "ZZZZ"},
+                                     {"asset_type", "option"},
+                                     {"thesis_summary", "s"},
+                                     {"journal_entries", one_entry},
                                      {"option_legs", {complete_leg(), open_leg}}});
-    EXPECT_EQ(messages(kestrava::audit_trades({stuck}, QDate(2024, 7, 1))),
-              (std::vector<std::string>{"Leg 2 expired on 2024-06-21 and is still open: no close was found to settle it."}));
+    EXPECT_EQ(
+        messages(kestrava::audit_trades({stuck}, QDate(2024, 7, 1))),
+        (std::vector<std::string>{"Leg 2 expired on 2024-06-21 and is still open: no close was found to settle it."}));
     // Not yet past its day, or on a trade closed by hand: nothing of that kind.
     EXPECT_TRUE(kestrava::audit_trades({stuck}, QDate(2024, 6, 21)).empty());
 }

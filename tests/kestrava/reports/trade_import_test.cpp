@@ -59,8 +59,8 @@ TEST(LoadTradesFromJson, TopLevelShapes)
         const QString path = write_temp(dir, QStringLiteral("case%1.json").arg(n++), content);
         EXPECT_EQ(kestrava::load_trades_from_json(path).size(), expected);
     }
-    const std::vector<TradeRecord> bare =
-        kestrava::load_trades_from_json(write_temp(dir, "bare.json", R"([{"trade_id": "a"}, {"trade_id": "b"}, 1, {"trade_id": "c"}])"));
+    const std::vector<TradeRecord> bare = kestrava::load_trades_from_json(
+        write_temp(dir, "bare.json", R"([{"trade_id": "a"}, {"trade_id": "b"}, 1, {"trade_id": "c"}])"));
     EXPECT_EQ(ids(bare), (std::vector<std::string>{"a", "b", "c"}));
 }
 
@@ -149,7 +149,8 @@ TEST(CleanupNormalize, NormalisesAndStampsOnlyChangedTrades)
     messy.symbol = QStringLiteral(" spy ");
     messy.status = QStringLiteral("Watch List");
     messy.asset_type = QStringLiteral(" OPTION ");
-    messy.thesis_tags = {QStringLiteral(" b"), QStringLiteral("a"), QStringLiteral("a "), QString(), QStringLiteral("B")};
+    messy.thesis_tags = {QStringLiteral(" b"), QStringLiteral("a"), QStringLiteral("a "), QString(),
+                         QStringLiteral("B")};
     messy.live_snapshot = Json{{"company_name", "  SPDR Trust  "}};
     messy.entry_snapshot = Json{{"company_name", "Other"}};
 

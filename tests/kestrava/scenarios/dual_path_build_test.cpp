@@ -20,7 +20,7 @@ namespace {
 
 Json row(const char* type, double strike, double mid, int dte, const char* expiration = "2025-02-07")
 {
-    return Json{{"type", type},     {"expiration", expiration}, {"dte", dte}, {"strike", strike},
+    return Json{{"type", type},      {"expiration", expiration}, {"dte", dte}, {"strike", strike},
                 {"bid", mid * 0.99}, {"ask", mid * 1.01},        {"mid", mid}};
 }
 
@@ -74,7 +74,9 @@ struct FakeServices {
             return r;
         };
         s.market.refresh_live_snapshot = [](const QString&) {
-            return Json{{"as_of", "2025-01-08"}, {"company_name", "Apple Inc."}, {"spot_price", 101.0},
+            return Json{{"as_of", "2025-01-08"},
+                        {"company_name", "Apple Inc."},
+                        {"spot_price", 101.0},
                         {"previous_close", 100.0}};
         };
         s.market.option_leg_mark_snapshot = [](const QString&, const Json& leg, const Json&, const Json&, bool) {
@@ -115,7 +117,10 @@ OptionLaneRequest lane_request(const char* profile, double budget)
 
 // Builds run on 2025-01-08 (noon in New York), the day the sample chain was "recorded".
 struct ClockAtSampleDay {
-    ClockAtSampleDay() { set_utc_clock([] { return QDateTime(QDate(2025, 1, 8), QTime(17, 0), Qt::UTC); }); }
+    ClockAtSampleDay()
+    {
+        set_utc_clock([] { return QDateTime(QDate(2025, 1, 8), QTime(17, 0), Qt::UTC); });
+    }
     ~ClockAtSampleDay() { set_utc_clock({}); }
 };
 
@@ -157,7 +162,8 @@ TEST(DualPathLaneSelection, ProfilesPickTheirBuilderAndFallBackOnce)
     EXPECT_EQ(fallback.reasons[2], conviction_profile_for("aggressive").copy);
 
     // Conservative without a credit spread that fits: the debit fallback says so.
-    const DualPathOptionLaneRecord credit_fallback = build_option_lane(lane_request("conservative", 2000), fake.services());
+    const DualPathOptionLaneRecord credit_fallback =
+        build_option_lane(lane_request("conservative", 2000), fake.services());
     EXPECT_EQ(credit_fallback.label, "Bull Call Spread");
     EXPECT_EQ(fake.theses.back().short_options, "prefer");
     EXPECT_EQ(credit_fallback.reasons[0], conviction_profile_for("conservative").copy);  // not ranked: the copy
@@ -331,9 +337,10 @@ TEST(DualPathBasket, ThesisFromTheSnapshot)
     EXPECT_EQ(market_basket_thesis_text("AAPL", aapl, "up", market_basket_move_pct(aapl), "debit_spread"),
               "Market Basket auto thesis: AAPL has a 90D move of +12.3% with a Bullish regime. Project a bullish move "
               "of about 3.8% over the next 4 weeks and express it with a defined-risk debit spread.");
-    EXPECT_EQ(market_basket_thesis_text("KO", Json::object(), "up", 4.0, "credit_spread"),
-              "Market Basket auto thesis: KO has a 90D move of n/a with a Mixed regime. Project a bullish move of about "
-              "4.0% over the next 4 weeks and express it with a defined-risk credit spread.");
+    EXPECT_EQ(
+        market_basket_thesis_text("KO", Json::object(), "up", 4.0, "credit_spread"),
+        "Market Basket auto thesis: KO has a 90D move of n/a with a Mixed regime. Project a bullish move of about "
+        "4.0% over the next 4 weeks and express it with a defined-risk credit spread.");
     EXPECT_TRUE(market_basket_thesis_text("X", Json{{"move_90d_pct", -3}, {"ma_regime", "strong_bear"}}, "down", 2.0,
                                           "credit_spread")
                     .contains("-3.0% with a Strong Bear regime. Project a bearish move"));
@@ -405,8 +412,8 @@ TEST(DualPathBasket, CancelStopsAndTheDeadlineEndsTheRest)
     EXPECT_EQ(seen, 2);
 
     options.progress = {};
-    const BasketResult late =
-        build_market_basket_scenarios(1000.0, options, fake.services(), BuildControl(nullptr, std::chrono::milliseconds(0)));
+    const BasketResult late = build_market_basket_scenarios(1000.0, options, fake.services(),
+                                                            BuildControl(nullptr, std::chrono::milliseconds(0)));
     EXPECT_TRUE(late.built.empty());
     ASSERT_EQ(late.errors.size(), 20);
     EXPECT_EQ(late.errors[0], "AAPL: The build ran out of time.");
@@ -425,7 +432,8 @@ TEST(DualPathBasket, RunsOnThePoolAndReportsOnTheReceiversThread)
     };
     callbacks.done = [&result](const BasketResult& r) { result = r; };
     callbacks.failed = [](const QString& error) { ADD_FAILURE() << error.toStdString(); };
-    const auto handle = start_market_basket_build(&receiver, 1000.0, std::chrono::seconds(60), fake.services(), callbacks);
+    const auto handle =
+        start_market_basket_build(&receiver, 1000.0, std::chrono::seconds(60), fake.services(), callbacks);
     ASSERT_TRUE(test_support::pump_until([&] { return result.has_value(); }, 20000));
     EXPECT_EQ(result->built.size(), 20u);
     test_support::pump_until([&] { return phases.size() == 40; }, 2000);

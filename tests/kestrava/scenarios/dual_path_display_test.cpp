@@ -90,7 +90,8 @@ TEST(DualPathDisplay, Stamps)
         {"2024-13-03", "2024-13-03"},
         {"2024-05-03T25:00", "2024-05-03T25:00"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(fmt_stamp(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(fmt_stamp(in), out) << in;
 }
 
 TEST(DualPathDisplay, LeaderAndClosed)
@@ -119,19 +120,13 @@ TEST(DualPathDisplay, ComparisonTones)
         const char* tone;
     };
     const Case cases[] = {
-        {5.0, 5.02, true, "negative"},
-        {5.02, 5.0, true, "positive"},
-        {5.0, 5.02, false, "positive"},
-        {5.0, 5.009, true, ""},
-        {5.0, 5.01, true, ""},  // the doubles lie just under a cent apart
-        {std::nullopt, 3.0, true, ""},
-        {3.0, std::nullopt, true, ""},
-        {INF, INF, true, ""},
-        {INF, -INF, true, ""},
-        {INF, 100.0, false, "negative"},
-        {100.0, INF, false, "positive"},
+        {5.0, 5.02, true, "negative"}, {5.02, 5.0, true, "positive"},   {5.0, 5.02, false, "positive"},
+        {5.0, 5.009, true, ""},        {5.0, 5.01, true, ""},  // the doubles lie just under a cent apart
+        {std::nullopt, 3.0, true, ""}, {3.0, std::nullopt, true, ""},   {INF, INF, true, ""},
+        {INF, -INF, true, ""},         {INF, 100.0, false, "negative"}, {100.0, INF, false, "positive"},
     };
-    for (const Case& c : cases) EXPECT_EQ(comparison_tone(c.value, c.other, c.higher), c.tone);
+    for (const Case& c : cases)
+        EXPECT_EQ(comparison_tone(c.value, c.other, c.higher), c.tone);
 }
 
 TEST(DualPathDisplay, ToneBlocksEscapeAndFallBackToNeutral)
@@ -162,8 +157,7 @@ TEST(DualPathSummaryCards, EmptyScopeShowsDashesAndCaptions)
         EXPECT_EQ(cards[i].footer_lines, QStringList{"My Trades scope"});
     }
     EXPECT_EQ(cards[3].key, "thesis");
-    EXPECT_EQ(cards[3].footer_lines,
-              (QStringList{"75%: Stock - | Options -", "50%: Stock - | Options -"}));
+    EXPECT_EQ(cards[3].footer_lines, (QStringList{"75%: Stock - | Options -", "50%: Stock - | Options -"}));
     EXPECT_EQ(summary_card_texts({}, "market_basket")[0].footer_lines, QStringList{"Market Basket scope"});
     EXPECT_EQ(summary_card_specs()[3].extra_lines, 2);
     EXPECT_EQ(summary_card_specs()[2].title, "Current P/L (Unrealized)");

@@ -16,9 +16,8 @@ namespace {
 // A chain row with a tight quote around `mid` (spread 2 % of mid).
 Json row(const char* type, double strike, double mid, int dte = 30, const char* expiration = "2025-02-07")
 {
-    return Json{{"type", type},        {"expiration", expiration}, {"dte", dte},
-                {"strike", strike},    {"bid", mid * 0.99},         {"ask", mid * 1.01},
-                {"mid", mid}};
+    return Json{{"type", type},      {"expiration", expiration}, {"dte", dte}, {"strike", strike},
+                {"bid", mid * 0.99}, {"ask", mid * 1.01},        {"mid", mid}};
 }
 
 LaneRequest request(const char* direction, double budget, double spot, double target, std::vector<Json> rows,
@@ -103,8 +102,8 @@ TEST(DualPathGuards, SizesFromSpotAndTarget)
         double width, tolerance;
     };
     const Case cases[] = {
-        {100.0, 102.0, 3.0, 1.0},  {100.0, 104.0, 6.0, 2.0},   {20.0, 21.0, 1.4, 0.5},
-        {10.0, 10.2, 1.0, 0.5},    {std::nullopt, 110.0, 1.0, 0.5}, {0.0, 5.0, 5.0, 2.5},
+        {100.0, 102.0, 3.0, 1.0}, {100.0, 104.0, 6.0, 2.0},        {20.0, 21.0, 1.4, 0.5},
+        {10.0, 10.2, 1.0, 0.5},   {std::nullopt, 110.0, 1.0, 0.5}, {0.0, 5.0, 5.0, 2.5},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(max_vertical_width(c.spot, c.target), c.width, 1e-12);
@@ -132,11 +131,11 @@ TEST(DualPathGuards, QuotesAndStrikeBands)
         bool ok;
     };
     const Case cases[] = {
-        {"up", 100.0, 110.0, 97.0, true},          {"up", 100.0, 110.0, 113.0, true},
-        {"up", 100.0, 110.0, 96.99, false},        {"up", 100.0, 110.0, 113.01, false},
-        {" DOWN ", 100.0, 90.0, 87.0, true},       {"down", 100.0, 90.0, 103.0, true},
-        {"down", 100.0, 90.0, 86.99, false},       {"sideways", 100.0, 110.0, 97.0, true},
-        {"up", std::nullopt, 110.0, 10.0, true},   {"up", std::nullopt, 110.0, 110.5, true},
+        {"up", 100.0, 110.0, 97.0, true},           {"up", 100.0, 110.0, 113.0, true},
+        {"up", 100.0, 110.0, 96.99, false},         {"up", 100.0, 110.0, 113.01, false},
+        {" DOWN ", 100.0, 90.0, 87.0, true},        {"down", 100.0, 90.0, 103.0, true},
+        {"down", 100.0, 90.0, 86.99, false},        {"sideways", 100.0, 110.0, 97.0, true},
+        {"up", std::nullopt, 110.0, 10.0, true},    {"up", std::nullopt, 110.0, 110.5, true},
         {"up", std::nullopt, 110.0, 110.51, false}, {"up", 0.0, 110.0, 165.0, true},
     };
     for (const Case& c : cases) {
@@ -191,7 +190,7 @@ TEST(DualPathSizing, LiquidityAndContracts)
     };
     const Count counts[] = {
         {{1000, 250, 100.0, 50.0, 12}, 2},
-        {{1000, 100, 100.0, 40.0, 12}, 2},  // 2.5 rounds to 2
+        {{1000, 100, 100.0, 40.0, 12}, 2},   // 2.5 rounds to 2
         {{10000, 100, 100.0, 5.0, 12}, 10},  // contract exposure raised to 10 shares
         {{1000, 100, std::nullopt, 50.0, 12}, 10},
         {{1000, 100, 0.0, 50.0, 12}, 10},
@@ -236,11 +235,13 @@ TEST(DualPathChainRows, ExpirationChoice)
     EXPECT_EQ(dtes(expiration_rows(chain({3, 10, 17, 24, 45}), "CALL", 14)), (std::vector<int>{17, 17}));
     EXPECT_EQ(dtes(expiration_rows(chain({21, 14}), "CALL", 14)), (std::vector<int>{14, 14, 21, 21}));
     EXPECT_EQ(dtes(expiration_rows(chain({3, 10, 24, 45}), "CALL", 14)), (std::vector<int>{24, 24, 45, 45}));
-    EXPECT_EQ(dtes(expiration_rows(chain({3, 10, 24, 45}), "CALL", 60)), (std::vector<int>{45, 45, 24, 24, 10, 10, 3, 3}));
+    EXPECT_EQ(dtes(expiration_rows(chain({3, 10, 24, 45}), "CALL", 60)),
+              (std::vector<int>{45, 45, 24, 24, 10, 10, 3, 3}));
     const std::vector<Json> in_order = expiration_rows(chain({17}), "CALL", 14);
     EXPECT_EQ(in_order[0]["strike"], 100.0);  // one expiration keeps its input order
 
-    std::vector<Json> unusable = {row("C", 100.0, 2.0, 0), Json{{"type", "C"}, {"dte", 20}, {"strike", 100.0}, {"expiration", "x"}},
+    std::vector<Json> unusable = {row("C", 100.0, 2.0, 0),
+                                  Json{{"type", "C"}, {"dte", 20}, {"strike", 100.0}, {"expiration", "x"}},
                                   row("C", 100.0, 2.0, 20, " "), row("P", 100.0, 2.0, 20),
                                   Json{{"type", "C"}, {"dte", 20}, {"mid", 1.0}, {"expiration", "x"}}};
     EXPECT_TRUE(expiration_rows(unusable, "CALL", 14).empty());
@@ -262,13 +263,16 @@ TEST(DualPathChainRows, GivenAndLoadedRows)
     };
     services.prune_rows = [](const std::vector<Json>& rows) { return rows; };
 
-    const std::vector<Json> given = {Json{{"strike", 1.0}, {"_spot", 101.5}}, Json("text"), Json{{"strike", 2.0}, {"_spot", 9.0}}};
+    const std::vector<Json> given = {Json{{"strike", 1.0}, {"_spot", 101.5}}, Json("text"),
+                                     Json{{"strike", 2.0}, {"_spot", 9.0}}};
     ContractRows from_given = option_contract_rows("AAPL", 14, given, services, {});
     ASSERT_EQ(from_given.rows.size(), 2u);
     EXPECT_EQ(from_given.spot, 101.5);
     from_given.rows[0]["strike"] = 7.0;
     EXPECT_EQ(given[0]["strike"], 1.0);
-    EXPECT_FALSE(option_contract_rows("AAPL", 14, std::vector<Json>{Json{{"strike", 1.0}}, Json{{"_spot", 3.0}}}, services, {}).spot);
+    EXPECT_FALSE(
+        option_contract_rows("AAPL", 14, std::vector<Json>{Json{{"strike", 1.0}}, Json{{"_spot", 3.0}}}, services, {})
+            .spot);
     EXPECT_TRUE(option_contract_rows("AAPL", 14, std::vector<Json>{}, services, {}).rows.empty());
     EXPECT_EQ(loads, 0);
 
@@ -325,7 +329,8 @@ TEST(DualPathOptionLanes, LongOptionWorkedExample)
 
     // Two puts at 12.50.
     Json put = row("P", 100.0, 12.5);
-    const std::optional<DualPathOptionLaneRecord> puts = build_long_option_lane(request(" Down ", 2500, 100.0, 70.0, {put}));
+    const std::optional<DualPathOptionLaneRecord> puts =
+        build_long_option_lane(request(" Down ", 2500, 100.0, 70.0, {put}));
     ASSERT_TRUE(puts.has_value());
     EXPECT_EQ(puts->contracts, 2);
     EXPECT_EQ(puts->max_risk, 2500.0);
@@ -349,7 +354,8 @@ TEST(DualPathOptionLanes, DebitVerticalWorkedNumbers)
     EXPECT_EQ(lane->entry_net_price, 1.5);
     EXPECT_EQ(lane->max_risk, 450.0);
     EXPECT_EQ(lane->max_risk_text, "Maximum loss is the total debit paid: $450.00.");
-    EXPECT_EQ(lane->max_profit_text, "Maximum profit is capped near $1,050.00 if the spread finishes fully in the money.");
+    EXPECT_EQ(lane->max_profit_text,
+              "Maximum profit is capped near $1,050.00 if the spread finishes fully in the money.");
     EXPECT_EQ(lane->target_pnl, 1050.0);
     ASSERT_EQ(lane->legs.size(), 2u);
     EXPECT_EQ(lane->legs[0].side, "buy");
@@ -366,8 +372,10 @@ TEST(DualPathOptionLanes, DebitVerticalWorkedNumbers)
 
     // A single row, equal strikes, or a sold leg as dear as the bought one: nothing.
     EXPECT_FALSE(build_debit_spread_lane(request("up", 1000, 100.0, 106.0, {row("C", 100.0, 3.0)})));
-    EXPECT_FALSE(build_debit_spread_lane(request("up", 1000, 100.0, 106.0, {row("C", 100.0, 3.0), row("C", 100.0, 2.0)})));
-    EXPECT_FALSE(build_debit_spread_lane(request("up", 1000, 100.0, 106.0, {row("C", 100.0, 1.0), row("C", 105.0, 1.5)})));
+    EXPECT_FALSE(
+        build_debit_spread_lane(request("up", 1000, 100.0, 106.0, {row("C", 100.0, 3.0), row("C", 100.0, 2.0)})));
+    EXPECT_FALSE(
+        build_debit_spread_lane(request("up", 1000, 100.0, 106.0, {row("C", 100.0, 1.0), row("C", 105.0, 1.5)})));
 }
 
 TEST(DualPathOptionLanes, CreditVerticalWorkedExample)

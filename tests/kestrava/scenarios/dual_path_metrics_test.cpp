@@ -14,7 +14,8 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-OptionLegRecord leg(const char* side, const char* right, double strike, std::optional<double> premium, int contracts = 1)
+OptionLegRecord leg(const char* side, const char* right, double strike, std::optional<double> premium,
+                    int contracts = 1)
 {
     return test_support::option_leg(side, contracts, right, strike, "2025-02-21", premium);
 }
@@ -43,7 +44,8 @@ TEST(DualPathMetrics, TargetPrice)
     EXPECT_DOUBLE_EQ(*target_price(" DOWN ", 50.0, 10, " USD "), 40.0);
     EXPECT_DOUBLE_EQ(*target_price("", 100.0, 5, "pct"), 105.0);
     EXPECT_DOUBLE_EQ(*target_price("down", 100.0, 150, "pct"), -50.0);
-    for (std::optional<double> spot : {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-1.0)}) {
+    for (std::optional<double> spot :
+         {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-1.0)}) {
         EXPECT_FALSE(target_price("up", spot, 5, "pct").has_value());
     }
     EXPECT_FALSE(target_price("up", 100.0, 0, "pct").has_value());
@@ -125,7 +127,8 @@ TEST(DualPathMetrics, OptionLanePnlAndBounds)
     EXPECT_EQ(sold.best, 250.0);
     EXPECT_EQ(sold.worst, -INF);
 
-    const ProfitBounds bull = option_lane_profit_bounds(lane({leg("buy", "call", 100.0, 5.0), leg("sell", "call", 110.0, 2.0)}));
+    const ProfitBounds bull =
+        option_lane_profit_bounds(lane({leg("buy", "call", 100.0, 5.0), leg("sell", "call", 110.0, 2.0)}));
     EXPECT_EQ(bull.best, 700.0);
     EXPECT_EQ(bull.worst, -300.0);
 
@@ -164,19 +167,19 @@ TEST(DualPathMetrics, Totals)
     b.stock_lane.budget = 3000.0;
     b.stock_lane.current_pnl = -40.0;
     b.option_lane = lane({leg("buy", "put", 100.0, 4.0)});  // worst -400, no max_risk
-    DualPathScenarioRecord c;  // lane without legs and no max_risk: nothing
+    DualPathScenarioRecord c;                               // lane without legs and no max_risk: nothing
     c.stock_lane.budget = 0.0;
 
     DualPathTotals t = summarize_dual_path_scenarios({a, b, c});
     EXPECT_EQ(t.risk.stock, 8000.0);
     EXPECT_EQ(t.risk.option, 650.0);
-    EXPECT_EQ(t.profit.stock, INF);        // a long lane with entry and quantity
+    EXPECT_EQ(t.profit.stock, INF);  // a long lane with entry and quantity
     EXPECT_EQ(t.profit.option, 9600.0 + 700.0);
     EXPECT_EQ(t.current_pl.stock, 60.0);
     EXPECT_FALSE(t.current_pl.option.has_value());
-    EXPECT_NEAR(*t.thesis_100.stock, 500.0, 1e-9);    // b has no entry price and adds nothing
-    EXPECT_DOUBLE_EQ(*t.thesis_100.option, 700.0);    // the spread at 110
-    EXPECT_DOUBLE_EQ(*t.thesis_50.option, 200.0);     // at 105
+    EXPECT_NEAR(*t.thesis_100.stock, 500.0, 1e-9);  // b has no entry price and adds nothing
+    EXPECT_DOUBLE_EQ(*t.thesis_100.option, 700.0);  // the spread at 110
+    EXPECT_DOUBLE_EQ(*t.thesis_50.option, 200.0);   // at 105
     EXPECT_FALSE(t.thesis_0.stock.has_value());
     EXPECT_FALSE(t.thesis_0.option.has_value());
 

@@ -29,7 +29,8 @@ TEST(DualPathModels, EmptyPayloadGivesACompleteDefaultScenario)
 {
     for (const Json& payload : {Json(), Json::object()}) {
         const DualPathScenarioRecord s = DualPathScenarioRecord::from_dict(payload);
-        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(s.scenario_id).hasMatch()) << s.scenario_id.toStdString();
+        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(s.scenario_id).hasMatch())
+            << s.scenario_id.toStdString();
         EXPECT_EQ(s.created_at.size(), 20);
         EXPECT_TRUE(s.created_at.endsWith('Z'));
         EXPECT_EQ(s.tracking_status, "open");
@@ -70,7 +71,7 @@ TEST(DualPathModels, FieldsReadIntoTheirNormalForm)
     EXPECT_EQ(s.horizon_days, 0);
     EXPECT_EQ(s.scenario_id, "123");
     EXPECT_EQ(s.created_at, " 2024-01-01T00:00:00Z ");  // ids and stamps are not trimmed
-    EXPECT_EQ(s.stock_lane.label, "Long Stock");          // whatever the side
+    EXPECT_EQ(s.stock_lane.label, "Long Stock");        // whatever the side
     EXPECT_EQ(s.stock_lane.pros, QStringList({"5", "None"}));
     EXPECT_EQ(s.option_lane.contracts, 2);
     EXPECT_EQ(s.option_lane.risk_type, "Mixed Case");
@@ -83,10 +84,10 @@ TEST(DualPathModels, LooseNumbersTable)
 {
     struct Case {
         const char* json;
-        double budget;         // real with zero default
-        double move;           // never negative
-        int weeks;             // default 2, minimum 1
-        int contracts;         // default 1, minimum 1
+        double budget;  // real with zero default
+        double move;    // never negative
+        int weeks;      // default 2, minimum 1
+        int contracts;  // default 1, minimum 1
     };
     const Case cases[] = {
         {R"("1500")", 1500.0, 1500.0, 1500, 1500},
@@ -102,7 +103,8 @@ TEST(DualPathModels, LooseNumbersTable)
     };
     for (const Case& c : cases) {
         const std::string text = std::string("{\"budget\": ") + c.json + ", \"move_value\": " + c.json +
-                                 ", \"timeframe_weeks\": " + c.json + ", \"option_lane\": {\"contracts\": " + c.json + "}}";
+                                 ", \"timeframe_weeks\": " + c.json + ", \"option_lane\": {\"contracts\": " + c.json +
+                                 "}}";
         const DualPathScenarioRecord s = DualPathScenarioRecord::from_dict(common::parse_json_text(text));
         EXPECT_EQ(s.budget, c.budget) << c.json;
         EXPECT_EQ(s.move_value, c.move) << c.json;
@@ -133,7 +135,8 @@ TEST(DualPathModels, ListFieldsWalkTextsAndRejectNumbers)
 
 TEST(DualPathModels, OlderLayoutTakesTheSelectedCandidate)
 {
-    const char* candidates = R"([{}, {"strategy_key": "A", "label": "First", "reasons": ["r1"], "legs": [{"strike": 1}]},
+    const char* candidates =
+        R"([{}, {"strategy_key": "A", "label": "First", "reasons": ["r1"], "legs": [{"strike": 1}]},
                                  {"strategy_key": "b", "label": "Second", "contracts": 5, "max_profit_text": "x",
                                   "risk_type": "undefined", "pros": "pq"}, "junk"])";
     auto lane_for = [&](const std::string& extra) {

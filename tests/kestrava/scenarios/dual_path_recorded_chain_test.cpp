@@ -39,7 +39,7 @@ struct RecordedChainFile {
     std::string symbol;
     Json body;
     double spot = 0.0;
-    QDateTime quoted_at;                // the quote's market time
+    QDateTime quoted_at;                   // the quote's market time
     std::vector<std::string> expirations;  // listed, "yyyy-MM-dd"
 };
 
@@ -72,9 +72,9 @@ std::vector<RecordedChainFile> recorded_chain_files()
         const auto has_items = [](const Json& o, const char* key) {
             return o.is_object() && o.contains(key) && o[key].is_array() && !o[key].empty();
         };
-        if (!quote.is_object() || !quote.value("regularMarketPrice", Json()).is_number()
-            || !quote.value("regularMarketTime", Json()).is_number_integer() || !listed.is_array() || listed.empty()
-            || !has_items(block, "calls") || !has_items(block, "puts")) {
+        if (!quote.is_object() || !quote.value("regularMarketPrice", Json()).is_number() ||
+            !quote.value("regularMarketTime", Json()).is_number_integer() || !listed.is_array() || listed.empty() ||
+            !has_items(block, "calls") || !has_items(block, "puts")) {
             continue;
         }
         RecordedChainFile rec;
@@ -85,8 +85,10 @@ std::vector<RecordedChainFile> recorded_chain_files()
         rec.quoted_at = QDateTime::fromSecsSinceEpoch(quote["regularMarketTime"].get<qint64>(), QTimeZone::utc());
         for (const Json& e : listed) {
             if (e.is_number_integer()) {
-                rec.expirations.push_back(
-                    QDateTime::fromSecsSinceEpoch(e.get<qint64>(), QTimeZone::utc()).date().toString(Qt::ISODate).toStdString());
+                rec.expirations.push_back(QDateTime::fromSecsSinceEpoch(e.get<qint64>(), QTimeZone::utc())
+                                              .date()
+                                              .toString(Qt::ISODate)
+                                              .toStdString());
             }
         }
         if (rec.spot > 0.0 && !rec.expirations.empty()) {
@@ -109,20 +111,21 @@ public:
     {
         server_.set_require_crumb(false);
         const std::string path = "/v7/finance/options/" + rec.symbol;
-        server_.set_handler([this, path](const FakeQuoteServer::Request& req) -> std::optional<FakeQuoteServer::Response> {
-            if (req.path != path) {
-                return std::nullopt;
-            }
-            Json answer = body_;
-            const std::string date = req.param("date");
-            if (!date.empty() && hang_chains_) {
-                return FakeQuoteServer::Response::hang();
-            }
-            if (!date.empty()) {
-                answer["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(date);
-            }
-            return FakeQuoteServer::Response::json(answer);
-        });
+        server_.set_handler(
+            [this, path](const FakeQuoteServer::Request& req) -> std::optional<FakeQuoteServer::Response> {
+                if (req.path != path) {
+                    return std::nullopt;
+                }
+                Json answer = body_;
+                const std::string date = req.param("date");
+                if (!date.empty() && hang_chains_) {
+                    return FakeQuoteServer::Response::hang();
+                }
+                if (!date.empty()) {
+                    answer["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(date);
+                }
+                return FakeQuoteServer::Response::json(answer);
+            });
     }
 
     double spot() const { return spot_; }
@@ -164,12 +167,12 @@ ScenarioBuildServices services_with_fake_market(double spot)
 }  // namespace
 
 // The recorded chains that fit, or a skip naming what was looked for.
-#define RECORDED_CHAINS_OR_SKIP(chains)                                                         \
-    const std::vector<RecordedChainFile> chains = recorded_chain_files();                       \
-    if (chains.empty()) {                                                                       \
-        GTEST_SKIP() << "no recorded options answer (a nearest-expiration chain with a price, " \
-                        "expirations, calls and puts) in the recorded-responses folder; "       \
-                        "set KESTRAVA_QUOTE_FIXTURES";                                          \
+#define RECORDED_CHAINS_OR_SKIP(chains)                                                                                \
+    const std::vector<RecordedChainFile> chains = recorded_chain_files();                                              \
+    if (chains.empty()) {                                                                                              \
+        GTEST_SKIP() << "no recorded options answer (a nearest-expiration chain with a price, "                        \
+                        "expirations, calls and puts) in the recorded-responses folder; "                              \
+                        "set KESTRAVA_QUOTE_FIXTURES";                                                                 \
     }
 
 TEST(DualPathRecordedChain, BuildsBothLanesWithinTheBudgetAndStoresThem)

@@ -46,7 +46,10 @@ protected:
     QString path = dir.filePath(QStringLiteral("nested/dual_path_trax.json"));
     QDateTime now = QDateTime(QDate(2025, 1, 20), QTime(12, 0), Qt::UTC);
 
-    void SetUp() override { set_utc_clock([this] { return now; }); }
+    void SetUp() override
+    {
+        set_utc_clock([this] { return now; });
+    }
     void TearDown() override { set_utc_clock({}); }
 
     Json stored() { return common::parse_json_text(read_bytes(path).toStdString()); }
@@ -136,7 +139,7 @@ TEST_F(DualPathStoreTest, DuplicateIdsAndDeletes)
     EXPECT_FALSE(store.delete_scenario("y"));  // the stored id carries blanks
     EXPECT_EQ(store.delete_basket_window("  "), 0);
     EXPECT_EQ(store.delete_basket_window("none"), 0);
-    EXPECT_EQ(read_bytes(path), before);       // nothing written, not even the stamp
+    EXPECT_EQ(read_bytes(path), before);  // nothing written, not even the stamp
 
     EXPECT_EQ(store.delete_basket_window(" w1"), 2);
     EXPECT_EQ(ids(store.load_scenarios()), QStringList({"x", "x", "q"}));
@@ -174,9 +177,10 @@ TEST_F(DualPathStoreTest, UnreadableFileIsNeverReplaced)
         EXPECT_FALSE(store.delete_scenario("x"));
         EXPECT_EQ(store.delete_basket_window("x"), 0);
         EXPECT_FALSE(store.get_scenario("x").has_value());
-        EXPECT_THROW(store.merge_scenarios({s}, [](DualPathScenarioRecord stored, const DualPathScenarioRecord&) {
-            return stored;
-        }), DualPathStoreError) << bytes.toStdString();
+        EXPECT_THROW(store.merge_scenarios(
+                         {s}, [](DualPathScenarioRecord stored, const DualPathScenarioRecord&) { return stored; }),
+                     DualPathStoreError)
+            << bytes.toStdString();
         EXPECT_EQ(read_bytes(path), bytes);
     }
 }

@@ -33,7 +33,8 @@ QDateTime new_york(int y, int m, int d, int h, int min, int s = 0)
 struct FakeMarket {
     std::map<QDate, double> closes;
     std::optional<double> last;
-    Json live = {{"as_of", "2024-05-10"}, {"company_name", "Apple Inc."}, {"spot_price", 110.0}, {"previous_close", 108.0}};
+    Json live = {
+        {"as_of", "2024-05-10"}, {"company_name", "Apple Inc."}, {"spot_price", 110.0}, {"previous_close", 108.0}};
     std::optional<double> quote_mark = 3.5;
     QString company = QStringLiteral("Apple Inc.");
     int lookups = 0;
@@ -51,7 +52,8 @@ struct FakeMarket {
             return r;
         };
         m.refresh_live_snapshot = [this](const QString&) { return live; };
-        m.option_leg_mark_snapshot = [this](const QString&, const Json& leg_dict, const Json&, const Json&, bool allow) {
+        m.option_leg_mark_snapshot = [this](const QString&, const Json& leg_dict, const Json&, const Json&,
+                                            bool allow) {
             ++mark_requests;
             EXPECT_TRUE(allow);
             Json d = Json::object();
@@ -84,7 +86,8 @@ DualPathScenarioRecord tracked_scenario()
     s.stock_lane.entry_price = 100.0;
     s.stock_lane.current_price = 100.0;
     s.stock_lane.share_quantity = 50.0;
-    s.option_lane.legs = {leg("buy", "call", 100.0, 2.0, "2024-05-17", 2), leg("sell", "call", 110.0, 0.8, "2024-05-17", 2)};
+    s.option_lane.legs = {leg("buy", "call", 100.0, 2.0, "2024-05-17", 2),
+                          leg("sell", "call", 110.0, 0.8, "2024-05-17", 2)};
     return s;
 }
 
@@ -92,7 +95,10 @@ class DualPathTrackingTest : public ::testing::Test {
 protected:
     QDateTime now = new_york(2024, 5, 10, 12, 0);
     FakeMarket fake;
-    void SetUp() override { set_utc_clock([this] { return now; }); }
+    void SetUp() override
+    {
+        set_utc_clock([this] { return now; });
+    }
     void TearDown() override
     {
         set_utc_clock({});
@@ -173,7 +179,9 @@ TEST_F(DualPathTrackingTest, SettlesAtFourThirtyNewYorkTime)
     EXPECT_EQ(s.live_snapshot["close_spot_price"], 105.0);
     EXPECT_EQ(s.live_snapshot["option_marks"], Json::array({5.0, 0.0}));
     EXPECT_EQ(s.live_snapshot["option_mark_details"][0],
-              Json({{"mark", 5.0}, {"source", "expiration close"}, {"detail", "Expired option settled using expiration close."}}));
+              Json({{"mark", 5.0},
+                    {"source", "expiration close"},
+                    {"detail", "Expired option settled using expiration close."}}));
 
     // Settled before: nothing changes, nothing is asked.
     const Json before = s.to_dict();
@@ -216,7 +224,8 @@ TEST_F(DualPathTrackingTest, PriceSourcesAndPartialSettlement)
         DualPathScenarioRecord s = tracked_scenario();
         s.live_snapshot = c.live;
         fake.last = c.last;
-        const LegSettlementPrice p = settlement_price_for_expired_leg(s, s.option_lane.legs[0], QDate(2024, 5, 17), fake.market());
+        const LegSettlementPrice p =
+            settlement_price_for_expired_leg(s, s.option_lane.legs[0], QDate(2024, 5, 17), fake.market());
         EXPECT_EQ(p.source, c.source);
         EXPECT_EQ(p.close, c.close);
     }
@@ -230,16 +239,19 @@ TEST_F(DualPathTrackingTest, PriceSourcesAndPartialSettlement)
 
     // Legs a week apart: the first settles, the scenario stays open until the second is due.
     DualPathScenarioRecord two = tracked_scenario();
-    two.option_lane.legs = {leg("buy", "call", 100.0, 2.0, "2024-05-17"), leg("sell", "call", 110.0, 0.8, "2024-05-24")};
+    two.option_lane.legs = {leg("buy", "call", 100.0, 2.0, "2024-05-17"),
+                            leg("sell", "call", 110.0, 0.8, "2024-05-24")};
     fake.closes[QDate(2024, 5, 17)] = 103.0;
     fake.closes[QDate(2024, 5, 24)] = 112.0;
-    EXPECT_FALSE(finalize_expired_option_scenario(two, fake.market(), QDate(2024, 5, 20), new_york(2024, 5, 20, 12, 0)));
+    EXPECT_FALSE(
+        finalize_expired_option_scenario(two, fake.market(), QDate(2024, 5, 20), new_york(2024, 5, 20, 12, 0)));
     EXPECT_EQ(two.option_lane.legs[0].exit_price, 3.0);
     EXPECT_FALSE(two.option_lane.legs[1].exit_price.has_value());
     EXPECT_EQ(two.close_spot_price, 103.0);
     EXPECT_EQ(two.tracking_status, "open");
     // With a close stored, the first leg keeps its price; the second settles at its own day's close.
-    ASSERT_TRUE(finalize_expired_option_scenario(two, fake.market(), QDate(2024, 5, 24), new_york(2024, 5, 24, 16, 30)));
+    ASSERT_TRUE(
+        finalize_expired_option_scenario(two, fake.market(), QDate(2024, 5, 24), new_york(2024, 5, 24, 16, 30)));
     EXPECT_EQ(two.closed_at, "2024-05-24T20:30:00Z");
     EXPECT_EQ(two.close_spot_price, 112.0);
     EXPECT_EQ(two.option_lane.legs[0].exit_price, 3.0);
@@ -247,8 +259,10 @@ TEST_F(DualPathTrackingTest, PriceSourcesAndPartialSettlement)
 
     // Later leg first: nothing settles before the later expiration.
     DualPathScenarioRecord reversed = tracked_scenario();
-    reversed.option_lane.legs = {leg("sell", "call", 110.0, 0.8, "2024-05-24"), leg("buy", "call", 100.0, 2.0, "2024-05-17")};
-    EXPECT_FALSE(finalize_expired_option_scenario(reversed, fake.market(), QDate(2024, 5, 20), new_york(2024, 5, 20, 12, 0)));
+    reversed.option_lane.legs = {leg("sell", "call", 110.0, 0.8, "2024-05-24"),
+                                 leg("buy", "call", 100.0, 2.0, "2024-05-17")};
+    EXPECT_FALSE(
+        finalize_expired_option_scenario(reversed, fake.market(), QDate(2024, 5, 20), new_york(2024, 5, 20, 12, 0)));
     EXPECT_FALSE(reversed.option_lane.legs[1].exit_price.has_value());
 }
 
@@ -381,7 +395,9 @@ TEST_F(DualPathTrackingTest, RefreshWithoutAPriceFailsAndKeepsTheStoredValues)
     refresh_dual_path_scenario_live(s, fake.market());
     const Json stored = s.to_dict();
 
-    fake.live = {{"company_name", ""}, {"spot_price", nullptr}, {"previous_close", nullptr},
+    fake.live = {{"company_name", ""},
+                 {"spot_price", nullptr},
+                 {"previous_close", nullptr},
                  {"error_text", "Could not load market data for AAPL."}};
     try {
         refresh_dual_path_scenario_live(s, fake.market());

@@ -167,9 +167,10 @@ TEST(ChartWidget, RendersToPng)
     const std::vector<double> window(closes.end() - 126, closes.end());
     auto tail = [](const std::vector<double>& v) { return std::vector<double>(v.end() - 126, v.end()); };
     chart.set_hide_x_tick_labels(false);
-    chart.plot_price_with_mas(xs, window,
-                              {{"MA20", tail(sma(closes, 20))}, {"MA50", tail(sma(closes, 50))}, {"MA200", tail(sma(closes, 200))}},
-                              QStringLiteral("SPY \u2013 last 6 months (Close + MAs)"));
+    chart.plot_price_with_mas(
+        xs, window,
+        {{"MA20", tail(sma(closes, 20))}, {"MA50", tail(sma(closes, 50))}, {"MA200", tail(sma(closes, 200))}},
+        QStringLiteral("SPY \u2013 last 6 months (Close + MAs)"));
 
     QTemporaryDir dir;
     const QString path = qEnvironmentVariableIsEmpty("KESTRAVA_CHART_PNG") ? dir.filePath("chart.png")

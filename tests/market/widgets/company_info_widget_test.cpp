@@ -46,9 +46,9 @@ private:
 
 Json apple_info()
 {
-    return {{"longName", "Apple Inc."},  {"regularMarketPrice", 187.4}, {"regularMarketChange", 1.234},
-            {"regularMarketChangePercent", 0.66}, {"fiftyDayAverage", 180.0}, {"twoHundredDayAverage", 170.0},
-            {"recommendationKey", "buy"}, {"numberOfAnalystOpinions", 23}};
+    return {{"longName", "Apple Inc."},           {"regularMarketPrice", 187.4},  {"regularMarketChange", 1.234},
+            {"regularMarketChangePercent", 0.66}, {"fiftyDayAverage", 180.0},     {"twoHundredDayAverage", 170.0},
+            {"recommendationKey", "buy"},         {"numberOfAnalystOpinions", 23}};
 }
 
 class CompanyInfoWidgetTest : public ::testing::Test {
@@ -64,19 +64,19 @@ protected:
 
 bool shows_loading(const CompanyInfoWidget& w, const QString& symbol)
 {
-    return w.company_name_label()->text() == symbol
-           && w.spot_label()->text() == QStringLiteral("<b>Spot:</b> ") + kEllipsis
-           && w.earnings_label()->text() == QStringLiteral("<b>Earnings:</b> ") + kEllipsis
-           && w.consensus_label()->text() == QStringLiteral("<b>Consensus:</b> ") + kEllipsis
-           && w.trend_label()->text() == QStringLiteral("<b>Trend:</b> ") + kEllipsis;
+    return w.company_name_label()->text() == symbol &&
+           w.spot_label()->text() == QStringLiteral("<b>Spot:</b> ") + kEllipsis &&
+           w.earnings_label()->text() == QStringLiteral("<b>Earnings:</b> ") + kEllipsis &&
+           w.consensus_label()->text() == QStringLiteral("<b>Consensus:</b> ") + kEllipsis &&
+           w.trend_label()->text() == QStringLiteral("<b>Trend:</b> ") + kEllipsis;
 }
 
 bool shows_fallbacks(const CompanyInfoWidget& w)
 {
-    return w.spot_label()->text() == QStringLiteral("<b>Spot:</b> n/a")
-           && w.earnings_label()->text() == QStringLiteral("<b>Earnings:</b> n/a")
-           && w.consensus_label()->text() == QStringLiteral("<b>Consensus:</b> n/a")
-           && w.trend_label()->text() == QStringLiteral("<b>Trend:</b> n/a");
+    return w.spot_label()->text() == QStringLiteral("<b>Spot:</b> n/a") &&
+           w.earnings_label()->text() == QStringLiteral("<b>Earnings:</b> n/a") &&
+           w.consensus_label()->text() == QStringLiteral("<b>Consensus:</b> n/a") &&
+           w.trend_label()->text() == QStringLiteral("<b>Trend:</b> n/a");
 }
 
 }  // namespace
@@ -258,25 +258,28 @@ void save_screenshot(QWidget& w, const char* name)
 TEST_F(CompanyInfoWidgetTest, ServiceAnswersFillThePanel)
 {
     // The summary modules and the quote the panel asks for, in the service's shapes.
-    const Json summary = {{"quoteSummary",
-                           {{"result", Json::array({{{"price", {{"maxAge", 1},
-                                                                 {"longName", "Apple Inc."},
-                                                                 {"shortName", "Apple Inc."},
-                                                                 {"regularMarketPrice", {{"raw", 244.6}, {"fmt", "244.60"}}},
-                                                                 {"regularMarketChange", -0.28}}},
-                                                      {"financialData", {{"maxAge", 86400},
-                                                                         {"recommendationKey", "buy"},
-                                                                         {"numberOfAnalystOpinions", 40}}}}})},
-                            {"error", nullptr}}}};
-    const Json quote = test_support::quote_answer("AAPL", {{"shortName", "Apple Inc."}, {"regularMarketPrice", 244.6},
-                                                           {"regularMarketChangePercent", -0.11}});
+    const Json summary = {
+        {"quoteSummary",
+         {{"result",
+           Json::array({{{"price",
+                          {{"maxAge", 1},
+                           {"longName", "Apple Inc."},
+                           {"shortName", "Apple Inc."},
+                           {"regularMarketPrice", {{"raw", 244.6}, {"fmt", "244.60"}}},
+                           {"regularMarketChange", -0.28}}},
+                         {"financialData",
+                          {{"maxAge", 86400}, {"recommendationKey", "buy"}, {"numberOfAnalystOpinions", 40}}}}})},
+          {"error", nullptr}}}};
+    const Json quote = test_support::quote_answer(
+        "AAPL", {{"shortName", "Apple Inc."}, {"regularMarketPrice", 244.6}, {"regularMarketChangePercent", -0.11}});
     test_support::FakeQuoteServer server;
-    ASSERT_TRUE(server.add_recorded(
-        test_support::recorded_answer(
-            "https://query2.finance.yahoo.com/v10/finance/quoteSummary/AAPL?formatted=false&modules=price,financialData",
-            summary),
-        "quoteSummary-price-AAPL.json"));
-    ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::quote_url("AAPL"), quote), "quote-AAPL.json"));
+    ASSERT_TRUE(
+        server.add_recorded(test_support::recorded_answer("https://query2.finance.yahoo.com/v10/finance/quoteSummary/"
+                                                          "AAPL?formatted=false&modules=price,financialData",
+                                                          summary),
+                            "quoteSummary-price-AAPL.json"));
+    ASSERT_TRUE(
+        server.add_recorded(test_support::recorded_answer(test_support::quote_url("AAPL"), quote), "quote-AAPL.json"));
     test_support::ScopedDefaultQuoteClient scope(http_client(server, 5000));
 
     CompanyInfoWidget w;

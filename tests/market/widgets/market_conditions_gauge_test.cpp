@@ -84,9 +84,11 @@ TEST(MarketConditionsGauge, InitialLinesAndLayout)
 {
     const UiSettings s = settings("dark_graphite", 1.25);
     MarketConditionsGaugeCard card(nullptr, &s);
-    EXPECT_EQ(card.line1()->text(), QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Advisory %1").arg(kDash));
-    EXPECT_EQ(card.line2()->text(),
-              QStringLiteral("Trend %1 | Vol %1 | Shock %1 | Breadth %1 | As of %1  |  <b>Click for Why</b>").arg(kDash));
+    EXPECT_EQ(card.line1()->text(),
+              QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Advisory %1").arg(kDash));
+    EXPECT_EQ(
+        card.line2()->text(),
+        QStringLiteral("Trend %1 | Vol %1 | Shock %1 | Breadth %1 | As of %1  |  <b>Click for Why</b>").arg(kDash));
     EXPECT_EQ(card.layout()->contentsMargins(), QMargins(12, 8, 12, 8));
     EXPECT_EQ(card.layout()->spacing(), 3);
     EXPECT_TRUE(card.line1()->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -132,19 +134,21 @@ TEST(MarketConditionsGauge, BackgroundLoadShowsTheTwoLinesAndOpensTheExplanation
     EXPECT_EQ(fake->call_count(test_support::FakeQuoteClient::Op::History), 16);
 
     const auto& r = *card.latest_result();
-    EXPECT_EQ(card.line1()->text(), QStringLiteral("Market Flag: <b><span style='color:%1;'>%2</span>  |  Composite %3/100</b>  |  %4")
-                                        .arg(card.level_color(r.composite_score), QString::fromStdString(r.regime))
-                                        .arg(r.composite_score)
-                                        .arg(QString::fromStdString(r.advisory)));
+    EXPECT_EQ(card.line1()->text(),
+              QStringLiteral("Market Flag: <b><span style='color:%1;'>%2</span>  |  Composite %3/100</b>  |  %4")
+                  .arg(card.level_color(r.composite_score), QString::fromStdString(r.regime))
+                  .arg(r.composite_score)
+                  .arg(QString::fromStdString(r.advisory)));
     const QString line2 = card.line2()->text();
     EXPECT_TRUE(line2.startsWith(QStringLiteral("Dow <span style='color:#059669;'>+"))) << line2.toStdString();
     EXPECT_TRUE(line2.contains(QStringLiteral("  |  Nasdaq <span")));
     EXPECT_TRUE(line2.contains(QStringLiteral("  |  S&amp;P 500 <span")));  // escaped for rich text
-    EXPECT_TRUE(line2.contains(QStringLiteral("Trend %1  |  Vol %2  |  Shock %3  |  Breadth %4  |  As of 2025-01-31</span>")
-                                   .arg(r.trend_score)
-                                   .arg(r.volatility_score)
-                                   .arg(r.shock_score)
-                                   .arg(r.breadth_score)));
+    EXPECT_TRUE(
+        line2.contains(QStringLiteral("Trend %1  |  Vol %2  |  Shock %3  |  Breadth %4  |  As of 2025-01-31</span>")
+                           .arg(r.trend_score)
+                           .arg(r.volatility_score)
+                           .arg(r.shock_score)
+                           .arg(r.breadth_score)));
     EXPECT_TRUE(line2.endsWith(QStringLiteral("</span>  |  <b>Click for Why</b>")));
 
     // Hiding and showing again loads nothing more.
@@ -167,10 +171,11 @@ TEST(MarketConditionsGauge, BackgroundLoadShowsTheTwoLinesAndOpensTheExplanation
 
     EXPECT_EQ(title, "Market Conditions - Why");
     EXPECT_EQ(size, QSize(576, 416));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Overall Regime: %1 (%2/100)\nAdvisory: %3\nAs of: 2025-01-31\n\nSubscores (0-100):\n")
-                                    .arg(QString::fromStdString(r.regime))
-                                    .arg(r.composite_score)
-                                    .arg(QString::fromStdString(r.advisory))));
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Overall Regime: %1 (%2/100)\nAdvisory: %3\nAs of: 2025-01-31\n\nSubscores (0-100):\n")
+            .arg(QString::fromStdString(r.regime))
+            .arg(r.composite_score)
+            .arg(QString::fromStdString(r.advisory))));
     EXPECT_TRUE(text.contains(QStringLiteral("Data Behind The Scores:\n- Trend regime score: ")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("Note: this is advisement for awareness, not a trade blocker.")));
 
@@ -192,9 +197,12 @@ TEST(MarketConditionsGauge, UnreachableServiceShowsTheFailureLine)
     card.refresh();
     wait_until_loaded(card);
     EXPECT_FALSE(card.latest_result().has_value());
-    EXPECT_EQ(card.line1()->text(), QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Market gauge unavailable").arg(kDash));
-    EXPECT_EQ(card.line2()->text(), QStringLiteral("<span style='color:%1;'>Market flag snapshots unavailable.</span>  |  <b>Click for Why</b>")
-                                        .arg(common::theme_palette("dark_graphite").value("muted")));
+    EXPECT_EQ(card.line1()->text(),
+              QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Market gauge unavailable").arg(kDash));
+    EXPECT_EQ(
+        card.line2()->text(),
+        QStringLiteral("<span style='color:%1;'>Market flag snapshots unavailable.</span>  |  <b>Click for Why</b>")
+            .arg(common::theme_palette("dark_graphite").value("muted")));
     EXPECT_EQ(card.latest_market_flag_payload()["available"], false);
 
     // A click without a reading starts a new load instead of a dialog.
@@ -269,7 +277,8 @@ TEST(MarketConditionsWhy, TextBands)
     const QStringList off = common::market_conditions_why_text(r).split(QLatin1Char('\n'));
     EXPECT_EQ(off[4], "- Trend Regime: 66 (Neutral)");
     EXPECT_TRUE(off[10].startsWith("The broad trend is mixed, with no clear directional edge."));
-    EXPECT_EQ(off[11], "Overall this leans defensive. Favor cleaner risk control, smaller sizing, and tighter management.");
+    EXPECT_EQ(off[11],
+              "Overall this leans defensive. Favor cleaner risk control, smaller sizing, and tighter management.");
 
     // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
     const QString sheet_before = qApp->styleSheet();

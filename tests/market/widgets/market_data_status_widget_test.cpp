@@ -32,10 +32,8 @@ QDateTime ny(int y, int m, int d, int hh, int mm)
 struct Strip {
     explicit Strip(QDateTime start, const char* theme = "dark_graphite", const QString& zone = "America/New_York",
                    double refresh = 60)
-        : now(std::move(start)), ui(settings(theme)),
-          widget(nullptr, zone, refresh, &ui, [this] { return now; })
-    {
-    }
+        : now(std::move(start)), ui(settings(theme)), widget(nullptr, zone, refresh, &ui, [this] { return now; })
+    {}
     QDateTime now;
     UiSettings ui;
     MarketDataStatusWidget widget;
@@ -66,8 +64,8 @@ TEST(MarketDataStatusWidget, ShowsTheSessionAtClockTimes)
         const char* level;
     };
     const Case cases[] = {
-        {ny(2026, 3, 11, 2, 59), "Market Closed", "Poor", "bad"},               // 01:59 Chicago: feed gap
-        {ny(2026, 3, 11, 3, 0), "Market Closed", "Good (Last Close)", "ok"},   // 02:00 Chicago: gap over
+        {ny(2026, 3, 11, 2, 59), "Market Closed", "Poor", "bad"},             // 01:59 Chicago: feed gap
+        {ny(2026, 3, 11, 3, 0), "Market Closed", "Good (Last Close)", "ok"},  // 02:00 Chicago: gap over
         {ny(2026, 3, 11, 3, 30), "Market Closed", "Good (Last Close)", "ok"},
         {ny(2026, 3, 11, 7, 0), "Pre-Market", "OK", "warn"},
         {ny(2026, 3, 11, 9, 45), "Market Open", "Populating", "warn"},
@@ -106,7 +104,8 @@ TEST(MarketDataStatusWidget, TooltipNamesTheEscapedSymbolTimeNoteAndSource)
     strip.widget.set_symbol("  <b>aapl</b> & co ");
     ASSERT_TRUE(strip.widget.symbol());
     EXPECT_EQ(*strip.widget.symbol(), "<B>AAPL</B> & CO");
-    EXPECT_TRUE(strip.widget.toolTip().startsWith(QString::fromUtf8("&lt;B&gt;AAPL&lt;/B&gt; &amp; CO \u2014 Market Open")))
+    EXPECT_TRUE(
+        strip.widget.toolTip().startsWith(QString::fromUtf8("&lt;B&gt;AAPL&lt;/B&gt; &amp; CO \u2014 Market Open")))
         << strip.widget.toolTip().toStdString();
 
     strip.widget.set_chain_quality_sample(liquid_rows(10, 6), Json{{"provider_source_label", "yfinance & <co>"}});
@@ -227,9 +226,9 @@ TEST(MarketDataStatusWidget, Screenshots)
     for (const Shot& s : shots) {
         UiSettings ui = settings(s.theme);
         QWidget frame;
-        frame.setStyleSheet(QString("QWidget { background: %1; color: %2; }")
-                                .arg(common::theme_palette(s.theme).value("background"),
-                                     common::theme_palette(s.theme).value("text")));
+        frame.setStyleSheet(
+            QString("QWidget { background: %1; color: %2; }")
+                .arg(common::theme_palette(s.theme).value("background"), common::theme_palette(s.theme).value("text")));
         auto* layout = new QVBoxLayout(&frame);
         const QDateTime when = s.when;
         auto* strip = new MarketDataStatusWidget(&frame, "America/New_York", 60, &ui, [when] { return when; });

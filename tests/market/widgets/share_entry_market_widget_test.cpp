@@ -151,7 +151,8 @@ TEST(ShareEntryMarketWidget, LoadsShowsAndServesTheCache)
 TEST(ShareEntryMarketWidget, StaleResultsAreDroppedAndNotCached)
 {
     auto fake = client_for("ABC", ramp(30), {});
-    fake->set_history_for_interval("XYZ", "1d", test_support::make_daily_history("XYZ", QDate(2025, 2, 28), ramp(30, 10.0)));
+    fake->set_history_for_interval("XYZ", "1d",
+                                   test_support::make_daily_history("XYZ", QDate(2025, 2, 28), ramp(30, 10.0)));
     fake->set_history_for_interval("XYZ", "5m", quote::PriceHistory{});
     fake->set_fast_quote("XYZ", test_support::make_fast_quote("XYZ", 1.0, 1.0, "Xyz Inc"));
     test_support::ScopedDefaultQuoteClient scope(fake);
@@ -274,9 +275,10 @@ TEST(ShareEntryMarketWidgetOverHttp, ServedDailyBarsFillThePanel)
         daily.push_back(110.0 + 8.0 * std::sin(i / 6.0) + i * 0.1);
     }
     server.serve_history("AAPL", test_support::make_daily_history("AAPL", QDate(2020, 11, 6), daily));
-    const Json quote = test_support::quote_answer("AAPL", {{"shortName", "Apple Inc."}, {"longName", "Apple Inc."},
-                                                           {"regularMarketPrice", 118.69}});
-    ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::quote_url("AAPL"), quote), "quote-AAPL.json"));
+    const Json quote = test_support::quote_answer(
+        "AAPL", {{"shortName", "Apple Inc."}, {"longName", "Apple Inc."}, {"regularMarketPrice", 118.69}});
+    ASSERT_TRUE(
+        server.add_recorded(test_support::recorded_answer(test_support::quote_url("AAPL"), quote), "quote-AAPL.json"));
     std::vector<double> intraday;
     for (int i = 0; i < 78; ++i) {
         intraday.push_back(118.0 + 1.5 * std::sin(i / 9.0) + i * 0.02);
@@ -298,7 +300,8 @@ TEST(ShareEntryMarketWidgetOverHttp, ServedDailyBarsFillThePanel)
     SpotSpy spy(w);
     w.set_symbol("AAPL");
     ASSERT_TRUE(test_support::pump_until([&] { return !spy.events.empty(); }, 15000));
-    EXPECT_EQ(w.summary_label()->text().left(12), QStringLiteral("<b>AAPL</b> ")) << w.summary_label()->text().toStdString();
+    EXPECT_EQ(w.summary_label()->text().left(12), QStringLiteral("<b>AAPL</b> "))
+        << w.summary_label()->text().toStdString();
     EXPECT_EQ(w.company_name_label()->text(), QStringLiteral("Apple Inc."));
     ASSERT_TRUE(spy.events[0].second);
     EXPECT_NEAR(*spy.events[0].second, intraday.back(), 1e-9);

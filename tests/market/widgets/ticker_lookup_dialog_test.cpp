@@ -32,12 +32,30 @@ T* named(const TickerLookupDialog& d, const char* name)
     EXPECT_NE(widget, nullptr) << name;
     return widget;
 }
-QLineEdit* query_edit(const TickerLookupDialog& d) { return named<QLineEdit>(d, "queryEdit"); }
-QPushButton* search_btn(const TickerLookupDialog& d) { return named<QPushButton>(d, "searchButton"); }
-QLabel* status_lbl(const TickerLookupDialog& d) { return named<QLabel>(d, "searchStatus"); }
-QListWidget* results_list(const TickerLookupDialog& d) { return named<QListWidget>(d, "resultsList"); }
-QPushButton* add_btn(const TickerLookupDialog& d) { return named<QPushButton>(d, "addSelectedButton"); }
-QPushButton* cancel_btn(const TickerLookupDialog& d) { return named<QPushButton>(d, "cancelButton"); }
+QLineEdit* query_edit(const TickerLookupDialog& d)
+{
+    return named<QLineEdit>(d, "queryEdit");
+}
+QPushButton* search_btn(const TickerLookupDialog& d)
+{
+    return named<QPushButton>(d, "searchButton");
+}
+QLabel* status_lbl(const TickerLookupDialog& d)
+{
+    return named<QLabel>(d, "searchStatus");
+}
+QListWidget* results_list(const TickerLookupDialog& d)
+{
+    return named<QListWidget>(d, "resultsList");
+}
+QPushButton* add_btn(const TickerLookupDialog& d)
+{
+    return named<QPushButton>(d, "addSelectedButton");
+}
+QPushButton* cancel_btn(const TickerLookupDialog& d)
+{
+    return named<QPushButton>(d, "cancelButton");
+}
 
 struct Box {
     QString title;

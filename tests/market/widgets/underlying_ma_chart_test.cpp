@@ -17,8 +17,8 @@
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
 
-using common::UnderlyingMovingAverageChart;
 using common::UiSettings;
+using common::UnderlyingMovingAverageChart;
 
 namespace {
 
@@ -175,15 +175,18 @@ TEST(UnderlyingMaChart, NinetyDaySummaryThresholds)
     EXPECT_TRUE(panel.summary_label()->text().isEmpty());
 
     panel.update_movement_bar_from_close(summary_series(), days(91));
-    EXPECT_TRUE(panel.movement_labels()[6]->text().startsWith(QStringLiteral("90D: <span style='color:#7ee787'>100.00")));
-    QString expected = QStringLiteral(
-        "<b>Ticker</b> has trended <b>moderately upward</b> <span style='color:#7ee787'>3.50</span> points "
-        "(<span style='color:#7ee787'>+3.50%</span>) over the past 90 days showing a <b>moderate spread</b> of "
-        "approximatly <span style='color:%1'>15.00</span> points (<span style='color:%1'>15.79%</span>) and "
-        "<span style='color:#ff7b72'>-6.50</span> points (<span style='color:#ff7b72'>-5.91%</span>) off the "
-        "high.<br><b>90D High:</b> <span style='color:#7ee787'>110.00</span> on 2024-12-02 "
-        "(<span style='color:#7ee787'>+6.28%</span>)  <b>90D Low:</b> <span style='color:#ff7b72'>95.00</span> on "
-        "2025-01-01 (<span style='color:#ff7b72'>-8.21%</span>)").arg(panel.muted_color());
+    EXPECT_TRUE(
+        panel.movement_labels()[6]->text().startsWith(QStringLiteral("90D: <span style='color:#7ee787'>100.00")));
+    QString expected =
+        QStringLiteral(
+            "<b>Ticker</b> has trended <b>moderately upward</b> <span style='color:#7ee787'>3.50</span> points "
+            "(<span style='color:#7ee787'>+3.50%</span>) over the past 90 days showing a <b>moderate spread</b> of "
+            "approximatly <span style='color:%1'>15.00</span> points (<span style='color:%1'>15.79%</span>) and "
+            "<span style='color:#ff7b72'>-6.50</span> points (<span style='color:#ff7b72'>-5.91%</span>) off the "
+            "high.<br><b>90D High:</b> <span style='color:#7ee787'>110.00</span> on 2024-12-02 "
+            "(<span style='color:#7ee787'>+6.28%</span>)  <b>90D Low:</b> <span style='color:#ff7b72'>95.00</span> on "
+            "2025-01-01 (<span style='color:#ff7b72'>-8.21%</span>)")
+            .arg(panel.muted_color());
     EXPECT_EQ(panel.summary_label()->text(), expected.replace(QStringLiteral("Ticker"), QStringLiteral("TICKER")));
 
     // Dates of another length: no dates shown.
@@ -196,8 +199,8 @@ TEST(UnderlyingMaChart, NinetyDaySummaryThresholds)
         double last;
         const char* words;
     };
-    const Case cases[] = {{100.74, "slightly sideways"}, {100.75, "slightly upward"},  {99.25, "slightly downward"},
-                          {102.0, "moderately upward"},  {106.0, "strongly upward"},   {100.0, "slightly sideways"}};
+    const Case cases[] = {{100.74, "slightly sideways"}, {100.75, "slightly upward"}, {99.25, "slightly downward"},
+                          {102.0, "moderately upward"},  {106.0, "strongly upward"},  {100.0, "slightly sideways"}};
     for (const auto& c : cases) {
         std::vector<double> closes(91, 100.0);
         closes[90] = c.last;

@@ -36,8 +36,7 @@ QLabel* shown_tool_tip(QWidget* target, QPoint pos)
 // The text a reader sees in the tool tip: the label's text as Qt lays it out.
 QString read_as_shown(const QLabel* tip)
 {
-    if (tip->textFormat() == Qt::RichText
-        || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip->text()))) {
+    if (tip->textFormat() == Qt::RichText || (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(tip->text()))) {
         QTextDocument document;
         document.setHtml(tip->text());
         return document.toPlainText();
@@ -48,10 +47,7 @@ QString read_as_shown(const QLabel* tip)
 
 // Journal texts that look like markup; each is followed by enough text to be cut.
 const char* const kMarkupTexts[] = {
-    "<img src=\"file:///etc/passwd\">",
-    "<h1>Big</h1> note",
-    "&lt;b&gt; escaped bold",
-    "<b>AAPL</b>",
+    "<img src=\"file:///etc/passwd\">",  "<h1>Big</h1> note", "&lt;b&gt; escaped bold", "<b>AAPL</b>",
     "plain first\n<h1>second line</h1>",
 };
 
@@ -139,7 +135,6 @@ TEST(KeepColumnsInView, AnExplicitCapAndTheLastSectionStretching)
     EXPECT_LE(table.horizontalHeader()->sectionSize(1), 120);
     EXPECT_LE(table.horizontalHeader()->length(), table.viewport()->width());
 }
-
 
 TEST(LetWrappedLabelShrink, ALongWordNoLongerWidensTheWindowAndOtherWordsStillWrap)
 {

@@ -42,8 +42,8 @@ protected:
 
 TEST_F(StyleArrowsTest, EveryImageTheSheetNamesIsBundled)
 {
-    const QString sheet = build_app_style_sheet(UiSettings{"light_ocean", 1.0}, AppStyleRules::Application, false)
-                        + build_app_style_sheet(UiSettings{"dark_slate", 1.0}, AppStyleRules::Application, false);
+    const QString sheet = build_app_style_sheet(UiSettings{"light_ocean", 1.0}, AppStyleRules::Application, false) +
+                          build_app_style_sheet(UiSettings{"dark_slate", 1.0}, AppStyleRules::Application, false);
     const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
     int seen = 0;
     for (auto it = url.globalMatch(sheet); it.hasNext(); ++seen) {

@@ -46,8 +46,7 @@ TEST_F(ScreenGuardTest, ClampResizesAndMovesIntoTheArea)
     clamp_top_level_widget_to_screen(&w);
     EXPECT_EQ(w.minimumSize(), cap);
     EXPECT_EQ(w.size(), cap);
-    EXPECT_EQ(w.frameGeometry().topLeft(),
-              QPoint(area.left(), area.top() + area.height() - cap.height()));
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(area.left(), area.top() + area.height() - cap.height()));
 
     QWidget fits;
     fits.resize(500, 400);

@@ -51,8 +51,8 @@ RecordedChains read_recorded_chains(const std::string& folder)
             continue;
         }
         const Json doc = Json::parse(f.readAll().toStdString(), nullptr, false);
-        if (!doc.is_object() || !doc.contains("url") || !doc["url"].is_string() || !doc.contains("body")
-            || doc.value("status", 200) != 200) {
+        if (!doc.is_object() || !doc.contains("url") || !doc["url"].is_string() || !doc.contains("body") ||
+            doc.value("status", 200) != 200) {
             continue;
         }
         const QUrl url(QString::fromStdString(doc["url"].get<std::string>()));
@@ -147,12 +147,12 @@ private:
     static std::int64_t shift_of(const Json& body)
     {
         const Json* result = nullptr;
-        if (body.contains("optionChain") && body["optionChain"].contains("result")
-            && body["optionChain"]["result"].is_array() && !body["optionChain"]["result"].empty()) {
+        if (body.contains("optionChain") && body["optionChain"].contains("result") &&
+            body["optionChain"]["result"].is_array() && !body["optionChain"]["result"].empty()) {
             result = &body["optionChain"]["result"][0];
         }
-        if (!result || !result->contains("expirationDates") || !(*result)["expirationDates"].is_array()
-            || (*result)["expirationDates"].empty() || !(*result)["expirationDates"][0].is_number_integer()) {
+        if (!result || !result->contains("expirationDates") || !(*result)["expirationDates"].is_array() ||
+            (*result)["expirationDates"].empty() || !(*result)["expirationDates"][0].is_number_integer()) {
             return 0;
         }
         const std::int64_t first = (*result)["expirationDates"][0].get<std::int64_t>();

@@ -22,8 +22,7 @@ SnapshotOptionLeg leg(const char* side, const char* right, double strike, const 
     return {side, right, strike, expiration, qty, 1.25};
 }
 
-struct Strategy
-{
+struct Strategy {
     const char* name;
     const char* key;
     std::vector<SnapshotOptionLeg> legs;
@@ -40,10 +39,12 @@ std::vector<Strategy> strategies()
         {"calendar call", "calendar_call", {leg("SELL", "CALL", 100), leg("BUY", "CALL", 100, "2025-09-19")}},
         {"calendar put", "calendar_put", {leg("SELL", "PUT", 100), leg("BUY", "PUT", 100, "2025-09-19")}},
         {"diagonal", "diagonal_spread", {leg("BUY", "CALL", 95, "2025-09-19"), leg("SELL", "CALL", 105)}},
-        {"synthetic covered call", "synthetic_covered_call",
+        {"synthetic covered call",
+         "synthetic_covered_call",
          {leg("BUY", "CALL", 100, "2025-09-19", 12), leg("SELL", "PUT", 100, "2025-09-19", 12),
           leg("SELL", "CALL", 110, "2025-06-20", 12)}},
-        {"synthetic put", "synthetic_put",
+        {"synthetic put",
+         "synthetic_put",
          {leg("BUY", "PUT", 100, "2025-09-19"), leg("SELL", "CALL", 100, "2025-09-19"), leg("SELL", "PUT", 90)}},
     };
 }
@@ -60,8 +61,7 @@ SnapshotCycleSpec spec_for(const Strategy& s, const QString& symbol = QStringLit
 
 const FigureSize kSizes[] = {CYCLE_FIGSIZE, CYCLE_COMPACT_FIGSIZE};
 
-struct Block
-{
+struct Block {
     std::string name;
     const CycleText* text;
 };
@@ -94,14 +94,14 @@ std::vector<QRectF> measured(const CycleText& text)
 bool within(const QRectF& inner, const QRectF& outer)
 {
     constexpr double slack = 0.02;
-    return inner.left() >= outer.left() - slack && inner.right() <= outer.right() + slack
-           && inner.top() >= outer.top() - slack && inner.bottom() <= outer.bottom() + slack;
+    return inner.left() >= outer.left() - slack && inner.right() <= outer.right() + slack &&
+           inner.top() >= outer.top() - slack && inner.bottom() <= outer.bottom() + slack;
 }
 
 bool overlap(const QRectF& a, const QRectF& b)
 {
-    return a.width() > 0 && b.width() > 0 && a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom()
-           && b.top() < a.bottom();
+    return a.width() > 0 && b.width() > 0 && a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() &&
+           b.top() < a.bottom();
 }
 
 // The characters of a text other than blanks: what wrapping keeps whatever lines it makes.
@@ -160,11 +160,13 @@ TEST(CycleDiagramLayout, EveryStrategyAtEverySizeKeepsItsTextsWholeInsideTheirBo
             expect_clean_layout(layout);
 
             // Every sentence whole: all of its characters are drawn, none cut or elided.
-            std::vector<std::pair<QStringList, const CycleText*>> texts = {
-                {{spec.setup_title}, &layout.boxes[0].title}, {spec.setup_lines, &layout.boxes[0].body},
-                {{spec.focus_title}, &layout.boxes[1].title}, {spec.focus_lines, &layout.boxes[1].body},
-                {{spec.title}, &layout.title},                {{spec.subtitle}, &layout.subtitle},
-                {{spec.footer}, &layout.footer}};
+            std::vector<std::pair<QStringList, const CycleText*>> texts = {{{spec.setup_title}, &layout.boxes[0].title},
+                                                                           {spec.setup_lines, &layout.boxes[0].body},
+                                                                           {{spec.focus_title}, &layout.boxes[1].title},
+                                                                           {spec.focus_lines, &layout.boxes[1].body},
+                                                                           {{spec.title}, &layout.title},
+                                                                           {{spec.subtitle}, &layout.subtitle},
+                                                                           {{spec.footer}, &layout.footer}};
             for (std::size_t i = 0; i < spec.outcomes.size() && i < 3; ++i) {
                 texts.push_back({{spec.outcomes[i].title}, &layout.boxes[2 + i].title});
                 texts.push_back({spec.outcomes[i].lines, &layout.boxes[2 + i].body});
@@ -182,7 +184,8 @@ TEST(CycleDiagramLayout, TextsThatFitKeepThePicturesOwnWrapAndSize)
     const SnapshotCycleSpec spec = spec_for(strategies()[2]);
     const CycleLayout layout = layout_cycle_diagram(spec, CYCLE_FIGSIZE);
     ASSERT_EQ(layout.boxes.size(), 5u);
-    EXPECT_EQ(layout.boxes[0].body.lines, QStringList({"Spot ~ $1,234.56", "Shares open: 100", "SELL CALL 105 exp 2025-06-20"}));
+    EXPECT_EQ(layout.boxes[0].body.lines,
+              QStringList({"Spot ~ $1,234.56", "Shares open: 100", "SELL CALL 105 exp 2025-06-20"}));
     EXPECT_EQ(layout.boxes[0].body.font.pixelSize(), 12);  // 8.5 points at 100 dots per inch
     EXPECT_EQ(layout.boxes[4].title.lines, QStringList({"Hard drop"}));
 }

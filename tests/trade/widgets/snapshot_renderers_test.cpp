@@ -52,7 +52,7 @@ PayoffChartInput chart_of(std::vector<double> xs, std::vector<double> ys, Figure
 
 SnapshotCycleSpec cycle_spec(std::vector<SnapshotOutcome> outcomes)
 {
-    return {"Wheel Snapshot", "SPY wheel view in covered-call phase.", "Current Phase", {"Spot ~ $100.00", ""},
+    return {"Wheel Snapshot",   "SPY wheel view in covered-call phase.",   "Current Phase",     {"Spot ~ $100.00", ""},
             "What Matters Now", {"The stock position is the anchor now."}, std::move(outcomes), "Footer."};
 }
 
@@ -66,8 +66,8 @@ int column_color_run(const QImage& image, double x, int top, int bottom, const c
         int n = 0;
         for (int y = top; y <= bottom; ++y) {
             const QColor c = image.pixelColor(column, y);
-            n += std::abs(c.red() - wanted.red()) <= tolerance && std::abs(c.green() - wanted.green()) <= tolerance
-                         && std::abs(c.blue() - wanted.blue()) <= tolerance
+            n += std::abs(c.red() - wanted.red()) <= tolerance && std::abs(c.green() - wanted.green()) <= tolerance &&
+                         std::abs(c.blue() - wanted.blue()) <= tolerance
                      ? 1
                      : 0;
         }
@@ -139,7 +139,8 @@ TEST(SnapshotRender, PayloadAndTradeEntries)
     const QImage compact = decode(build_payload_snapshot_png(Json{{"spot", 100}}, legs));
     EXPECT_EQ(compact.size(), QSize(640, 426));
     EXPECT_EQ(decode(build_payload_snapshot_png(Json{{"spot", 100}}, legs, 1, false)).size(), QSize(740, 495));
-    EXPECT_EQ(decode(build_payload_snapshot_png(Json{{"strategy_key", "pmcc"}}, legs, 1, false)).size(), QSize(800, 560));
+    EXPECT_EQ(decode(build_payload_snapshot_png(Json{{"strategy_key", "pmcc"}}, legs, 1, false)).size(),
+              QSize(800, 560));
     EXPECT_EQ(decode(build_payload_snapshot_png(Json{{"strategy_key", "pmcc"}}, legs)).size(), QSize(700, 490));
     EXPECT_TRUE(build_payload_snapshot_png(Json::object(), {}).isEmpty());
     TradeRecord t;
@@ -196,7 +197,8 @@ TEST(PayoffChartRenderer, PointsThatCannotBeDrawnAreLeftOut)
     // Only NaN and infinite P/L: no picture rather than axes without a curve.
     EXPECT_TRUE(render_payoff_snapshot_png(chart_of({60, 100, 140}, {nan, inf, -inf})).isEmpty());
     // Some finite points are drawn, the others leave gaps.
-    const QImage partial = decode(render_payoff_snapshot_png(chart_of({60, 80, 100, 120, 140}, {-250, -250, inf, 1750, 3750})));
+    const QImage partial =
+        decode(render_payoff_snapshot_png(chart_of({60, 80, 100, 120, 140}, {-250, -250, inf, 1750, 3750})));
     EXPECT_GT(count_color(partial, "#2457c5"), 100);
     // A single price has no width to draw on.
     EXPECT_TRUE(render_payoff_snapshot_png(chart_of({100}, {5})).isEmpty());

@@ -28,11 +28,14 @@ TEST(SnapshotScreenshots, TypicalTrades)
     if (dir.isEmpty()) {
         GTEST_SKIP() << "KESTRAVA_SNAPSHOT_SHOTS not set";
     }
-    const std::vector<SnapshotLeg> condor = {
-        SnapshotLeg::option("BUY", "PUT", 90, "2025-06-20", 1, 0.60), SnapshotLeg::option("SELL", "PUT", 95, "2025-06-20", 1, 1.40),
-        SnapshotLeg::option("SELL", "CALL", 105, "2025-06-20", 1, 1.35), SnapshotLeg::option("BUY", "CALL", 110, "2025-06-20", 1, 0.55)};
-    const Json condor_payload{{"strategy_key", "iron_condor"}, {"underlying_symbol", "SPY"},
-                              {"underlying_price_at_open", 100.0}, {"spot", 100.0}};
+    const std::vector<SnapshotLeg> condor = {SnapshotLeg::option("BUY", "PUT", 90, "2025-06-20", 1, 0.60),
+                                             SnapshotLeg::option("SELL", "PUT", 95, "2025-06-20", 1, 1.40),
+                                             SnapshotLeg::option("SELL", "CALL", 105, "2025-06-20", 1, 1.35),
+                                             SnapshotLeg::option("BUY", "CALL", 110, "2025-06-20", 1, 0.55)};
+    const Json condor_payload{{"strategy_key", "iron_condor"},
+                              {"underlying_symbol", "SPY"},
+                              {"underlying_price_at_open", 100.0},
+                              {"spot", 100.0}};
     save(dir, "snapshot-iron-condor-payoff.png", build_payload_snapshot_png(condor_payload, condor, 1, false));
     save(dir, "snapshot-iron-condor-compact.png", build_payload_snapshot_png(condor_payload, condor));
 
@@ -51,7 +54,8 @@ TEST(SnapshotScreenshots, TypicalTrades)
     save(dir, "snapshot-pmcc-cycle-full.png", build_payload_snapshot_png(pmcc_payload, pmcc, 1, false));
     const std::vector<SnapshotLeg> short_put = {SnapshotLeg::option("SELL", "PUT", 95, "2025-06-20", 1, 1.40)};
     save(dir, "snapshot-wheel-put-entry-cycle.png", build_payload_snapshot_png(wheel_payload, short_put, 1, true));
-    save(dir, "snapshot-wheel-put-entry-cycle-full.png", build_payload_snapshot_png(wheel_payload, short_put, 1, false));
+    save(dir, "snapshot-wheel-put-entry-cycle-full.png",
+         build_payload_snapshot_png(wheel_payload, short_put, 1, false));
 
     TradeSnapshotDialog dialog;
     dialog.resize(900, 560);

@@ -44,8 +44,9 @@ TEST(TradeSnapshotWidget, StartsWithTextInThemeColours)
 
     const common::ThemePalette graphite = common::theme_palette("dark_graphite");
     const QString sheet = compact.label()->styleSheet();
-    EXPECT_EQ(sheet, "QLabel { background: " + graphite.value("surface") + "; border: 1px solid " + graphite.value("border")
-                         + "; border-radius: 8px; color: " + graphite.value("muted") + "; padding: 6px;}");
+    EXPECT_EQ(sheet, "QLabel { background: " + graphite.value("surface") + "; border: 1px solid " +
+                         graphite.value("border") + "; border-radius: 8px; color: " + graphite.value("muted") +
+                         "; padding: 6px;}");
     TradeSnapshotWidget unknown_theme(nullptr, common::UiSettings{"no_such_theme", 1.0});
     EXPECT_TRUE(unknown_theme.label()->styleSheet().contains(common::theme_palette("dark_night").value("surface")));
 }

@@ -29,7 +29,8 @@ namespace {
 
 constexpr int kColumns = 7;
 const char* const kHeaders[kColumns] = {"Strike", "Last", "Bid", "Ask", "IV", "Volume", "OI"};
-const char* const kKeys[kColumns] = {"strike", "lastPrice", "bid", "ask", "impliedVolatility", "volume", "openInterest"};
+const char* const kKeys[kColumns] = {"strike", "lastPrice",   "bid", "ask", "impliedVolatility",
+                                     "volume", "openInterest"};
 
 // What a pool request brings back: the value, or the client's error text.
 struct ExpirationsAnswer {
@@ -59,9 +60,9 @@ OptionChainLookupDialog::OptionChainLookupDialog(const QString& symbol, const QS
     expiration_combo_ = new QComboBox(this);
     row->addWidget(expiration_combo_, 1);
     row->addWidget(new QLabel(QStringLiteral("Right:"), this));
-    right_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Call"), QStringLiteral("call")),
-                                            Choice(QStringLiteral("Put"), QStringLiteral("put"))},
-                                           this);
+    right_buttons_ = new ChoiceButtonGroup(
+        {Choice(QStringLiteral("Call"), QStringLiteral("call")), Choice(QStringLiteral("Put"), QStringLiteral("put"))},
+        this);
     row->addWidget(right_buttons_);
     reload_btn_ = new QPushButton(QStringLiteral("Load Chain"), this);
     row->addWidget(reload_btn_);
@@ -105,7 +106,8 @@ OptionChainLookupDialog::OptionChainLookupDialog(const QString& symbol, const QS
 void OptionChainLookupDialog::set_loading(bool loading, const QString& status)
 {
     loading_ = loading;
-    for (QWidget* w : std::initializer_list<QWidget*>{expiration_combo_, right_buttons_, reload_btn_, use_btn_, table_}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{expiration_combo_, right_buttons_, reload_btn_, use_btn_, table_}) {
         w->setEnabled(!loading);
     }
     if (loading) {
@@ -128,8 +130,8 @@ void OptionChainLookupDialog::load_expirations()
             return;
         }
         set_loading(false, answer.ok ? QString()
-                                     : QStringLiteral("Could not load expirations for ") + sym + QStringLiteral(": ")
-                                           + answer.error);
+                                     : QStringLiteral("Could not load expirations for ") + sym + QStringLiteral(": ") +
+                                           answer.error);
         {
             const QSignalBlocker block(expiration_combo_);
             expiration_combo_->clear();
@@ -182,8 +184,8 @@ void OptionChainLookupDialog::load_chain()
 
     auto finish = [this, serial, expiration, right](const ChainAnswer& answer) {
         // Only the answer for what is selected now counts.
-        if (serial != request_serial_ || expiration_combo_->currentText().trimmed() != expiration
-            || right_buttons_->current_value().trimmed().toLower() != right) {
+        if (serial != request_serial_ || expiration_combo_->currentText().trimmed() != expiration ||
+            right_buttons_->current_value().trimmed().toLower() != right) {
             return;
         }
         if (!answer.ok) {
@@ -231,7 +233,8 @@ void OptionChainLookupDialog::populate_rows(const std::vector<Json>& rows, const
         const int r = table_->rowCount();
         table_->insertRow(r);
         for (int c = 0; c < kColumns; ++c) {
-            table_->setItem(r, c, new QTableWidgetItem(chain_column_text(kKeys[c], common::json_member(row, kKeys[c]))));
+            table_->setItem(r, c,
+                            new QTableWidgetItem(chain_column_text(kKeys[c], common::json_member(row, kKeys[c]))));
         }
         // The row keeps the index of its contract: the values stay exactly as the service gave them.
         contracts_.push_back(chain_contract_for_row(row, expiration, right));
@@ -255,7 +258,8 @@ void OptionChainLookupDialog::accept_selection()
     }
     bool ok = false;
     const int index = first->data(Qt::UserRole).toInt(&ok);
-    selected_contract_ = ok && index >= 0 && index < static_cast<int>(contracts_.size()) ? contracts_[index] : Json::object();
+    selected_contract_ =
+        ok && index >= 0 && index < static_cast<int>(contracts_.size()) ? contracts_[index] : Json::object();
     accept();
 }
 

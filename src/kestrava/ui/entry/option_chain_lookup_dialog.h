@@ -27,7 +27,8 @@ class OptionChainLookupDialog : public QDialog {
 public:
     // Starts loading the symbol's expirations, and then the first expiration's chain, at once.
     explicit OptionChainLookupDialog(const QString& symbol, const QString& right = QStringLiteral("call"),
-                                     QWidget* parent = nullptr, common::UiPrompts prompts = common::UiPrompts::standard());
+                                     QWidget* parent = nullptr,
+                                     common::UiPrompts prompts = common::UiPrompts::standard());
 
     // None until a contract was accepted.
     const std::optional<Json>& selected_contract() const { return selected_contract_; }

@@ -65,7 +65,8 @@ public:
         QStyleOptionFrame opt;
         initStyleOption(&opt);
         const QSize base = QLineEdit::minimumSizeHint();
-        const int width = style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, base.height()), this).width();
+        const int width =
+            style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, base.height()), this).width();
         return {std::max(width, base.width()), base.height()};
     }
 };
@@ -123,15 +124,15 @@ void OptionLegEditor::build_ui()
     header->addWidget(remove_btn_);
     root->addLayout(header);
 
-    side_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Buy"), QStringLiteral("buy")),
-                                           Choice(QStringLiteral("Sell"), QStringLiteral("sell"))},
-                                          this);
+    side_buttons_ = new ChoiceButtonGroup(
+        {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))},
+        this);
     contracts_spin_ = new QSpinBox(this);
     contracts_spin_->setRange(1, 10000);
     contracts_spin_->setValue(1);
-    right_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Call"), QStringLiteral("call")),
-                                            Choice(QStringLiteral("Put"), QStringLiteral("put"))},
-                                           this);
+    right_buttons_ = new ChoiceButtonGroup(
+        {Choice(QStringLiteral("Call"), QStringLiteral("call")), Choice(QStringLiteral("Put"), QStringLiteral("put"))},
+        this);
     strike_spin_ = new QDoubleSpinBox(this);
     strike_spin_->setRange(0.0, 1000000.0);
     strike_spin_->setDecimals(4);
@@ -210,8 +211,8 @@ void OptionLegEditor::set_advice_text(const QString& text, bool warning)
         background = warning ? QStringLiteral("#fff2dd") : QStringLiteral("#e7f6ea");
         border = warning ? QStringLiteral("#f3c27a") : QStringLiteral("#9fd3aa");
     }
-    advice_lbl_->setStyleSheet(QStringLiteral("padding: 2px 6px; border-radius: 6px; background-color: ") + background
-                               + QStringLiteral("; border: 1px solid ") + border + QStringLiteral(";"));
+    advice_lbl_->setStyleSheet(QStringLiteral("padding: 2px 6px; border-radius: 6px; background-color: ") + background +
+                               QStringLiteral("; border: 1px solid ") + border + QStringLiteral(";"));
 }
 
 void OptionLegEditor::set_exit_visible(bool visible)
@@ -322,16 +323,17 @@ void OptionLegEditor::show_expiration_validity()
 void OptionLegEditor::refresh_summary()
 {
     const OptionLegRecord leg = to_record(false);
-    const QString strike = leg.strike > 0 ? QString::fromStdString(common::format_g(leg.strike, 6)) : QStringLiteral("strike?");
+    const QString strike =
+        leg.strike > 0 ? QString::fromStdString(common::format_g(leg.strike, 6)) : QStringLiteral("strike?");
     const QString expiration = leg.expiration.isEmpty() ? QStringLiteral("expiration?") : leg.expiration;
     const QString entry = leg.entry_price
                               ? QStringLiteral(" @ ") + QString::fromStdString(fmt::format("{:.2f}", *leg.entry_price))
                               : QString();
     const auto cash = option_leg_entry_cash_effect(leg);
     const QString cash_text = cash ? QStringLiteral(" | ") + fmt_debit_credit(cash) : QString();
-    summary_lbl_->setText(capitalized(leg.side) + QLatin1Char(' ') + QString::number(leg.contracts) + QLatin1Char(' ')
-                          + capitalized(leg.right) + QLatin1Char(' ') + strike + QStringLiteral(" exp ") + expiration
-                          + entry + cash_text);
+    summary_lbl_->setText(capitalized(leg.side) + QLatin1Char(' ') + QString::number(leg.contracts) + QLatin1Char(' ') +
+                          capitalized(leg.right) + QLatin1Char(' ') + strike + QStringLiteral(" exp ") + expiration +
+                          entry + cash_text);
     emit changed();
 }
 

@@ -36,8 +36,8 @@
 
 namespace kestrava {
 
-const QString TradeEntryDialog::DEFAULT_OPTION_HINT = QStringLiteral(
-    "Pick strategy once; legs update below. Use Find on a leg to fill strike, expiration, and premium.");
+const QString TradeEntryDialog::DEFAULT_OPTION_HINT =
+    QStringLiteral("Pick strategy once; legs update below. Use Find on a leg to fill strike, expiration, and premium.");
 
 namespace {
 
@@ -74,7 +74,8 @@ QDoubleSpinBox* stock_spin(QWidget* parent, double value)
 
 TradeEntryDialog::TradeEntryDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent,
                                    TradeEntryHooks hooks)
-    : QDialog(parent), store_(store), ui_(ui_settings), scale_(common::ui_scale_of(ui_settings)), hooks_(std::move(hooks))
+    : QDialog(parent), store_(store), ui_(ui_settings), scale_(common::ui_scale_of(ui_settings)),
+      hooks_(std::move(hooks))
 {
     const common::UiPrompts standard = common::UiPrompts::standard();
     common::UiPrompts& prompts = hooks_.prompts;
@@ -231,19 +232,18 @@ QGroupBox* TradeEntryDialog::build_trade_setup()
     symbol_row->addWidget(symbol_edit, 1);
     symbol_row->addWidget(load_btn);
     symbol_row->addWidget(lookup_ticker_btn);
-    auto* ticker_hint_lbl = plain_label(
-        QStringLiteral("Tab out or Load to refresh market context. Search finds ticker by company name."),
-        "subtitleLabel", this, true);
+    auto* ticker_hint_lbl =
+        plain_label(QStringLiteral("Tab out or Load to refresh market context. Search finds ticker by company name."),
+                    "subtitleLabel", this, true);
 
     asset_type_buttons = new ChoiceButtonGroup({Choice(QStringLiteral("Stock"), QStringLiteral("stock")),
                                                 Choice(QStringLiteral("Option"), QStringLiteral("option"))},
                                                this);
     asset_type_buttons->setObjectName(QStringLiteral("assetTypeButtons"));
-    status_buttons = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
-         Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
-         Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
-        this);
+    status_buttons = new ChoiceButtonGroup({Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
+                                            Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
+                                            Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
+                                           this);
     status_buttons->setObjectName(QStringLiteral("statusButtons"));
     std::vector<Choice> strategies;
     for (const QString& name : option_template_button_names()) {
@@ -363,8 +363,8 @@ QGroupBox* TradeEntryDialog::build_trend_box()
     auto* context_layout = new QVBoxLayout(context_box);
     context_layout->setContentsMargins(px(10), px(10), px(10), px(8));
     context_layout->setSpacing(px(6));
-    context_line = plain_label(QStringLiteral("Load a ticker to show spot, trend, MA20/50/200, and 90D movement."), "trendContextLine",
-                               this, true);
+    context_line = plain_label(QStringLiteral("Load a ticker to show spot, trend, MA20/50/200, and 90D movement."),
+                               "trendContextLine", this, true);
     context_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     common::let_wrapped_label_shrink(context_line);
     ma_chart = new common::UnderlyingMovingAverageChart(context_box, &ui_);
@@ -401,9 +401,9 @@ QWidget* TradeEntryDialog::build_stock_form()
     form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    stock_side_buttons = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Long"), QStringLiteral("long")), Choice(QStringLiteral("Short"), QStringLiteral("short"))},
-        this);
+    stock_side_buttons = new ChoiceButtonGroup({Choice(QStringLiteral("Long"), QStringLiteral("long")),
+                                                Choice(QStringLiteral("Short"), QStringLiteral("short"))},
+                                               this);
     stock_side_buttons->setObjectName(QStringLiteral("stockSideButtons"));
     stock_qty = stock_spin(this, 100.0);
     stock_qty->setObjectName(QStringLiteral("stockQuantity"));
@@ -482,8 +482,9 @@ QWidget* TradeEntryDialog::build_option_form()
     totals_layout->addWidget(option_trade_total_lbl);
     totals_layout->addStretch(1);
     legs_layout->addWidget(totals_row);
-    option_totals_hint_lbl = plain_label(
-        QStringLiteral("Entry totals update from the current leg prices and contract counts."), "subtitleLabel", this, true);
+    option_totals_hint_lbl =
+        plain_label(QStringLiteral("Entry totals update from the current leg prices and contract counts."),
+                    "subtitleLabel", this, true);
     legs_layout->addWidget(option_totals_hint_lbl);
     page_layout->addWidget(legs_box);
 
@@ -537,7 +538,8 @@ void TradeEntryDialog::on_asset_type_changed()
     // short stock form would sit above a blank the height of the option form.
     for (int i = 0; i < mode_stack->count(); ++i) {
         const bool shown = i == mode_stack->currentIndex();
-        mode_stack->widget(i)->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        mode_stack->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                             shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
     mode_stack->updateGeometry();
     strategy_label->setVisible(option);

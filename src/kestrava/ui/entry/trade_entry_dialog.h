@@ -50,7 +50,8 @@ class OptionLegEditor;
 // The secondary dialogs and services the window reaches, replaceable by tests.
 struct TradeEntryHooks {
     // The chosen chain contract, or none when the browser was cancelled.
-    using ChainLookup = std::function<std::optional<Json>(QWidget* parent, const QString& symbol, const QString& right)>;
+    using ChainLookup =
+        std::function<std::optional<Json>(QWidget* parent, const QString& symbol, const QString& right)>;
     // The picked tickers; empty when the search was cancelled.
     using TickerSearch = std::function<QStringList(QWidget* parent, const UiSettings& settings)>;
     // The new thesis payload, or none when the builder was cancelled.
@@ -59,11 +60,11 @@ struct TradeEntryHooks {
     using MarketFlag = std::function<Json()>;
 
     common::UiPrompts prompts = common::UiPrompts::standard();
-    SymbolLookup lookup;          // none: lookup_symbol_context
-    ChainLookup chain_lookup;     // none: OptionChainLookupDialog
-    TickerSearch ticker_search;   // none: TickerLookupDialog
-    ThesisBuilder thesis_builder; // none: TradeThesisDialog
-    MarketFlag market_flag;       // none: the gauge's flag, fetched when it has not loaded
+    SymbolLookup lookup;           // none: lookup_symbol_context
+    ChainLookup chain_lookup;      // none: OptionChainLookupDialog
+    TickerSearch ticker_search;    // none: TickerLookupDialog
+    ThesisBuilder thesis_builder;  // none: TradeThesisDialog
+    MarketFlag market_flag;        // none: the gauge's flag, fetched when it has not loaded
 };
 
 class TradeEntryDialog : public QDialog {
@@ -161,7 +162,6 @@ private:
     common::CompanyInfoWidget* company_info = nullptr;
     common::ShareEntryMarketWidget* market_view = nullptr;
     common::UnderlyingMovingAverageChart* ma_chart = nullptr;
-
 
     int px(int base) const;
     void build_ui();

@@ -134,8 +134,8 @@ void TradeEntryDialog::refresh_option_totals()
         return;
     }
     const bool option = is_option_mode();
-    const OptionEntryTotalsTexts texts = option_entry_totals(option, option ? collect_option_legs()
-                                                                             : std::vector<OptionLegRecord>{});
+    const OptionEntryTotalsTexts texts =
+        option_entry_totals(option, option ? collect_option_legs() : std::vector<OptionLegRecord>{});
     option_set_total_lbl->setText(texts.per_set);
     option_trade_total_lbl->setText(texts.trade);
     option_totals_hint_lbl->setText(texts.hint);
@@ -145,7 +145,8 @@ void TradeEntryDialog::open_chain_lookup(OptionLegEditor* row)
 {
     const QString symbol = symbol_edit->text().trimmed().toUpper();
     if (symbol.isEmpty()) {
-        hooks_.prompts.warning(this, QStringLiteral("Option Chain"), QStringLiteral("Enter the underlying ticker first."));
+        hooks_.prompts.warning(this, QStringLiteral("Option Chain"),
+                               QStringLiteral("Enter the underlying ticker first."));
         return;
     }
     OptionLegEditor* card = row;

@@ -39,7 +39,8 @@ QString fixed4(double value)
 
 QString regime_text(const Json& value)
 {
-    QString text = value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+    QString text =
+        value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
     text.replace(QLatin1Char('_'), QLatin1Char(' '));
     QStringList words = text.split(QLatin1Char(' '));
     for (QString& word : words) {
@@ -262,7 +263,8 @@ void TradeEntryDialog::save_trade()
         return;
     } catch (...) {
         entry_log()->error("Failed saving Kestrava trade: unknown error");
-        hooks_.prompts.critical(this, QStringLiteral("Save Trade"), QStringLiteral("Could not save the trade: unknown error"));
+        hooks_.prompts.critical(this, QStringLiteral("Save Trade"),
+                                QStringLiteral("Could not save the trade: unknown error"));
         return;
     }
     created_trade_ = record;

@@ -67,7 +67,8 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
     root->setSpacing(px(10));
 
     auto* intro = new QLabel(
-        QStringLiteral("Build a structured thesis, review the generated text, then edit it if the trade needs more nuance."),
+        QStringLiteral(
+            "Build a structured thesis, review the generated text, then edit it if the trade needs more nuance."),
         content);
     intro->setWordWrap(true);
     root->addWidget(intro);
@@ -77,8 +78,8 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
     ChoiceButtonOptions four_columns;
     four_columns.columns = 4;
     four_columns.min_height = px(30);
-    direction_buttons_ = new ChoiceButtonGroup({"Bullish", "Bearish", "Neutral / Range", "Volatile / Big Move"}, setup,
-                                               four_columns);
+    direction_buttons_ =
+        new ChoiceButtonGroup({"Bullish", "Bearish", "Neutral / Range", "Volatile / Big Move"}, setup, four_columns);
     form->addRow(QStringLiteral("Direction"), direction_buttons_);
 
     auto* move_row = new QHBoxLayout();
@@ -105,10 +106,11 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
     timeline_row->addWidget(timeline_high_spin_);
     form->addRow(QStringLiteral("Timeline"), timeline_row);
 
-    timeline_mode_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Day Range"), QStringLiteral("range")),
-                                                    Choice(QStringLiteral("Undetermined"), QStringLiteral("undetermined")),
-                                                    Choice(QStringLiteral("Long-Hold"), QStringLiteral("long_hold"))},
-                                                   setup, one_row);
+    timeline_mode_buttons_ =
+        new ChoiceButtonGroup({Choice(QStringLiteral("Day Range"), QStringLiteral("range")),
+                               Choice(QStringLiteral("Undetermined"), QStringLiteral("undetermined")),
+                               Choice(QStringLiteral("Long-Hold"), QStringLiteral("long_hold"))},
+                              setup, one_row);
     connect(timeline_mode_buttons_, &ChoiceButtonGroup::selection_changed, this,
             [this](const QString&) { on_timeline_mode_changed(); });
     form->addRow(QString(), timeline_mode_buttons_);
@@ -197,8 +199,8 @@ QSize TradeThesisDialog::preferred_size() const
     ensurePolished();  // the style sheet's fonts decide the buttons' widths
     const QMargins m = layout()->contentsMargins();
     const int scroll_bar = scroll_->verticalScrollBar()->sizeHint().width();
-    const int form = scroll_->widget()->minimumSizeHint().width() + m.left() + m.right() + scroll_bar
-                     + 2 * scroll_->frameWidth();
+    const int form =
+        scroll_->widget()->minimumSizeHint().width() + m.left() + m.right() + scroll_bar + 2 * scroll_->frameWidth();
     return {std::max(common::scaled_px(760, scale_), form), common::scaled_px(660, scale_)};
 }
 

@@ -26,8 +26,7 @@ class TradeThesisDialog : public QDialog {
     Q_OBJECT
 public:
     // `scale` is the UI size the form's buttons, spacings and window size follow.
-    explicit TradeThesisDialog(const Json& payload = Json::object(), QWidget* parent = nullptr,
-                               double scale = 1.0);
+    explicit TradeThesisDialog(const Json& payload = Json::object(), QWidget* parent = nullptr, double scale = 1.0);
 
     // The size the window opens at before the screen clamp: the UI size's base size, widened to
     // the form's least width.

@@ -67,9 +67,9 @@ JournalDetailPane::JournalDetailPane(const UiSettings* ui_settings, double scale
 
     connect(market_view_btn_, &QPushButton::clicked, this, &JournalDetailPane::market_view_requested);
     const std::pair<QPushButton*, Action> actions[] = {{add_entry_btn_, Action::JournalEntry},
-                                                        {stock_txn_btn_, Action::StockTransaction},
-                                                        {add_leg_btn_, Action::AddOptionLeg},
-                                                        {close_leg_btn_, Action::CloseOptionLeg}};
+                                                       {stock_txn_btn_, Action::StockTransaction},
+                                                       {add_leg_btn_, Action::AddOptionLeg},
+                                                       {close_leg_btn_, Action::CloseOptionLeg}};
     for (const auto& [button, action] : actions) {
         connect(button, &QPushButton::clicked, this, [this, action = action] { emit action_requested(action); });
     }
@@ -151,7 +151,8 @@ void JournalDetailPane::show_trade(const TradeRecord& trade)
     summary_->setText(QStringLiteral("Opened ") + opened.left(16) + QStringLiteral("  |  Entry spot ") +
                       fmt_price(common::safe_float(common::json_member(trade.entry_snapshot, "spot_price"))) +
                       QStringLiteral("  |  Day move ") +
-                      fmt_percent(common::json_member(trade.entry_snapshot, "move_today_pct")) + QStringLiteral("  |  ") +
+                      fmt_percent(common::json_member(trade.entry_snapshot, "move_today_pct")) +
+                      QStringLiteral("  |  ") +
                       (trade.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade.company_name));
     snapshot_browser_->setHtml(snapshot_html_for_trade(trade));
     notes_browser_->setHtml(notes_html(trade));
@@ -208,9 +209,11 @@ QString JournalDetailPane::notes_html(const TradeRecord& trade)
     }
     const QString summary = !trade.thesis_summary.isEmpty() ? trade.thesis_summary : trade.thesis_notes;
     QStringList blocks;
-    blocks << QStringLiteral("<b>Thesis Tags:</b> ") + (tags.isEmpty() ? dash : tags.join(QStringLiteral(", ")).toHtmlEscaped());
+    blocks << QStringLiteral("<b>Thesis Tags:</b> ") +
+                  (tags.isEmpty() ? dash : tags.join(QStringLiteral(", ")).toHtmlEscaped());
     blocks << QStringLiteral("<b>Thesis Summary:</b> ") + (summary.isEmpty() ? dash : html_lines(summary));
-    blocks << QStringLiteral("<b>Thesis Note:</b> ") + (trade.thesis_notes.isEmpty() ? dash : html_lines(trade.thesis_notes));
+    blocks << QStringLiteral("<b>Thesis Note:</b> ") +
+                  (trade.thesis_notes.isEmpty() ? dash : html_lines(trade.thesis_notes));
     blocks << QStringLiteral("<b>Notes:</b><br>") + (trade.notes.isEmpty() ? dash : html_lines(trade.notes));
     if (!trade.journal_entries.empty()) {
         QStringList entries;

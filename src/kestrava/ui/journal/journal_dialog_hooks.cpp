@@ -13,7 +13,6 @@
 
 namespace kestrava {
 
-
 void refresh_trade_live_snapshot(TradeRecord& trade)
 {
     Json live = require_live_snapshot(trade.symbol);

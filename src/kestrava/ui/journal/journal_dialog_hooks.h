@@ -19,7 +19,6 @@ namespace kestrava {
 class TradeStore;
 using common::UiPrompts;
 
-
 struct JournalDialogHooks {
     struct CloseLeg {
         int leg_index = -1;

@@ -28,11 +28,12 @@ JournalFiltersWidget::JournalFiltersWidget(const QString& status_filter, double 
                                          this);
     layout->addWidget(type_filter_);
     layout->addWidget(plain_label(QStringLiteral("Status:"), "", this));
-    status_filter_buttons_ = new ChoiceButtonGroup({{QStringLiteral("All Statuses"), QStringLiteral("all")},
-                                                    {QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)},
-                                                    {QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)},
-                                                    {QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS)}},
-                                                   this);
+    status_filter_buttons_ =
+        new ChoiceButtonGroup({{QStringLiteral("All Statuses"), QStringLiteral("all")},
+                               {QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)},
+                               {QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)},
+                               {QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS)}},
+                              this);
     layout->addWidget(status_filter_buttons_);
     // Fixed before any signal is connected, so that it starts no filtering.
     if (!status_filter_.isEmpty()) {

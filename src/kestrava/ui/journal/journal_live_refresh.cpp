@@ -34,8 +34,7 @@ JournalLiveRefresh::JournalLiveRefresh(TradeStore& store, std::function<void(Tra
                                        RefreshStatusBanner* banner, QObject* parent)
     : QObject(parent), store_(store), refresh_trade_(std::move(refresh_trade)),
       controller_(new BackgroundRefreshController(banner, this))
-{
-}
+{}
 
 bool JournalLiveRefresh::is_running() const
 {
@@ -66,8 +65,7 @@ void JournalLiveRefresh::refresh_one(const TradeRecord& trade)
     start({trade}, QStringLiteral("selected trade"), QStringLiteral("trade"));
 }
 
-void JournalLiveRefresh::start(std::vector<TradeRecord> copies, const QString& run_label,
-                               const QString& success_label)
+void JournalLiveRefresh::start(std::vector<TradeRecord> copies, const QString& run_label, const QString& success_label)
 {
     auto refresh = refresh_trade_;
     QPointer<JournalLiveRefresh> self(this);

@@ -22,8 +22,8 @@ class JournalLiveRefresh : public QObject {
     Q_OBJECT
 public:
     // `refresh_trade` re-marks one copy on a pool thread and throws when no current data is at hand.
-    JournalLiveRefresh(TradeStore& store, std::function<void(TradeRecord&)> refresh_trade,
-                       RefreshStatusBanner* banner, QObject* parent = nullptr);
+    JournalLiveRefresh(TradeStore& store, std::function<void(TradeRecord&)> refresh_trade, RefreshStatusBanner* banner,
+                       QObject* parent = nullptr);
 
     // Every trade of `visible` that is not closed, or one trade.
     void refresh_visible(const std::vector<TradeRecord>& visible);

@@ -10,8 +10,8 @@ namespace kestrava {
 
 namespace {
 
-const std::array<const char*, JOURNAL_COLUMN_COUNT> HEADERS = {
-    "Opened", "Symbol", "Type", "Size", "Strategy", "Expiration", "Status", "Entry", "Current", "P/L"};
+const std::array<const char*, JOURNAL_COLUMN_COUNT> HEADERS = {"Opened",     "Symbol", "Type",  "Size",    "Strategy",
+                                                               "Expiration", "Status", "Entry", "Current", "P/L"};
 
 // Names of free length keep the default alignment; the short texts and numbers are centred.
 bool centred(JournalColumn column)
@@ -77,8 +77,7 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
 
 JournalTableModel::JournalTableModel(QColor muted, bool is_dark, QObject* parent)
     : QAbstractTableModel(parent), muted_(std::move(muted)), is_dark_(is_dark)
-{
-}
+{}
 
 void JournalTableModel::set_trades(const std::vector<TradeRecord>& trades)
 {

@@ -27,10 +27,10 @@ constexpr int column_index(JournalColumn column)
 struct JournalRow {
     QString trade_id;
     std::array<QString, JOURNAL_COLUMN_COUNT> cells;  // by column_index()
-    std::optional<double> pnl;  // known P/L
-    QString status;             // normalised
+    std::optional<double> pnl;                        // known P/L
+    QString status;                                   // normalised
     QString asset_type;
-    QString haystack;           // symbol, strategy label and company, lower-cased
+    QString haystack;  // symbol, strategy label and company, lower-cased
 
     const QString& cell(JournalColumn column) const { return cells.at(static_cast<size_t>(column_index(column))); }
 };

@@ -24,8 +24,7 @@ JournalTradeActions::JournalTradeActions(TradeStore& store, const UiSettings& ui
                                          JournalDialogHooks hooks, QWidget* window)
     : QObject(window), store_(store), ui_(ui_settings), prompts_(std::move(prompts)), hooks_(std::move(hooks)),
       window_(window)
-{
-}
+{}
 
 void JournalTradeActions::warn(const QString& title, const QString& text) const
 {

@@ -508,8 +508,7 @@ void TradeJournalDialog::refresh_current_trade_live()
     }
 }
 
-void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& save_error,
-                                             const QStringList& failures)
+void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures)
 {
     if (refreshed_any) {
         const QString current_id = current_trade_ ? current_trade_->trade_id : QString();

@@ -45,16 +45,16 @@ void TradeJournalMarketViewDialog::build_ui()
     scroll->setWidget(column_widget);
 
     const QString bullet = QStringLiteral(" \u2022 ");
-    column->addWidget(elided_label(trade_.symbol + bullet + trade_.strategy_label() + bullet +
-                                       journal::status_label(trade_.status),
-                                   "titleLabel", column_widget));
+    column->addWidget(
+        elided_label(trade_.symbol + bullet + trade_.strategy_label() + bullet + journal::status_label(trade_.status),
+                     "titleLabel", column_widget));
 
     if (trade_.is_option() && !trade_.option_legs.empty()) {
         auto* box = new QGroupBox(QStringLiteral("Snapshot"), column_widget);
         auto* box_layout = new QVBoxLayout(box);
         auto* picture = new trade::TradeSnapshotWidget(this, ui_, false);
-        picture->set_payload_snapshot(journal::snapshot_payload_for_trade(trade_), journal::snapshot_legs_for_trade(trade_),
-                                      1);
+        picture->set_payload_snapshot(journal::snapshot_payload_for_trade(trade_),
+                                      journal::snapshot_legs_for_trade(trade_), 1);
         box_layout->addWidget(picture);
         column->addWidget(box);
     }
@@ -62,10 +62,9 @@ void TradeJournalMarketViewDialog::build_ui()
     auto* info = new QGroupBox(QStringLiteral("Market Info"), column_widget);
     auto* info_layout = new QVBoxLayout(info);
     info_layout->setSpacing(scaled_px(6, s));
-    info_layout->addWidget(plain_label(QStringLiteral("Company: ") + (trade_.company_name.isEmpty()
-                                                                          ? journal::MISSING_TEXT
-                                                                          : trade_.company_name),
-                                       "sectionLabel", info, true));
+    info_layout->addWidget(plain_label(
+        QStringLiteral("Company: ") + (trade_.company_name.isEmpty() ? journal::MISSING_TEXT : trade_.company_name),
+        "sectionLabel", info, true));
     auto* company = new common::CompanyInfoWidget(this);
     company->set_symbol(trade_.symbol);
     info_layout->addWidget(company);

@@ -9,7 +9,8 @@
 
 namespace kestrava {
 
-bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label, const common::UiPrompts::Notice& warner)
+bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label,
+                       const common::UiPrompts::Notice& warner)
 {
     if (common::open_external_url(QUrl(url))) {
         return true;

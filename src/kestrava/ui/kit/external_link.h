@@ -11,7 +11,8 @@ namespace kestrava {
 
 // Returns whether the page was opened; otherwise shows "Could not open the {label}:\n{url}"
 // through `warner` (a plain-text warning box when empty).
-bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label, const common::UiPrompts::Notice& warner = {});
+bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label,
+                       const common::UiPrompts::Notice& warner = {});
 
 // The sibling product's two pages, as every promotional card and the Help menu open them.
 enum class SiblingPage { Features, Website };

@@ -37,7 +37,8 @@ CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* pa
 
     std::vector<Choice> choices;
     for (int idx : open_indices_) {
-        choices.emplace_back(option_leg_label(trade_.option_legs[static_cast<std::size_t>(idx)], idx), QString::number(idx));
+        choices.emplace_back(option_leg_label(trade_.option_legs[static_cast<std::size_t>(idx)], idx),
+                             QString::number(idx));
     }
     if (choices.empty()) {
         choices.emplace_back(QStringLiteral("No open legs"), QStringLiteral("-1"));
@@ -71,7 +72,8 @@ CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* pa
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &CloseOptionLegDialog::accept);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(leg_buttons_, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { on_leg_selection_changed(); });
+    connect(leg_buttons_, &ChoiceButtonGroup::selection_changed, this,
+            [this](const QString&) { on_leg_selection_changed(); });
     connect(exit_spin_, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
     on_leg_selection_changed();
 }
@@ -131,8 +133,8 @@ QString CloseOptionLegDialog::current_structure_html() const
     for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
         const auto& leg = trade_.option_legs[i];
         const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
-        QString line = escaped(option_leg_label(leg, static_cast<int>(i))) + QStringLiteral(" @ ")
-                       + price_text(leg.entry_price) + QStringLiteral(" | mark ") + price_text(mark);
+        QString line = escaped(option_leg_label(leg, static_cast<int>(i))) + QStringLiteral(" @ ") +
+                       price_text(leg.entry_price) + QStringLiteral(" | mark ") + price_text(mark);
         if (leg.exit_price) {
             line += QStringLiteral(" | exit ") + price_text(leg.exit_price);
         }
@@ -168,11 +170,13 @@ void CloseOptionLegDialog::refresh_preview()
     lines << QStringLiteral("<b>Entry Premium:</b> ") + price_text(leg->entry_price);
     lines << QStringLiteral("<b>Live Mark:</b> ") + price_text(selected_mark());
     lines << QStringLiteral("<b>Exit Premium:</b> ") + price_text(exit);
-    lines << QStringLiteral("<b>Estimated P/L on This Close:</b> ") + signed_money_text(option_leg_close_pnl(*leg, exit));
+    lines << QStringLiteral("<b>Estimated P/L on This Close:</b> ") +
+                 signed_money_text(option_leg_close_pnl(*leg, exit));
     lines << QStringLiteral("<b>Remaining Open Contracts:</b> ") + general_number(remaining);
-    lines << QStringLiteral("<b>Projected Trade Status:</b> ") + (remaining <= 0 ? QStringLiteral("Closed") : QStringLiteral("Active"));
-    lines << QStringLiteral("<b>Projected Known Trade P/L:</b> ")
-                 + signed_money_text(projected_known_option_pnl(idx, exit));
+    lines << QStringLiteral("<b>Projected Trade Status:</b> ") +
+                 (remaining <= 0 ? QStringLiteral("Closed") : QStringLiteral("Active"));
+    lines << QStringLiteral("<b>Projected Known Trade P/L:</b> ") +
+                 signed_money_text(projected_known_option_pnl(idx, exit));
     preview_browser_->setHtml(lines.join(QStringLiteral("<br>")));
 }
 

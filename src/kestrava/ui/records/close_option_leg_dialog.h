@@ -19,8 +19,7 @@ namespace kestrava {
 
 class ChoiceButtonGroup;
 
-class CloseOptionLegDialog : public QDialog
-{
+class CloseOptionLegDialog : public QDialog {
     Q_OBJECT
 public:
     explicit CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent = nullptr,

@@ -57,11 +57,13 @@ JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, 
 
     auto* new_box = new QGroupBox(QStringLiteral("New Entry"), this);
     auto* form = new QFormLayout(new_box);
-    entry_type_buttons_ = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Review"), QStringLiteral("review")), Choice(QStringLiteral("Plan"), QStringLiteral("plan")),
-         Choice(QStringLiteral("Risk"), QStringLiteral("risk")), Choice(QStringLiteral("Mistake"), QStringLiteral("mistake")),
-         Choice(QStringLiteral("Win"), QStringLiteral("win")), Choice(QStringLiteral("Lesson"), QStringLiteral("lesson"))},
-        this);
+    entry_type_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Review"), QStringLiteral("review")),
+                                                 Choice(QStringLiteral("Plan"), QStringLiteral("plan")),
+                                                 Choice(QStringLiteral("Risk"), QStringLiteral("risk")),
+                                                 Choice(QStringLiteral("Mistake"), QStringLiteral("mistake")),
+                                                 Choice(QStringLiteral("Win"), QStringLiteral("win")),
+                                                 Choice(QStringLiteral("Lesson"), QStringLiteral("lesson"))},
+                                                this);
     entry_type_buttons_->setObjectName(QStringLiteral("entryTypeButtons"));
     title_edit_ = new QLineEdit(this);
     title_edit_->setObjectName(QStringLiteral("titleEdit"));
@@ -89,7 +91,8 @@ JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, 
         button->setMinimumHeight(30);
         grid->addWidget(button, index / 3, index % 3);
         quick_buttons_.emplace_back(button, sentence);
-        connect(button, &QPushButton::toggled, this, [this, button](bool checked) { on_quick_toggled(button, checked); });
+        connect(button, &QPushButton::toggled, this,
+                [this, button](bool checked) { on_quick_toggled(button, checked); });
         ++index;
     }
     layout->addWidget(quick_box);

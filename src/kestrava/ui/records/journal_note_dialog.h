@@ -19,8 +19,7 @@ namespace kestrava {
 
 class ChoiceButtonGroup;
 
-class JournalNoteDialog : public QDialog
-{
+class JournalNoteDialog : public QDialog {
     Q_OBJECT
 public:
     // Quick-build buttons: label and the sentence they insert.

@@ -35,14 +35,16 @@ OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidge
 
     auto* form = new QFormLayout();
     side_buttons_ = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))}, this);
+        {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))},
+        this);
     side_buttons_->setObjectName(QStringLiteral("sideButtons"));
     contracts_spin_ = new QSpinBox(this);
     contracts_spin_->setObjectName(QStringLiteral("contractsSpin"));
     contracts_spin_->setRange(1, 10000);
     contracts_spin_->setValue(1);
     right_buttons_ = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Call"), QStringLiteral("call")), Choice(QStringLiteral("Put"), QStringLiteral("put"))}, this);
+        {Choice(QStringLiteral("Call"), QStringLiteral("call")), Choice(QStringLiteral("Put"), QStringLiteral("put"))},
+        this);
     right_buttons_->setObjectName(QStringLiteral("rightButtons"));
     strike_spin_ = new QDoubleSpinBox(this);
     strike_spin_->setObjectName(QStringLiteral("strikeSpin"));
@@ -112,15 +114,16 @@ QString OptionLegDialog::current_structure_html() const
     const auto pnl = known_pl(*trade_);
     QStringList lines;
     lines << QStringLiteral("<b>Open Contracts:</b> ") + general_number(open_contracts(trade_->option_legs));
-    lines << QStringLiteral("<b>Net Entry Basis:</b> ") + debit_credit_text(option_legs_entry_value(trade_->option_legs));
+    lines << QStringLiteral("<b>Net Entry Basis:</b> ") +
+                 debit_credit_text(option_legs_entry_value(trade_->option_legs));
     lines << QStringLiteral("<b>Current Trade P/L:</b> ") + signed_money_text(pnl);
     lines << QStringLiteral("<b>Legs:</b>");
     for (std::size_t i = 0; i < trade_->option_legs.size(); ++i) {
         const auto& leg = trade_->option_legs[i];
         const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
-        lines << escaped(option_leg_label(leg, static_cast<int>(i))) + QStringLiteral(" @ ") + price_text(leg.entry_price)
-                     + QStringLiteral(" | mark ") + price_text(mark) + QStringLiteral(" | ")
-                     + (leg.is_open() ? QStringLiteral("open") : QStringLiteral("closed"));
+        lines << escaped(option_leg_label(leg, static_cast<int>(i))) + QStringLiteral(" @ ") +
+                     price_text(leg.entry_price) + QStringLiteral(" | mark ") + price_text(mark) +
+                     QStringLiteral(" | ") + (leg.is_open() ? QStringLiteral("open") : QStringLiteral("closed"));
     }
     return lines.join(QStringLiteral("<br>"));
 }
@@ -129,7 +132,8 @@ void OptionLegDialog::refresh_preview()
 {
     const OptionLegRecord new_leg = leg();
     const std::vector<OptionLegRecord> existing = trade_ ? trade_->option_legs : std::vector<OptionLegRecord>{};
-    const std::optional<double> current_basis = existing.empty() ? std::optional<double>(0.0) : option_legs_entry_value(existing);
+    const std::optional<double> current_basis =
+        existing.empty() ? std::optional<double>(0.0) : option_legs_entry_value(existing);
     const auto new_cash = option_leg_cash_effect(new_leg);
     std::optional<double> projected;
     if (current_basis && new_cash) {
@@ -149,8 +153,8 @@ void OptionLegDialog::refresh_preview()
     lines << QStringLiteral("<b>New Leg:</b> ") + escaped(option_leg_label(new_leg));
     lines << QStringLiteral("<b>New Leg Cash Effect:</b> ") + debit_credit_text(new_cash);
     lines << QStringLiteral("<b>Projected Net Entry Basis:</b> ") + debit_credit_text(projected);
-    lines << QStringLiteral("<b>Projected Open Contracts:</b> ")
-                 + general_number(open_contracts(existing) + new_leg.contracts);
+    lines << QStringLiteral("<b>Projected Open Contracts:</b> ") +
+                 general_number(open_contracts(existing) + new_leg.contracts);
     if (!needs.isEmpty()) {
         lines << QStringLiteral("<b>Needs:</b> ") + escaped(needs.join(QLatin1Char(' ')));
     }

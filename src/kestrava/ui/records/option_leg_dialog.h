@@ -18,8 +18,7 @@ namespace kestrava {
 
 class ChoiceButtonGroup;
 
-class OptionLegDialog : public QDialog
-{
+class OptionLegDialog : public QDialog {
     Q_OBJECT
 public:
     explicit OptionLegDialog(const std::optional<TradeRecord>& trade = std::nullopt, QWidget* parent = nullptr,

@@ -9,9 +9,8 @@ class QVBoxLayout;
 
 namespace kestrava {
 
-struct RecordDialogFrame
-{
-    QVBoxLayout* content = nullptr;  // the scrolling part
+struct RecordDialogFrame {
+    QVBoxLayout* content = nullptr;       // the scrolling part
     QDialogButtonBox* buttons = nullptr;  // Ok and Cancel
 };
 

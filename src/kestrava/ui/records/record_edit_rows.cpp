@@ -50,11 +50,13 @@ OptionLegEditRow::OptionLegEditRow(const OptionLegRecord& leg, int index, QWidge
     connect(remove_btn_, &QPushButton::clicked, this, &OptionLegEditRow::remove);
 
     side_buttons_ = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))}, this);
+        {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))},
+        this);
     side_buttons_->setObjectName(QStringLiteral("sideButtons"));
     side_buttons_->set_current_value(leg.side);
     right_buttons_ = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Call"), QStringLiteral("call")), Choice(QStringLiteral("Put"), QStringLiteral("put"))}, this);
+        {Choice(QStringLiteral("Call"), QStringLiteral("call")), Choice(QStringLiteral("Put"), QStringLiteral("put"))},
+        this);
     right_buttons_->setObjectName(QStringLiteral("rightButtons"));
     right_buttons_->set_current_value(leg.right);
     contracts_spin_ = new QSpinBox(this);
@@ -110,8 +112,8 @@ OptionLegRecord OptionLegEditRow::leg() const
 }
 
 JournalEntryEditRow::JournalEntryEditRow(const JournalEntryRecord& entry, int index, QWidget* parent)
-    : QFrame(parent), entry_id_(entry.entry_id), payload_(entry.payload.is_object() ? entry.payload.get() : Json::object()),
-      unknown_fields_(entry.unknown_fields)
+    : QFrame(parent), entry_id_(entry.entry_id),
+      payload_(entry.payload.is_object() ? entry.payload.get() : Json::object()), unknown_fields_(entry.unknown_fields)
 {
     auto* title = new QLabel(QStringLiteral("Journal Entry %1").arg(index + 1), this);
     remove_btn_ = new QPushButton(QStringLiteral("Remove"), this);

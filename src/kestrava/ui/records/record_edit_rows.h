@@ -18,8 +18,7 @@ namespace kestrava {
 
 class ChoiceButtonGroup;
 
-class OptionLegEditRow : public QFrame
-{
+class OptionLegEditRow : public QFrame {
     Q_OBJECT
 public:
     OptionLegEditRow(const OptionLegRecord& leg, int index, QWidget* parent = nullptr);
@@ -43,8 +42,7 @@ private:
     bool removed_ = false;
 };
 
-class JournalEntryEditRow : public QFrame
-{
+class JournalEntryEditRow : public QFrame {
     Q_OBJECT
 public:
     JournalEntryEditRow(const JournalEntryRecord& entry, int index, QWidget* parent = nullptr);

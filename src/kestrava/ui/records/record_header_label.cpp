@@ -17,7 +17,8 @@ void set_record_header_text(QLabel* label, const QString& text)
     label->setText(text);
     // A tool tip that looks like markup is drawn as rich text: the "<qt>" frame makes it rich text
     // on purpose, and the escaped body then reads exactly as stored.
-    label->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<qt>") + records::escaped(text) + QStringLiteral("</qt>"));
+    label->setToolTip(text.isEmpty() ? QString()
+                                     : QStringLiteral("<qt>") + records::escaped(text) + QStringLiteral("</qt>"));
 }
 
 }  // namespace kestrava

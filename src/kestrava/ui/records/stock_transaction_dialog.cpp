@@ -35,7 +35,8 @@ StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget
 
     auto* form = new QFormLayout();
     action_buttons_ = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))}, this);
+        {Choice(QStringLiteral("Buy"), QStringLiteral("buy")), Choice(QStringLiteral("Sell"), QStringLiteral("sell"))},
+        this);
     action_buttons_->setObjectName(QStringLiteral("actionButtons"));
     shares_spin_ = new QDoubleSpinBox(this);
     shares_spin_->setObjectName(QStringLiteral("sharesSpin"));
@@ -78,7 +79,8 @@ StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &StockTransactionDialog::accept_transaction);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(action_buttons_, &ChoiceButtonGroup::selection_changed, this, [this](const QString&) { refresh_preview(); });
+    connect(action_buttons_, &ChoiceButtonGroup::selection_changed, this,
+            [this](const QString&) { refresh_preview(); });
     for (QDoubleSpinBox* spin : {shares_spin_, price_spin_, fees_spin_}) {
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this](double) { refresh_preview(); });
     }
@@ -100,8 +102,8 @@ QString StockTransactionDialog::current_position_html() const
         rows << QStringLiteral("<b>Available to Buy/Cover:</b> ") + general_number(-q) + QStringLiteral(" sh");
     }
     if (trade_.is_closed() && trade_.stock_quantity.value_or(0.0) != 0.0) {
-        rows << QStringLiteral("<b>Last Closed Size:</b> ") + general_number(std::fabs(*trade_.stock_quantity))
-                    + QStringLiteral(" sh");
+        rows << QStringLiteral("<b>Last Closed Size:</b> ") + general_number(std::fabs(*trade_.stock_quantity)) +
+                    QStringLiteral(" sh");
     }
     return rows.join(QStringLiteral("<br>"));
 }
@@ -114,22 +116,24 @@ void StockTransactionDialog::refresh_preview()
 
     QString note;
     if (projection.current_signed > 0 && projection.new_signed < 0) {
-        note = QStringLiteral("<br><b>Note:</b> This closes the long and opens a short ")
-               + general_number(std::fabs(projection.new_signed)) + QStringLiteral(" sh position.");
+        note = QStringLiteral("<br><b>Note:</b> This closes the long and opens a short ") +
+               general_number(std::fabs(projection.new_signed)) + QStringLiteral(" sh position.");
     } else if (projection.current_signed < 0 && projection.new_signed > 0) {
-        note = QStringLiteral("<br><b>Note:</b> This covers the short and opens a long ")
-               + general_number(std::fabs(projection.new_signed)) + QStringLiteral(" sh position.");
+        note = QStringLiteral("<br><b>Note:</b> This covers the short and opens a long ") +
+               general_number(std::fabs(projection.new_signed)) + QStringLiteral(" sh position.");
     }
     QStringList rows;
-    rows << QStringLiteral("<b>New Position:</b> ")
-                + escaped(projection.position_text.isEmpty() ? QStringLiteral("Flat") : projection.position_text);
-    rows << QStringLiteral("<b>Average Cost Change:</b> ") + price_text(projection.current_avg) + QStringLiteral(" → ")
-                + price_text(projection.new_avg);
+    rows << QStringLiteral("<b>New Position:</b> ") +
+                escaped(projection.position_text.isEmpty() ? QStringLiteral("Flat") : projection.position_text);
+    rows << QStringLiteral("<b>Average Cost Change:</b> ") + price_text(projection.current_avg) +
+                QStringLiteral(" → ") + price_text(projection.new_avg);
     if (projection.current_avg && projection.new_avg) {
-        rows << QStringLiteral("<b>Average Cost Delta:</b> ") + price_text(*projection.new_avg - *projection.current_avg);
+        rows << QStringLiteral("<b>Average Cost Delta:</b> ") +
+                    price_text(*projection.new_avg - *projection.current_avg);
     }
     rows << QStringLiteral("<b>Estimated Realized P/L on Closed Shares:</b> ") + signed_money_text(projection.realized);
-    rows << QStringLiteral("<b>Projected Open P/L at Live Price:</b> ") + signed_money_text(projection.projected_open_pnl);
+    rows << QStringLiteral("<b>Projected Open P/L at Live Price:</b> ") +
+                signed_money_text(projection.projected_open_pnl);
     rows << QStringLiteral("<b>Transaction Value:</b> ") + money_text(shares * price);
     rows << QStringLiteral("<b>Fees:</b> ") + money_text(fees_spin_->value());
     preview_browser_->setHtml(rows.join(QStringLiteral("<br>")) + note);
@@ -139,7 +143,8 @@ void StockTransactionDialog::accept_transaction()
 {
     if (price_spin_->value() <= 0) {
         if (prompts_.warning) {
-            prompts_.warning(this, QStringLiteral("Stock Transaction"), QStringLiteral("Price must be greater than zero."));
+            prompts_.warning(this, QStringLiteral("Stock Transaction"),
+                             QStringLiteral("Price must be greater than zero."));
         }
         return;
     }

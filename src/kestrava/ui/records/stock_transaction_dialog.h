@@ -15,8 +15,7 @@ namespace kestrava {
 
 class ChoiceButtonGroup;
 
-class StockTransactionDialog : public QDialog
-{
+class StockTransactionDialog : public QDialog {
     Q_OBJECT
 public:
     explicit StockTransactionDialog(const TradeRecord& trade, QWidget* parent = nullptr,

@@ -137,9 +137,9 @@ QWidget* TradeRecordEditDialog::setup_tab()
     company_edit_ = new QLineEdit(trade_.company_name, page);
     company_edit_->setObjectName(QStringLiteral("companyEdit"));
     status_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
-                                            Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
-                                            Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
-                                           page);
+                                             Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
+                                             Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
+                                            page);
     status_buttons_->setObjectName(QStringLiteral("statusButtons"));
     status_buttons_->set_current_value(normalize_status(trade_.status));
     strategy_edit_ = new QLineEdit(trade_.strategy_template, page);
@@ -175,8 +175,9 @@ QWidget* TradeRecordEditDialog::position_tab()
         auto* page = new QWidget(this);
         auto* layout = new QVBoxLayout(page);
         auto* form = new QFormLayout();
-        stock_side_buttons_ = new ChoiceButtonGroup(
-            {Choice(QStringLiteral("Long"), QStringLiteral("long")), Choice(QStringLiteral("Short"), QStringLiteral("short"))}, page);
+        stock_side_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Long"), QStringLiteral("long")),
+                                                     Choice(QStringLiteral("Short"), QStringLiteral("short"))},
+                                                    page);
         stock_side_buttons_->setObjectName(QStringLiteral("stockSideButtons"));
         stock_side_buttons_->set_current_value(trade_.stock_position_side);
         stock_qty_edit_ = new QLineEdit(optional_text(trade_.stock_quantity), page);
@@ -247,10 +248,11 @@ QWidget* TradeRecordEditDialog::thesis_tab()
     move_unit_buttons_->setObjectName(QStringLiteral("moveUnitButtons"));
     const QString unit = payload_text(payload, "move_unit");
     move_unit_buttons_->set_current_value(unit.isEmpty() ? QStringLiteral("%") : unit);
-    timeline_mode_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Range"), QStringLiteral("range")),
-                                                   Choice(QStringLiteral("Undetermined"), QStringLiteral("undetermined")),
-                                                   Choice(QStringLiteral("Long-Hold"), QStringLiteral("long_hold"))},
-                                                  page);
+    timeline_mode_buttons_ =
+        new ChoiceButtonGroup({Choice(QStringLiteral("Range"), QStringLiteral("range")),
+                               Choice(QStringLiteral("Undetermined"), QStringLiteral("undetermined")),
+                               Choice(QStringLiteral("Long-Hold"), QStringLiteral("long_hold"))},
+                              page);
     timeline_mode_buttons_->setObjectName(QStringLiteral("timelineModeButtons"));
     const QString mode = payload_text(payload, "timeline_mode");
     timeline_mode_buttons_->set_current_value(mode.isEmpty() ? QStringLiteral("range") : mode);

@@ -22,8 +22,7 @@ class ChoiceButtonGroup;
 class JournalEntryEditRow;
 class OptionLegEditRow;
 
-class TradeRecordEditDialog : public QDialog
-{
+class TradeRecordEditDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent = nullptr,

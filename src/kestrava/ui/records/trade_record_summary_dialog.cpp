@@ -139,7 +139,8 @@ QString expiration_text(const TradeRecord& trade)
     return days.isEmpty() ? em_dash() : days.join(QStringLiteral(", "));
 }
 
-std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget* parent, const common::UiPrompts& prompts)
+std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget* parent,
+                                             const common::UiPrompts& prompts)
 {
     TradeRecordEditDialog editor(current, parent, prompts);
     if (editor.exec() != QDialog::Accepted) {
@@ -151,8 +152,8 @@ std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget
 }  // namespace
 
 TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const TradeRecord& trade,
-                                                   const UiSettings& ui_settings, QWidget* parent, common::UiPrompts prompts,
-                                                   EditorRunner editor)
+                                                   const UiSettings& ui_settings, QWidget* parent,
+                                                   common::UiPrompts prompts, EditorRunner editor)
     : QDialog(parent), store_(store), ui_(ui_settings), trade_(trade), prompts_(std::move(prompts)),
       editor_(editor ? std::move(editor) : EditorRunner(run_record_editor))
 {
@@ -171,7 +172,8 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
     colours_.muted = palette.value(QStringLiteral("muted"), colours_.muted);
     colours_.good = dark ? QStringLiteral("#46d08f") : QStringLiteral("#0a7d12");
     colours_.bad = dark ? QStringLiteral("#ff6b7a") : QStringLiteral("#b00020");
-    colours_.warn = dark ? QStringLiteral("#ffd166") : palette.value(QStringLiteral("accent"), QStringLiteral("#a0672a"));
+    colours_.warn =
+        dark ? QStringLiteral("#ffd166") : palette.value(QStringLiteral("accent"), QStringLiteral("#a0672a"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(12, 12, 12, 12);
@@ -212,12 +214,12 @@ void TradeRecordSummaryDialog::refresh()
 {
     setWindowTitle(QStringLiteral("Trade Summary - ") + trade_.symbol);
     const QString bullet = QStringLiteral(" \u2022 ");
-    set_record_header_text(title_lbl_, trade_.symbol + bullet + trade_.strategy_label() + bullet
-                                            + status_label(trade_.status));
-    set_record_header_text(subtitle_lbl_,
-                           (trade_.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade_.company_name)
-                               + QStringLiteral("  |  ") + word_title(trade_.asset_type) + QStringLiteral("  |  ")
-                               + size_text(trade_));
+    set_record_header_text(title_lbl_,
+                           trade_.symbol + bullet + trade_.strategy_label() + bullet + status_label(trade_.status));
+    set_record_header_text(
+        subtitle_lbl_, (trade_.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade_.company_name) +
+                           QStringLiteral("  |  ") + word_title(trade_.asset_type) + QStringLiteral("  |  ") +
+                           size_text(trade_));
     while (tabs_->count() > 0) {
         QWidget* page = tabs_->widget(0);
         tabs_->removeTab(0);
@@ -225,7 +227,7 @@ void TradeRecordSummaryDialog::refresh()
     }
     const std::pair<QString, QString> pages[] = {
         {QStringLiteral("Dashboard"), overview_html()}, {QStringLiteral("Position"), position_html()},
-        {QStringLiteral("Journal"), journal_html()},     {QStringLiteral("Thesis"), thesis_html()},
+        {QStringLiteral("Journal"), journal_html()},    {QStringLiteral("Thesis"), thesis_html()},
         {QStringLiteral("Market"), market_html()},
     };
     for (const auto& [name, html] : pages) {
@@ -249,22 +251,26 @@ QString TradeRecordSummaryDialog::overview_html() const
     };
     QString latest = QStringLiteral("No journal entries yet.");
     if (const auto entry = latest_journal_entry(trade_)) {
-        latest = (entry->title.isEmpty() ? word_title(entry->kind) : entry->title) + QStringLiteral(" \u2022 ")
-                 + raw_dt_text(entry->created_at);
+        latest = (entry->title.isEmpty() ? word_title(entry->kind) : entry->title) + QStringLiteral(" \u2022 ") +
+                 raw_dt_text(entry->created_at);
     }
     const Json flag = saved_market_flag(trade_);
     const std::vector<MetricCard> cards = {
-        {QStringLiteral("Status"), status_label(trade_.status), QStringLiteral("Opened ") + raw_dt_text(trade_.opened_at), QString()},
-        {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Stored live marks or realized exits"), pnl_tone(pnl)},
+        {QStringLiteral("Status"), status_label(trade_.status),
+         QStringLiteral("Opened ") + raw_dt_text(trade_.opened_at), QString()},
+        {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Stored live marks or realized exits"),
+         pnl_tone(pnl)},
         {QStringLiteral("Position"), size_text(trade_), word_title(trade_.asset_type), QString()},
         {QStringLiteral("Current"), current_text(trade_), QStringLiteral("Latest saved live value"), QString()},
         {QStringLiteral("Entry Basis"),
-         trade_.is_stock() ? price_text(trade_.stock_entry_price) : debit_credit_text(option_legs_entry_value(trade_.option_legs)),
+         trade_.is_stock() ? price_text(trade_.stock_entry_price)
+                           : debit_credit_text(option_legs_entry_value(trade_.option_legs)),
          QStringLiteral("Average cost or net option basis"), QString()},
         {QStringLiteral("Market Flag"), market_flag_label(flag), QStringLiteral("Captured at trade entry"),
          flag.empty() ? QString() : QStringLiteral("warn")},
     };
-    std::optional<double> entry_spot = first_number(trade_.entry_snapshot, {"spot_price", "last_close", "previous_close"});
+    std::optional<double> entry_spot =
+        first_number(trade_.entry_snapshot, {"spot_price", "last_close", "previous_close"});
     if (!entry_spot && trade_.is_stock()) {
         entry_spot = trade_.stock_entry_price;
     }
@@ -303,11 +309,11 @@ QString TradeRecordSummaryDialog::overview_html() const
         thesis = trade_.thesis_notes.isEmpty() ? QStringLiteral("No thesis summary saved.") : trade_.thesis_notes;
     }
     return summary_page(colours_, summary_section(QStringLiteral("Trade Dashboard"), metric_grid(colours_, cards),
-                                                  QStringLiteral("The most useful state for this saved trade."))
-                                      + summary_section(QStringLiteral("Trade Setup"), kv_grid(colours_, rows))
-                                      + summary_section(QStringLiteral("Current Thesis"),
-                                                        QStringLiteral("<div class='quote'>") + multiline_value(thesis)
-                                                            + QStringLiteral("</div>")));
+                                                  QStringLiteral("The most useful state for this saved trade.")) +
+                                      summary_section(QStringLiteral("Trade Setup"), kv_grid(colours_, rows)) +
+                                      summary_section(QStringLiteral("Current Thesis"),
+                                                      QStringLiteral("<div class='quote'>") + multiline_value(thesis) +
+                                                          QStringLiteral("</div>")));
 }
 
 QString TradeRecordSummaryDialog::position_html() const
@@ -318,21 +324,24 @@ QString TradeRecordSummaryDialog::position_html() const
         const std::vector<MetricCard> cards = {
             {QStringLiteral("Position"), stock_position_text(stock_signed_quantity(trade_, false)),
              QStringLiteral("Current stored share exposure"), QString()},
-            {QStringLiteral("Average Cost"), price_text(trade_.stock_entry_price), QStringLiteral("Entry basis"), QString()},
+            {QStringLiteral("Average Cost"), price_text(trade_.stock_entry_price), QStringLiteral("Entry basis"),
+             QString()},
             {QStringLiteral("Live Spot"), price_text(live), QStringLiteral("Latest saved market refresh"), QString()},
             {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Includes saved fees"), pnl_tone(pnl)},
-            {QStringLiteral("Exit Price"), price_text(trade_.stock_exit_price), QStringLiteral("Only set when closed"), QString()},
+            {QStringLiteral("Exit Price"), price_text(trade_.stock_exit_price), QStringLiteral("Only set when closed"),
+             QString()},
             {QStringLiteral("Fees"), money_text(trade_.fees), QStringLiteral("Accumulated trade fees"), QString()},
         };
         const std::vector<KvRow> rows = {
             {QStringLiteral("Side"),
-             text_json(word_title(trade_.stock_position_side.isEmpty() ? QStringLiteral("long") : trade_.stock_position_side))},
+             text_json(word_title(trade_.stock_position_side.isEmpty() ? QStringLiteral("long")
+                                                                       : trade_.stock_position_side))},
             {QStringLiteral("Shares"), common::json_or_null(trade_.stock_quantity)},
             {QStringLiteral("Opened"), text_json(trade_.opened_at)},
             {QStringLiteral("Closed"), text_json(trade_.closed_at)},
         };
-        return summary_page(colours_, summary_section(QStringLiteral("Stock Position"), metric_grid(colours_, cards))
-                                          + summary_section(QStringLiteral("Position Details"), kv_grid(colours_, rows)));
+        return summary_page(colours_, summary_section(QStringLiteral("Stock Position"), metric_grid(colours_, cards)) +
+                                          summary_section(QStringLiteral("Position Details"), kv_grid(colours_, rows)));
     }
     const auto marks = option_marks(trade_);
     const auto pnl = known_pl(trade_);
@@ -341,15 +350,19 @@ QString TradeRecordSummaryDialog::position_html() const
     const auto all = static_cast<long>(trade_.option_legs.size());
     const std::vector<MetricCard> cards = {
         {QStringLiteral("Open Contracts"), size_text(trade_), QStringLiteral("Contracts from open legs"), QString()},
-        {QStringLiteral("Legs"), QString::number(all), QStringLiteral("%1 open / %2 closed").arg(open).arg(all - open), QString()},
+        {QStringLiteral("Legs"), QString::number(all), QStringLiteral("%1 open / %2 closed").arg(open).arg(all - open),
+         QString()},
         {QStringLiteral("Net Entry Basis"), debit_credit_text(option_legs_entry_value(trade_.option_legs)),
          QStringLiteral("Debit paid or credit received"), QString()},
-        {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Live marks if open, exits if closed"), pnl_tone(pnl)},
+        {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Live marks if open, exits if closed"),
+         pnl_tone(pnl)},
     };
     const QString cell = QStringLiteral("<td style='padding:9px; border-bottom:1px solid %1;'>").arg(colours_.border);
     QString table = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='0'><tr>");
-    for (const char* name : {"#", "Side", "Contracts", "Type", "Strike", "Expiration", "Entry", "Mark", "Exit", "Leg P/L", "Status"}) {
-        table += QStringLiteral("<th align='left' style='padding:7px 9px;'>") + QString::fromLatin1(name) + QStringLiteral("</th>");
+    for (const char* name :
+         {"#", "Side", "Contracts", "Type", "Strike", "Expiration", "Entry", "Mark", "Exit", "Leg P/L", "Status"}) {
+        table += QStringLiteral("<th align='left' style='padding:7px 9px;'>") + QString::fromLatin1(name) +
+                 QStringLiteral("</th>");
     }
     table += QStringLiteral("</tr>");
     for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
@@ -358,9 +371,15 @@ QString TradeRecordSummaryDialog::position_html() const
         const auto leg_pnl = option_leg_close_pnl(leg, leg.exit_price ? leg.exit_price : mark);
         const QString tone = pnl_tone(leg_pnl);
         const QStringList contents = {
-            QString::number(i + 1), escaped(word_title(leg.side)), general_number(leg.contracts), escaped(word_title(leg.right)),
-            general_number(leg.strike), leg.expiration.isEmpty() ? em_dash() : escaped(leg.expiration),
-            price_text(leg.entry_price), price_text(mark), price_text(leg.exit_price),
+            QString::number(i + 1),
+            escaped(word_title(leg.side)),
+            general_number(leg.contracts),
+            escaped(word_title(leg.right)),
+            general_number(leg.strike),
+            leg.expiration.isEmpty() ? em_dash() : escaped(leg.expiration),
+            price_text(leg.entry_price),
+            price_text(mark),
+            price_text(leg.exit_price),
             tone.isEmpty() ? signed_money_text(leg_pnl)
                            : QStringLiteral("<span class='%1'>%2</span>").arg(tone, signed_money_text(leg_pnl)),
             leg.is_open() ? QStringLiteral("Open") : QStringLiteral("Closed"),
@@ -372,20 +391,20 @@ QString TradeRecordSummaryDialog::position_html() const
         table += QStringLiteral("</tr>");
     }
     table += QStringLiteral("</table>");
-    return summary_page(colours_, summary_section(QStringLiteral("Option Position"), metric_grid(colours_, cards))
-                                      + summary_section(QStringLiteral("Option Legs"), table));
+    return summary_page(colours_, summary_section(QStringLiteral("Option Position"), metric_grid(colours_, cards)) +
+                                      summary_section(QStringLiteral("Option Legs"), table));
 }
 
 QString TradeRecordSummaryDialog::journal_html() const
 {
     QString body = QStringLiteral("<div class='timeline'>");
     for (const auto& event : journal_timeline(trade_)) {
-        body += QStringLiteral("<div class='event'><div class='event-title'>")
-                + (event.title.isEmpty() ? QStringLiteral("Journal Entry") : escaped(event.title))
-                + QStringLiteral("</div><div class='event-meta'>") + dt_value(event.time) + QStringLiteral(" \u2022 ")
-                + (event.kind_label.isEmpty() ? QStringLiteral("Journal") : escaped(event.kind_label))
-                + QStringLiteral("</div><div>") + multiline_value(event.note) + QStringLiteral("</div>") + event.detail
-                + QStringLiteral("</div>");
+        body += QStringLiteral("<div class='event'><div class='event-title'>") +
+                (event.title.isEmpty() ? QStringLiteral("Journal Entry") : escaped(event.title)) +
+                QStringLiteral("</div><div class='event-meta'>") + dt_value(event.time) + QStringLiteral(" \u2022 ") +
+                (event.kind_label.isEmpty() ? QStringLiteral("Journal") : escaped(event.kind_label)) +
+                QStringLiteral("</div><div>") + multiline_value(event.note) + QStringLiteral("</div>") + event.detail +
+                QStringLiteral("</div>");
     }
     body += QStringLiteral("</div>");
     return summary_page(colours_, summary_section(QStringLiteral("Journal History"), body,
@@ -406,8 +425,9 @@ QString TradeRecordSummaryDialog::thesis_html() const
             tags << thesis_label(key);
         }
     }
-    const QString direction = json_member(payload, "direction_label").is_null() ? QString()
-                                                                            : common::json_to_text(json_member(payload, "direction_label"));
+    const QString direction = json_member(payload, "direction_label").is_null()
+                                  ? QString()
+                                  : common::json_to_text(json_member(payload, "direction_label"));
     const std::vector<KvRow> rows = {
         {QStringLiteral("Direction"), text_json(direction)},
         {QStringLiteral("Expected Move"), text_json(move_text(payload))},
@@ -416,7 +436,8 @@ QString TradeRecordSummaryDialog::thesis_html() const
     };
     QString summary = trade_.thesis_summary;
     if (summary.isEmpty()) {
-        summary = json_member(payload, "summary").is_null() ? QString() : common::json_to_text(json_member(payload, "summary"));
+        summary = json_member(payload, "summary").is_null() ? QString()
+                                                            : common::json_to_text(json_member(payload, "summary"));
     }
     if (summary.isEmpty()) {
         summary = QStringLiteral("No thesis summary saved.");
@@ -428,16 +449,18 @@ QString TradeRecordSummaryDialog::thesis_html() const
     return summary_page(
         colours_,
         summary_section(QStringLiteral("Built Thesis Text"),
-                        QStringLiteral("<div class='quote'>") + multiline_value(summary) + QStringLiteral("</div>"))
-            + summary_section(QStringLiteral("Thesis Inputs"), kv_grid(colours_, rows)
-                                                                    + QStringLiteral("<div style='margin-top:12px;'>")
-                                                                    + pills(tags) + QStringLiteral("</div>"))
-            + summary_section(QStringLiteral("Thesis Notes"),
-                              notes.isEmpty() ? QStringLiteral("<span class='muted'>No additional thesis notes saved.</span>")
-                                              : multiline_value(notes))
-            + summary_section(QStringLiteral("Trade Notes"),
-                              trade_.notes.isEmpty() ? QStringLiteral("<span class='muted'>No separate trade notes saved.</span>")
-                                                     : multiline_value(trade_.notes)));
+                        QStringLiteral("<div class='quote'>") + multiline_value(summary) + QStringLiteral("</div>")) +
+            summary_section(QStringLiteral("Thesis Inputs"), kv_grid(colours_, rows) +
+                                                                 QStringLiteral("<div style='margin-top:12px;'>") +
+                                                                 pills(tags) + QStringLiteral("</div>")) +
+            summary_section(QStringLiteral("Thesis Notes"),
+                            notes.isEmpty()
+                                ? QStringLiteral("<span class='muted'>No additional thesis notes saved.</span>")
+                                : multiline_value(notes)) +
+            summary_section(QStringLiteral("Trade Notes"),
+                            trade_.notes.isEmpty()
+                                ? QStringLiteral("<span class='muted'>No separate trade notes saved.</span>")
+                                : multiline_value(trade_.notes)));
 }
 
 QString TradeRecordSummaryDialog::market_html() const
@@ -449,12 +472,15 @@ QString TradeRecordSummaryDialog::market_html() const
         const QString text = value.is_null() ? QString() : common::json_to_text(value);
         return text.isEmpty() ? em_dash() : text;
     };
-    const QString regime = json_member(flag, "regime").is_null() ? QString() : common::json_to_text(json_member(flag, "regime"));
+    const QString regime =
+        json_member(flag, "regime").is_null() ? QString() : common::json_to_text(json_member(flag, "regime"));
     const std::vector<MetricCard> cards = {
-        {QStringLiteral("Market Flag"), regime.isEmpty() ? em_dash() : word_title(regime), QStringLiteral("Entry market context"),
-         flag.empty() ? QString() : QStringLiteral("warn")},
-        {QStringLiteral("Composite"), score_text(json_member(flag, "composite_score")), QStringLiteral("Higher means stronger support"), QString()},
-        {QStringLiteral("Flag As Of"), text_or_dash(json_member(flag, "as_of")), QStringLiteral("Saved at trade entry"), QString()},
+        {QStringLiteral("Market Flag"), regime.isEmpty() ? em_dash() : word_title(regime),
+         QStringLiteral("Entry market context"), flag.empty() ? QString() : QStringLiteral("warn")},
+        {QStringLiteral("Composite"), score_text(json_member(flag, "composite_score")),
+         QStringLiteral("Higher means stronger support"), QString()},
+        {QStringLiteral("Flag As Of"), text_or_dash(json_member(flag, "as_of")), QStringLiteral("Saved at trade entry"),
+         QString()},
     };
     const Json& available = json_member(flag, "available");
     const Json& symbols = json_member(flag, "source_symbols");
@@ -465,10 +491,12 @@ QString TradeRecordSummaryDialog::market_html() const
         {QStringLiteral("Breadth Score"), text_json(score_text(json_member(flag, "breadth_score")))},
         {QStringLiteral("Source Symbols"), symbols.is_array() && !symbols.empty() ? Json(symbols.size()) : Json()},
         {QStringLiteral("Availability"),
-         text_json(available.is_boolean() ? (available.get<bool>() ? QStringLiteral("Available") : QStringLiteral("Unavailable"))
-                                          : QStringLiteral("Saved"))},
+         text_json(available.is_boolean()
+                       ? (available.get<bool>() ? QStringLiteral("Available") : QStringLiteral("Unavailable"))
+                       : QStringLiteral("Saved"))},
     };
-    QString advisory = json_member(flag, "advisory").is_null() ? QString() : common::json_to_text(json_member(flag, "advisory"));
+    QString advisory =
+        json_member(flag, "advisory").is_null() ? QString() : common::json_to_text(json_member(flag, "advisory"));
     if (advisory.isEmpty() && !json_member(flag, "error_text").is_null()) {
         advisory = common::json_to_text(json_member(flag, "error_text"));
     }
@@ -476,7 +504,8 @@ QString TradeRecordSummaryDialog::market_html() const
         advisory = QStringLiteral("No market flag advisory saved on this trade.");
     }
     const auto percent = [&](const char* key) { return text_json(percent_text(safe_float(json_member(entry, key)))); };
-    const QString ma_regime = json_member(entry, "ma_regime").is_null() ? QString() : common::json_to_text(json_member(entry, "ma_regime"));
+    const QString ma_regime =
+        json_member(entry, "ma_regime").is_null() ? QString() : common::json_to_text(json_member(entry, "ma_regime"));
     const std::vector<KvRow> entry_rows = {
         {QStringLiteral("Snapshot As Of"), json_member(entry, "as_of")},
         {QStringLiteral("Entry Spot"), text_json(price_text(safe_float(json_member(entry, "spot_price"))))},
@@ -505,7 +534,8 @@ QString TradeRecordSummaryDialog::market_html() const
             }
             const auto index = safe_float(json_member(row, "index"));
             const long long n = (index && std::isfinite(*index) ? static_cast<long long>(std::trunc(*index)) : 0) + 1;
-            QString source = json_member(row, "source").is_null() ? QString() : common::json_to_text(json_member(row, "source"));
+            QString source =
+                json_member(row, "source").is_null() ? QString() : common::json_to_text(json_member(row, "source"));
             if (source.isEmpty()) {
                 source = QStringLiteral("unavailable");
             }
@@ -522,16 +552,15 @@ QString TradeRecordSummaryDialog::market_html() const
         {QStringLiteral("Mark Sources"), text_json(sources)},
         {QStringLiteral("Stored Live Fields"), Json(live.is_object() ? live.size() : 0)},
     };
-    return summary_page(
-        colours_,
-        summary_section(QStringLiteral("Saved Market Flag"),
-                        metric_grid(colours_, cards) + kv_grid(colours_, flag_rows)
-                            + QStringLiteral("<div class='quote' style='margin-top:12px;'>") + multiline_value(advisory)
-                            + QStringLiteral("</div>"))
-            + summary_section(QStringLiteral("Entry Market Snapshot"), kv_grid(colours_, entry_rows),
-                              QStringLiteral("Context captured when the trade was created."))
-            + summary_section(QStringLiteral("Latest Stored Live Snapshot"), kv_grid(colours_, live_rows),
-                              QStringLiteral("Refreshed from the journal when live data is available.")));
+    return summary_page(colours_,
+                        summary_section(QStringLiteral("Saved Market Flag"),
+                                        metric_grid(colours_, cards) + kv_grid(colours_, flag_rows) +
+                                            QStringLiteral("<div class='quote' style='margin-top:12px;'>") +
+                                            multiline_value(advisory) + QStringLiteral("</div>")) +
+                            summary_section(QStringLiteral("Entry Market Snapshot"), kv_grid(colours_, entry_rows),
+                                            QStringLiteral("Context captured when the trade was created.")) +
+                            summary_section(QStringLiteral("Latest Stored Live Snapshot"), kv_grid(colours_, live_rows),
+                                            QStringLiteral("Refreshed from the journal when live data is available.")));
 }
 
 void TradeRecordSummaryDialog::edit_stored_fields()

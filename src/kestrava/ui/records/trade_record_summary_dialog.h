@@ -18,8 +18,7 @@ class QTabWidget;
 
 namespace kestrava {
 
-class TradeRecordSummaryDialog : public QDialog
-{
+class TradeRecordSummaryDialog : public QDialog {
     Q_OBJECT
 public:
     // Runs the record editor on the stored trade; the edited record, or none when cancelled.

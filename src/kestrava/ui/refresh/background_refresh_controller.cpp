@@ -32,19 +32,11 @@ namespace refresh_detail {
 
 RefreshRun::RefreshRun(qint64 request_id, std::shared_ptr<RefreshJob> job, std::shared_ptr<const RefreshState> state,
                        int workers)
-    : request_id_(request_id),
-      job_(std::move(job)),
-      state_(std::move(state)),
-      total_(job_->size()),
-      workers_(std::max(1, workers)),
-      memo_(std::make_shared<LiveSnapshotMemo>()),
-      signals_(new RefreshSignals),
-      workers_left_(workers_),
-      done_(static_cast<size_t>(total_), false),
-      labels_(static_cast<size_t>(total_)),
+    : request_id_(request_id), job_(std::move(job)), state_(std::move(state)), total_(job_->size()),
+      workers_(std::max(1, workers)), memo_(std::make_shared<LiveSnapshotMemo>()), signals_(new RefreshSignals),
+      workers_left_(workers_), done_(static_cast<size_t>(total_), false), labels_(static_cast<size_t>(total_)),
       failures_(static_cast<size_t>(total_))
-{
-}
+{}
 
 RefreshRun::~RefreshRun()
 {
@@ -149,12 +141,9 @@ void RefreshRun::report_end()
 
 BackgroundRefreshController::BackgroundRefreshController(RefreshStatusBanner* banner, QObject* parent,
                                                          QThreadPool* thread_pool)
-    : QObject(parent),
-      banner_(banner),
-      thread_pool_(thread_pool ? thread_pool : QThreadPool::globalInstance()),
+    : QObject(parent), banner_(banner), thread_pool_(thread_pool ? thread_pool : QThreadPool::globalInstance()),
       state_(std::make_shared<refresh_detail::RefreshState>())
-{
-}
+{}
 
 BackgroundRefreshController::~BackgroundRefreshController()
 {

@@ -65,7 +65,7 @@ public:
     virtual ~RefreshJob() = default;
     virtual int size() const = 0;
     virtual bool has_item_label() const = 0;
-    virtual QString item_label(int index) = 0;                           // may throw
+    virtual QString item_label(int index) = 0;                                // may throw
     virtual void refresh_item(int index, const ShouldContinueFn& check) = 0;  // may throw
     virtual int refreshed_count() const = 0;
 };
@@ -78,8 +78,7 @@ public:
 
     TypedRefreshJob(std::vector<Item> items, RefreshFn refresh, LabelFn label)
         : items_(std::move(items)), refresh_(std::move(refresh)), label_(std::move(label))
-    {
-    }
+    {}
 
     int size() const override { return static_cast<int>(items_.size()); }
     bool has_item_label() const override { return static_cast<bool>(label_); }

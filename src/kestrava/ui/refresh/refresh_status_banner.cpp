@@ -93,11 +93,11 @@ void RefreshStatusBanner::set_running(const QString& title, const QString& detai
 
 void RefreshStatusBanner::set_progress(int current, int total, const QString& item_label)
 {
-    const QString count = QString::number(std::max(0, current)) + QStringLiteral(" of ") +
-                          QString::number(std::max(0, total));
+    const QString count =
+        QString::number(std::max(0, current)) + QStringLiteral(" of ") + QString::number(std::max(0, total));
     const QString label = item_label.trimmed();
-    progress_detail_ = label.isEmpty() ? count + QStringLiteral(" complete")
-                                       : count + QStringLiteral(" complete: ") + label;
+    progress_detail_ =
+        label.isEmpty() ? count + QStringLiteral(" complete") : count + QStringLiteral(" complete: ") + label;
     if (spinner_timer_->isActive()) {
         sync_running_text();
     } else {

@@ -32,8 +32,8 @@ ReportCell sum(const ReportSum& value)
 const std::vector<ColumnSpec>& month_columns()
 {
     static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Month"), Kind::Text},  {QStringLiteral("Closed"), Kind::Int},
-        {QStringLiteral("Wins"), Kind::Int},    {QStringLiteral("Losses"), Kind::Int},
+        {QStringLiteral("Month"), Kind::Text},         {QStringLiteral("Closed"), Kind::Int},
+        {QStringLiteral("Wins"), Kind::Int},           {QStringLiteral("Losses"), Kind::Int},
         {QStringLiteral("Realized P/L"), Kind::Money},
     };
     return columns;
@@ -42,10 +42,10 @@ const std::vector<ColumnSpec>& month_columns()
 const std::vector<ColumnSpec>& group_columns()
 {
     static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Name"), Kind::Text},      {QStringLiteral("Trades"), Kind::Int},
-        {QStringLiteral("Active"), Kind::Int},     {QStringLiteral("Watchlist"), Kind::Int},
-        {QStringLiteral("Closed"), Kind::Int},     {QStringLiteral("Win Rate"), Kind::Pct},
-        {QStringLiteral("Avg P/L"), Kind::Money},  {QStringLiteral("Realized P/L"), Kind::Money},
+        {QStringLiteral("Name"), Kind::Text},     {QStringLiteral("Trades"), Kind::Int},
+        {QStringLiteral("Active"), Kind::Int},    {QStringLiteral("Watchlist"), Kind::Int},
+        {QStringLiteral("Closed"), Kind::Int},    {QStringLiteral("Win Rate"), Kind::Pct},
+        {QStringLiteral("Avg P/L"), Kind::Money}, {QStringLiteral("Realized P/L"), Kind::Money},
     };
     return columns;
 }
@@ -85,11 +85,11 @@ const std::vector<ColumnSpec>& audit_columns()
 const std::vector<ColumnSpec>& option_columns()
 {
     static const std::vector<ColumnSpec> columns{
-        {QStringLiteral("Trade ID"), Kind::Text}, {QStringLiteral("Symbol"), Kind::Text},
-        {QStringLiteral("Status"), Kind::Text},   {QStringLiteral("Strategy"), Kind::Text},
-        {QStringLiteral("Legs"), Kind::Int},      {QStringLiteral("Open"), Kind::Int},
-        {QStringLiteral("Closed"), Kind::Int},    {QStringLiteral("Contracts"), Kind::Int},
-        {QStringLiteral("Calls"), Kind::Int},     {QStringLiteral("Puts"), Kind::Int},
+        {QStringLiteral("Trade ID"), Kind::Text},   {QStringLiteral("Symbol"), Kind::Text},
+        {QStringLiteral("Status"), Kind::Text},     {QStringLiteral("Strategy"), Kind::Text},
+        {QStringLiteral("Legs"), Kind::Int},        {QStringLiteral("Open"), Kind::Int},
+        {QStringLiteral("Closed"), Kind::Int},      {QStringLiteral("Contracts"), Kind::Int},
+        {QStringLiteral("Calls"), Kind::Int},       {QStringLiteral("Puts"), Kind::Int},
         {QStringLiteral("Known P/L"), Kind::Money},
     };
     return columns;
@@ -98,11 +98,16 @@ const std::vector<ColumnSpec>& option_columns()
 ReportCell report_cell(const MonthRow& row, MonthColumn column)
 {
     switch (column) {
-    case MonthColumn::Month: return text(row.month);
-    case MonthColumn::Closed: return count(row.trades);
-    case MonthColumn::Wins: return count(row.wins);
-    case MonthColumn::Losses: return count(row.losses);
-    case MonthColumn::RealizedPl: return number(row.realized_pl);
+    case MonthColumn::Month:
+        return text(row.month);
+    case MonthColumn::Closed:
+        return count(row.trades);
+    case MonthColumn::Wins:
+        return count(row.wins);
+    case MonthColumn::Losses:
+        return count(row.losses);
+    case MonthColumn::RealizedPl:
+        return number(row.realized_pl);
     }
     return {};
 }
@@ -110,14 +115,22 @@ ReportCell report_cell(const MonthRow& row, MonthColumn column)
 ReportCell report_cell(const GroupRow& row, GroupColumn column)
 {
     switch (column) {
-    case GroupColumn::Name: return text(row.name);
-    case GroupColumn::Trades: return count(row.trades);
-    case GroupColumn::Active: return count(row.active);
-    case GroupColumn::Watchlist: return count(row.watchlist);
-    case GroupColumn::Closed: return count(row.closed);
-    case GroupColumn::WinRate: return number(row.win_rate);
-    case GroupColumn::AvgPl: return number(row.avg_pl);
-    case GroupColumn::RealizedPl: return sum(row.realized_pl);
+    case GroupColumn::Name:
+        return text(row.name);
+    case GroupColumn::Trades:
+        return count(row.trades);
+    case GroupColumn::Active:
+        return count(row.active);
+    case GroupColumn::Watchlist:
+        return count(row.watchlist);
+    case GroupColumn::Closed:
+        return count(row.closed);
+    case GroupColumn::WinRate:
+        return number(row.win_rate);
+    case GroupColumn::AvgPl:
+        return number(row.avg_pl);
+    case GroupColumn::RealizedPl:
+        return sum(row.realized_pl);
     }
     return {};
 }
@@ -125,10 +138,14 @@ ReportCell report_cell(const GroupRow& row, GroupColumn column)
 ReportCell report_cell(const TagRow& row, TagColumn column)
 {
     switch (column) {
-    case TagColumn::Tag: return text(row.tag);
-    case TagColumn::Trades: return count(row.trades);
-    case TagColumn::AvgPl: return number(row.avg_pl);
-    case TagColumn::RealizedPl: return sum(row.realized_pl);
+    case TagColumn::Tag:
+        return text(row.tag);
+    case TagColumn::Trades:
+        return count(row.trades);
+    case TagColumn::AvgPl:
+        return number(row.avg_pl);
+    case TagColumn::RealizedPl:
+        return sum(row.realized_pl);
     }
     return {};
 }
@@ -136,10 +153,14 @@ ReportCell report_cell(const TagRow& row, TagColumn column)
 ReportCell report_cell(const RankedTradeRow& row, RankedColumn column)
 {
     switch (column) {
-    case RankedColumn::Symbol: return text(row.symbol);
-    case RankedColumn::Status: return text(row.status);
-    case RankedColumn::Strategy: return text(row.strategy);
-    case RankedColumn::Pl: return number(row.pl);
+    case RankedColumn::Symbol:
+        return text(row.symbol);
+    case RankedColumn::Status:
+        return text(row.status);
+    case RankedColumn::Strategy:
+        return text(row.strategy);
+    case RankedColumn::Pl:
+        return number(row.pl);
     }
     return {};
 }
@@ -154,17 +175,28 @@ ReportCell report_cell(const Json& issue, AuditColumn column)
 ReportCell report_cell(const OptionReportRow& row, OptionColumn column)
 {
     switch (column) {
-    case OptionColumn::TradeId: return text(row.trade_id);
-    case OptionColumn::Symbol: return text(row.symbol);
-    case OptionColumn::Status: return text(row.status);
-    case OptionColumn::Strategy: return text(row.strategy);
-    case OptionColumn::Legs: return count(row.legs);
-    case OptionColumn::Open: return count(row.open_legs);
-    case OptionColumn::Closed: return count(row.closed_legs);
-    case OptionColumn::Contracts: return count(row.contracts);
-    case OptionColumn::Calls: return count(row.calls);
-    case OptionColumn::Puts: return count(row.puts);
-    case OptionColumn::KnownPl: return number(row.known_pl);
+    case OptionColumn::TradeId:
+        return text(row.trade_id);
+    case OptionColumn::Symbol:
+        return text(row.symbol);
+    case OptionColumn::Status:
+        return text(row.status);
+    case OptionColumn::Strategy:
+        return text(row.strategy);
+    case OptionColumn::Legs:
+        return count(row.legs);
+    case OptionColumn::Open:
+        return count(row.open_legs);
+    case OptionColumn::Closed:
+        return count(row.closed_legs);
+    case OptionColumn::Contracts:
+        return count(row.contracts);
+    case OptionColumn::Calls:
+        return count(row.calls);
+    case OptionColumn::Puts:
+        return count(row.puts);
+    case OptionColumn::KnownPl:
+        return number(row.known_pl);
     }
     return {};
 }

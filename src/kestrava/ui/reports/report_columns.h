@@ -38,11 +38,12 @@ void show_report_rows(ReportTableModel& model, const std::vector<ColumnSpec>& co
                       const ReportTableColors& colors)
 {
     const std::size_t count = ((*report).*rows).size();
-    model.reset(columns, count,
-                [report = std::move(report), rows](std::size_t row, int column) {
-                    return report_cell(((*report).*rows)[row], static_cast<Column>(column));
-                },
-                colors);
+    model.reset(
+        columns, count,
+        [report = std::move(report), rows](std::size_t row, int column) {
+            return report_cell(((*report).*rows)[row], static_cast<Column>(column));
+        },
+        colors);
 }
 
 }  // namespace kestrava

@@ -105,12 +105,18 @@ QString format_report_text(const QString& text)
 QString format_report_number(std::optional<double> value, ReportValueKind kind)
 {
     switch (kind) {
-    case ReportValueKind::Money: return fmt_report_money(value);
-    case ReportValueKind::Pct: return fmt_report_pct(value);
-    case ReportValueKind::Int: return fmt_report_int(value);
-    case ReportValueKind::Days: return fmt_report_days(value);
-    case ReportValueKind::Number: return fmt_report_number(value);
-    case ReportValueKind::Text: break;
+    case ReportValueKind::Money:
+        return fmt_report_money(value);
+    case ReportValueKind::Pct:
+        return fmt_report_pct(value);
+    case ReportValueKind::Int:
+        return fmt_report_int(value);
+    case ReportValueKind::Days:
+        return fmt_report_days(value);
+    case ReportValueKind::Number:
+        return fmt_report_number(value);
+    case ReportValueKind::Text:
+        break;
     }
     return format_report_value(common::json_or_null(value), ReportValueKind::Text);
 }

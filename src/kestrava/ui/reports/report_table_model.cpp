@@ -82,7 +82,8 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
     }
     const ReportValueKind kind = columns_[static_cast<std::size_t>(index.column())].kind;
     switch (role) {
-    case Qt::DisplayRole: return text_of(cell_at(index.row(), index.column()), kind);
+    case Qt::DisplayRole:
+        return text_of(cell_at(index.row(), index.column()), kind);
     case Qt::TextAlignmentRole:
         return is_numeric_kind(kind) ? QVariant(static_cast<int>(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     case Qt::ForegroundRole: {
@@ -99,14 +100,15 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
         const ReportCell cell = cell_at(index.row(), index.column());
         return is_numeric_kind(kind) ? QVariant(sort_number(cell, kind)) : QVariant(text_of(cell, kind));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-        && section < static_cast<int>(columns_.size())) {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < static_cast<int>(columns_.size())) {
         return columns_[static_cast<std::size_t>(section)].label;
     }
     return QAbstractTableModel::headerData(section, orientation, role);
@@ -155,8 +157,8 @@ void ReportTableModel::sort(int column, Qt::SortOrder order)
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
-        after.append(index(static_cast<int>(shown_of[given_of_persistent[static_cast<std::size_t>(i)]]),
-                           before[i].column()));
+        after.append(
+            index(static_cast<int>(shown_of[given_of_persistent[static_cast<std::size_t>(i)]]), before[i].column()));
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -169,8 +171,8 @@ std::vector<int> ReportTableModel::sizing_rows(int column, int sample) const
     for (int r = 0; r < count && r < sample; ++r) {
         rows.push_back(r);
     }
-    if (rows_ == 0 || column < 0 || column >= static_cast<int>(columns_.size())
-        || !is_numeric_kind(columns_[static_cast<std::size_t>(column)].kind)) {
+    if (rows_ == 0 || column < 0 || column >= static_cast<int>(columns_.size()) ||
+        !is_numeric_kind(columns_[static_cast<std::size_t>(column)].kind)) {
         return rows;
     }
     std::optional<std::size_t> lowest;

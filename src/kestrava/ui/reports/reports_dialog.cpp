@@ -128,7 +128,8 @@ void ReportsDialog::build_ui()
     root->addWidget(buttons);
 
     connect(reload_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { reload(); }); });
-    connect(export_summary_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_summary(); }); });
+    connect(export_summary_btn_, &QPushButton::clicked, this,
+            [this] { run_slot_guarded([this] { export_summary(); }); });
     connect(export_trades_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_trades(); }); });
 }
 
@@ -238,8 +239,10 @@ void ReportsDialog::build_options_tab()
     options_table_ = table("optionsTable", 6);
     layout->addWidget(section(QStringLiteral("Option Trades"), options_table_.view), 1);
     tabs_->addTab(page, QStringLiteral("Options"));
-    connect(export_journal_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_journal(); }); });
-    connect(export_options_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_options(); }); });
+    connect(export_journal_btn_, &QPushButton::clicked, this,
+            [this] { run_slot_guarded([this] { export_journal(); }); });
+    connect(export_options_btn_, &QPushButton::clicked, this,
+            [this] { run_slot_guarded([this] { export_options(); }); });
 }
 
 QFrame* ReportsDialog::build_vantrelisk_hook()
@@ -273,16 +276,10 @@ QFrame* ReportsDialog::build_vantrelisk_hook()
     button_column->addStretch(1);
     layout->addLayout(button_column, 0);
 
-    connect(explore_btn_, &QPushButton::clicked, this, [this] {
-        run_slot_guarded([&] {
-            open_sibling_page(this, SiblingPage::Features, prompts_.warning);
-        });
-    });
-    connect(website_btn_, &QPushButton::clicked, this, [this] {
-        run_slot_guarded([&] {
-            open_sibling_page(this, SiblingPage::Website, prompts_.warning);
-        });
-    });
+    connect(explore_btn_, &QPushButton::clicked, this,
+            [this] { run_slot_guarded([&] { open_sibling_page(this, SiblingPage::Features, prompts_.warning); }); });
+    connect(website_btn_, &QPushButton::clicked, this,
+            [this] { run_slot_guarded([&] { open_sibling_page(this, SiblingPage::Website, prompts_.warning); }); });
     return frame;
 }
 
@@ -301,9 +298,8 @@ QString ReportsDialog::subtitle_text() const
 void ReportsDialog::populate()
 {
     const ReportSummary& summary = report_->summary;
-    subtitle_lbl_->setText(QStringLiteral("%1 trades loaded from %2")
-                               .arg(summary.total_trades)
-                               .arg(QFileInfo(store_->path()).fileName()));
+    subtitle_lbl_->setText(
+        QStringLiteral("%1 trades loaded from %2").arg(summary.total_trades).arg(QFileInfo(store_->path()).fileName()));
     populate_summary_cards(summary);
     populate_quality_cards(report_->journal_quality);
     populate_tables();
@@ -325,12 +321,12 @@ void ReportsDialog::populate_summary_cards(const ReportSummary& summary)
         {"Active", count_text(summary.active_trades), {}, "Currently open", Tone::Neutral},
         {"Watchlist", count_text(summary.watchlist_trades), {}, "Tracked ideas", Tone::Neutral},
         {"Closed", count_text(summary.closed_trades), {}, "Completed trades", Tone::Neutral},
-        {"Realized P/L", fmt_report_money(std::optional<double>(summary.realized_pl.value)), summary.realized_pl.value, "Closed trades",
-         Tone::ByValue},
-        {"Open P/L", fmt_report_money(std::optional<double>(summary.open_pl.value)), summary.open_pl.value, "Live/last known marks",
-         Tone::ByValue},
-        {"Known Total", fmt_report_money(std::optional<double>(summary.known_total_pl.value)), summary.known_total_pl.value,
-         "Realized plus open", Tone::ByValue},
+        {"Realized P/L", fmt_report_money(std::optional<double>(summary.realized_pl.value)), summary.realized_pl.value,
+         "Closed trades", Tone::ByValue},
+        {"Open P/L", fmt_report_money(std::optional<double>(summary.open_pl.value)), summary.open_pl.value,
+         "Live/last known marks", Tone::ByValue},
+        {"Known Total", fmt_report_money(std::optional<double>(summary.known_total_pl.value)),
+         summary.known_total_pl.value, "Realized plus open", Tone::ByValue},
         {"Win Rate", fmt_report_pct(summary.win_rate), {}, "Closed trades with P/L", Tone::Neutral},
         {"Avg Win", fmt_report_money(summary.average_win), {}, "Winning trades", Tone::Good},
         {"Avg Loss", fmt_report_money(summary.average_loss), {}, "Losing trades", Tone::Bad},
@@ -341,13 +337,20 @@ void ReportsDialog::populate_summary_cards(const ReportSummary& summary)
     for (const Card& card : cards) {
         QString tone;
         switch (card.tone) {
-        case Tone::ByValue: tone = report_tone(card.number); break;
-        case Tone::Good: tone = QStringLiteral("good"); break;
-        case Tone::Bad: tone = QStringLiteral("bad"); break;
-        case Tone::Neutral: break;
+        case Tone::ByValue:
+            tone = report_tone(card.number);
+            break;
+        case Tone::Good:
+            tone = QStringLiteral("good");
+            break;
+        case Tone::Bad:
+            tone = QStringLiteral("bad");
+            break;
+        case Tone::Neutral:
+            break;
         }
-        metric_grid_->addWidget(metric_card(QString::fromUtf8(card.label), card.value, QString::fromUtf8(card.detail), tone),
-                                n / 4, n % 4);
+        metric_grid_->addWidget(
+            metric_card(QString::fromUtf8(card.label), card.value, QString::fromUtf8(card.detail), tone), n / 4, n % 4);
         ++n;
     }
 }
@@ -358,7 +361,8 @@ void ReportsDialog::populate_quality_cards(const JournalQualitySummary& quality)
     quality_grid_->addWidget(metric_card(QStringLiteral("Thesis Coverage"), fmt_report_pct(quality.thesis_coverage_pct),
                                          count_text(quality.with_thesis) + QStringLiteral(" with thesis"), {}),
                              0, 0);
-    quality_grid_->addWidget(metric_card(QStringLiteral("Journal Coverage"), fmt_report_pct(quality.journal_coverage_pct),
+    quality_grid_->addWidget(metric_card(QStringLiteral("Journal Coverage"),
+                                         fmt_report_pct(quality.journal_coverage_pct),
                                          count_text(quality.with_journal) + QStringLiteral(" with entries"), {}),
                              0, 1);
     quality_grid_->addWidget(metric_card(QStringLiteral("Review Coverage"), fmt_report_pct(quality.review_coverage_pct),
@@ -369,7 +373,8 @@ void ReportsDialog::populate_quality_cards(const JournalQualitySummary& quality)
                              0, 3);
 }
 
-QFrame* ReportsDialog::metric_card(const QString& label, const QString& value, const QString& detail, const QString& tone)
+QFrame* ReportsDialog::metric_card(const QString& label, const QString& value, const QString& detail,
+                                   const QString& tone)
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("detailCard"));
@@ -477,7 +482,8 @@ void ReportsDialog::finish_table(const Table& table)
 
 void ReportsDialog::export_summary()
 {
-    run_export(export_report_summary_csv, QStringLiteral("kestrava_report_summary.csv"), QStringLiteral("Report Summary"));
+    run_export(export_report_summary_csv, QStringLiteral("kestrava_report_summary.csv"),
+               QStringLiteral("Report Summary"));
 }
 
 void ReportsDialog::export_trades()
@@ -534,7 +540,8 @@ std::optional<QString> ReportsDialog::save_path(const QString& default_name)
 
 void ReportsDialog::show_message(MessageKind kind, const QString& title, const QString& text)
 {
-    const common::UiPrompts::Notice& notice = kind == MessageKind::Information ? prompts_.information : prompts_.warning;
+    const common::UiPrompts::Notice& notice =
+        kind == MessageKind::Information ? prompts_.information : prompts_.warning;
     notice(this, title, text);
 }
 

@@ -16,14 +16,9 @@ using namespace dual_path;
 DualPathBasketRunner::DualPathBasketRunner(std::shared_ptr<DualPathStore> store, ScenarioBuildServices services,
                                            std::chrono::milliseconds time_limit, QWidget* window,
                                            DualPathBasketCallbacks callbacks)
-    : QObject(window),
-      store_(std::move(store)),
-      services_(std::move(services)),
-      time_limit_(time_limit),
-      window_(window),
-      callbacks_(std::move(callbacks))
-{
-}
+    : QObject(window), store_(std::move(store)), services_(std::move(services)), time_limit_(time_limit),
+      window_(window), callbacks_(std::move(callbacks))
+{}
 
 DualPathBasketRunner::~DualPathBasketRunner() = default;
 
@@ -130,8 +125,9 @@ void DualPathBasketRunner::on_finished(const BasketResult& result)
     }
     outcome.first_built_id = result.built.empty() ? QString() : result.built.front().scenario_id;
     if (!store_error.isEmpty()) {
-        outcome.status = QStringLiteral("Stored %1 of %2 market basket trades: ").arg(outcome.stored).arg(result.built.size()) +
-                         store_error;
+        outcome.status =
+            QStringLiteral("Stored %1 of %2 market basket trades: ").arg(outcome.stored).arg(result.built.size()) +
+            store_error;
         outcome.warning = store_error;
     } else {
         outcome.status = QStringLiteral("Built %1 market basket trade(s).").arg(result.built.size());

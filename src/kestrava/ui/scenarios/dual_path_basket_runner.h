@@ -21,14 +21,14 @@ namespace kestrava {
 namespace dual_path {
 class BasketBuildHandle;
 struct BasketResult;
-}
+}  // namespace dual_path
 
 // What a finished build stored.
 struct DualPathBasketOutcome {
     QString first_built_id;  // the first scenario built, empty when none
     int stored = 0;
-    QString status;          // the status line's new text
-    QString warning;         // a message for the user; empty: none
+    QString status;   // the status line's new text
+    QString warning;  // a message for the user; empty: none
 };
 
 struct DualPathBasketCallbacks {

@@ -103,9 +103,9 @@ QGroupBox* DualPathBuilderPage::build_quick_add_box(QWidget* parent)
     grid->addWidget(weeks_spin_, 1, 3);
     connect(timeframe_combo_, &QComboBox::currentIndexChanged, this, [this](int) { sync_timeframe_controls(); });
     grid->addWidget(plain_label(QStringLiteral("Thesis Direction"), box), 2, 0);
-    direction_buttons_ = new ChoiceButtonGroup(
-        {Choice(QStringLiteral("Bullish"), QStringLiteral("up")), Choice(QStringLiteral("Bearish"), QStringLiteral("down"))},
-        box);
+    direction_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Bullish"), QStringLiteral("up")),
+                                                Choice(QStringLiteral("Bearish"), QStringLiteral("down"))},
+                                               box);
     direction_buttons_->set_current_value(QStringLiteral("up"));
     grid->addWidget(direction_buttons_, 2, 1, 1, 3);
     grid->addWidget(plain_label(QStringLiteral("Minimum Move"), box), 3, 0);

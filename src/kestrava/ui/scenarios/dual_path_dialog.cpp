@@ -68,9 +68,9 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
         }
     };
     quick_add_ = new DualPathQuickAdd(services_.build, services_.build_time_limit, std::move(quick_add), this);
-    refresh_ = new DualPathRefreshRunner(store_, services_.build.market, tracker_->refresh_banner(),
-                                         [this](const DualPathRefreshOutcome& outcome) { on_refresh_finished(outcome); },
-                                         this);
+    refresh_ = new DualPathRefreshRunner(
+        store_, services_.build.market, tracker_->refresh_banner(),
+        [this](const DualPathRefreshOutcome& outcome) { on_refresh_finished(outcome); }, this);
     DualPathBasketCallbacks basket;
     basket.building = [this](bool active) { on_basket_building(active); };
     basket.finished = [this](const DualPathBasketOutcome& outcome) { on_basket_finished(outcome); };
@@ -236,9 +236,8 @@ QWidget* DualPathDialog::build_sibling_card()
     row->addLayout(column, 1);
     auto* explore = new QPushButton(QStringLiteral("Explore ") + name, card);
     explore->setProperty("kind", QStringLiteral("secondary"));
-    connect(explore, &QPushButton::clicked, this, [this] {
-        open_sibling_page(this, SiblingPage::Features, prompts_.warning);
-    });
+    connect(explore, &QPushButton::clicked, this,
+            [this] { open_sibling_page(this, SiblingPage::Features, prompts_.warning); });
     hide_without_site_address(explore);
     row->addWidget(explore, 0, Qt::AlignVCenter);
     return card;

@@ -11,8 +11,7 @@ using namespace dual_path;
 DualPathQuickAdd::DualPathQuickAdd(ScenarioBuildServices services, std::chrono::milliseconds time_limit,
                                    DualPathQuickAddCallbacks callbacks, QObject* parent)
     : QObject(parent), services_(std::move(services)), time_limit_(time_limit), callbacks_(std::move(callbacks))
-{
-}
+{}
 
 void DualPathQuickAdd::start(const ScenarioBuildRequest& request)
 {

@@ -16,7 +16,7 @@
 namespace kestrava {
 
 struct DualPathQuickAddCallbacks {
-    std::function<void()> ended;                       // the run is over (not after cancel())
+    std::function<void()> ended;                        // the run is over (not after cancel())
     std::function<void(DualPathScenarioRecord)> built;  // then, unless it was stopped
     std::function<void(const QString& message)> failed;
 };

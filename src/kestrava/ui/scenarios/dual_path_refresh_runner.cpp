@@ -31,17 +31,13 @@ DualPathRefreshRunner::DualPathRefreshRunner(std::shared_ptr<DualPathStore> stor
                                              RefreshStatusBanner* banner,
                                              std::function<void(const DualPathRefreshOutcome&)> finished,
                                              QObject* parent)
-    : QObject(parent),
-      store_(std::move(store)),
-      market_(std::move(market)),
-      controller_(new BackgroundRefreshController(banner, this)),
-      finished_(std::move(finished))
-{
-}
+    : QObject(parent), store_(std::move(store)), market_(std::move(market)),
+      controller_(new BackgroundRefreshController(banner, this)), finished_(std::move(finished))
+{}
 
 void DualPathRefreshRunner::start(Mode mode, const std::shared_ptr<const DualPathScenarioSet>& owner,
-                                  const std::vector<const DualPathScenarioRecord*>& scenarios,
-                                  const QString& scope_key, const QString& focus_id)
+                                  const std::vector<const DualPathScenarioRecord*>& scenarios, const QString& scope_key,
+                                  const QString& focus_id)
 {
     if (closed_) {
         return;

@@ -22,13 +22,13 @@ class RefreshStatusBanner;
 
 // What a finished run stored.
 struct DualPathRefreshOutcome {
-    QString scope_key;             // the scope the run was started for
-    QString select_id;             // the scenario to select when that scope is still shown
-    bool select_current = false;   // select_id is empty: keep the selection, else the first saved
+    QString scope_key;            // the scope the run was started for
+    QString select_id;            // the scenario to select when that scope is still shown
+    bool select_current = false;  // select_id is empty: keep the selection, else the first saved
     QString first_saved_id;
-    bool wrote = false;            // the store was written (or a write was tried)
-    QString status;                // the status line's new text; empty: leave it
-    QString error;                 // the store's message when saving failed
+    bool wrote = false;  // the store was written (or a write was tried)
+    QString status;      // the status line's new text; empty: leave it
+    QString error;       // the store's message when saving failed
 };
 
 class DualPathRefreshRunner : public QObject {

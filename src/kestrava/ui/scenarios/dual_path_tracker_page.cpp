@@ -144,11 +144,10 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     top_layout->addWidget(plain_label(QStringLiteral("Tracked Records"), top));
     record_table_ = new QTableWidget(0, 9, top);
     record_table_->setObjectName(QStringLiteral("recordTable"));
-    record_table_->setHorizontalHeaderLabels({QStringLiteral("Opened"), QStringLiteral("Symbol"),
-                                              QStringLiteral("Direction"), QStringLiteral("Budget"),
-                                              QStringLiteral("Options Lane"), QStringLiteral("Stock P/L"),
-                                              QStringLiteral("Option P/L"), QStringLiteral("Leader"),
-                                              QStringLiteral("Target")});
+    record_table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Opened"), QStringLiteral("Symbol"), QStringLiteral("Direction"), QStringLiteral("Budget"),
+         QStringLiteral("Options Lane"), QStringLiteral("Stock P/L"), QStringLiteral("Option P/L"),
+         QStringLiteral("Leader"), QStringLiteral("Target")});
     record_table_->verticalHeader()->setVisible(false);
     record_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     record_table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -214,7 +213,8 @@ void DualPathTrackerPage::write_record_row(int row, const DualPathScenarioRecord
     const QString label = s.option_lane.label.isEmpty() ? QStringLiteral("Option Lane") : s.option_lane.label;
     const QStringList values = {QString(s.created_at.left(16)).replace(QLatin1Char('T'), QLatin1Char(' ')),
                                 s.symbol,
-                                s.direction == QLatin1String("up") ? QStringLiteral("Bullish") : QStringLiteral("Bearish"),
+                                s.direction == QLatin1String("up") ? QStringLiteral("Bullish")
+                                                                   : QStringLiteral("Bearish"),
                                 fmt_money(s.budget),
                                 label,
                                 signed_money(s.stock_lane.current_pnl),
@@ -237,8 +237,8 @@ void DualPathTrackerPage::write_record_row(int row, const DualPathScenarioRecord
     }
 }
 
-void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecord>& scenarios,
-                                         const QString& scope_key, const QString& select_id, bool add_enabled)
+void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key,
+                                         const QString& select_id, bool add_enabled)
 {
     const QString current_id = select_id.isEmpty() ? current_scenario_id() : select_id;
     loading_ = true;

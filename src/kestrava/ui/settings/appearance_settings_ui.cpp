@@ -66,9 +66,9 @@ void AppearanceSettingsDialog::on_accept()
     if (!saved) {
         // The new look still applies for this session; say that it will not survive a restart.
         const QString title = QStringLiteral("Appearance Settings");
-        const QString text = QStringLiteral(
-            "The appearance could not be saved to the settings file. The chosen look applies "
-            "until the program closes.");
+        const QString text =
+            QStringLiteral("The appearance could not be saved to the settings file. The chosen look applies "
+                           "until the program closes.");
         if (warner_) {
             warner_(this, title, text);
         } else {

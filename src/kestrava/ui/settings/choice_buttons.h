@@ -17,13 +17,13 @@ struct Choice {
     QString label;
     QString value;
 
-    Choice(const QString& text) : label(text), value(text) {}  // NOLINT: plain texts are choices
+    Choice(const QString& text) : label(text), value(text) {}      // NOLINT: plain texts are choices
     Choice(const char* text) : Choice(QString::fromUtf8(text)) {}  // NOLINT
     Choice(QString l, QString v) : label(std::move(l)), value(std::move(v)) {}
 };
 
 struct ChoiceButtonOptions {
-    std::optional<int> columns;  // > 0 gives a grid filled row by row; otherwise one row
+    std::optional<int> columns;                         // > 0 gives a grid filled row by row; otherwise one row
     QString button_kind = QStringLiteral("secondary");  // empty sets no `kind` property
     int min_height = 30;
 };

@@ -42,8 +42,9 @@ AboutDialog::AboutDialog(const UiSettings& ui_settings, QWidget* parent) : QDial
     const QString features = sibling_page_url(SiblingPage::Features);
     const QString site = sibling_page_url(SiblingPage::Website);
     if (!features.isEmpty() && !site.isEmpty()) {
-        html += QStringLiteral("<p>Learn more about <b>%1</b>: <a href=\"%2\">%2</a><br>Website: <a href=\"%3\">%3</a></p>")
-                    .arg(QString::fromUtf8(VANTRELISK_NAME), features.toHtmlEscaped(), site.toHtmlEscaped());
+        html +=
+            QStringLiteral("<p>Learn more about <b>%1</b>: <a href=\"%2\">%2</a><br>Website: <a href=\"%3\">%3</a></p>")
+                .arg(QString::fromUtf8(VANTRELISK_NAME), features.toHtmlEscaped(), site.toHtmlEscaped());
     }
     browser->setHtml(html);
     layout->addWidget(browser, 1);

@@ -40,8 +40,7 @@ struct NavTileSpec {
 
 }  // namespace
 
-HomeScreen::HomeScreen(QWidget* parent, std::optional<UiSettings> ui_settings,
-                       std::shared_ptr<TradeStore> trade_store)
+HomeScreen::HomeScreen(QWidget* parent, std::optional<UiSettings> ui_settings, std::shared_ptr<TradeStore> trade_store)
     : QWidget(parent), ui_(ui_settings ? *ui_settings : kestrava::load_ui_settings()), store_(std::move(trade_store))
 {
     build_ui();
@@ -135,7 +134,8 @@ void HomeScreen::build_ui()
          &HomeScreen::open_positions_requested, HomeAction::OpenPositions},
         {"04", "Closed Trades", "Audit exits, realized P/L, mistakes, and repeatable patterns.",
          &HomeScreen::closed_trades_requested, HomeAction::ClosedTrades},
-        {"05", "\"What IF?\"", "See what happens with the same money in a stock trade and an options trade side-by-side.",
+        {"05", "\"What IF?\"",
+         "See what happens with the same money in a stock trade and an options trade side-by-side.",
          &HomeScreen::dual_path_requested, HomeAction::DualPath},
         {"06", "Reports & Stats", "Strategy tendencies, tags, review coverage, and performance summaries.",
          &HomeScreen::reports_requested, HomeAction::Reports},
@@ -145,9 +145,9 @@ void HomeScreen::build_ui()
     int index = 0;
     for (const NavTileSpec& tile : tiles) {
         const auto signal = tile.signal;
-        QFrame* frame = create_nav_tile(QString::fromLatin1(tile.code), QString::fromLatin1(tile.label),
-                                        QString::fromLatin1(tile.desc), [this, signal] { (this->*signal)(); },
-                                        tile.action);
+        QFrame* frame = create_nav_tile(
+            QString::fromLatin1(tile.code), QString::fromLatin1(tile.label), QString::fromLatin1(tile.desc),
+            [this, signal] { (this->*signal)(); }, tile.action);
         grid->addWidget(frame, index / 2, index % 2);
         ++index;
     }

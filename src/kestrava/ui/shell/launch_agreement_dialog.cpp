@@ -122,8 +122,7 @@ QWidget* LaunchAgreementDialog::build_header()
     logo_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const QPixmap logo(launch_logo_path());
     if (!logo.isNull()) {
-        logo_label->setPixmap(
-            logo.scaledToHeight(px(48), Qt::SmoothTransformation));
+        logo_label->setPixmap(logo.scaledToHeight(px(48), Qt::SmoothTransformation));
         logo_label->setFixedHeight(px(48));
     } else {
         logo_label->setText(QString::fromUtf8(APP_DISPLAY_NAME));
@@ -136,14 +135,13 @@ QWidget* LaunchAgreementDialog::build_header()
     column->addWidget(named_label(QStringLiteral("LAUNCH AGREEMENTS"), "eyebrowLabel", frame));
     column->addWidget(named_label(QString::fromUtf8(APP_DISPLAY_NAME), "titleLabel", frame));
     const QString version = QString::fromUtf8(APP_VERSION);
-    version_label = named_label(QStringLiteral("Desktop v") + version + QStringLiteral("  |  build ")
-                                    + upd::version_to_compact(version),
+    version_label = named_label(QStringLiteral("Desktop v") + version + QStringLiteral("  |  build ") +
+                                    upd::version_to_compact(version),
                                 "versionLabel", frame);
     column->addWidget(version_label);
     QLabel* subtitle = named_label(
-        QString::fromUtf8(APP_TAGLINE)
-            + QStringLiteral(
-                " Review the agreements below. Agree opens the home screen. Close exits the app."),
+        QString::fromUtf8(APP_TAGLINE) +
+            QStringLiteral(" Review the agreements below. Agree opens the home screen. Close exits the app."),
         "subtitleLabel", frame);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
@@ -178,8 +176,7 @@ QWidget* LaunchAgreementDialog::build_legal_card()
     }
     connect(eula_btn, &QPushButton::clicked, this, &LaunchAgreementDialog::open_eula_reader);
     connect(terms_btn, &QPushButton::clicked, this, &LaunchAgreementDialog::open_terms_reader);
-    connect(risk_btn, &QPushButton::clicked, this,
-            &LaunchAgreementDialog::open_trading_risk_reader);
+    connect(risk_btn, &QPushButton::clicked, this, &LaunchAgreementDialog::open_trading_risk_reader);
     layout->addLayout(doc_row);
     return card;
 }
@@ -194,9 +191,8 @@ QWidget* LaunchAgreementDialog::build_vantrelisk_hook()
 
     auto* text = new QVBoxLayout();
     text->setSpacing(px(3));
-    text->addWidget(named_label(QStringLiteral("BUILT INSIDE THE ")
-                                    + QString::fromUtf8(VANTRELISK_NAME).toUpper()
-                                    + QStringLiteral(" ECOSYSTEM"),
+    text->addWidget(named_label(QStringLiteral("BUILT INSIDE THE ") + QString::fromUtf8(VANTRELISK_NAME).toUpper() +
+                                    QStringLiteral(" ECOSYSTEM"),
                                 "eyebrowLabel", frame));
     QLabel* title = named_label(QString::fromUtf8(VANTRELISK_HOOK_TITLE), "sectionLabel", frame);
     title->setWordWrap(true);
@@ -208,8 +204,7 @@ QWidget* LaunchAgreementDialog::build_vantrelisk_hook()
 
     auto* actions = new QVBoxLayout();
     actions->setSpacing(px(8));
-    explore_btn =
-        new QPushButton(QStringLiteral("Explore ") + QString::fromUtf8(VANTRELISK_NAME), frame);
+    explore_btn = new QPushButton(QStringLiteral("Explore ") + QString::fromUtf8(VANTRELISK_NAME), frame);
     connect(explore_btn, &QPushButton::clicked, this,
             [this] { open_external_url(sibling_page_url(SiblingPage::Features)); });
     website_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
@@ -270,8 +265,7 @@ void LaunchAgreementDialog::prompt_startup_update_if_needed()
     if (!isVisible()) {
         return;
     }
-    const bool may_continue =
-        update_prompt_ ? update_prompt_(this) : prompt_pending_update_startup(this);
+    const bool may_continue = update_prompt_ ? update_prompt_(this) : prompt_pending_update_startup(this);
     if (!may_continue) {
         reject();
     }

@@ -42,9 +42,7 @@ std::shared_ptr<spdlog::logger> main_window_log()
 }  // namespace
 
 MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
-    : QMainWindow(parent),
-      settings_(settings),
-      store_(std::make_shared<TradeStore>()),
+    : QMainWindow(parent), settings_(settings), store_(std::make_shared<TradeStore>()),
       dual_path_store_(std::make_shared<DualPathStore>())
 {
     main_window_log();  // the module's logger exists from the window's start
@@ -64,7 +62,8 @@ void MainWindow::build_menu_bar()
     const QString ellipsis = QString(QChar(0x2026));
     auto add = [this](QMenu* menu, const QString& text, void (MainWindow::*slot)()) {
         QAction* action = menu->addAction(text);
-        connect(action, &QAction::triggered, this, [this, slot] { run_slot_guarded([this, slot] { (this->*slot)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, slot] { run_slot_guarded([this, slot] { (this->*slot)(); }); });
         return action;
     };
 
@@ -96,8 +95,10 @@ void MainWindow::build_menu_bar()
     // Without a site address the sibling's entries would open nothing; they are left out.
     const bool has_site = common::site_address_configured();
     help->addSeparator()->setVisible(has_site);
-    add(help, QStringLiteral("Explore ") + sibling + ellipsis, &MainWindow::on_open_vantrelisk_features)->setVisible(has_site);
-    add(help, sibling + QStringLiteral(" Website") + ellipsis, &MainWindow::on_open_vantrelisk_site)->setVisible(has_site);
+    add(help, QStringLiteral("Explore ") + sibling + ellipsis, &MainWindow::on_open_vantrelisk_features)
+        ->setVisible(has_site);
+    add(help, sibling + QStringLiteral(" Website") + ellipsis, &MainWindow::on_open_vantrelisk_site)
+        ->setVisible(has_site);
     help->addSeparator();
     add(help, QStringLiteral("About") + ellipsis, &MainWindow::on_about);
 }
@@ -126,12 +127,12 @@ void MainWindow::build_home_page()
             [this] { run_slot_guarded([this] { on_open_new_trade(); }); });
     connect(screen, &HomeScreen::dual_path_requested, this, &MainWindow::on_open_dual_path_trax);
     connect(screen, &HomeScreen::journal_requested, this, [this] { run_slot_guarded([this] { on_open_journal(); }); });
-    connect(screen, &HomeScreen::open_positions_requested, this, [this] { run_slot_guarded([this] { on_open_open_positions(); }); });
-    connect(screen, &HomeScreen::closed_trades_requested, this, [this] { run_slot_guarded([this] { on_open_closed_trades(); }); });
-    connect(screen, &HomeScreen::reports_requested, this,
-            [this] { run_slot_guarded([this] { on_open_reports(); }); });
-    connect(screen, &HomeScreen::imports_requested, this,
-            [this] { run_slot_guarded([this] { on_open_imports(); }); });
+    connect(screen, &HomeScreen::open_positions_requested, this,
+            [this] { run_slot_guarded([this] { on_open_open_positions(); }); });
+    connect(screen, &HomeScreen::closed_trades_requested, this,
+            [this] { run_slot_guarded([this] { on_open_closed_trades(); }); });
+    connect(screen, &HomeScreen::reports_requested, this, [this] { run_slot_guarded([this] { on_open_reports(); }); });
+    connect(screen, &HomeScreen::imports_requested, this, [this] { run_slot_guarded([this] { on_open_imports(); }); });
     screen->set_link_warner(link_warner_);
     // The old screen may be delivering the signal that led here: take it out of the window
     // without destroying it, and let the event loop delete it afterwards.

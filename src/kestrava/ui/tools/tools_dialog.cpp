@@ -75,12 +75,9 @@ private:
 }  // namespace
 
 ToolsDialog::ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent, common::UiPrompts prompts)
-    : QDialog(parent),
-      store_(store),
-      ui_(ui_settings),
+    : QDialog(parent), store_(store), ui_(ui_settings),
       p_(common::theme_palette(ui_settings.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_settings.theme)),
-      prompts_(std::move(prompts)),
-      backup_([](const QString& store_path) { return create_store_backup(store_path); })
+      prompts_(std::move(prompts)), backup_([](const QString& store_path) { return create_store_backup(store_path); })
 {
     const double s = ui_scale_of(ui_);
     setWindowTitle(QStringLiteral("Imports & Tools"));
@@ -147,8 +144,7 @@ void ToolsDialog::build_exports_tab()
          &ToolsDialog::export_trades},
         {"Journal CSV", "One row per journal note so reviews can be filtered or archived.",
          &ToolsDialog::export_journal},
-        {"Option Legs CSV", "One row per option leg with current marks when available.",
-         &ToolsDialog::export_options},
+        {"Option Legs CSV", "One row per option leg with current marks when available.", &ToolsDialog::export_options},
         {"Audit CSV", "Current data quality issues and cleanup leads.", &ToolsDialog::export_audit},
         {"Full JSON Backup", "A complete Kestrava backup suitable for restore or merge import.",
          &ToolsDialog::export_json},
@@ -167,9 +163,10 @@ void ToolsDialog::build_backup_tab()
     QWidget* page = new_tab_page(tabs, &layout);
     store_path_label = plain_label(QString(), "subtitleLabel", page, true);
     layout->addWidget(store_path_label);
-    layout->addWidget(action_card(QStringLiteral("Create backup"),
-                                  QStringLiteral("Copies the current trade_journal.json into the Kestrava backups folder."),
-                                  QStringLiteral("Create Backup"), &ToolsDialog::create_backup));
+    layout->addWidget(
+        action_card(QStringLiteral("Create backup"),
+                    QStringLiteral("Copies the current trade_journal.json into the Kestrava backups folder."),
+                    QStringLiteral("Create Backup"), &ToolsDialog::create_backup));
     layout->addWidget(action_card(
         QStringLiteral("Restore backup"),
         QStringLiteral("Replaces the active journal with a selected JSON backup. A safety backup is created first."),
@@ -201,9 +198,9 @@ void ToolsDialog::build_audit_tab()
 
     audit_table = new QTableWidget(0, 5, page);
     audit_table->setObjectName(QStringLiteral("auditTable"));
-    audit_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Severity"), QStringLiteral("Category"), QStringLiteral("Trade ID"), QStringLiteral("Symbol"),
-         QStringLiteral("Message")});
+    audit_table->setHorizontalHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Category"),
+                                            QStringLiteral("Trade ID"), QStringLiteral("Symbol"),
+                                            QStringLiteral("Message")});
     audit_table->verticalHeader()->setVisible(false);
     audit_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     audit_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -245,7 +242,8 @@ QFrame* ToolsDialog::action_card(const QString& title, const QString& body, cons
     if (button_text != QLatin1String("Run")) {
         button->setProperty("kind", QStringLiteral("secondary"));
     }
-    connect(button, &QPushButton::clicked, this, [this, callback] { run_slot_guarded([this, callback] { (this->*callback)(); }); });
+    connect(button, &QPushButton::clicked, this,
+            [this, callback] { run_slot_guarded([this, callback] { (this->*callback)(); }); });
     row->addWidget(button, 0, Qt::AlignVCenter);
     return frame;
 }
@@ -313,8 +311,9 @@ void ToolsDialog::run_csv_export(const CsvExporter& exporter, const QString& def
             return;
         }
         const int count = exporter(store_.load_trades(), *path);
-        prompts_.information(this, QStringLiteral("Export Complete"),
-                             QStringLiteral("Exported %1 %2 rows to:\n%3").arg(count).arg(label, QDir::toNativeSeparators(*path)));
+        prompts_.information(
+            this, QStringLiteral("Export Complete"),
+            QStringLiteral("Exported %1 %2 rows to:\n%3").arg(count).arg(label, QDir::toNativeSeparators(*path)));
     } catch (const std::exception& e) {
         prompts_.warning(this, QStringLiteral("Export Failed"), tools_error_text(e));
     }
@@ -360,14 +359,16 @@ void ToolsDialog::export_json()
         try {
             trades = store_.read_trades();
         } catch (const TradeStoreError& e) {
-            prompts_.warning(this, QStringLiteral("Export Failed"),
-                             QString::fromUtf8(e.what())
-                                 + QStringLiteral("\n\nNo JSON backup was written. Create Backup copies the file as it is."));
+            prompts_.warning(
+                this, QStringLiteral("Export Failed"),
+                QString::fromUtf8(e.what()) +
+                    QStringLiteral("\n\nNo JSON backup was written. Create Backup copies the file as it is."));
             return;
         }
         const int count = export_json_backup(trades, *path, store_.unreadable_trades());
-        prompts_.information(this, QStringLiteral("Export Complete"),
-                             QStringLiteral("Exported %1 trades to:\n%2").arg(count).arg(QDir::toNativeSeparators(*path)));
+        prompts_.information(
+            this, QStringLiteral("Export Complete"),
+            QStringLiteral("Exported %1 trades to:\n%2").arg(count).arg(QDir::toNativeSeparators(*path)));
     } catch (const std::exception& e) {
         prompts_.warning(this, QStringLiteral("Export Failed"), tools_error_text(e));
     }

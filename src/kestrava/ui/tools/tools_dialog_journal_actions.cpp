@@ -56,8 +56,8 @@ void ToolsDialog::create_backup()
 
 void ToolsDialog::restore_backup()
 {
-    const QString source = prompts_.open_file(this, QStringLiteral("Select Kestrava Backup"), default_backup_dir(),
-                                              JSON_FILTER);
+    const QString source =
+        prompts_.open_file(this, QStringLiteral("Select Kestrava Backup"), default_backup_dir(), JSON_FILTER);
     if (source.isEmpty()) {
         return;
     }
@@ -82,15 +82,16 @@ void ToolsDialog::restore_backup()
 
 void ToolsDialog::merge_import()
 {
-    const QString source = prompts_.open_file(this, QStringLiteral("Import Kestrava JSON"), default_export_dir(),
-                                              JSON_FILTER);
+    const QString source =
+        prompts_.open_file(this, QStringLiteral("Import Kestrava JSON"), default_export_dir(), JSON_FILTER);
     if (source.isEmpty()) {
         return;
     }
     try {
         const std::vector<TradeRecord> incoming = load_trades_from_json(source);
         if (incoming.empty()) {
-            prompts_.information(this, QStringLiteral("Import"), QStringLiteral("No trade records were found in that file."));
+            prompts_.information(this, QStringLiteral("Import"),
+                                 QStringLiteral("No trade records were found in that file."));
             return;
         }
         if (const auto reason = unreadable_journal_reason(store_.path(), QStringLiteral("The import"))) {
@@ -134,9 +135,9 @@ void ToolsDialog::cleanup_records()
         prompts_.information(this, QStringLiteral("Cleanup"), QStringLiteral("No records needed normalization."));
         return;
     }
-    if (!prompts_.question(this, QStringLiteral("Normalize Records"),
-                           QStringLiteral("Normalize %1 record(s)? A safety backup will be created first.")
-                               .arg(cleaned.changed))) {
+    if (!prompts_.question(
+            this, QStringLiteral("Normalize Records"),
+            QStringLiteral("Normalize %1 record(s)? A safety backup will be created first.").arg(cleaned.changed))) {
         return;
     }
     try {

@@ -37,10 +37,11 @@ bool prompt_pending_update_startup(QWidget* parent)
     const upd::UpdateStatus status = upd::read_update_status();
     if (status.present) {
         const QString state = status.status.trimmed().toLower();
-        if ((state == QLatin1String("running") || state == QLatin1String("pending"))
-            && !upd::is_update_status_stale(status)) {
-            update_log()->info("Skipping Kestrava pending update prompt because installer is already active: {} | {} | {}",
-                        status.status.toStdString(), status.message.toStdString(), status.detail.toStdString());
+        if ((state == QLatin1String("running") || state == QLatin1String("pending")) &&
+            !upd::is_update_status_stale(status)) {
+            update_log()->info(
+                "Skipping Kestrava pending update prompt because installer is already active: {} | {} | {}",
+                status.status.toStdString(), status.message.toStdString(), status.detail.toStdString());
             return true;
         }
     }
@@ -57,7 +58,8 @@ bool prompt_pending_update_startup(QWidget* parent)
     }
     // Only one of our own packages inside the update cache is ever offered.
     if (!upd::is_cached_package_path(package_path)) {
-        update_log()->warn("Clearing pending Kestrava update because package is missing: {}", package_path.toStdString());
+        update_log()->warn("Clearing pending Kestrava update because package is missing: {}",
+                           package_path.toStdString());
         upd::clear_pending_update(false);
         drop_status_unless_reported(status);
         return true;

@@ -178,9 +178,9 @@ void UpdateCoordinator::report_unconfigured_check(bool manual)
     update_log()->info("Kestrava updates are not configured in this build: no update folder is set.");
     if (manual) {
         update_prompts().warning(window_, QStringLiteral("Update Check Failed"),
-                                 QStringLiteral("Could not check for updates: this build of ")
-                                     + update_workflow_config().app_display_name
-                                     + QStringLiteral(" has no update folder configured."));
+                                 QStringLiteral("Could not check for updates: this build of ") +
+                                     update_workflow_config().app_display_name +
+                                     QStringLiteral(" has no update folder configured."));
     }
 }
 
@@ -196,8 +196,8 @@ void UpdateCoordinator::on_update_check_finished(const upd::UpdateCheckResult& r
     manual_check_requested_ = false;
     try {
         update_log()->info("Kestrava update check finished: checked={} available={} current={} latest={} detail={}",
-                    truth(result.checked), truth(result.available), result.current_version.toStdString(),
-                    result.latest_version.toStdString(), result.detail.toStdString());
+                           truth(result.checked), truth(result.available), result.current_version.toStdString(),
+                           result.latest_version.toStdString(), result.detail.toStdString());
         if (!startup_actions_allowed() && !manual) {
             return;
         }
@@ -206,7 +206,8 @@ void UpdateCoordinator::on_update_check_finished(const upd::UpdateCheckResult& r
         if (!result.checked) {
             if (manual) {
                 prompts.warning(window_, QStringLiteral("Update Check Failed"),
-                                result.message.isEmpty() ? QStringLiteral("Could not check for updates.") : result.message);
+                                result.message.isEmpty() ? QStringLiteral("Could not check for updates.")
+                                                         : result.message);
             }
             return;
         }
@@ -223,10 +224,11 @@ void UpdateCoordinator::on_update_check_finished(const upd::UpdateCheckResult& r
         if (latest.isEmpty()) {
             return;
         }
-        QString text = QStringLiteral("A new version of ") + config.app_display_name
-            + QStringLiteral(" is available.\n\nCurrent version: ") + (current.isEmpty() ? QStringLiteral("-") : current)
-            + QStringLiteral("\nLatest version: ") + latest + QStringLiteral("\n\nDownload it now and install it next time ")
-            + config.app_display_name + QStringLiteral(" opens?");
+        QString text = QStringLiteral("A new version of ") + config.app_display_name +
+                       QStringLiteral(" is available.\n\nCurrent version: ") +
+                       (current.isEmpty() ? QStringLiteral("-") : current) + QStringLiteral("\nLatest version: ") +
+                       latest + QStringLiteral("\n\nDownload it now and install it next time ") +
+                       config.app_display_name + QStringLiteral(" opens?");
         if (package_url.isEmpty()) {
             prompts.information(window_, QStringLiteral("Update Available"),
                                 text + QStringLiteral("\n\nNo package URL was resolved."));
@@ -270,9 +272,8 @@ void UpdateCoordinator::download_update_for_next_launch(const QString& package_u
     connect(dialog, &QDialog::rejected, this, [state] { state->cancel.store(true); });
     auto* ticker = new QTimer(dialog);
     ticker->setInterval(100);
-    connect(ticker, &QTimer::timeout, dialog, [dialog, state] {
-        dialog->show_progress(state->received.load(), state->total.load());
-    });
+    connect(ticker, &QTimer::timeout, dialog,
+            [dialog, state] { dialog->show_progress(state->received.load(), state->total.load()); });
     ticker->start();
     dialog->show();
 
@@ -343,8 +344,8 @@ void UpdateCoordinator::finish_download(const std::shared_ptr<UpdateDownloadStat
         if (!target.isEmpty()) {
             msg += QStringLiteral("\n\nTarget version: ") + target;
         }
-        msg += QStringLiteral("\n\nYou will be asked to install it the next time ") + config.app_display_name
-            + QStringLiteral(" opens.");
+        msg += QStringLiteral("\n\nYou will be asked to install it the next time ") + config.app_display_name +
+               QStringLiteral(" opens.");
         prompts.information(window_, QStringLiteral("Update Ready"), msg);
     } else {
         prompts.warning(window_, QStringLiteral("Update Incomplete"), msg);
@@ -382,8 +383,7 @@ void UpdateCoordinator::show_update_status_notice_if_needed()
             const QString detail = status.detail.trimmed();
             const qsizetype at = detail.indexOf(QLatin1String("Target version:"));
             if (at >= 0) {
-                const QString version =
-                    detail.mid(at + 15).trimmed().section(QStringLiteral(" | "), 0, 0).trimmed();
+                const QString version = detail.mid(at + 15).trimmed().section(QStringLiteral(" | "), 0, 0).trimmed();
                 if (!version.isEmpty() && upd::compare_versions(config.app_version, version) >= 0) {
                     upd::pop_update_status();
                     return;
@@ -393,18 +393,19 @@ void UpdateCoordinator::show_update_status_notice_if_needed()
             const long age_whole = age ? static_cast<long>(std::floor(*age)) : 0;
             if (upd::is_update_status_stale(status)) {
                 pop_into();
-                QString text = QStringLiteral("The previous ") + name
-                    + QStringLiteral(" update did not finish cleanly and the updater status became stale.\n\n") + name
-                    + QStringLiteral(" will continue starting, but the update was not applied.")
-                    + QStringLiteral("\n\nLast updater heartbeat: about %1 seconds ago.").arg(age_whole);
+                QString text =
+                    QStringLiteral("The previous ") + name +
+                    QStringLiteral(" update did not finish cleanly and the updater status became stale.\n\n") + name +
+                    QStringLiteral(" will continue starting, but the update was not applied.") +
+                    QStringLiteral("\n\nLast updater heartbeat: about %1 seconds ago.").arg(age_whole);
                 if (!status.detail.trimmed().isEmpty()) {
                     text += QStringLiteral("\n\nDetails: ") + status.detail.trimmed();
                 }
                 prompts.warning(window_, QStringLiteral("Update Did Not Finish"), text);
                 return;
             }
-            QString text = QStringLiteral("An update is still being applied.\n\nPlease close this copy of ") + name
-                + QStringLiteral(" and wait a few more seconds before reopening.");
+            QString text = QStringLiteral("An update is still being applied.\n\nPlease close this copy of ") + name +
+                           QStringLiteral(" and wait a few more seconds before reopening.");
             if (!detail.isEmpty()) {
                 text += QStringLiteral("\n\nStatus: ") + detail;
             } else if (age && *age > 0.0) {
@@ -417,8 +418,8 @@ void UpdateCoordinator::show_update_status_notice_if_needed()
             return;
         }
         pop_into();
-        QStringList paragraphs = {QStringLiteral("The previous ") + name
-                                  + QStringLiteral(" update did not complete successfully.")};
+        QStringList paragraphs = {QStringLiteral("The previous ") + name +
+                                  QStringLiteral(" update did not complete successfully.")};
         if (const QString fallback = manual_update_fallback_text(); !fallback.isEmpty()) {
             paragraphs.append(fallback);
         }

@@ -44,8 +44,8 @@ UpdateDownloadDialog::UpdateDownloadDialog(QWidget* parent, const QString& app_d
 
 void UpdateDownloadDialog::show_progress(std::int64_t received, std::int64_t total)
 {
-    setLabelText(QStringLiteral("Downloading the ") + app_display_name_ + QStringLiteral(" update...\n\n")
-                 + download_progress_text(received, total));
+    setLabelText(QStringLiteral("Downloading the ") + app_display_name_ + QStringLiteral(" update...\n\n") +
+                 download_progress_text(received, total));
     if (total <= 0) {
         setRange(0, 0);
         return;

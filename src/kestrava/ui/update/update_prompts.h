@@ -11,13 +11,13 @@ namespace kestrava {
 
 struct UpdatePrompts {
     // A question with two buttons: true only when the accept button itself was clicked.
-    using Choice = std::function<bool(QWidget* parent, const QString& title, const QString& text,
-                                      const QString& accept, const QString& reject)>;
+    using Choice = std::function<bool(QWidget* parent, const QString& title, const QString& text, const QString& accept,
+                                      const QString& reject)>;
     using Notice = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 
-    Choice choice;      // information icon, accept button default
-    Notice information; // OK only
-    Notice warning;     // OK only
+    Choice choice;       // information icon, accept button default
+    Notice information;  // OK only
+    Notice warning;      // OK only
 
     static UpdatePrompts standard();
 };

@@ -36,7 +36,9 @@ struct Warnings {
     common::UiPrompts prompts()
     {
         common::UiPrompts p;
-        p.warning = [this](QWidget*, const QString& title, const QString& text) { texts.push_back(title + ": " + text); };
+        p.warning = [this](QWidget*, const QString& title, const QString& text) {
+            texts.push_back(title + ": " + text);
+        };
         return p;
     }
 };
@@ -124,7 +126,8 @@ TEST(OptionChainLookupDialog, SwitchingRightAndExpirationLoadsAgain)
     EXPECT_EQ(d.table()->rowCount(), 2);
     d.expiration_combo()->setCurrentIndex(1);
     ASSERT_TRUE(settle(d));
-    EXPECT_EQ(calls_of(*fake), (std::vector<std::string>{"option_chain SPY 2025-01-17", "option_chain SPY 2025-02-21"}));
+    EXPECT_EQ(calls_of(*fake),
+              (std::vector<std::string>{"option_chain SPY 2025-01-17", "option_chain SPY 2025-02-21"}));
     EXPECT_EQ(d.table()->item(0, 1)->text(), QStringLiteral("nan"));
     d.use_button()->click();
     EXPECT_TRUE(std::isnan((*d.selected_contract())["entry_price"].get<double>()));
@@ -139,7 +142,8 @@ TEST(OptionChainLookupDialog, FailuresShowPlainTextAndTheAcceptWarns)
     OptionChainLookupDialog d("SPY", "call", nullptr, warnings.prompts());
     ASSERT_TRUE(settle(d));
     EXPECT_EQ(d.status_label()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(d.status_label()->text(), QStringLiteral("Could not load option chain: <b>Expiration</b> cannot be found"));
+    EXPECT_EQ(d.status_label()->text(),
+              QStringLiteral("Could not load option chain: <b>Expiration</b> cannot be found"));
     EXPECT_EQ(d.table()->rowCount(), 0);
     d.use_button()->click();
     EXPECT_EQ(warnings.texts, (std::vector<QString>{"Chain Lookup: Select a contract first."}));
@@ -190,11 +194,11 @@ std::shared_ptr<quote::HttpQuoteClient> http_client(const test_support::FakeQuot
 TEST(OptionChainLookupDialogOverHttp, ServedChainIsListed)
 {
     const QDate first(2025, 2, 28);
-    const Json answer = test_support::options_answer(
-        "AAPL", 244.6, {first, first.addDays(7), first.addDays(14)},
-        {test_support::option_contract("AAPL", first, 'C', 110, 111.67, 135.9, 136.65),
-         test_support::option_contract("AAPL", first, 'C', 250, 3.1, 3.0, 3.2)},
-        {test_support::option_contract("AAPL", first, 'P', 240, 2.5, 2.4, 2.6)});
+    const Json answer =
+        test_support::options_answer("AAPL", 244.6, {first, first.addDays(7), first.addDays(14)},
+                                     {test_support::option_contract("AAPL", first, 'C', 110, 111.67, 135.9, 136.65),
+                                      test_support::option_contract("AAPL", first, 'C', 250, 3.1, 3.0, 3.2)},
+                                     {test_support::option_contract("AAPL", first, 'P', 240, 2.5, 2.4, 2.6)});
     test_support::FakeQuoteServer server;
     ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url("AAPL"), answer),
                                     "options-AAPL.json"));
@@ -220,7 +224,8 @@ TEST(OptionChainLookupDialogOverHttp, ServedChainIsListed)
     common::UiSettings ui;
     kestrava::OptionLegEditor card(std::nullopt, ui);
     card.apply_contract(*d.selected_contract());
-    EXPECT_EQ(card.summary_label()->text(), QStringLiteral("Buy 1 Call 110 exp 2025-02-28 @ 111.67 | $11,167.00 debit"));
+    EXPECT_EQ(card.summary_label()->text(),
+              QStringLiteral("Buy 1 Call 110 exp 2025-02-28 @ 111.67 | $11,167.00 debit"));
 }
 
 // What the service really sends: counts as whole numbers the client holds as reals, the
@@ -228,7 +233,8 @@ TEST(OptionChainLookupDialogOverHttp, ServedChainIsListed)
 TEST(OptionChainLookupDialogOverHttp, CountsPlaceholderVolatilityAndTextCells)
 {
     const QDate first(2025, 2, 28);
-    Json placeholder = test_support::option_contract("AAPL", first, 'C', 95, 150.2, 149.5, 150.9, 1.0000000000000003e-05);
+    Json placeholder =
+        test_support::option_contract("AAPL", first, 'C', 95, 150.2, 149.5, 150.9, 1.0000000000000003e-05);
     placeholder["volume"] = 3;
     placeholder["openInterest"] = 3142;
     const Json texts = test_support::option_contract("AAPL", first, 'C', 97.5, 0, 0, 0, 0.5);
@@ -298,15 +304,15 @@ TEST(OptionChainLookupDialogOverHttp, FailingOrSilentServiceKeepsTheWindowRespon
 TEST(OptionChainLookupDialogOverHttp, ClosingWhileLoadingDropsTheAnswer)
 {
     test_support::FakeQuoteServer server;
-    server.set_handler([](const test_support::FakeQuoteServer::Request& r)
-                           -> std::optional<test_support::FakeQuoteServer::Response> {
-        if (r.path.rfind("/v7/finance/options/", 0) != 0) {
-            return std::nullopt;
-        }
-        auto slow = test_support::FakeQuoteServer::Response::text("internal error", 500);
-        slow.delay_ms = 200;
-        return slow;
-    });
+    server.set_handler(
+        [](const test_support::FakeQuoteServer::Request& r) -> std::optional<test_support::FakeQuoteServer::Response> {
+            if (r.path.rfind("/v7/finance/options/", 0) != 0) {
+                return std::nullopt;
+            }
+            auto slow = test_support::FakeQuoteServer::Response::text("internal error", 500);
+            slow.delay_ms = 200;
+            return slow;
+        });
     test_support::ScopedDefaultQuoteClient scope(http_client(server, 3000));
     {
         OptionChainLookupDialog d("SPY");

@@ -44,7 +44,8 @@ TEST(OptionLegEditor, SummaryLines)
         {std::nullopt, "Buy 1 Call strike? exp expiration?"},
         {option_leg("buy", 2, "call", 150, "2025-01-17", 2.5), "Buy 2 Call 150 exp 2025-01-17 @ 2.50 | $500.00 debit"},
         {option_leg("sell", 1, "put", 95, "2025-01-17", 1.2), "Sell 1 Put 95 exp 2025-01-17 @ 1.20 | $120.00 credit"},
-        {option_leg("SELL", 1, "Put", 1234.5678, "", 2.3456), "Sell 1 Put 1234.57 exp expiration? @ 2.35 | $234.56 credit"},
+        {option_leg("SELL", 1, "Put", 1234.5678, "", 2.3456),
+         "Sell 1 Put 1234.57 exp expiration? @ 2.35 | $234.56 credit"},
         {option_leg("short", 0, "call", 1000000, "2025-01-17", std::nullopt), "Buy 1 Call 1e+06 exp 2025-01-17"},
     };
     for (const auto& c : cases) {
@@ -139,12 +140,14 @@ TEST(OptionLegEditor, AdviceButtonsAndScale)
     OptionLegEditor dark(std::nullopt, ui("dark_graphite"));
     dark.set_advice_text(QStringLiteral("  Wide spread  "), true);
     EXPECT_EQ(dark.advice_label()->text(), QStringLiteral("Wide spread"));
-    EXPECT_EQ(dark.advice_label()->styleSheet(),
-              QStringLiteral("padding: 2px 6px; border-radius: 6px; background-color: #3a2d1f; border: 1px solid #7a5a32;"));
+    EXPECT_EQ(
+        dark.advice_label()->styleSheet(),
+        QStringLiteral("padding: 2px 6px; border-radius: 6px; background-color: #3a2d1f; border: 1px solid #7a5a32;"));
     OptionLegEditor light(std::nullopt, ui("dark_night"));
     light.set_advice_text(QString());
-    EXPECT_EQ(light.advice_label()->styleSheet(),
-              QStringLiteral("padding: 2px 6px; border-radius: 6px; background-color: #e7f6ea; border: 1px solid #9fd3aa;"));
+    EXPECT_EQ(
+        light.advice_label()->styleSheet(),
+        QStringLiteral("padding: 2px 6px; border-radius: 6px; background-color: #e7f6ea; border: 1px solid #9fd3aa;"));
 
     std::vector<OptionLegEditor*> removed;
     std::vector<OptionLegEditor*> chain;

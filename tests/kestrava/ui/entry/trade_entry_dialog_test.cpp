@@ -48,30 +48,102 @@ T* named(const TradeEntryDialog& d, const char* name)
     EXPECT_NE(widget, nullptr) << name;
     return widget;
 }
-QPushButton* apply_template_btn(const TradeEntryDialog& d) { return named<QPushButton>(d, "applyTemplateButton"); }
-QLabel* as_of_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "asOfLabel"); }
-kestrava::ChoiceButtonGroup* asset_type_buttons(const TradeEntryDialog& d) { return named<kestrava::ChoiceButtonGroup>(d, "assetTypeButtons"); }
-QDateTimeEdit* closed_dt(const TradeEntryDialog& d) { return named<QDateTimeEdit>(d, "closedDate"); }
-QLabel* company_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "companyLabel"); }
-QLabel* context_line(const TradeEntryDialog& d) { return named<QLabel>(d, "trendContextLine"); }
-QDoubleSpinBox* fees_spin(const TradeEntryDialog& d) { return named<QDoubleSpinBox>(d, "feesSpin"); }
-QPushButton* load_btn(const TradeEntryDialog& d) { return named<QPushButton>(d, "loadButton"); }
-QPushButton* lookup_ticker_btn(const TradeEntryDialog& d) { return named<QPushButton>(d, "tickerSearchButton"); }
-QStackedWidget* mode_stack(const TradeEntryDialog& d) { return named<QStackedWidget>(d, "modeStack"); }
-QTextEdit* notes_edit(const TradeEntryDialog& d) { return named<QTextEdit>(d, "notesEdit"); }
-QDateTimeEdit* opened_dt(const TradeEntryDialog& d) { return named<QDateTimeEdit>(d, "openedDate"); }
-QLabel* prev_close_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "previousCloseLabel"); }
-QPushButton* save_btn(const TradeEntryDialog& d) { return named<QPushButton>(d, "saveTradeButton"); }
-QScrollArea* scroll(const TradeEntryDialog& d) { return named<QScrollArea>(d, "entryScroll"); }
-QLabel* spot_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "spotLabel"); }
-kestrava::ChoiceButtonGroup* status_buttons(const TradeEntryDialog& d) { return named<kestrava::ChoiceButtonGroup>(d, "statusButtons"); }
-QDoubleSpinBox* stock_entry_price(const TradeEntryDialog& d) { return named<QDoubleSpinBox>(d, "stockEntryPrice"); }
-QDoubleSpinBox* stock_exit_price(const TradeEntryDialog& d) { return named<QDoubleSpinBox>(d, "stockExitPrice"); }
-QDoubleSpinBox* stock_qty(const TradeEntryDialog& d) { return named<QDoubleSpinBox>(d, "stockQuantity"); }
-kestrava::ChoiceButtonGroup* stock_side_buttons(const TradeEntryDialog& d) { return named<kestrava::ChoiceButtonGroup>(d, "stockSideButtons"); }
-kestrava::ChoiceButtonGroup* strategy_buttons(const TradeEntryDialog& d) { return named<kestrava::ChoiceButtonGroup>(d, "strategyButtons"); }
-QLineEdit* symbol_edit(const TradeEntryDialog& d) { return named<QLineEdit>(d, "symbolEdit"); }
-QLabel* thesis_summary_lbl(const TradeEntryDialog& d) { return named<QLabel>(d, "thesisSummary"); }
+QPushButton* apply_template_btn(const TradeEntryDialog& d)
+{
+    return named<QPushButton>(d, "applyTemplateButton");
+}
+QLabel* as_of_lbl(const TradeEntryDialog& d)
+{
+    return named<QLabel>(d, "asOfLabel");
+}
+kestrava::ChoiceButtonGroup* asset_type_buttons(const TradeEntryDialog& d)
+{
+    return named<kestrava::ChoiceButtonGroup>(d, "assetTypeButtons");
+}
+QDateTimeEdit* closed_dt(const TradeEntryDialog& d)
+{
+    return named<QDateTimeEdit>(d, "closedDate");
+}
+QLabel* company_lbl(const TradeEntryDialog& d)
+{
+    return named<QLabel>(d, "companyLabel");
+}
+QLabel* context_line(const TradeEntryDialog& d)
+{
+    return named<QLabel>(d, "trendContextLine");
+}
+QDoubleSpinBox* fees_spin(const TradeEntryDialog& d)
+{
+    return named<QDoubleSpinBox>(d, "feesSpin");
+}
+QPushButton* load_btn(const TradeEntryDialog& d)
+{
+    return named<QPushButton>(d, "loadButton");
+}
+QPushButton* lookup_ticker_btn(const TradeEntryDialog& d)
+{
+    return named<QPushButton>(d, "tickerSearchButton");
+}
+QStackedWidget* mode_stack(const TradeEntryDialog& d)
+{
+    return named<QStackedWidget>(d, "modeStack");
+}
+QTextEdit* notes_edit(const TradeEntryDialog& d)
+{
+    return named<QTextEdit>(d, "notesEdit");
+}
+QDateTimeEdit* opened_dt(const TradeEntryDialog& d)
+{
+    return named<QDateTimeEdit>(d, "openedDate");
+}
+QLabel* prev_close_lbl(const TradeEntryDialog& d)
+{
+    return named<QLabel>(d, "previousCloseLabel");
+}
+QPushButton* save_btn(const TradeEntryDialog& d)
+{
+    return named<QPushButton>(d, "saveTradeButton");
+}
+QScrollArea* scroll(const TradeEntryDialog& d)
+{
+    return named<QScrollArea>(d, "entryScroll");
+}
+QLabel* spot_lbl(const TradeEntryDialog& d)
+{
+    return named<QLabel>(d, "spotLabel");
+}
+kestrava::ChoiceButtonGroup* status_buttons(const TradeEntryDialog& d)
+{
+    return named<kestrava::ChoiceButtonGroup>(d, "statusButtons");
+}
+QDoubleSpinBox* stock_entry_price(const TradeEntryDialog& d)
+{
+    return named<QDoubleSpinBox>(d, "stockEntryPrice");
+}
+QDoubleSpinBox* stock_exit_price(const TradeEntryDialog& d)
+{
+    return named<QDoubleSpinBox>(d, "stockExitPrice");
+}
+QDoubleSpinBox* stock_qty(const TradeEntryDialog& d)
+{
+    return named<QDoubleSpinBox>(d, "stockQuantity");
+}
+kestrava::ChoiceButtonGroup* stock_side_buttons(const TradeEntryDialog& d)
+{
+    return named<kestrava::ChoiceButtonGroup>(d, "stockSideButtons");
+}
+kestrava::ChoiceButtonGroup* strategy_buttons(const TradeEntryDialog& d)
+{
+    return named<kestrava::ChoiceButtonGroup>(d, "strategyButtons");
+}
+QLineEdit* symbol_edit(const TradeEntryDialog& d)
+{
+    return named<QLineEdit>(d, "symbolEdit");
+}
+QLabel* thesis_summary_lbl(const TradeEntryDialog& d)
+{
+    return named<QLabel>(d, "thesisSummary");
+}
 
 struct Prompts {
     std::vector<std::pair<QString, QString>> warnings;
@@ -99,8 +171,9 @@ SymbolLookupResult aapl_result()
     r.company_name = QStringLiteral("Apple <b>Inc.</b>");
     r.spot_price = 187.254;
     r.previous_close = 186.0;
-    r.entry_snapshot = {{"symbol", "AAPL"}, {"as_of", "2026-03-02"}, {"ma_regime", "bullish"}, {"ma20", 180.5},
-                        {"move_90d_pct", 1.2}, {"company_name", "Apple <b>Inc.</b>"}, {"spot_price", 187.254}};
+    r.entry_snapshot = {{"symbol", "AAPL"},     {"as_of", "2026-03-02"}, {"ma_regime", "bullish"},
+                        {"ma20", 180.5},        {"move_90d_pct", 1.2},   {"company_name", "Apple <b>Inc.</b>"},
+                        {"spot_price", 187.254}};
     return r;
 }
 
@@ -171,7 +244,8 @@ TEST_F(TradeEntryDialogTest, OpensInStockModeWithItsLayout)
     EXPECT_TRUE(stock_exit_price(*d)->isHidden());
     EXPECT_TRUE(closed_dt(*d)->isHidden());
     EXPECT_TRUE(strategy_buttons(*d)->isHidden());
-    EXPECT_EQ(d->mode_hint_label()->text(), QStringLiteral("Capture shares, entry price, and stock-specific risk notes."));
+    EXPECT_EQ(d->mode_hint_label()->text(),
+              QStringLiteral("Capture shares, entry price, and stock-specific risk notes."));
     EXPECT_EQ(save_btn(*d)->text(), QStringLiteral("Save Trade"));
     EXPECT_EQ(spot_lbl(*d)->text(), QStringLiteral("Spot: ") + kDash);
     EXPECT_EQ(d->structure_hint_label()->text(), TradeEntryDialog::DEFAULT_OPTION_HINT);
@@ -221,7 +295,8 @@ TEST_F(TradeEntryDialogTest, MinimumSizesPerScaleAndEveryButtonReachableOnTheScr
         double scale;
         QSize size;
     };
-    for (const Case& c : {Case{0.8, {720, 544}}, Case{1.0, {900, 680}}, Case{1.4, {1260, 951}}, Case{0.0, {900, 680}}}) {
+    for (const Case& c :
+         {Case{0.8, {720, 544}}, Case{1.0, {900, 680}}, Case{1.4, {1260, 951}}, Case{0.0, {900, 680}}}) {
         EXPECT_EQ(TradeEntryDialog::minimum_size_for_scale(c.scale == 0.0 ? 1.0 : c.scale), c.size) << c.scale;
         auto d = make(c.scale);
         const QRect area = d->screen()->availableGeometry();
@@ -249,7 +324,8 @@ TEST_F(TradeEntryDialogTest, ModesStatusAndTemplates)
     EXPECT_FALSE(strategy_buttons(*d)->isHidden());
     ASSERT_EQ(d->leg_rows().size(), 1u);
     EXPECT_EQ(d->leg_rows()[0]->title_label()->text(), QStringLiteral("Leg 1"));
-    EXPECT_TRUE(d->structure_hint_label()->text().startsWith(QStringLiteral("Structure guard: Single Leg looks aligned.")));
+    EXPECT_TRUE(
+        d->structure_hint_label()->text().startsWith(QStringLiteral("Structure guard: Single Leg looks aligned.")));
 
     status_buttons(*d)->set_current_value(QStringLiteral("closed"));
     EXPECT_FALSE(d->leg_rows()[0]->exit_price_spin()->isHidden());
@@ -319,9 +395,10 @@ TEST_F(TradeEntryDialogTest, GuardAndTotalsFollowTheCards)
     EXPECT_TRUE(d->structure_hint_label()->styleSheet().contains(QStringLiteral("#1f3328")));
 
     d->leg_rows()[1]->strike_spin()->setValue(100);
-    EXPECT_EQ(d->structure_hint_label()->text(),
-              QStringLiteral("Structure guard: Vertical spreads usually use different strikes. For a call spread, leg 1 "
-                             "is usually the lower strike and leg 2 the higher strike."));
+    EXPECT_EQ(
+        d->structure_hint_label()->text(),
+        QStringLiteral("Structure guard: Vertical spreads usually use different strikes. For a call spread, leg 1 "
+                       "is usually the lower strike and leg 2 the higher strike."));
     EXPECT_TRUE(d->option_structure_warning());
     // status changes refresh neither
     const QString before = d->trade_total_label()->text();
@@ -341,7 +418,8 @@ TEST_F(TradeEntryDialogTest, SavesAnOptionTradeAndTheJournalReadsBackFieldByFiel
     fees_spin(*d)->setValue(12.5);
     notes_edit(*d)->setPlainText(QStringLiteral("  note  "));
     opened_dt(*d)->setDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7, 400)));
-    thesis_answer = Json{{"tags", Json::array({"breakout", "", "earnings"})}, {"note", "n"}, {"summary", " I expect up. "}};
+    thesis_answer =
+        Json{{"tags", Json::array({"breakout", "", "earnings"})}, {"note", "n"}, {"summary", " I expect up. "}};
     d->open_thesis_builder();
     EXPECT_EQ(thesis_summary_lbl(*d)->text(), QStringLiteral("I expect up."));
 
@@ -439,9 +517,9 @@ TEST_F(TradeEntryDialogTest, StaleAnswersAndFailuresAreDroppedBySymbol)
     EXPECT_EQ(prev_close_lbl(*d)->text(), QStringLiteral("Previous Close: 186.0000"));
     EXPECT_EQ(as_of_lbl(*d)->text(), QStringLiteral("Snapshot As Of: 2026-03-02"));
     EXPECT_EQ(stock_entry_price(*d)->value(), 187.254);
-    EXPECT_EQ(context_line(*d)->text(), QStringLiteral("Spot: 187.25   Trend: Bullish   MA20/50/200: 180.50 / ") + kDash +
-                                           QStringLiteral(" / ") + kDash + QStringLiteral("   90D Move: +1.20%   90D Range: ") +
-                                           kDash);
+    EXPECT_EQ(context_line(*d)->text(), QStringLiteral("Spot: 187.25   Trend: Bullish   MA20/50/200: 180.50 / ") +
+                                            kDash + QStringLiteral(" / ") + kDash +
+                                            QStringLiteral("   90D Move: +1.20%   90D Range: ") + kDash);
 
     // Leaving the field for the loaded ticker starts nothing.
     const int before = lookups.load();
@@ -621,7 +699,8 @@ TEST_F(TradeEntryDialogTest, AVeryLongTickerKeepsTheWindowWidth)
         EXPECT_LE(d->minimumSizeHint().width(), 1024);
         EXPECT_LE(scroll(*d)->widget()->minimumSizeHint().width(), scroll(*d)->viewport()->width());
         const QWidget* viewport = scroll(*d)->viewport();
-        for (const QWidget* button : {static_cast<QWidget*>(load_btn(*d)), static_cast<QWidget*>(lookup_ticker_btn(*d))}) {
+        for (const QWidget* button :
+             {static_cast<QWidget*>(load_btn(*d)), static_cast<QWidget*>(lookup_ticker_btn(*d))}) {
             EXPECT_LE(button->mapTo(viewport, QPoint(button->width(), 0)).x(), viewport->width());
         }
         EXPECT_LE(save_btn(*d)->mapTo(d.get(), QPoint(save_btn(*d)->width(), 0)).x(), d->width());

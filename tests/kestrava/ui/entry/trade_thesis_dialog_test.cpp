@@ -35,17 +35,28 @@ TEST(TradeThesisDialog, DefaultsAndTheirPayload)
     EXPECT_EQ(d.summary_status_label()->text(), kAuto);
     EXPECT_TRUE(d.timeline_low_spin()->isEnabled());
     EXPECT_EQ(d.use_button()->text(), QStringLiteral("Use Thesis"));
-    EXPECT_EQ(d.thesis_payload(),
-              (Json{{"direction_label", "Bullish"}, {"move_low", 0.0}, {"move_high", 0.0}, {"move_unit", "%"},
-                    {"timeline_mode", "range"}, {"timeline_low_days", 7}, {"timeline_high_days", 14},
-                    {"tags", Json::array()}, {"note", ""}, {"summary", kDefaultSentence}}));
+    EXPECT_EQ(d.thesis_payload(), (Json{{"direction_label", "Bullish"},
+                                        {"move_low", 0.0},
+                                        {"move_high", 0.0},
+                                        {"move_unit", "%"},
+                                        {"timeline_mode", "range"},
+                                        {"timeline_low_days", 7},
+                                        {"timeline_high_days", 14},
+                                        {"tags", Json::array()},
+                                        {"note", ""},
+                                        {"summary", kDefaultSentence}}));
 }
 
 TEST(TradeThesisDialog, LoadsPayloadsLeniently)
 {
-    const Json stored = {{"direction_label", "sideways"}, {"move_low", "abc"},      {"move_high", Json::array({1})},
-                         {"move_unit", "EUR"},            {"timeline_low_days", 30}, {"timeline_mode", "Long Hold"},
-                         {"tags", {"breakout", " earnings ", "not_a_tag"}},          {"other", "dropped"}};
+    const Json stored = {{"direction_label", "sideways"},
+                         {"move_low", "abc"},
+                         {"move_high", Json::array({1})},
+                         {"move_unit", "EUR"},
+                         {"timeline_low_days", 30},
+                         {"timeline_mode", "Long Hold"},
+                         {"tags", {"breakout", " earnings ", "not_a_tag"}},
+                         {"other", "dropped"}};
     TradeThesisDialog d(stored);
     EXPECT_EQ(d.direction_buttons()->current_value(), QStringLiteral("Bullish"));
     EXPECT_EQ(d.move_unit_buttons()->current_value(), QStringLiteral("%"));
@@ -59,13 +70,12 @@ TEST(TradeThesisDialog, LoadsPayloadsLeniently)
 
     const Json out = d.thesis_payload();
     EXPECT_EQ(out.size(), 10u);
-    EXPECT_EQ(out["move_low"], 0.0);   // unconvertible: the default
+    EXPECT_EQ(out["move_low"], 0.0);  // unconvertible: the default
     EXPECT_EQ(out["move_high"], 0.0);
     EXPECT_EQ(out["tags"], Json::array({"breakout", "earnings"}));
     EXPECT_EQ(out["timeline_low_days"], 30);
     EXPECT_FALSE(out.contains("other"));
-    EXPECT_EQ(out["summary"],
-              "I am bullish on this setup as a long-hold. Thesis tags: Breakout, Earnings.");
+    EXPECT_EQ(out["summary"], "I am bullish on this setup as a long-hold. Thesis tags: Breakout, Earnings.");
 }
 
 TEST(TradeThesisDialog, RoundTripsItsOwnPayloadInTheGeneratedState)
@@ -103,8 +113,9 @@ TEST(TradeThesisDialog, HandEditsAreKeptUntilRegenerated)
     d.regenerate_button()->click();
     EXPECT_FALSE(d.summary_manually_edited());
     EXPECT_EQ(d.summary_status_label()->text(), kAuto);
-    EXPECT_EQ(d.summary_edit()->toPlainText(),
-              QStringLiteral("I am bullish on this setup over the next 10 days, with an expected move of about 3.00%."));
+    EXPECT_EQ(
+        d.summary_edit()->toPlainText(),
+        QStringLiteral("I am bullish on this setup over the next 10 days, with an expected move of about 3.00%."));
 
     // Editing back to the generated sentence is no edit; clearing the text is one, yet the payload
     // still carries the generated sentence.

@@ -35,8 +35,9 @@ TEST(JournalScreenshots, JournalWithSelectedTradeAndAfterRefresh)
     }
     auto fake = std::make_shared<test_support::FakeQuoteClient>();
     const QDate day = QDate::currentDate();
-    for (const auto& [sym, px, name] : {std::tuple{"AAPL", 212.4, "Apple Inc."}, std::tuple{"SPY", 545.1, "SPDR S&P 500"},
-                                        std::tuple{"MSFT", 431.0, "Microsoft Corporation"}}) {
+    for (const auto& [sym, px, name] :
+         {std::tuple{"AAPL", 212.4, "Apple Inc."}, std::tuple{"SPY", 545.1, "SPDR S&P 500"},
+          std::tuple{"MSFT", 431.0, "Microsoft Corporation"}}) {
         fake->set_history(sym, test_support::make_daily_history(sym, day, closes(px, 260)));
         fake->set_fast_quote(sym, test_support::make_fast_quote(sym, px, px * 0.99, name));
     }
@@ -53,10 +54,10 @@ TEST(JournalScreenshots, JournalWithSelectedTradeAndAfterRefresh)
     spread.opened_at = "2025-05-02T14:30:00Z";
     spread.thesis_summary = "Breakout over 540 with breadth improving.";
     spread.notes = "Take half at 50% of max profit.";
-    spread.entry_snapshot = {{"as_of", "2025-05-02"}, {"spot_price", 538.2}, {"previous_close", 535.0},
-                             {"ma_regime", "bullish"}, {"market_flag_regime", "Risk-On"},
-                             {"market_flag_composite_score", 68}, {"move_today_pct", 0.6},
-                             {"earnings_text", "Earnings: n/a"}};
+    spread.entry_snapshot = {{"as_of", "2025-05-02"},           {"spot_price", 538.2},
+                             {"previous_close", 535.0},         {"ma_regime", "bullish"},
+                             {"market_flag_regime", "Risk-On"}, {"market_flag_composite_score", 68},
+                             {"move_today_pct", 0.6},           {"earnings_text", "Earnings: n/a"}};
     OptionLegRecord buy;
     buy.side = "buy";
     buy.strike = 540;

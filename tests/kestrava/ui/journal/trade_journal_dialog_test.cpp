@@ -98,7 +98,9 @@ struct Fixture {
     {
         UiPrompts p;
         p.warning = [this](QWidget*, const QString& title, const QString& text) { warnings << title + ": " + text; };
-        p.information = [this](QWidget*, const QString& title, const QString& text) { warnings << title + ": " + text; };
+        p.information = [this](QWidget*, const QString& title, const QString& text) {
+            warnings << title + ": " + text;
+        };
         p.question = [](QWidget*, const QString&, const QString&) { return false; };
         p.warning_question = p.question;
         return p;
@@ -257,7 +259,8 @@ TEST(TradeJournalDialog, FailedLookupKeepsStoredValues)
         refresh_trade_live_snapshot(t);  // the fake service has no price for AAPL
     }));
     ASSERT_TRUE(settled(d));
-    EXPECT_TRUE(d.progress()->text().startsWith("Current data unavailable: AAPL: ")) << d.progress()->text().toStdString();
+    EXPECT_TRUE(d.progress()->text().startsWith("Current data unavailable: AAPL: "))
+        << d.progress()->text().toStdString();
     EXPECT_EQ(f.store.get_trade("a1")->live_snapshot.at("spot_price").get<double>(), 11.0);
 }
 
@@ -361,7 +364,7 @@ TEST(TradeJournalDialog, ColumnsKeepTheirHeadersAndFitTheirTexts)
     ASSERT_TRUE(settled(d));
     d.show();
     QApplication::processEvents();
-    const QStringList headers = {"Opened", "Symbol", "Type",  "Size",    "Strategy",
+    const QStringList headers = {"Opened",     "Symbol", "Type",  "Size",    "Strategy",
                                  "Expiration", "Status", "Entry", "Current", "P/L"};
     QAbstractItemModel* model = d.table()->model();
     ASSERT_EQ(model->columnCount(), headers.size());

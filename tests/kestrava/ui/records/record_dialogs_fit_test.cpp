@@ -31,22 +31,37 @@ TradeRecord sample_option_trade()
         {"fees", 2.0},
         {"thesis_summary", "Bullish QQQ with a 3-8% move over 7-14 days."},
         {"thesis_tags", {"breakout", "earnings"}},
-        {"entry_snapshot", Json{{"spot_price", 430.0}, {"ma_regime", "bullish"}, {"move_7d_pct", 2.5},
-                                {"market_flag", Json{{"available", true}, {"regime", "Risk-On"}, {"composite_score", 62.5}}}}},
+        {"entry_snapshot",
+         Json{{"spot_price", 430.0},
+              {"ma_regime", "bullish"},
+              {"move_7d_pct", 2.5},
+              {"market_flag", Json{{"available", true}, {"regime", "Risk-On"}, {"composite_score", 62.5}}}}},
         {"live_snapshot", Json{{"spot_price", 440.0}, {"option_marks", {0.40, 2.10}}}},
-        {"option_legs", Json::array({Json{{"side", "sell"}, {"contracts", 2}, {"right", "call"}, {"strike", 460.0},
-                                          {"expiration", "2025-01-17"}, {"entry_price", 1.20}},
-                                     Json{{"side", "buy"}, {"contracts", 2}, {"right", "call"}, {"strike", 450.0},
-                                          {"expiration", "2025-01-17"}, {"entry_price", 3.25}}})},
-        {"journal_entries", Json::array({Json{{"created_at", "2025-01-03T15:00:00Z"}, {"kind", "journal_review"},
-                                              {"title", "Review Journal"}, {"note", "Thesis is still valid."},
+        {"option_legs", Json::array({Json{{"side", "sell"},
+                                          {"contracts", 2},
+                                          {"right", "call"},
+                                          {"strike", 460.0},
+                                          {"expiration", "2025-01-17"},
+                                          {"entry_price", 1.20}},
+                                     Json{{"side", "buy"},
+                                          {"contracts", 2},
+                                          {"right", "call"},
+                                          {"strike", 450.0},
+                                          {"expiration", "2025-01-17"},
+                                          {"entry_price", 3.25}}})},
+        {"journal_entries", Json::array({Json{{"created_at", "2025-01-03T15:00:00Z"},
+                                              {"kind", "journal_review"},
+                                              {"title", "Review Journal"},
+                                              {"note", "Thesis is still valid."},
                                               {"payload", Json{{"quick_entries", {"Thesis is still valid."}}}}}})},
     });
 }
 
 TradeRecord sample_stock_trade()
 {
-    return TradeRecord::from_dict(Json{{"symbol", "AAPL"}, {"stock_quantity", 100.0}, {"stock_entry_price", 10.0},
+    return TradeRecord::from_dict(Json{{"symbol", "AAPL"},
+                                       {"stock_quantity", 100.0},
+                                       {"stock_entry_price", 10.0},
                                        {"live_snapshot", Json{{"spot_price", 12.0}}}});
 }
 

@@ -53,7 +53,9 @@ TEST(JournalNoteDialog, BuildsTypedEntryFromQuickButtons)
     JournalNoteDialog dialog(trade, nullptr, warnings.prompts());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Journal - AAPL"));
     EXPECT_EQ(child<QLineEdit>(dialog, "titleEdit")->text(), QStringLiteral("Review Journal"));
-    EXPECT_TRUE(child<QTextBrowser>(dialog, "previousBrowser")->toHtml().contains(QStringLiteral("No previous journal entries for this trade.")));
+    EXPECT_TRUE(child<QTextBrowser>(dialog, "previousBrowser")
+                    ->toHtml()
+                    .contains(QStringLiteral("No previous journal entries for this trade.")));
 
     // Empty note: refused, dialog stays open.
     ok_button(dialog)->click();
@@ -64,7 +66,8 @@ TEST(JournalNoteDialog, BuildsTypedEntryFromQuickButtons)
     ASSERT_EQ(buttons.size(), 12u);
     buttons[0].first->click();  // Thesis Valid
     buttons[6].first->click();  // Hold Plan
-    EXPECT_EQ(child<QTextEdit>(dialog, "noteEdit")->toPlainText(), QStringLiteral("Thesis is still valid.\nHolding per the original plan."));
+    EXPECT_EQ(child<QTextEdit>(dialog, "noteEdit")->toPlainText(),
+              QStringLiteral("Thesis is still valid.\nHolding per the original plan."));
     buttons[0].first->click();
     EXPECT_EQ(child<QTextEdit>(dialog, "noteEdit")->toPlainText(), QStringLiteral("Holding per the original plan."));
     buttons[6].first->click();
@@ -101,7 +104,8 @@ TEST(JournalNoteDialog, PreviousEntriesNewestFirstEscapedWithNotes)
     trade.journal_entries.back().note = QStringLiteral("<b>x</b> & y");
     trade.notes = QStringLiteral("first\nsecond");
     const QString html = JournalNoteDialog::previous_entries_html(trade);
-    EXPECT_TRUE(html.startsWith(QStringLiteral("<b>2024-05-01 14:03 - Stock Transaction</b><br>&lt;b&gt;x&lt;/b&gt; &amp; y")));
+    EXPECT_TRUE(
+        html.startsWith(QStringLiteral("<b>2024-05-01 14:03 - Stock Transaction</b><br>&lt;b&gt;x&lt;/b&gt; &amp; y")));
     EXPECT_TRUE(html.contains(QStringLiteral("E18")));
     EXPECT_TRUE(html.contains(QStringLiteral("E8")));
     EXPECT_FALSE(html.contains(QStringLiteral("E7<")));
@@ -167,8 +171,11 @@ TEST(OptionLegDialog, WorkedExampleAndRefusals)
     const QString current = child<QTextBrowser>(dialog, "currentBrowser")->toPlainText();
     EXPECT_TRUE(current.contains(QStringLiteral("Open Contracts: 2")));
     EXPECT_TRUE(current.contains(QStringLiteral("Net Entry Basis: $220.00 credit")));
-    EXPECT_TRUE(child<QTextBrowser>(dialog, "previewBrowser")->toPlainText().contains(
-        QStringLiteral("Needs: Strike is still missing. Expiration is still missing. Entry premium is still missing.")));
+    EXPECT_TRUE(
+        child<QTextBrowser>(dialog, "previewBrowser")
+            ->toPlainText()
+            .contains(QStringLiteral(
+                "Needs: Strike is still missing. Expiration is still missing. Entry premium is still missing.")));
 
     ok_button(dialog)->click();
     child<QDoubleSpinBox>(dialog, "strikeSpin")->setValue(150);
@@ -191,8 +198,9 @@ TEST(OptionLegDialog, WorkedExampleAndRefusals)
     ok_button(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const OptionLegRecord added = dialog.leg();
-    EXPECT_EQ(added.to_dict().dump(),
-              R"({"side":"buy","contracts":2,"right":"call","strike":150.0,"expiration":"2025-01-17","entry_price":3.25,"exit_price":null})");
+    EXPECT_EQ(
+        added.to_dict().dump(),
+        R"({"side":"buy","contracts":2,"right":"call","strike":150.0,"expiration":"2025-01-17","entry_price":3.25,"exit_price":null})");
 }
 
 TEST(OptionLegDialog, RefusesExpirationsThatAreNoCalendarDate)
@@ -205,7 +213,7 @@ TEST(OptionLegDialog, RefusesExpirationsThatAreNoCalendarDate)
         const char* text;
         bool accepted;
     } cases[] = {
-        {"2027-02-30", false}, {"2027-13-01", false}, {"17/01/2025", false}, {"Jan 17", false},
+        {"2027-02-30", false}, {"2027-13-01", false}, {"17/01/2025", false},  {"Jan 17", false},
         {"2027-1-5", false},   {"2028-02-29", true},  {" 2027-01-15 ", true},
     };
     for (const auto& c : cases) {
@@ -218,7 +226,8 @@ TEST(OptionLegDialog, RefusesExpirationsThatAreNoCalendarDate)
             EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.text;
             EXPECT_EQ(dialog.leg().expiration, QString::fromLatin1(c.text).trimmed());
         } else {
-            EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Add Option Leg: Each option leg needs an expiration date.")})
+            EXPECT_EQ(warnings.seen,
+                      QStringList{QStringLiteral("Add Option Leg: Each option leg needs an expiration date.")})
                 << c.text;
             EXPECT_EQ(dialog.result(), QDialog::Rejected) << c.text;
         }
@@ -253,7 +262,9 @@ TEST(CloseOptionLegDialog, ProjectionsAndChoices)
     child<ChoiceButtonGroup>(dialog, "legButtons")->set_current_value(QStringLiteral("3"));
     EXPECT_EQ(dialog.leg_index(), 3);
     child<QDoubleSpinBox>(dialog, "exitSpin")->setValue(1.0);
-    EXPECT_TRUE(child<QTextBrowser>(dialog, "previewBrowser")->toPlainText().contains(QStringLiteral("Estimated P/L on This Close: -$300.00")));
+    EXPECT_TRUE(child<QTextBrowser>(dialog, "previewBrowser")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Estimated P/L on This Close: -$300.00")));
     EXPECT_TRUE(child<QPushButton>(dialog, "closeButton")->isEnabled());
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -266,7 +277,10 @@ TEST(CloseOptionLegDialog, NothingToCloseDisablesAndWarns)
     CloseOptionLegDialog dialog(option_trade({leg("buy", 1, "call", 150, 2.0, 3.0)}), nullptr, warnings.prompts());
     EXPECT_EQ(dialog.leg_index(), -1);
     EXPECT_FALSE(child<QPushButton>(dialog, "closeButton")->isEnabled());
-    EXPECT_EQ(child<QTextBrowser>(dialog, "previewBrowser")->toHtml().contains(QStringLiteral("Select an open option leg to close.")), true);
+    EXPECT_EQ(child<QTextBrowser>(dialog, "previewBrowser")
+                  ->toHtml()
+                  .contains(QStringLiteral("Select an open option leg to close.")),
+              true);
     EXPECT_TRUE(dialog.current_structure_html().contains(QStringLiteral("| exit 3.00 | closed")));
     dialog.accept();
     EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Close Option Leg: There are no open option legs to close.")});

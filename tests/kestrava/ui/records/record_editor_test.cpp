@@ -38,10 +38,17 @@ TradeRecord option_trade()
         {"live_snapshot", Json{{"spot_price", 440.0}}},
         {"entry_snapshot", Json{{"spot_price", 430.0}, {"extra_key", "kept"}}},
         {"thesis_payload", Json{{"plan_key", Json{{"nested", 1}}}, {"timeline_low_days", 0.5}}},
-        {"option_legs", Json::array({Json{{"side", "sell"}, {"contracts", 2}, {"right", "call"}, {"strike", 160.0},
-                                          {"expiration", "2025-01-17"}, {"entry_price", 1.2345678}}})},
-        {"journal_entries", Json::array({Json{{"entry_id", "e1"}, {"created_at", "2025-01-02T10:00:00Z"},
-                                              {"kind", "stock_transaction"}, {"title", "t"}, {"note", "n"},
+        {"option_legs", Json::array({Json{{"side", "sell"},
+                                          {"contracts", 2},
+                                          {"right", "call"},
+                                          {"strike", 160.0},
+                                          {"expiration", "2025-01-17"},
+                                          {"entry_price", 1.2345678}}})},
+        {"journal_entries", Json::array({Json{{"entry_id", "e1"},
+                                              {"created_at", "2025-01-02T10:00:00Z"},
+                                              {"kind", "stock_transaction"},
+                                              {"title", "t"},
+                                              {"note", "n"},
                                               {"payload", Json{{"action", "buy"}, {"hidden", true}}}}})},
     };
     return TradeRecord::from_dict(raw);
@@ -133,11 +140,12 @@ TEST(TradeRecordEditDialog, RefusalsInOrderAndLegChangesClearLiveSnapshot)
     child<QLineEdit>(dialog, "moveLowEdit")->setText(QStringLiteral("inf"));
     child<QPushButton>(*dialog.option_rows().back(), "removeButton")->click();
     click_save(dialog);
-    EXPECT_EQ(warnings.seen, (QStringList{QStringLiteral("Edit Trade: Ticker is required."),
-                                          QStringLiteral("Edit Trade: Fees must be a number."),
-                                          QStringLiteral("Edit Trade: Fees must be a number."),
-                                          QStringLiteral("Edit Trade: Each option leg needs a strike greater than zero."),
-                                          QStringLiteral("Edit Trade: Move low must be a number.")}));
+    EXPECT_EQ(warnings.seen,
+              (QStringList{QStringLiteral("Edit Trade: Ticker is required."),
+                           QStringLiteral("Edit Trade: Fees must be a number."),
+                           QStringLiteral("Edit Trade: Fees must be a number."),
+                           QStringLiteral("Edit Trade: Each option leg needs a strike greater than zero."),
+                           QStringLiteral("Edit Trade: Move low must be a number.")}));
     EXPECT_FALSE(dialog.record().has_value());
 
     child<QLineEdit>(dialog, "moveLowEdit")->setText(QStringLiteral("3"));
@@ -169,7 +177,8 @@ TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
 
     Warnings warnings;
     int edits = 0;
-    TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget*, const common::UiPrompts&) {
+    TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget*,
+                                                        const common::UiPrompts&) {
         ++edits;
         TradeRecord edited = current;
         edited.symbol = QStringLiteral("SPY%1").arg(edits);
@@ -178,7 +187,9 @@ TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
     TradeRecordSummaryDialog dialog(store, trade, UiSettings{}, nullptr, warnings.prompts(), editor);
     EXPECT_EQ(dialog.trade_id(), QStringLiteral("abc123"));
     EXPECT_EQ(child<QLabel>(dialog, "subtitleLabel")->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(child<QLabel>(dialog, "subtitleLabel")->text().startsWith(QStringLiteral("<b>Bold & Co</b>  |  Option  |  2 contracts")));
+    EXPECT_TRUE(child<QLabel>(dialog, "subtitleLabel")
+                    ->text()
+                    .startsWith(QStringLiteral("<b>Bold & Co</b>  |  Option  |  2 contracts")));
     EXPECT_EQ(child<QTabWidget>(dialog, "summaryTabs")->count(), 5);
     for (const QString& html : {dialog.overview_html(), dialog.thesis_html(), dialog.journal_html()}) {
         EXPECT_FALSE(html.contains(QStringLiteral("<script>")));

@@ -117,9 +117,14 @@ const std::vector<History>& histories()
         // The long closes at +200 and a short 50 at 12 opens; covering it at 11 makes +50; fees 2.
         {"flip", "long", 100, 10, {{"sell", 150, 12, 1.0}, {"buy", 50, 11, 1.0}}, std::nullopt, true, 248.0},
         // +200 closes the trade; reopened with 50 at 11: +40 on 20, then -60 on the last 30; fees 4.
-        {"reopened", "long", 100, 10,
+        {"reopened",
+         "long",
+         100,
+         10,
          {{"sell", 100, 12, 1.0}, {"buy", 50, 11, 1.0}, {"sell", 20, 13, 1.0}, {"sell", 30, 9, 1.0}},
-         std::nullopt, true, 176.0},
+         std::nullopt,
+         true,
+         176.0},
         // Average 11 on 200, +100 on 50 sold, 150 left open at 11.5: +75 open; fees 2.
         {"add_then_partial", "long", 100, 10, {{"buy", 100, 12, 1.0}, {"sell", 50, 13, 1.0}}, 11.5, false, 173.0},
     };
@@ -156,7 +161,8 @@ TEST(StockPlEverywhere, EveryWindowShowsTheStoredRealizedResult)
 
         // The stock transaction dialog's current position.
         StockTransactionDialog transaction(trade);
-        EXPECT_TRUE(transaction.current_position_html().contains(QStringLiteral("<b>Current Trade P/L:</b> ") + pl_text))
+        EXPECT_TRUE(
+            transaction.current_position_html().contains(QStringLiteral("<b>Current Trade P/L:</b> ") + pl_text))
             << transaction.current_position_html().toStdString();
 
         // Home metrics and the report count realized results of closed trades.
@@ -179,8 +185,8 @@ TEST(StockPlEverywhere, EveryWindowShowsTheStoredRealizedResult)
         EXPECT_NEAR(*csv_known, h.pl, 1e-9);
         const QString report_csv = dir.filePath(QStringLiteral("report.csv"));
         export_report_summary_csv({trade}, report_csv);
-        const auto csv_total =
-            csv_number(report_csv, QStringLiteral("value"), {QStringLiteral("summary"), QStringLiteral("known_total_pl")});
+        const auto csv_total = csv_number(report_csv, QStringLiteral("value"),
+                                          {QStringLiteral("summary"), QStringLiteral("known_total_pl")});
         ASSERT_TRUE(csv_total);
         EXPECT_NEAR(*csv_total, h.pl, 1e-9);
     }

@@ -10,7 +10,9 @@ struct Warnings {
     common::UiPrompts prompts()
     {
         common::UiPrompts p;
-        p.warning = [this](QWidget*, const QString& title, const QString& text) { seen << title + QStringLiteral(": ") + text; };
+        p.warning = [this](QWidget*, const QString& title, const QString& text) {
+            seen << title + QStringLiteral(": ") + text;
+        };
         return p;
     }
 };

@@ -203,10 +203,8 @@ TEST_F(ControllerTest, LabelFallbacks)
 {
     auto gate = std::make_shared<QSemaphore>();
     Applied applied;
-    ASSERT_TRUE(controller->start<Row>(
-        rows_of({"A"}),
-        held_until_released(gate),
-        recorder(applied), QStringLiteral("   ")));
+    ASSERT_TRUE(
+        controller->start<Row>(rows_of({"A"}), held_until_released(gate), recorder(applied), QStringLiteral("   ")));
     EXPECT_EQ(banner->title_label()->text(), "Refreshing  items");
     EXPECT_EQ(banner->detail_label()->text(), "0 of 1 complete");
     gate->release();
@@ -234,8 +232,7 @@ TEST_F(ControllerTest, BlankFailureMessagesStillCount)
             }
             return std::nullopt;
         },
-        recorder(applied), QStringLiteral("3 trade rows"), QString(),
-        [](const Row& row) { return row.symbol; }));
+        recorder(applied), QStringLiteral("3 trade rows"), QString(), [](const Row& row) { return row.symbol; }));
     wait_idle();
     ASSERT_EQ(applied.calls, 1);
     EXPECT_EQ(applied.failures, (QStringList{"Current data is unavailable.", "C: Current data is unavailable."}));
@@ -283,7 +280,9 @@ TEST_F(ControllerTest, SupersededRunAppliesNothingAndStopsEarly)
     Applied second;
     ASSERT_TRUE(controller->start<Row>(
         rows_of({"W", "X", "Y", "Z"}),
-        [](Row& row, const ShouldContinueFn&) -> std::optional<Row> { return Row{row.symbol, 9.0}; },
+        [](Row& row, const ShouldContinueFn&) -> std::optional<Row> {
+            return Row{row.symbol, 9.0};
+        },
         recorder(second), QStringLiteral("4 trade rows")));
     EXPECT_EQ(controller->active_request_id(), first_id + 1);
     EXPECT_TRUE(banner->title_label()->text().endsWith("4 trade rows"));
@@ -355,10 +354,8 @@ TEST_F(ControllerTest, NewRunShowsZeroProgressAtOnce)
 {
     auto gate = std::make_shared<QSemaphore>();
     Applied applied;
-    ASSERT_TRUE(controller->start<Row>(
-        rows_of({"W", "X", "Y", "Z"}),
-        held_until_released(gate),
-        recorder(applied), QStringLiteral("4 trade rows")));
+    ASSERT_TRUE(controller->start<Row>(rows_of({"W", "X", "Y", "Z"}), held_until_released(gate), recorder(applied),
+                                       QStringLiteral("4 trade rows")));
     EXPECT_EQ(banner->detail_label()->text(), "0 of 4 complete");
     gate->release(4);
     wait_idle();
@@ -368,10 +365,8 @@ TEST_F(ControllerTest, EmptyStartHidesBannerAndLeavesTheRunGoing)
 {
     auto gate = std::make_shared<QSemaphore>();
     Applied applied;
-    ASSERT_TRUE(controller->start<Row>(
-        rows_of({"A"}),
-        held_until_released(gate),
-        recorder(applied), QStringLiteral("selected trade"), QStringLiteral("trade")));
+    ASSERT_TRUE(controller->start<Row>(rows_of({"A"}), held_until_released(gate), recorder(applied),
+                                       QStringLiteral("selected trade"), QStringLiteral("trade")));
     Applied unused;
     EXPECT_FALSE(controller->start<Row>({}, nullptr, recorder(unused), QStringLiteral("nothing")));
     EXPECT_FALSE(banner->isVisibleTo(window.get()));
@@ -387,10 +382,8 @@ TEST_F(ControllerTest, ShutdownDropsTheRunAndRefusesLaterOnes)
 {
     auto gate = std::make_shared<QSemaphore>();
     Applied applied;
-    ASSERT_TRUE(controller->start<Row>(
-        rows_of({"A", "B"}),
-        held_until_released(gate),
-        recorder(applied), QStringLiteral("2 trade rows")));
+    ASSERT_TRUE(controller->start<Row>(rows_of({"A", "B"}), held_until_released(gate), recorder(applied),
+                                       QStringLiteral("2 trade rows")));
     controller->shutdown();
     EXPECT_FALSE(banner->isVisibleTo(window.get()));
     EXPECT_FALSE(controller->is_running());
@@ -415,10 +408,8 @@ TEST_F(ControllerTest, CancelActiveDropsTheRun)
 {
     auto gate = std::make_shared<QSemaphore>();
     Applied applied;
-    ASSERT_TRUE(controller->start<Row>(
-        rows_of({"A"}),
-        held_until_released(gate),
-        recorder(applied), QStringLiteral("1 trade row")));
+    ASSERT_TRUE(controller->start<Row>(rows_of({"A"}), held_until_released(gate), recorder(applied),
+                                       QStringLiteral("1 trade row")));
     controller->cancel_active();
     EXPECT_FALSE(controller->is_running());
     EXPECT_FALSE(banner->isVisibleTo(window.get()));
@@ -506,7 +497,9 @@ TEST(ControllerWithLookups, TradeWithoutAPriceIsAnIssueAndKeepsItsSnapshot)
             done = true;
         },
         QStringLiteral("3 trade rows"), QStringLiteral("trade rows"),
-        [](const kestrava::TradeRecord& trade) { return trade.symbol.isEmpty() ? QStringLiteral("Unknown") : trade.symbol; }));
+        [](const kestrava::TradeRecord& trade) {
+            return trade.symbol.isEmpty() ? QStringLiteral("Unknown") : trade.symbol;
+        }));
     ASSERT_TRUE(pump_until([&] { return done; }));
     EXPECT_EQ(banner->title_label()->text(), "Refresh finished with 1 issue.");
     EXPECT_EQ(banner->detail_label()->text(), "ZZZZ: Could not load market data for ZZZZ.");

@@ -45,11 +45,13 @@ std::string ticker(int index)
 void serve_symbol(FakeQuoteServer& server, const std::string& symbol)
 {
     const Json quote = test_support::quote_answer(
-        symbol, {{"shortName", symbol + " Corp"}, {"regularMarketPrice", 101.5}, {"regularMarketPreviousClose", 100.0}});
+        symbol,
+        {{"shortName", symbol + " Corp"}, {"regularMarketPrice", 101.5}, {"regularMarketPreviousClose", 100.0}});
     ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::quote_url(symbol), quote),
                                     "quote-" + symbol + ".json"));
-    const Json chain = test_support::options_answer(
-        symbol, 101.5, {kExpiration}, {test_support::option_contract(symbol, kExpiration, 'C', 100, 4.0, 3.9, 4.1)}, {});
+    const Json chain =
+        test_support::options_answer(symbol, 101.5, {kExpiration},
+                                     {test_support::option_contract(symbol, kExpiration, 'C', 100, 4.0, 3.9, 4.1)}, {});
     for (const long long date : {0LL, test_support::utc_epoch(kExpiration)}) {
         ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url(symbol, date), chain),
                                         "options-" + symbol + ".json"));
@@ -127,7 +129,8 @@ protected:
         options.base_url = server.base_url();
         options.connect_timeout_ms = 2000;
         options.total_timeout_ms = 5000;
-        scope = std::make_unique<test_support::ScopedDefaultQuoteClient>(std::make_shared<quote::HttpQuoteClient>(options));
+        scope =
+            std::make_unique<test_support::ScopedDefaultQuoteClient>(std::make_shared<quote::HttpQuoteClient>(options));
         window = std::make_unique<QWidget>();
         banner = new RefreshStatusBanner(common::UiSettings{}, window.get());
         controller = new BackgroundRefreshController(banner, window.get(), &pool);

@@ -14,8 +14,8 @@
 
 using kestrava::RefreshStatusBanner;
 
-using test_support::pump_until;
 using test_support::pump_for;
+using test_support::pump_until;
 
 namespace {
 

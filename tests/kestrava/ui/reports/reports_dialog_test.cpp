@@ -58,10 +58,18 @@ Json fixture_journal()
                       {"symbol", "SPY"},
                       {"status", "active"},
                       {"opened_at", "2024-05-01T10:00:00Z"},
-                      {"option_legs", {{{"side", "buy"}, {"contracts", 2}, {"right", "call"}, {"strike", 500.0},
-                                        {"expiration", "2099-01-16"}, {"entry_price", 1.5}}}},
+                      {"option_legs",
+                       {{{"side", "buy"},
+                         {"contracts", 2},
+                         {"right", "call"},
+                         {"strike", 500.0},
+                         {"expiration", "2099-01-16"},
+                         {"entry_price", 1.5}}}},
                       {"live_snapshot", {{"option_marks", {2.0}}}}});
-    trades.push_back({{"trade_id", "t-watch"}, {"asset_type", "stock"}, {"symbol", "IDEA"}, {"status", "watchlist"},
+    trades.push_back({{"trade_id", "t-watch"},
+                      {"asset_type", "stock"},
+                      {"symbol", "IDEA"},
+                      {"status", "watchlist"},
                       {"opened_at", "2024-06-01T10:00:00Z"}});
     return {{"version", 1}, {"updated_at", "2024-06-01T10:00:00Z"}, {"trades", trades}};
 }
@@ -193,12 +201,12 @@ TEST_F(ReportsDialogTest, ShowsCardsAndTablesOfTheJournal)
     EXPECT_EQ(tabs_of(dialog)->tabText(3), "Options");
 
     ASSERT_EQ(grid_of(dialog, "metricGrid")->count(), 12);
-    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 0), "6");           // Rows
-    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 3), "4");           // Closed
-    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 4), "$114.00");     // Realized P/L
-    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 5), "$100.00");     // Open P/L: (2.0 - 1.5) x 2 x 100
-    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 7), "75.0%");       // Win Rate
-    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 11), "31.0d");      // Avg Hold
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 0), "6");        // Rows
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 3), "4");        // Closed
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 4), "$114.00");  // Realized P/L
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 5), "$100.00");  // Open P/L: (2.0 - 1.5) x 2 x 100
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 7), "75.0%");    // Win Rate
+    EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 11), "31.0d");   // Avg Hold
     ASSERT_EQ(grid_of(dialog, "qualityGrid")->count(), 4);
     EXPECT_EQ(card_value(grid_of(dialog, "qualityGrid"), 0), "66.7%");
 
@@ -228,7 +236,8 @@ TEST_F(ReportsDialogTest, EmptyJournalShowsNoRowsLinesAndIsNotSortable)
     EXPECT_EQ(dialog.subtitle_text(), "0 trades loaded from trade_journal.json");
     EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 4), "$0.00");
     EXPECT_EQ(card_value(grid_of(dialog, "metricGrid"), 8), "-");
-    for (QTableView* table : {table_of(dialog, "monthlyTable"), table_of(dialog, "symbolTable"), table_of(dialog, "auditTable"), table_of(dialog, "optionsTable")}) {
+    for (QTableView* table : {table_of(dialog, "monthlyTable"), table_of(dialog, "symbolTable"),
+                              table_of(dialog, "auditTable"), table_of(dialog, "optionsTable")}) {
         ASSERT_EQ(table->model()->rowCount(), 1);
         EXPECT_EQ(cell_text(table, 0, 0), "No rows yet.");
         EXPECT_EQ(table->columnSpan(0, 0), table->model()->columnCount());
@@ -433,7 +442,8 @@ TEST_F(ReportsDialogTest, EmptyJournalCardsShowDashesZerosAndFixedTones)
     button_of(dialog, "reloadButton")->click();
     EXPECT_TRUE(table_of(dialog, "monthlyTable")->isSortingEnabled());
     EXPECT_EQ(table_of(dialog, "monthlyTable")->columnSpan(0, 0), 1);
-    EXPECT_EQ(card_texts(grid_of(dialog, "metricGrid"), 4), QStringList({"Realized P/L", "$114.00", "Closed trades", good}));
+    EXPECT_EQ(card_texts(grid_of(dialog, "metricGrid"), 4),
+              QStringList({"Realized P/L", "$114.00", "Closed trades", good}));
 }
 
 TEST_F(ReportsDialogTest, FrameTabsSectionsButtonsAndSiblingCard)
@@ -446,10 +456,14 @@ TEST_F(ReportsDialogTest, FrameTabsSectionsButtonsAndSiblingCard)
     }
     EXPECT_EQ(tabs, QStringList({"Dashboard", "Performance", "Journal Quality", "Options"}));
     const std::pair<QTableView*, const char*> sections[] = {
-        {table_of(dialog, "monthlyTable"), "Monthly Realized Performance"}, {table_of(dialog, "winnersTable"), "Top Winners"},
-        {table_of(dialog, "losersTable"), "Top Losers"}, {table_of(dialog, "strategyTable"), "Strategy Performance"},
-        {table_of(dialog, "symbolTable"), "Symbol Performance"}, {table_of(dialog, "tagTable"), "Thesis Tags"},
-        {table_of(dialog, "auditTable"), "Audit / Cleanup Leads"}, {table_of(dialog, "optionsTable"), "Option Trades"}};
+        {table_of(dialog, "monthlyTable"), "Monthly Realized Performance"},
+        {table_of(dialog, "winnersTable"), "Top Winners"},
+        {table_of(dialog, "losersTable"), "Top Losers"},
+        {table_of(dialog, "strategyTable"), "Strategy Performance"},
+        {table_of(dialog, "symbolTable"), "Symbol Performance"},
+        {table_of(dialog, "tagTable"), "Thesis Tags"},
+        {table_of(dialog, "auditTable"), "Audit / Cleanup Leads"},
+        {table_of(dialog, "optionsTable"), "Option Trades"}};
     for (const auto& [table, title] : sections) {
         EXPECT_EQ(section_title_of(table), QStringLiteral("detailCard:") + title);
     }
@@ -469,7 +483,8 @@ TEST_F(ReportsDialogTest, FrameTabsSectionsButtonsAndSiblingCard)
     // Header buttons in order, the Options page's two buttons at the right of their row.
     const QStringList expected_buttons{"Reload", "Export Report CSV", "Export Trades CSV"};
     QStringList header_buttons;
-    for (QPushButton* b : {button_of(dialog, "reloadButton"), button_of(dialog, "exportSummaryButton"), button_of(dialog, "exportTradesButton")}) {
+    for (QPushButton* b : {button_of(dialog, "reloadButton"), button_of(dialog, "exportSummaryButton"),
+                           button_of(dialog, "exportTradesButton")}) {
         header_buttons << b->text();
     }
     EXPECT_EQ(header_buttons, expected_buttons);
@@ -687,8 +702,8 @@ TEST_F(ReportsDialogTest, TablesTakeTheFreeHeightOfEachTab)
     const Case cases[] = {{{1024, 600}, 1.0}, {{1366, 768}, 1.0}, {{1366, 768}, 1.4}, {{1920, 1080}, 1.0}};
     kestrava::TradeStore store(journal_path);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " at "
-                     + std::to_string(c.scale));
+        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + " at " +
+                     std::to_string(c.scale));
         const kestrava::UiSettings ui{QStringLiteral("dark_graphite"), c.scale};
         kestrava::apply_app_style(qApp, ui);
         ReportsDialog dialog(store, ui);
@@ -737,9 +752,13 @@ TEST_F(ReportsDialogTest, LongTablesKeepFixedRowsAndFitTheirWidestNumber)
                                      {"symbol", symbol},
                                      {"status", "active"},
                                      {"opened_at", "2024-05-01T10:00:00Z"},
-                                     {"option_legs", {{{"side", "buy"}, {"contracts", widest ? 900000 : 1},
-                                                       {"right", "call"}, {"strike", 500.0},
-                                                       {"expiration", "2099-01-16"}, {"entry_price", 1.5}}}},
+                                     {"option_legs",
+                                      {{{"side", "buy"},
+                                        {"contracts", widest ? 900000 : 1},
+                                        {"right", "call"},
+                                        {"strike", 500.0},
+                                        {"expiration", "2099-01-16"},
+                                        {"entry_price", 1.5}}}},
                                      {"live_snapshot", {{"option_marks", {widest ? 99999.0 : 2.0}}}}});
     }
     ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));

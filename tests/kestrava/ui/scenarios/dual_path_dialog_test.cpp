@@ -82,7 +82,9 @@ DualPathDialogServices gated_services(const std::shared_ptr<Gate>& gate)
         throw std::runtime_error("no chain in this test");
     };
     services.build.prune_rows = [](const std::vector<Json>& rows) { return rows; };
-    services.build.rank_picker = [](const PickerThesis&, int, const Json&) { return std::vector<PickerRecommendation>{}; };
+    services.build.rank_picker = [](const PickerThesis&, int, const Json&) {
+        return std::vector<PickerRecommendation>{};
+    };
     return services;
 }
 
@@ -125,7 +127,8 @@ QByteArray file_bytes(const QString& path)
 int row_of(QTableWidget* table, const QString& id)
 {
     for (int r = 0; r < table->rowCount(); ++r)
-        if (table->item(r, 0)->data(Qt::UserRole).toString() == id) return r;
+        if (table->item(r, 0)->data(Qt::UserRole).toString() == id)
+            return r;
     return -1;
 }
 
@@ -138,12 +141,30 @@ T* part(const QWidget& dialog, const char* name)
     return w;
 }
 
-QStackedWidget* stack_of(const QWidget& d) { return part<QStackedWidget>(d, "dualPathStack"); }
-QWidget* tracker_page(const QWidget& d) { return part(d, "trackerPage"); }
-QWidget* builder_page(const QWidget& d) { return part(d, "builderPage"); }
-QTableWidget* record_table(const QWidget& d) { return part<QTableWidget>(d, "recordTable"); }
-QPushButton* button(const QWidget& d, const char* name) { return part<QPushButton>(d, name); }
-RefreshStatusBanner* refresh_banner(const QWidget& d) { return d.findChild<RefreshStatusBanner*>(); }
+QStackedWidget* stack_of(const QWidget& d)
+{
+    return part<QStackedWidget>(d, "dualPathStack");
+}
+QWidget* tracker_page(const QWidget& d)
+{
+    return part(d, "trackerPage");
+}
+QWidget* builder_page(const QWidget& d)
+{
+    return part(d, "builderPage");
+}
+QTableWidget* record_table(const QWidget& d)
+{
+    return part<QTableWidget>(d, "recordTable");
+}
+QPushButton* button(const QWidget& d, const char* name)
+{
+    return part<QPushButton>(d, name);
+}
+RefreshStatusBanner* refresh_banner(const QWidget& d)
+{
+    return d.findChild<RefreshStatusBanner*>();
+}
 
 class DualPathDialogTest : public ::testing::Test {
 protected:
@@ -271,7 +292,7 @@ TEST_F(DualPathDialogTest, PagesNeverScrollSideways)
         dialog.setMinimumSize(0, 0);
         dialog.show();
         refresh_banner(dialog)->set_success(QStringLiteral("Refreshed 20 market basket What IF? records."),
-                                           QStringLiteral("Stored values are now current."));
+                                            QStringLiteral("Stored values are now current."));
         auto* scroll = dialog.findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
         for (const char* scope : {"my_trades", "market_basket"}) {
@@ -405,7 +426,8 @@ TEST_F(DualPathDialogTest, ScopesAndSelectionsUseTheOpeningReadAndWritesStillChe
     file.close();
 
     record_table(dialog)->selectRow(row_of(record_table(dialog), other.scenario_id));
-    EXPECT_TRUE(dialog.status_line()->text().startsWith("Microsoft Corp.")) << dialog.status_line()->text().toStdString();
+    EXPECT_TRUE(dialog.status_line()->text().startsWith("Microsoft Corp."))
+        << dialog.status_line()->text().toStdString();
     dialog.set_scope("market_basket");
     ASSERT_EQ(record_table(dialog)->rowCount(), 1);
     EXPECT_EQ(dialog.current_scenario_id(), basket.scenario_id);
@@ -482,8 +504,12 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     EXPECT_TRUE(seen.isEmpty()) << seen.join("\n").toStdString();
     ASSERT_EQ(record_table(dialog)->rowCount(), 1);
     dialog.refresh_current();
-    ASSERT_TRUE(pump_until([&] { return dialog.status_line()->text().startsWith("Refreshed") ||
-                                        dialog.status_line()->text().startsWith("AAPL:"); }, 120000));
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return dialog.status_line()->text().startsWith("Refreshed") ||
+                   dialog.status_line()->text().startsWith("AAPL:");
+        },
+        120000));
     test_support::pump_for(300);
     dialog.grab().save(shots + "/whatif-refreshed.png");
     std::printf("status: %s\n", qPrintable(dialog.status_line()->text()));

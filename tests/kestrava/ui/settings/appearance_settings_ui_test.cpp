@@ -73,7 +73,8 @@ TEST(AppearanceSettingsDialog, OkSavesTheEditedCopyAndKeepsOtherSections)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{\"onboarding\": {\"tutorial_seen_once\": false}, \"ui\": {\"theme\": \"dark_graphite\", \"scale\": 1.0}}");
+        f.write("{\"onboarding\": {\"tutorial_seen_once\": false}, \"ui\": {\"theme\": \"dark_graphite\", \"scale\": "
+                "1.0}}");
     }
     const common::UiSettingsFile file(path, {true, true});
     const UiSettings original{"dark_graphite", 1.0};
@@ -94,16 +95,18 @@ TEST(AppearanceSettingsDialog, OkSavesTheEditedCopyAndKeepsOtherSections)
     EXPECT_EQ(file.load_ui_settings().theme, "light_ocean");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(),
-              "{\n  \"onboarding\": {\n    \"tutorial_seen_once\": false\n  },\n"
-              "  \"ui\": {\n    \"theme\": \"light_ocean\",\n    \"scale\": 1.1\n  }\n}");
+    EXPECT_EQ(f.readAll(), "{\n  \"onboarding\": {\n    \"tutorial_seen_once\": false\n  },\n"
+                           "  \"ui\": {\n    \"theme\": \"light_ocean\",\n    \"scale\": 1.1\n  }\n}");
 }
 
 TEST(AppearanceSettingsDialog, CancelWritesNothing)
 {
     int saves = 0;
     AppearanceSettingsDialog dialog(nullptr, UiSettings{"light_day", 1.2});
-    dialog.set_saver([&](const UiSettings&) { ++saves; return true; });
+    dialog.set_saver([&](const UiSettings&) {
+        ++saves;
+        return true;
+    });
     theme_buttons(dialog)->button("dark_slate")->click();
     QTimer::singleShot(0, &dialog, [&] { box_button(dialog, QDialogButtonBox::Cancel)->click(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);

@@ -15,8 +15,7 @@ namespace {
 struct SelectionRecorder {
     explicit SelectionRecorder(ChoiceButtonGroup* group)
     {
-        QObject::connect(group, &ChoiceButtonGroup::selection_changed,
-                         [this](const QString& v) { values << v; });
+        QObject::connect(group, &ChoiceButtonGroup::selection_changed, [this](const QString& v) { values << v; });
     }
     qsizetype count() const { return values.size(); }
     QStringList values;
@@ -69,7 +68,8 @@ TEST(ChoiceButtonGroup, GridPlacement)
         EXPECT_EQ(grid->rowCount(), c.rows);
         EXPECT_EQ(grid->columnCount(), c.cols);
         int row = -1, col = -1, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(group.button(QStringLiteral("v%1").arg(c.count - 1))), &row, &col, &rs, &cs);
+        grid->getItemPosition(grid->indexOf(group.button(QStringLiteral("v%1").arg(c.count - 1))), &row, &col, &rs,
+                              &cs);
         EXPECT_EQ(row, (c.count - 1) / *c.columns);
         EXPECT_EQ(col, (c.count - 1) % *c.columns);
     }
@@ -84,8 +84,7 @@ TEST(ChoiceButtonGroup, ExclusiveSelectionAndSignal)
     ChoiceButtonGroup group(pairs(3));
     SelectionRecorder spy(&group);
     QStringList seen_current;
-    QObject::connect(&group, &ChoiceButtonGroup::selection_changed,
-                     [&] { seen_current << group.current_value(); });
+    QObject::connect(&group, &ChoiceButtonGroup::selection_changed, [&] { seen_current << group.current_value(); });
 
     group.button("v2")->click();
     ASSERT_EQ(spy.count(), 1);

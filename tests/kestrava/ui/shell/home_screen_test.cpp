@@ -146,8 +146,18 @@ TEST(HomeScreen, ALongSymbolIsElidedInItsCardAndKeepsTheScreenNarrow)
 
 TEST(HomeScreen, ScaledSizes)
 {
-    struct Case { double scale; int page; int hero_side; int hero_top; int button; int spacing; int code; };
-    const Case cases[] = {{1.0, 16, 18, 16, 34, 10, 28}, {1.25, 20, 22, 20, 42, 12, 35}, {0.8, 12, 14, 12, 27, 8, 22},
+    struct Case {
+        double scale;
+        int page;
+        int hero_side;
+        int hero_top;
+        int button;
+        int spacing;
+        int code;
+    };
+    const Case cases[] = {{1.0, 16, 18, 16, 34, 10, 28},
+                          {1.25, 20, 22, 20, 42, 12, 35},
+                          {0.8, 12, 14, 12, 27, 8, 22},
                           {0.0, 16, 18, 16, 34, 10, 28}};
     for (const Case& c : cases) {
         HomeScreen screen(nullptr, kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});
@@ -175,8 +185,8 @@ TEST(HomeScreen, TilesInFourRowsEmitTheirSignals)
     EXPECT_EQ(grid->count(), 7);
     EXPECT_EQ(grid->rowCount(), 4);
     EXPECT_EQ(grid->itemAtPosition(3, 1), nullptr);
-    const QStringList titles = {"New Trade", "Trade Journal", "Active Trades", "Closed Trades", "\"What IF?\"",
-                                "Reports & Stats", "Imports & Tools"};
+    const QStringList titles = {"New Trade",    "Trade Journal",   "Active Trades",  "Closed Trades",
+                                "\"What IF?\"", "Reports & Stats", "Imports & Tools"};
     for (int i = 0; i < 7; ++i) {
         auto* tile = qobject_cast<QFrame*>(grid->itemAtPosition(i / 2, i % 2)->widget());
         ASSERT_NE(tile, nullptr);
@@ -215,7 +225,8 @@ TEST(HomeScreen, SiblingButtonsOpenPagesOrWarn)
     });
     HomeScreen screen(nullptr, kestrava::UiSettings{});
     std::vector<std::pair<QString, QString>> warnings;
-    screen.set_link_warner([&](QWidget*, const QString& title, const QString& text) { warnings.emplace_back(title, text); });
+    screen.set_link_warner(
+        [&](QWidget*, const QString& title, const QString& text) { warnings.emplace_back(title, text); });
     EXPECT_EQ(sibling_button(screen, "vantreliskAppButton")->text(), "Explore Vantrelisk");
     EXPECT_FALSE(sibling_button(screen, "vantreliskAppButton")->isHidden());
     EXPECT_FALSE(sibling_button(screen, "vantreliskSiteButton")->isHidden());
@@ -273,10 +284,9 @@ TEST(HomeScreen, HeroSiblingCardAndTileTexts)
 
     QWidget* card = sibling_button(screen, "vantreliskAppButton")->parentWidget();
     EXPECT_EQ(card->objectName(), "detailCard");
-    EXPECT_EQ(label_texts(card),
-              QStringList({"eyebrowLabel:BUILT INSIDE THE VANTRELISK ECOSYSTEM",
-                           "sectionLabel:" + QString::fromUtf8(kestrava::VANTRELISK_HOOK_TITLE),
-                           "subtitleLabel:" + QString::fromUtf8(kestrava::VANTRELISK_HOOK_BODY)}));
+    EXPECT_EQ(label_texts(card), QStringList({"eyebrowLabel:BUILT INSIDE THE VANTRELISK ECOSYSTEM",
+                                              "sectionLabel:" + QString::fromUtf8(kestrava::VANTRELISK_HOOK_TITLE),
+                                              "subtitleLabel:" + QString::fromUtf8(kestrava::VANTRELISK_HOOK_BODY)}));
     EXPECT_EQ(sibling_button(screen, "vantreliskAppButton")->property("kind"), QVariant());
     EXPECT_EQ(sibling_button(screen, "vantreliskSiteButton")->text(), "Visit Website");
     EXPECT_EQ(sibling_button(screen, "vantreliskSiteButton")->property("kind").toString(), "secondary");
@@ -315,7 +325,12 @@ TEST(HomeScreen, HeroSiblingCardAndTileTexts)
 
 TEST(HomeScreen, MetricCardAndRowSizesFollowTheScale)
 {
-    struct Case { double scale; QMargins card; int card_spacing; int row_spacing; };
+    struct Case {
+        double scale;
+        QMargins card;
+        int card_spacing;
+        int row_spacing;
+    };
     const Case cases[] = {{0.8, {9, 8, 9, 8}, 1, 8}, {1.15, {13, 11, 13, 11}, 2, 11}, {1.0, {12, 10, 12, 10}, 2, 10}};
     for (const Case& c : cases) {
         HomeScreen screen(nullptr, kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});

@@ -175,7 +175,10 @@ TEST(LaunchAgreementDialog, LaterKeepsTheDialogOpenForTheUser)
 {
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
     int prompts = 0;
-    d->set_startup_update_prompt([&](QWidget*) { ++prompts; return true; });
+    d->set_startup_update_prompt([&](QWidget*) {
+        ++prompts;
+        return true;
+    });
     QTimer::singleShot(30, d.get(), [&] {
         EXPECT_TRUE(d->isVisible());
         d->agree_btn->click();
@@ -188,7 +191,10 @@ TEST(LaunchAgreementDialog, UpdatePromptRunsOnceAndOnlyWhileVisible)
 {
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
     int prompts = 0;
-    d->set_startup_update_prompt([&](QWidget*) { ++prompts; return true; });
+    d->set_startup_update_prompt([&](QWidget*) {
+        ++prompts;
+        return true;
+    });
     d->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(prompts, 1);
@@ -199,7 +205,10 @@ TEST(LaunchAgreementDialog, UpdatePromptRunsOnceAndOnlyWhileVisible)
 
     std::unique_ptr<LaunchAgreementDialog> hidden(make_dialog(1.0));
     int hidden_prompts = 0;
-    hidden->set_startup_update_prompt([&](QWidget*) { ++hidden_prompts; return false; });
+    hidden->set_startup_update_prompt([&](QWidget*) {
+        ++hidden_prompts;
+        return false;
+    });
     hidden->show();
     hidden->hide();  // before the zero-delay timer fires
     QCoreApplication::processEvents();

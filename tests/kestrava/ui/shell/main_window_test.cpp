@@ -60,7 +60,9 @@ struct Answers {
             return yes;
         };
         p.warning_question = p.question;
-        p.information = [this](QWidget*, const QString& title, const QString& text) { notices.push_back({title, text}); };
+        p.information = [this](QWidget*, const QString& title, const QString& text) {
+            notices.push_back({title, text});
+        };
         p.warning = p.information;
         return p;
     }
@@ -142,7 +144,8 @@ TEST(MainWindow, TitleSizesAndMenus)
     ASSERT_EQ(menus.size(), 5);
     const QString e = QString(QChar(0x2026));
     EXPECT_EQ(menus[0]->text(), "&File");
-    EXPECT_EQ(menu_texts(menus[0]->menu()), QStringList({"New Trade" + e, "What IF?" + e, "-", "Trade Journal" + e, "Exit"}));
+    EXPECT_EQ(menu_texts(menus[0]->menu()),
+              QStringList({"New Trade" + e, "What IF?" + e, "-", "Trade Journal" + e, "Exit"}));
     EXPECT_EQ(menus[1]->text(), "&Positions");
     EXPECT_EQ(menu_texts(menus[1]->menu()), QStringList({"Active Trades" + e, "Closed Trades" + e}));
     EXPECT_EQ(menus[2]->text(), "&Reports");
@@ -151,7 +154,7 @@ TEST(MainWindow, TitleSizesAndMenus)
     EXPECT_EQ(menu_texts(menus[3]->menu()), QStringList({"Appearance" + e, "-", "Reset App Data" + e}));
     EXPECT_EQ(menus[4]->text(), "&Help");
     EXPECT_EQ(menu_texts(menus[4]->menu()), QStringList({"Check for Updates" + e, "-", "Explore Vantrelisk" + e,
-                                                          "Vantrelisk Website" + e, "-", "About" + e}));
+                                                         "Vantrelisk Website" + e, "-", "About" + e}));
 
     for (const QString& text : {"New Trade" + e, "What IF?" + e, "Trade Journal" + e, "Active Trades" + e,
                                 "Closed Trades" + e, "Reports & Stats" + e, "Imports & Tools" + e, "Appearance" + e,
@@ -321,7 +324,9 @@ TEST(MainWindow, SiblingLinksWarnWhenTheBrowserCannotOpen)
     ScopedSiteAddress site(TEST_SITE);
     MainWindow win(DEFAULTS);
     std::vector<Box> warnings;
-    win.set_link_warner([&](QWidget*, const QString& title, const QString& text) { warnings.push_back({title, text}); });
+    win.set_link_warner([&](QWidget*, const QString& title, const QString& text) {
+        warnings.push_back({title, text});
+    });
     std::vector<QUrl> opened;
     auto previous = common::set_external_url_opener([&](const QUrl& url) {
         opened.push_back(url);
@@ -346,7 +351,9 @@ TEST(MainWindow, WithoutASiteAddressTheSiblingEntriesAreHiddenAndOpenNothing)
     ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menu_texts(menus[4]->menu()), QStringList({"Check for Updates" + e, "-", "About" + e}));
     std::vector<Box> warnings;
-    win.set_link_warner([&](QWidget*, const QString& title, const QString& text) { warnings.push_back({title, text}); });
+    win.set_link_warner([&](QWidget*, const QString& title, const QString& text) {
+        warnings.push_back({title, text});
+    });
     std::vector<QUrl> opened;
     auto previous = common::set_external_url_opener([&](const QUrl& url) {
         opened.push_back(url);
@@ -419,9 +426,14 @@ namespace {
 
 TEST(AboutDialog, ScaledSizeAndContent)
 {
-    struct Case { double scale; QSize size; int margin; int spacing; };
-    const Case cases[] = {{1.0, {620, 400}, 14, 10}, {1.4, {868, 560}, 19, 14}, {0.8, {496, 320}, 11, 8},
-                          {0.0, {620, 400}, 14, 10}};
+    struct Case {
+        double scale;
+        QSize size;
+        int margin;
+        int spacing;
+    };
+    const Case cases[] = {
+        {1.0, {620, 400}, 14, 10}, {1.4, {868, 560}, 19, 14}, {0.8, {496, 320}, 11, 8}, {0.0, {620, 400}, 14, 10}};
     for (const Case& c : cases) {
         // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
         const QString sheet_before = qApp->styleSheet();
@@ -450,7 +462,8 @@ TEST(AboutDialog, SiteLinesOnlyWithASiteAddress)
         ScopedSiteAddress site(TEST_SITE);
         kestrava::AboutDialog about(kestrava::UiSettings{});
         const QString text = about.browser->toPlainText();
-        EXPECT_TRUE(text.contains("Learn more about Vantrelisk: " + TEST_SITE + "/features.html")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Learn more about Vantrelisk: " + TEST_SITE + "/features.html"))
+            << text.toStdString();
         EXPECT_TRUE(text.contains("Website: " + TEST_SITE));
         EXPECT_TRUE(about.browser->toHtml().contains("href=\"" + TEST_SITE + "/features.html\""));
     }

@@ -64,9 +64,8 @@ void check_fits(QWidget* window, const QString& name, double scale)
     QCoreApplication::processEvents();
     const QRect area = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
-    EXPECT_TRUE(area.contains(frame)) << name.toStdString() << " at " << scale << ": frame "
-                                      << frame.width() << "x" << frame.height() << " on " << area.width()
-                                      << "x" << area.height();
+    EXPECT_TRUE(area.contains(frame)) << name.toStdString() << " at " << scale << ": frame " << frame.width() << "x"
+                                      << frame.height() << " on " << area.width() << "x" << area.height();
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(window) || button->text().isEmpty()) {
             continue;

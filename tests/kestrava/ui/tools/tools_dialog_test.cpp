@@ -32,10 +32,22 @@ T* named(const ToolsDialog& d, const char* name)
     EXPECT_NE(widget, nullptr) << name;
     return widget;
 }
-QTabWidget* tabs(const ToolsDialog& d) { return named<QTabWidget>(d, "toolsTabs"); }
-QPushButton* run_audit_btn(const ToolsDialog& d) { return named<QPushButton>(d, "runAuditButton"); }
-QPushButton* cleanup_btn(const ToolsDialog& d) { return named<QPushButton>(d, "cleanupButton"); }
-QTableWidget* audit_table(const ToolsDialog& d) { return named<QTableWidget>(d, "auditTable"); }
+QTabWidget* tabs(const ToolsDialog& d)
+{
+    return named<QTabWidget>(d, "toolsTabs");
+}
+QPushButton* run_audit_btn(const ToolsDialog& d)
+{
+    return named<QPushButton>(d, "runAuditButton");
+}
+QPushButton* cleanup_btn(const ToolsDialog& d)
+{
+    return named<QPushButton>(d, "cleanupButton");
+}
+QTableWidget* audit_table(const ToolsDialog& d)
+{
+    return named<QTableWidget>(d, "auditTable");
+}
 
 struct Box {
     QString kind;  // "information", "warning", "question"
@@ -181,7 +193,8 @@ TEST_F(ToolsDialogTest, OpensFilledWithEmptyJournalAndScaledSize)
     EXPECT_EQ(tabs(*dialog)->currentIndex(), 0);
     EXPECT_EQ(dialog->subtitle_label()->text(),
               "0 saved trades. Current journal: " + QDir::toNativeSeparators(journal));
-    EXPECT_TRUE(dialog->store_path_text()->text().startsWith("Current journal file:\n" + journal + "\n\nDefault backup folder:\n"));
+    EXPECT_TRUE(dialog->store_path_text()->text().startsWith("Current journal file:\n" + journal +
+                                                             "\n\nDefault backup folder:\n"));
     EXPECT_EQ(dialog->audit_summary_label()->text(), "0 audit issue(s) found.");
     ASSERT_EQ(audit_table(*dialog)->rowCount(), 1);
     EXPECT_EQ(audit_table(*dialog)->item(0, 0)->text(), "No audit issues found.");
@@ -225,9 +238,9 @@ TEST_F(ToolsDialogTest, RestoreTakesSafetyBackupBeforeReplacing)
     write_journal({trade("old", "AAPL", "2024-01-01T00:00:00Z")});
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("backup.json");
-    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
-                                journal_of({trade("new1", "MSFT", "2024-02-01T00:00:00Z"),
-                                            trade("new2", "TSLA", "2024-03-01T00:00:00Z")}))));
+    write_text_file(
+        source, QByteArray::fromStdString(common::dump_json_file_text(journal_of(
+                    {trade("new1", "MSFT", "2024-02-01T00:00:00Z"), trade("new2", "TSLA", "2024-03-01T00:00:00Z")}))));
     auto dialog = open_dialog();
     prompts.open_answers = {source};
     dialog->restore_backup();
@@ -308,7 +321,8 @@ TEST_F(ToolsDialogTest, MergeCountsWithDuplicateIdAndWritesAfterBackup)
     TradeRecord second = first;
     second.notes = QStringLiteral("the later copy");
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(journal_of({updated, first, second}))));
+    write_text_file(source,
+                    QByteArray::fromStdString(common::dump_json_file_text(journal_of({updated, first, second}))));
     auto dialog = open_dialog();
 
     prompts.open_answers = {source};
@@ -406,7 +420,8 @@ TEST_F(ToolsDialogTest, MergeRefusesAJournalWithADamagedTrade)
 
 TEST_F(ToolsDialogTest, CleanupNormalizesAfterYesAndBackup)
 {
-    write_journal({needs_cleanup(trade("a", "AAPL", "2024-01-01T00:00:00Z")), trade("b", "MSFT", "2024-02-01T00:00:00Z")});
+    write_journal(
+        {needs_cleanup(trade("a", "AAPL", "2024-01-01T00:00:00Z")), trade("b", "MSFT", "2024-02-01T00:00:00Z")});
     auto dialog = open_dialog();
 
     prompts.answer_yes = false;
@@ -647,7 +662,11 @@ TEST_F(ToolsDialogTest, TabCardsButtonsAndLayoutSizes)
     EXPECT_FALSE(audit_table(*dialog)->verticalHeader()->isVisible());
     EXPECT_EQ(audit_table(*dialog)->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    struct Case { double scale; int margin; int spacing; };
+    struct Case {
+        double scale;
+        int margin;
+        int spacing;
+    };
     for (const Case& c : {Case{0.8, 9, 8}, Case{1.0, 12, 10}, Case{1.25, 15, 12}}) {
         auto scaled = open_dialog(kestrava::UiSettings{QStringLiteral("dark_graphite"), c.scale});
         EXPECT_EQ(scaled->layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin)) << c.scale;
@@ -663,8 +682,8 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
 {
     write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z")});
     const QString source = tmp.filePath("old_backup.json");
-    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
-                                journal_of({trade("t2", "BBB", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(
+                                common::dump_json_file_text(journal_of({trade("t2", "BBB", "2024-02-01T00:00:00Z")}))));
     std::vector<QStringList> choosers;
     auto dialog = open_dialog();
     common::UiPrompts recorded = prompts.make();
@@ -687,12 +706,12 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
     ASSERT_EQ(choosers.size(), 4u);
     EXPECT_EQ(choosers[0], QStringList({"Select Kestrava Backup", kestrava::default_backup_dir(), json_filter}));
     EXPECT_EQ(choosers[1], QStringList({"Import Kestrava JSON", kestrava::default_export_dir(), json_filter}));
-    EXPECT_EQ(choosers[2], QStringList({"Save Kestrava File",
-                                        QDir(kestrava::default_export_dir()).filePath("kestrava_audit.csv"),
-                                        "CSV files (*.csv);;All files (*)"}));
-    EXPECT_EQ(choosers[3], QStringList({"Save Kestrava File",
-                                        QDir(kestrava::default_export_dir()).filePath("kestrava_backup.json"),
-                                        json_filter}));
+    EXPECT_EQ(choosers[2],
+              QStringList({"Save Kestrava File", QDir(kestrava::default_export_dir()).filePath("kestrava_audit.csv"),
+                           "CSV files (*.csv);;All files (*)"}));
+    EXPECT_EQ(choosers[3],
+              QStringList({"Save Kestrava File", QDir(kestrava::default_export_dir()).filePath("kestrava_backup.json"),
+                           json_filter}));
     ASSERT_EQ(prompts.boxes.size(), 2u);
     EXPECT_EQ(prompts.boxes[0].kind, "question");
     EXPECT_EQ(prompts.boxes[0].title, "Restore Backup");
@@ -703,7 +722,8 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
     EXPECT_EQ(prompts.boxes[1].text, "Kestrava journal restored.");
     EXPECT_EQ(journal_ids(), QStringList({"t2"}));
     EXPECT_TRUE(dialog->changed());
-    EXPECT_EQ(dialog->subtitle_label()->text(), "1 saved trades. Current journal: " + QDir::toNativeSeparators(journal));
+    EXPECT_EQ(dialog->subtitle_label()->text(),
+              "1 saved trades. Current journal: " + QDir::toNativeSeparators(journal));
 }
 
 TEST_F(ToolsDialogTest, MissingJournalTakesNoSafetyBackupAndStillRestoresOrMerges)

@@ -89,7 +89,8 @@ TEST_F(Coordinator, WorkerReportsAFailedCheckAsItsFailureResult)
     EXPECT_FALSE(results[0].checked);
     EXPECT_FALSE(results[0].available);
     // The failure says why.
-    EXPECT_TRUE(results[0].message.startsWith("Update check failed: ValueError: Invalid path")) << results[0].message.toStdString();
+    EXPECT_TRUE(results[0].message.startsWith("Update check failed: ValueError: Invalid path"))
+        << results[0].message.toStdString();
     EXPECT_EQ(results[0].detail, "exception");
 }
 
@@ -104,8 +105,9 @@ TEST_F(Coordinator, ManualCheckFindsDownloadsAndStagesTheUpdate)
     ASSERT_TRUE(pump_until([&] { return shown.size() >= 2; }, 20000));
     EXPECT_EQ(shown[0].kind, "choice:Download Update");
     EXPECT_EQ(shown[0].title, "Update Available");
-    EXPECT_EQ(shown[0].text, "A new version of Kestrava is available.\n\nCurrent version: 1.1.21\nLatest version: 1.1.30"
-                             "\n\nDownload it now and install it next time Kestrava opens?");
+    EXPECT_EQ(shown[0].text,
+              "A new version of Kestrava is available.\n\nCurrent version: 1.1.21\nLatest version: 1.1.30"
+              "\n\nDownload it now and install it next time Kestrava opens?");
     EXPECT_EQ(shown[1].title, "Update Ready");
     EXPECT_EQ(shown[1].text, "Update downloaded. It will be offered next time Kestrava opens.\n\nTarget version: 1.1.30"
                              "\n\nYou will be asked to install it the next time Kestrava opens.");
@@ -137,7 +139,8 @@ TEST_F(Coordinator, ManualCheckReportsUpToDateAndFailures)
     ASSERT_TRUE(pump_until([&] { return shown.size() >= 2 && !c.check_in_progress(); }, 20000));
     EXPECT_EQ(shown[1].kind, "warning");
     EXPECT_EQ(shown[1].title, "Update Check Failed");
-    EXPECT_TRUE(shown[1].text.startsWith("Update check failed: ValueError: Invalid path")) << shown[1].text.toStdString();
+    EXPECT_TRUE(shown[1].text.startsWith("Update check failed: ValueError: Invalid path"))
+        << shown[1].text.toStdString();
 }
 
 TEST_F(Coordinator, ManualCheckOfAServerThatCannotBeReachedOrTrustedSaysItFailed)
@@ -380,7 +383,8 @@ TEST_F(Coordinator, FailedNoticeTextsAndHeartbeatAges)
     c.show_update_status_notice_if_needed();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].text.startsWith("The previous Kestrava update did not complete successfully.\n\n"
-                                         "Please download the latest update from:\n" + TEST_SITE + "\n\n"));
+                                         "Please download the latest update from:\n" +
+                                         TEST_SITE + "\n\n"));
     EXPECT_TRUE(shown[0].text.endsWith("\n\nDetails: Update package digest mismatch."));
 
     upd::write_update_status("pending", "m", "", upd::now_epoch_seconds() - 42.7);

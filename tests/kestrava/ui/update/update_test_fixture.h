@@ -61,7 +61,8 @@ protected:
         const QString path = QDir(upd::update_cache_dir()).filePath(name);
         write_file_checked(path, QByteArray("package ") + version.toUtf8());
         test_support::write_envelope(path, env.key.envelope(test_support::package_payload(path, name, version)));
-        const upd::PendingWriteResult r = upd::write_pending_update(path, QString(), version, QStringLiteral("kestrava"));
+        const upd::PendingWriteResult r =
+            upd::write_pending_update(path, QString(), version, QStringLiteral("kestrava"));
         EXPECT_TRUE(r.ok) << r.message.toStdString();
         return path;
     }
