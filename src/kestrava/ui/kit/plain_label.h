@@ -17,6 +17,13 @@ inline QLabel* plain_label(const QString& text, const char* object_name, QWidget
     return label;
 }
 
+inline QLabel* plain_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 // A journal text (symbol, strategy name, note) in one line: elided to the room it gets, with the
 // whole text as tool tip, so that no length of it widens the window.
 inline QLabel* elided_label(const QString& text, const char* object_name, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_builder_page.h"
 
+#include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/scenarios/dual_path_basket.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "kestrava/scenarios/dual_path_thesis.h"
@@ -27,13 +28,6 @@ namespace kestrava {
 using namespace dual_path;
 
 namespace {
-
-QLabel* plain_label(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QDoubleSpinBox* money_spin(double value, QWidget* parent)
 {

@@ -1,5 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 
+#include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/scenarios/dual_path_window_size.h"
 #include "kestrava/ui/kit/external_link.h"
@@ -29,17 +30,6 @@
 namespace kestrava {
 
 using namespace dual_path;
-
-namespace {
-
-QLabel* plain_label(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-}  // namespace
 
 DualPathDialogServices DualPathDialogServices::live()
 {

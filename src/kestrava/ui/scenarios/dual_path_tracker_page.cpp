@@ -1,5 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_tracker_page.h"
 
+#include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/scenarios/dual_path_display.h"
 #include "kestrava/scenarios/dual_path_lane_html.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
@@ -28,13 +29,6 @@ using namespace dual_path;
 namespace {
 
 const QString kNoRecord = QStringLiteral("<p>No record selected.</p>");
-
-QLabel* plain_label(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // A narrow card wraps its footer between a sign and the dollar sign ("Options +" / "$1,069"):
 // an invisible word joiner keeps each signed amount on one line.
