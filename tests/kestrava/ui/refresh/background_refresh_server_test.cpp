@@ -2,6 +2,7 @@
 // quote service, many trades on few symbols, re-marked by the journal's own refresh function.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
