@@ -192,20 +192,7 @@ private:
     }
 
     // A line break followed by exactly `depth` levels of indentation.
-    bool line(int depth)
-    {
-        const size_t width = static_cast<size_t>(2 * depth);
-        if (p_ + 1 + width > s_.size() || s_[p_] != '\n') {
-            return false;
-        }
-        for (size_t i = 1; i <= width; ++i) {
-            if (s_[p_ + i] != ' ') {
-                return false;
-            }
-        }
-        p_ += 1 + width;
-        return true;
-    }
+    bool line(int depth) { return skip_json_file_line(s_, p_, depth); }
 
     bool container(int depth, char close, bool members)
     {
@@ -265,6 +252,21 @@ bool scan_json_file_string(std::string_view text, size_t& pos, std::string_view&
         return false;
     }
     pos = scanner.pos();
+    return true;
+}
+
+bool skip_json_file_line(std::string_view text, size_t& pos, int depth)
+{
+    const size_t width = static_cast<size_t>(2 * depth);
+    if (pos + 1 + width > text.size() || text[pos] != '\n') {
+        return false;
+    }
+    for (size_t i = 1; i <= width; ++i) {
+        if (text[pos + i] != ' ') {
+            return false;
+        }
+    }
+    pos += 1 + width;
     return true;
 }
 

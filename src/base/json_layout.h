@@ -14,6 +14,10 @@ namespace common {
 // that passes is read by parse_json_text without error.
 bool skip_json_file_value(std::string_view text, size_t& pos, int depth);
 
+// Whether text[pos...] is a line break followed by exactly `depth` levels of the layout's
+// indentation; on success `pos` is moved past them.
+bool skip_json_file_line(std::string_view text, size_t& pos, int depth);
+
 // The raw characters of the string that text[pos] opens (between its quotes, escapes as written)
 // when it is valid in the file layout; `pos` is moved past the closing quote. False otherwise.
 bool scan_json_file_string(std::string_view text, size_t& pos, std::string_view& raw);

@@ -56,20 +56,7 @@ public:
         return true;
     }
 
-    bool line(int depth)
-    {
-        const size_t width = static_cast<size_t>(2 * depth);
-        if (p_ + 1 + width > s_.size() || s_[p_] != '\n') {
-            return false;
-        }
-        for (size_t i = 1; i <= width; ++i) {
-            if (s_[p_ + i] != ' ') {
-                return false;
-            }
-        }
-        p_ += 1 + width;
-        return true;
-    }
+    bool line(int depth) { return common::skip_json_file_line(s_, p_, depth); }
 
     bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
 
