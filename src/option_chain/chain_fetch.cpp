@@ -20,7 +20,7 @@ struct FetchJob {
     FetchJob(quote::QuoteClient& client_, const std::string& symbol_, const std::vector<std::string>& expirations_,
              Clock::time_point deadline_, const std::atomic<bool>* cancel_)
         : client(client_), symbol(symbol_), expirations(expirations_), deadline(deadline_), cancel(cancel_),
-          answers(expirations_.size())
+          answers(expirations_.size()), ready(expirations_.size(), 0)
     {}
 
     quote::QuoteClient& client;
@@ -30,6 +30,8 @@ struct FetchJob {
     const std::atomic<bool>* cancel;
 
     std::vector<FetchedChain> answers;
+    // answers[i] is complete (guarded by mutex).
+    std::vector<char> ready;
     std::atomic<std::size_t> next{0};
     // Set by the waiting thread when its own limits say stop; the workers' requests honour it.
     std::atomic<bool> stop{false};
@@ -65,6 +67,13 @@ void fetch_one(FetchJob& job, std::size_t index)
     }
 }
 
+void mark_ready(FetchJob& job, std::size_t index)
+{
+    const std::lock_guard<std::mutex> lock(job.mutex);
+    job.ready[index] = 1;
+    job.done.notify_all();
+}
+
 void work(FetchJob& job)
 {
     {
@@ -79,9 +88,10 @@ void work(FetchJob& job)
             }
             if (job.stopped()) {
                 job.answers[index].error = stop_reason(job);
-                continue;  // every later expiration gets the same reason
+            } else {
+                fetch_one(job, index);
             }
-            fetch_one(job, index);
+            mark_ready(job, index);  // after a stop every later expiration gets the same reason
         }
     }
     const std::lock_guard<std::mutex> lock(job.mutex);
@@ -91,15 +101,18 @@ void work(FetchJob& job)
 
 }  // namespace
 
-std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::string& symbol,
-                                       const std::vector<std::string>& expirations, Clock::time_point deadline,
-                                       const std::atomic<bool>* cancel, int max_parallel)
+void fetch_chains(quote::QuoteClient& client, const std::string& symbol, const std::vector<std::string>& expirations,
+                  Clock::time_point deadline, const std::atomic<bool>* cancel, const ChainReceiver& receive,
+                  int max_parallel)
 {
     // The calling thread's own limits hold for the requests made on its behalf.
     if (const auto outer = net::scope_deadline()) {
         deadline = std::min(deadline, *outer);
     }
     FetchJob job(client, symbol, expirations, deadline, cancel);
+    if (net::scope_cancelled()) {
+        job.stop = true;  // the caller is stopped already: no request is made for it
+    }
     const std::size_t threads = std::min(expirations.size(), static_cast<std::size_t>(std::max(1, max_parallel)));
     std::vector<std::thread> workers;
     workers.reserve(threads);
@@ -117,13 +130,38 @@ std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::st
             break;
         }
     }
-    if (workers.empty()) {
-        ++job.running;
+    if (workers.empty() && !expirations.empty()) {
+        {
+            const std::lock_guard<std::mutex> lock(job.mutex);
+            ++job.running;
+        }
         work(job);
     }
+    // Answers are handed over in order while the workers go on; a failing receiver stops them.
+    std::exception_ptr failure;
     {
         std::unique_lock<std::mutex> lock(job.mutex);
-        while (job.running > 0) {
+        std::size_t delivered = 0;
+        while (delivered < expirations.size() || job.running > 0) {
+            if (delivered < expirations.size() && job.ready[delivered] && !failure) {
+                FetchedChain answer = std::move(job.answers[delivered]);
+                const std::size_t index = delivered++;
+                lock.unlock();
+                try {
+                    receive(index, std::move(answer));
+                } catch (...) {
+                    failure = std::current_exception();  // thrown on below, once the workers have ended
+                    job.stop = true;
+                }
+                lock.lock();
+                continue;
+            }
+            if (failure) {
+                delivered = expirations.size();
+            }
+            if (delivered >= expirations.size() && job.running == 0) {
+                break;
+            }
             job.done.wait_for(lock, std::chrono::milliseconds(20));
             if (net::scope_cancelled()) {
                 job.stop = true;
@@ -133,7 +171,20 @@ std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::st
     for (std::thread& t : workers) {
         t.join();
     }
-    return std::move(job.answers);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::string& symbol,
+                                       const std::vector<std::string>& expirations, Clock::time_point deadline,
+                                       const std::atomic<bool>* cancel, int max_parallel)
+{
+    std::vector<FetchedChain> answers(expirations.size());
+    fetch_chains(
+        client, symbol, expirations, deadline, cancel,
+        [&answers](std::size_t index, FetchedChain&& answer) { answers[index] = std::move(answer); }, max_parallel);
+    return answers;
 }
 
 }  // namespace option_chain

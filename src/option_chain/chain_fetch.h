@@ -9,6 +9,8 @@
 // whose request failed, has no chain and carries the reason.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,17 @@ struct FetchedChain {
     std::optional<quote::OptionChain> chain;
     std::string error;  // why there is no chain
 };
+
+// Receives the answer of expirations[index] on the calling thread; indexes come in order.
+using ChainReceiver = std::function<void(std::size_t index, FetchedChain&& answer)>;
+
+// Hands each answer to `receive` as soon as it and every answer before it are in, so that the
+// caller works on the first chains while the later ones are still on the way. Returns once every
+// answer has been handed over. An exception from `receive` stops the requests not yet made and
+// is thrown on once the workers have ended.
+void fetch_chains(quote::QuoteClient& client, const std::string& symbol, const std::vector<std::string>& expirations,
+                  std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel,
+                  const ChainReceiver& receive, int max_parallel = PARALLEL_CHAIN_REQUESTS);
 
 // One answer per expiration, in the order of `expirations`.
 std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::string& symbol,

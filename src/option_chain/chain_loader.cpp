@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "base/text_format.h"
@@ -130,6 +132,62 @@ std::optional<double> underlying_price_of(quote::QuoteClient& client, const std:
     return std::nullopt;
 }
 
+// The spot quote, asked on a thread of its own while the caller asks for the expiration list:
+// the two answers do not depend on each other, and one after the other the load waited for both
+// in turn. The thread's requests end by the load's deadline, at its cancel, and at a cancel of
+// the caller's own scope (noticed while waiting); leaving the scope early stops and joins it.
+class SpotLookup {
+public:
+    SpotLookup(quote::QuoteClient& client, const std::string& symbol, Clock::time_point deadline,
+               const std::atomic<bool>* cancel)
+    {
+        if (const auto outer = net::scope_deadline()) {
+            deadline = std::min(deadline, *outer);
+        }
+        auto lookup = [this, &client, symbol, deadline, cancel] {
+            const net::RequestScope load_limits(deadline, cancel);
+            const net::RequestScope stop_limit(deadline, &stop_);
+            return underlying_price_of(client, symbol);
+        };
+        try {
+            answer_ = std::async(std::launch::async, lookup);
+        } catch (const std::system_error& e) {
+            // No thread to spare: asked here, before the expiration list.
+            std::fprintf(stderr, "[analyzer.options_data] spot quote asked in turn: %s\n", e.what());
+            inline_answer_ = underlying_price_of(client, symbol);
+        }
+    }
+
+    ~SpotLookup()
+    {
+        if (answer_.valid()) {
+            stop_ = true;
+            answer_.wait();
+        }
+    }
+
+    SpotLookup(const SpotLookup&) = delete;
+    SpotLookup& operator=(const SpotLookup&) = delete;
+
+    std::optional<double> wait()
+    {
+        if (!answer_.valid()) {
+            return inline_answer_;
+        }
+        while (answer_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (net::scope_cancelled()) {
+                stop_ = true;
+            }
+        }
+        return answer_.get();  // underlying_price_of never throws
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::future<std::optional<double>> answer_;
+    std::optional<double> inline_answer_;
+};
+
 }  // namespace
 
 ChainResult load_options_chain_year_from_quote_service(const std::string& symbol, const ChainLoadOptions& options,
@@ -161,23 +219,28 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
         throw std::runtime_error("A quote service client is required for load_options_chain_year(); none is set up.");
     }
 
-    std::optional<double> underlying_price;
+    std::optional<SpotLookup> spot;
     if (!watch.stopped()) {
-        underlying_price = underlying_price_of(*client, sym);
+        spot.emplace(*client, sym, watch.deadline_or_far(), watch.cancel_flag());
     }
+    const QDate today = options.today.value_or(QDate::currentDate());
+    const QDate horizon = today.addDays(options.days_ahead);
+
+    // The expiration list is asked while the spot quote is on its way.
+    std::optional<quote::Result<quote::OptionExpirations>> asked;
+    if (!watch.stopped()) {
+        asked.emplace(client->option_expirations(sym));
+    }
+    const std::optional<double> underlying_price = spot ? spot->wait() : std::nullopt;
     guarded_log([&] {
         if (log) {
             log->debug("Underlying spot: {}", py_float(underlying_price));
         }
     });
-
-    const QDate today = options.today.value_or(QDate::currentDate());
-    const QDate horizon = today.addDays(options.days_ahead);
-
-    if (watch.stopped()) {
+    if (!asked) {
         throw std::runtime_error("Could not load options expirations for " + sym + ": " + watch.reason());
     }
-    const auto listed = client->option_expirations(sym);
+    const auto& listed = *asked;
     if (!listed) {
         throw std::runtime_error("Could not load options expirations for " + sym + ": " + listed.error());
     }
@@ -234,26 +297,25 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
         wanted_dte.push_back(static_cast<int>(dte));
     }
 
-    // Fetched side by side, built into rows in the order listed: the rows come out as a load of
-    // one request after another gives them. An expiration the load no longer reaches is a chain
-    // it failed to fetch.
-    std::vector<FetchedChain> fetched =
-        fetch_chains(*client, sym, wanted, watch.deadline_or_far(), watch.cancel_flag());
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (!fetched[i].chain) {
-            ++stats.exp_chain_fail;
-            guarded_log([&] {
-                if (log) {
-                    log->warn("option_chain failed: symbol={} exp={}", sym, wanted[i]);
-                    log->debug("option_chain failure reason: {}", fetched[i].error);
-                }
-            });
-            continue;
-        }
-        ++stats.exp_processed;
-        builder.add_expiration(wanted[i], wanted_dte[i], *fetched[i].chain);
-        fetched[i].chain.reset();  // rows are built: the chain's memory goes now
-    }
+    // Fetched side by side and built into rows in the order listed as the answers come in: the
+    // rows come out as a load of one request after another gives them, and the building of the
+    // first chains overlaps the fetching of the later ones. An expiration the load no longer
+    // reaches is a chain it failed to fetch.
+    fetch_chains(*client, sym, wanted, watch.deadline_or_far(), watch.cancel_flag(),
+                 [&](std::size_t i, FetchedChain&& fetched) {
+                     if (!fetched.chain) {
+                         ++stats.exp_chain_fail;
+                         guarded_log([&] {
+                             if (log) {
+                                 log->warn("option_chain failed: symbol={} exp={}", sym, wanted[i]);
+                                 log->debug("option_chain failure reason: {}", fetched.error);
+                             }
+                         });
+                         return;
+                     }
+                     ++stats.exp_processed;
+                     builder.add_expiration(wanted[i], wanted_dte[i], *fetched.chain);
+                 });
 
     ChainResult result;
     result.symbol = sym;

@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "net/request_scope.h"
 #include "option_chain/chain_fetch.h"
@@ -61,10 +66,16 @@ public:
                                       "quote-" + symbol + ".json");
         server_.set_handler([this](const FakeQuoteServer::Request& req) -> std::optional<FakeQuoteServer::Response> {
             if (req.path != options_path_) {
+                if (quote_hook_ && req.path == "/v7/finance/quote") {
+                    quote_hook_();
+                }
                 return std::nullopt;
             }
             const std::string date = req.param("date");
             if (date.empty()) {
+                if (list_hook_) {
+                    list_hook_();
+                }
                 return FakeQuoteServer::Response::json(body_);
             }
             if (hang_chains_) {
@@ -83,6 +94,10 @@ public:
     void hang_chains() { hang_chains_ = true; }
     // Runs on the server's connection thread before a chain is answered (set before any load).
     void on_chain(std::function<void(long long epoch)> hook) { chain_hook_ = std::move(hook); }
+    // Run on the connection thread before the spot quote and the expiration list are answered
+    // (set before any load).
+    void on_quote(std::function<void()> hook) { quote_hook_ = std::move(hook); }
+    void on_list(std::function<void()> hook) { list_hook_ = std::move(hook); }
     FakeQuoteServer& server() { return server_; }
     std::shared_ptr<quote::HttpQuoteClient> client(long total_timeout_ms = 5000)
     {
@@ -94,12 +109,16 @@ public:
     }
 
 private:
-    FakeQuoteServer server_;
     Json body_;
     std::string options_path_;
     bool ready_ = false;
     std::atomic<bool> hang_chains_{false};
     std::function<void(long long)> chain_hook_;
+    std::function<void()> quote_hook_;
+    std::function<void()> list_hook_;
+    // Last, so that it goes first: its connection threads end before the answers and hooks they
+    // read do.
+    FakeQuoteServer server_;
 };
 
 class ChainLoaderServerTest : public ::testing::Test {
@@ -332,6 +351,104 @@ TEST_F(ChainLoaderServerTest, CallersRequestScopeStopsTheParallelFetch)
     }
     EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(1500));
     EXPECT_EQ(result.load_stats->exp_chain_fail, 4);
+}
+
+// The spot quote and the expiration list do not wait for each other: the quote is still
+// unanswered when the list is asked for, and the load still has its spot.
+TEST_F(ChainLoaderServerTest, SpotQuoteAndExpirationListAreAskedTogether)
+{
+    ChainServer served;
+    ASSERT_TRUE(served.ready());
+    std::mutex mutex;
+    std::condition_variable listed;
+    bool list_asked = false;
+    bool list_asked_during_quote = false;
+    served.on_list([&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        list_asked = true;
+        listed.notify_all();
+    });
+    served.on_quote([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        list_asked_during_quote = listed.wait_for(lock, std::chrono::seconds(3), [&] { return list_asked; });
+    });
+    const auto result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client());
+    EXPECT_TRUE(list_asked_during_quote);
+    EXPECT_EQ(result.underlying_price, 538.15);
+    EXPECT_EQ(result.load_stats->exp_processed, 4);
+}
+
+// A spot quote that never answers holds the load no longer than its deadline or the caller's
+// cancel: the load ends promptly, without a spot and without the chains it no longer reaches.
+TEST_F(ChainLoaderServerTest, SilentSpotQuoteStopsWithTheLoad)
+{
+    ChainServer served;
+    ASSERT_TRUE(served.ready());
+    served.server().set_route("/v7/finance/quote", FakeQuoteServer::Response::hang());
+    using Clock = std::chrono::steady_clock;
+
+    auto timed = options(30);
+    timed.deadline = std::chrono::milliseconds(300);
+    auto start = Clock::now();
+    const auto late = load_options_chain_year_from_quote_service("QQQ", timed, served.client(20000));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(late.underlying_price);
+    EXPECT_EQ(late.load_stats->exp_chain_fail, 4);
+
+    std::atomic<bool> closing{false};
+    std::thread closer([&closing] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        closing = true;
+    });
+    start = Clock::now();
+    ChainResult cancelled;
+    {
+        const net::RequestScope window(std::chrono::milliseconds(60000), &closing);
+        cancelled = load_options_chain_year_from_quote_service("QQQ", options(30), served.client(20000));
+    }
+    closer.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(cancelled.underlying_price);
+    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 4);
+}
+
+// The chains are handed over in the order asked while the later ones are still on the way; a
+// receiver that fails stops the fetch and its exception comes back to the caller.
+TEST_F(ChainLoaderServerTest, FetchHandsChainsOverInOrderAndPassesOnAFailure)
+{
+    std::atomic<int> answered{0};
+    ChainServer served;
+    ASSERT_TRUE(served.ready());
+    const std::vector<std::string> dates = {"2025-02-24", "2025-02-28", "2025-03-07",
+                                            "2025-03-21", "2025-04-17", "2025-06-20"};
+    const long long last = test_support::utc_epoch(QDate(2025, 6, 20));
+    served.on_chain([&](long long epoch) {
+        if (epoch == last) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last one comes late
+        }
+        ++answered;
+    });
+    const auto client = served.client();
+    const auto far = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::size_t> order;
+    int answered_when_first_handed = -1;
+    fetch_chains(*client, "QQQ", dates, far, nullptr, [&](std::size_t index, FetchedChain&& fetched) {
+        if (order.empty()) {
+            answered_when_first_handed = answered.load();
+        }
+        order.push_back(index);
+        EXPECT_TRUE(fetched.chain) << fetched.error;
+    });
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_LT(answered_when_first_handed, 6);  // the first chain came before the slow last one
+
+    EXPECT_THROW(fetch_chains(*client, "QQQ", dates, far, nullptr,
+                              [](std::size_t index, FetchedChain&&) {
+                                  if (index == 1) {
+                                      throw std::runtime_error("no memory for rows");
+                                  }
+                              }),
+                 std::runtime_error);
 }
 
 // Whatever option chains the recorded folder holds load whole: every listed expiration is
