@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,17 +115,36 @@ int main(int argc, char** argv)
     const Json quote_block = recorded->body["optionChain"]["result"][0].value("quote", Json::object());
     const Json quote_answer = {{"quoteResponse", {{"result", Json::array({quote_block})}, {"error", nullptr}}}};
     test_support::SyntheticMarket market;
+    // Each answer is written out once and then served as text, as a real service serves what it
+    // holds: otherwise every request costs the server a copy and a dump of the whole chain in this
+    // very process, which the loader's parallel requests pay side by side with their own work and
+    // Python's one after the other.
+    std::mutex answers_mutex;
+    std::map<std::string, std::string> answers;
+    auto served = [&](const std::string& key, const std::function<Json()>& make) {
+        FakeQuoteServer::Response response;
+        const std::lock_guard<std::mutex> lock(answers_mutex);
+        auto it = answers.find(key);
+        if (it == answers.end()) {
+            it = answers.emplace(key, make().dump()).first;
+        }
+        response.body = it->second;
+        return response;
+    };
     server.set_handler([&](const FakeQuoteServer::Request& r) -> std::optional<FakeQuoteServer::Response> {
         if (r.path == "/v7/finance/quote") {
-            return FakeQuoteServer::Response::json(quote_answer);
+            return served("quote", [&] { return quote_answer; });
         }
         if (r.path == options_path) {
             // The recorded chain under whichever expiration is asked for.
-            Json body = recorded->body;
-            if (!r.param("date").empty()) {
-                body["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(r.param("date"));
-            }
-            return FakeQuoteServer::Response::json(body);
+            const std::string date = r.param("date");
+            return served("options " + date, [&] {
+                Json body = recorded->body;
+                if (!date.empty()) {
+                    body["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(date);
+                }
+                return body;
+            });
         }
         return market.chart_answer(r);
     });

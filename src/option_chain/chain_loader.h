@@ -4,9 +4,10 @@
 // rows sorted by expiration, type (calls first) and strike. Progress goes to the options data log.
 //
 // A load blocks its caller and keeps nothing between calls, so it may run on a worker thread.
-// The chains of the expirations are fetched side by side (chain_fetch: a few threads of the
-// load's own) and built into rows in the order listed, so the result is the one a load of one
-// request after another gives. A cancel flag and a total deadline stop it, a request in flight
+// The spot quote is asked on a thread of the load's own while the expiration list is fetched;
+// the chains of the expirations are then fetched side by side (chain_fetch: a few threads of the
+// load's own) and built into rows in the order listed as they come in, so the result is the one
+// a load of one request after another gives. A cancel flag and a total deadline stop it, a request in flight
 // included (the requests of a load run under a net::RequestScope, on every thread it uses, and
 // the caller's own scope holds for them too); expirations not reached then count as chain
 // failures.
