@@ -49,13 +49,14 @@ void JournalLiveRefresh::shutdown()
     controller_->shutdown();
 }
 
-void JournalLiveRefresh::refresh_visible(const std::vector<TradeRecord>& visible)
+void JournalLiveRefresh::refresh_visible(const std::vector<const TradeRecord*>& visible)
 {
     std::vector<TradeRecord> copies;
-    for (const TradeRecord& trade : visible) {
+    copies.reserve(visible.size());
+    for (const TradeRecord* trade : visible) {
         // A copy shares its snapshots with the window's record until the refresh changes them.
-        if (normalize_status(trade.status) != QLatin1String(CLOSED_STATUS)) {
-            copies.push_back(trade);
+        if (normalize_status(trade->status) != QLatin1String(CLOSED_STATUS)) {
+            copies.push_back(*trade);
         }
     }
     const size_t n = copies.size();

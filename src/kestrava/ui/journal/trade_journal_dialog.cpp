@@ -499,7 +499,14 @@ void TradeJournalDialog::open_market_view()
 
 void TradeJournalDialog::refresh_visible_live_values()
 {
-    live_->refresh_visible(filtered_trades());
+    // The visible trades by address: the refresh copies only those it re-marks.
+    std::vector<const TradeRecord*> visible;
+    const int rows = proxy_->rowCount();
+    visible.reserve(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        visible.push_back(&trades_.at(static_cast<size_t>(proxy_->source_row(r))));
+    }
+    live_->refresh_visible(visible);
 }
 
 void TradeJournalDialog::refresh_current_trade_live()

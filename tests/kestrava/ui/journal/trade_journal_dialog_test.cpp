@@ -278,6 +278,22 @@ TEST(TradeJournalDialog, LiveRefreshWaitingOnTheNetworkLeavesTheGlobalPoolToPain
     ASSERT_TRUE(common::network_pool()->waitForDone(10000));
 }
 
+TEST(TradeJournalDialog, ARowOfADuplicatedIdShowsTheFirstStoredTrade)
+{
+    // The store's lookup by id answers the first trade of an id; the table's rows agree with it.
+    Fixture f;
+    TradeRecord first = stock("dup", "AAPL", "2025-01-03T10:00:00Z");
+    TradeRecord second = stock("dup", "MSFT", "2025-01-02T10:00:00Z");
+    f.store.save_trades({first, second});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(settled(d));
+    ASSERT_EQ(d.table()->model()->rowCount(), 2);
+    d.select_trade_id("dup");
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.current_trade()->symbol, f.store.get_trade("dup")->symbol);
+    EXPECT_EQ(d.table()->currentIndex().row(), 0);
+}
+
 TEST(TradeJournalDialog, FailedLookupKeepsStoredValues)
 {
     Fixture f;
