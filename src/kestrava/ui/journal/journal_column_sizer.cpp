@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -59,6 +60,8 @@ void JournalColumnSizer::fit()
     option.widget = table_;
     option.features = QStyleOptionViewItem::HasDisplay;
     QAbstractItemDelegate* delegate = table_->itemDelegate();
+    measured_font_ = table_->font();
+    measured_style_ = table_->style();
     for (int c = 0; c < source_->columnCount(); ++c) {
         if (c == stretch_column_) {
             continue;
@@ -74,8 +77,10 @@ void JournalColumnSizer::fit()
 bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
 {
     // The style sheet gives the table its font only when it is polished.
-    if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-                              event->type() == QEvent::Polish)) {
+    if (watched == table_ &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+         event->type() == QEvent::Polish) &&
+        (table_->font() != measured_font_ || table_->style() != measured_style_.data())) {
         fit();
     }
     return QObject::eventFilter(watched, event);

@@ -82,7 +82,7 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
 std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& trades)
 {
     // Below this many rows a helper thread costs more than it saves.
-    constexpr size_t kRowsPerSlice = 4000;
+    constexpr size_t kRowsPerSlice = 1000;
     constexpr size_t kMostSlices = 4;
     const size_t count = trades.size();
     std::vector<JournalRow> rows(count);
