@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -50,6 +51,18 @@ JournalColumnSizer::JournalColumnSizer(QTableView* table, const QAbstractItemMod
 
 void JournalColumnSizer::fit()
 {
+    // Before the table is polished its style sheet font is not applied yet. Polishing it now
+    // sends the Polish event, which measures once with the right font (eventFilter).
+    if (!table_->testAttribute(Qt::WA_WState_Polished) && !polishing_) {
+        measured_ = false;
+        polishing_ = true;
+        table_->ensurePolished();
+        polishing_ = false;
+        if (measured_) {
+            return;
+        }
+    }
+    measured_ = true;
     QHeaderView* header = table_->horizontalHeader();
     const int cap = common::content_column_cap(table_);
     const std::vector<int> rows = sample_rows(source_->rowCount());
@@ -67,8 +80,15 @@ void JournalColumnSizer::fit()
             continue;
         }
         int width = header->sectionSizeHint(c);
+        // Cells repeat (types, statuses, dates, symbols): each text is measured once.
+        QSet<QString> measured;
         for (const int r : rows) {
-            width = std::max(width, delegate->sizeHint(option, source_->index(r, c)).width());
+            const QModelIndex index = source_->index(r, c);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (!measured.contains(text)) {
+                measured.insert(text);
+                width = std::max(width, delegate->sizeHint(option, index).width());
+            }
         }
         header->resizeSection(c, std::min(width, cap));
     }
@@ -80,7 +100,7 @@ bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
     if (watched == table_ &&
         (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
          event->type() == QEvent::Polish) &&
-        (table_->font() != measured_font_ || table_->style() != measured_style_.data())) {
+        (!measured_ || table_->font() != measured_font_ || table_->style() != measured_style_.data())) {
         fit();
     }
     return QObject::eventFilter(watched, event);

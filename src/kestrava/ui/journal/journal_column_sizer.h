@@ -34,6 +34,8 @@ private:
     int stretch_column_;
     // What the last fit measured with: a polish or style event that changes neither measures
     // nothing new (a window gets several of them before its first paint).
+    bool measured_ = false;
+    bool polishing_ = false;
     QFont measured_font_;
     QPointer<QStyle> measured_style_;
 };
