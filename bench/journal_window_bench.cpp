@@ -256,6 +256,8 @@ int click_once(int& argc, char** argv, const QString& path)
     }
     std::printf("%.3f %d\n", watch.ms, watch.rows);
     std::fflush(stdout);
+    // The quick exit below runs no destructor: the data folder (a journal copy) goes first.
+    data.remove();
     std::_Exit(0);
 }
 
