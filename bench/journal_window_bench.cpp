@@ -3,37 +3,57 @@
 //
 // First the Google Benchmark cases: opening the window (read, table rows, filters, first
 // selection) and one keystroke in its search field. Then the goals, each with PASS or FAIL:
-// - open: from the window's construction to the first paint of its table with rows, in a fresh
-//   process per run, as a ratio to Python's json.load of the same file (timed inside python3,
-//   alternately with ours in the same run); goal <= 0.25. The store's own read, also in a fresh
-//   process, is printed beside it, and the window's part (open minus read).
-// - keystroke: typing into the search field of an open 50,000-trade window, each key timed
-//   until the table has painted; goal: median <= 50 ms and no key over 100 ms.
+// - open: the path a user takes. A fresh process starts as the program does, shows the main
+//   window and waits until its home screen has read the journal and filled its metric cards;
+//   then the home screen's journal button is clicked and the time runs until the journal
+//   window's table has painted its rows. Set as a ratio against Python's json.load of the same
+//   file (timed inside python3, alternately with ours in the same run); goal <= 0.25.
+//   Beside it, labelled as information, the cold figure: the window alone in a fresh process,
+//   including the store's first read, and that read by itself.
+// - keystroke: typing into the search field of an open window, each key timed until the table
+//   has painted; goal: median <= 50 ms and no key over 100 ms.
+// The market panels fetch from an in-memory quote service that answers after a delay, as over
+// the network (a slow one while typing), so that work waiting on the network is not free.
 //
 // Run: make bench   (or QT_QPA_PLATFORM=offscreen build/bin/journal_window_bench; add
 // --benchmark_filter=NONE for the goals alone)
-// The child runs: journal_window_bench --open-once <journal>  /  --read-once <journal>
+// The child runs: journal_window_bench --click-once <journal>  /  --open-once <journal>  /
+// --read-once <journal>; --make-journal <count> <path> writes a bench journal for profiling by hand.
 #include "kestrava/app/allocator_tuning.h"
+#include "kestrava/app/ui_settings.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
+#include "kestrava/ui/settings/app_style_apply.h"
+#include "kestrava/ui/shell/home_screen.h"
+#include "kestrava/ui/shell/main_window.h"
+#include "quote/quote_client.h"
+#include "shared/app_logging.h"
+#include "shared/widgets/window_screen_guard.h"
+#include "support/bench_quotes.h"
 #include "support/bench_trades.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -68,6 +88,30 @@ Journal& journal_of(int count)
     }
     return *slot;
 }
+
+// The bench quote service answering after `delay_ms`, as over the network.
+class DelayedQuoteClient : public bench::BenchQuoteClient {
+public:
+    explicit DelayedQuoteClient(int delay_ms) : delay_ms_(delay_ms) {}
+    quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override
+    {
+        QThread::msleep(static_cast<unsigned long>(delay_ms_));
+        return BenchQuoteClient::history(symbol, request);
+    }
+    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override
+    {
+        QThread::msleep(static_cast<unsigned long>(delay_ms_));
+        return BenchQuoteClient::fast_quote(symbol);
+    }
+    quote::Result<Json> company_info(const std::string& symbol) override
+    {
+        QThread::msleep(static_cast<unsigned long>(delay_ms_));
+        return BenchQuoteClient::company_info(symbol);
+    }
+
+private:
+    int delay_ms_;
+};
 
 // No dialogs; a market lookup takes a while, as over the network, and finds nothing. The window's
 // own work is what is timed.
@@ -137,6 +181,86 @@ int open_once(const QString& path)
     return 0;
 }
 
+// Sees the first paint of a journal window's table with rows; the moment is taken once that
+// paint pass is over, and the window is then closed.
+class RowsPaintWatch : public QObject {
+public:
+    bool painted = false;
+    int rows = 0;
+    QElapsedTimer* timer = nullptr;
+    double ms = 0.0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || painted) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* dialog = widget != nullptr ? qobject_cast<TradeJournalDialog*>(widget->window()) : nullptr;
+        if (dialog == nullptr || watched != dialog->table()->viewport() || dialog->table()->model()->rowCount() == 0) {
+            return false;
+        }
+        painted = true;
+        rows = dialog->table()->model()->rowCount();
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            ms = static_cast<double>(timer->nsecsElapsed()) / 1e6;
+            dialog->reject();
+        });
+        return false;
+    }
+};
+
+// The program's start as far as the main window, over a copy of `path` in a data folder of its
+// own (a read may settle trades and write the file); then the click on the journal button.
+int click_once(int& argc, char** argv, const QString& path)
+{
+    QTemporaryDir data;
+    if (!QFile::copy(path, QDir(data.path()).filePath(QStringLiteral("trade_journal.json")))) {
+        std::fprintf(stderr, "cannot copy the journal\n");
+        return 1;
+    }
+    qputenv("KESTRAVA_DATA_DIR", data.path().toUtf8());
+    common::setup_logging();
+    ensure_ui_settings_exists();
+    QApplication app(argc, argv);
+    common::install_window_screen_guard(&app);
+    const UiSettings settings = load_ui_settings();
+    apply_app_style(&app, settings);
+    quote::set_default_client(std::make_shared<DelayedQuoteClient>(300));
+
+    MainWindow window(settings);
+    window.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!window.home_screen()->metrics_ready() && wait.elapsed() < 600000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    const QList<QPushButton*> buttons = window.home_screen()->action_buttons(HomeAction::Journal);
+    if (!window.home_screen()->metrics_ready() || buttons.isEmpty()) {
+        std::fprintf(stderr, "the home screen did not fill its metrics\n");
+        return 1;
+    }
+    RowsPaintWatch watch;
+    QElapsedTimer timer;
+    watch.timer = &timer;
+    app.installEventFilter(&watch);
+    timer.start();
+    buttons.first()->click();  // runs the journal window until the watch closes it
+    app.removeEventFilter(&watch);
+    if (!watch.painted) {
+        std::fprintf(stderr, "the journal window painted no rows\n");
+        return 1;
+    }
+    std::printf("%.3f %d\n", watch.ms, watch.rows);
+    std::fflush(stdout);
+    // The quick exit below runs no destructor: the data folder (a journal copy) goes first.
+    data.remove();
+    std::_Exit(0);
+}
+
 int read_once(const QString& path)
 {
     TradeStore store = bench_store(path);
@@ -199,38 +323,53 @@ void report_open(int count, const QString& python)
 {
     const Journal& j = journal_of(count);
     constexpr int kRuns = 3;
-    std::vector<double> ours;
+    std::vector<double> clicks;
+    std::vector<double> colds;
     std::vector<double> reads;
     std::vector<double> pythons;
     for (int run = 0; run < kRuns; ++run) {
         if (const auto ms = run_python_load(python, j.path)) {
             pythons.push_back(*ms);
         }
+        if (const auto ms = run_child("--click-once", j.path)) {
+            clicks.push_back(*ms);
+        }
+        if (const auto ms = run_python_load(python, j.path)) {
+            pythons.push_back(*ms);
+        }
         if (const auto ms = run_child("--open-once", j.path)) {
-            ours.push_back(*ms);
+            colds.push_back(*ms);
         }
         if (const auto ms = run_child("--read-once", j.path)) {
             reads.push_back(*ms);
         }
     }
-    if (ours.empty() || pythons.empty()) {
+    if (clicks.empty() || pythons.empty()) {
         std::printf("open %6d trades: no measurement\n", count);
         return;
     }
-    const double open_ms = median(ours);
-    const double read_ms = median(reads);
+    const double click_ms = median(clicks);
     const double python_ms = median(pythons);
-    const double ratio = open_ms / python_ms;
-    std::printf("open %6d trades (%.1f MB): window open + first paint %.1f ms (store read %.1f ms, window's part "
-                "%.1f ms), python json.load %.1f ms, ratio %.3f (goal <= 0.25) %s\n",
-                count, static_cast<double>(QFileInfo(j.path).size()) / 1e6, open_ms, read_ms, open_ms - read_ms,
-                python_ms, ratio, verdict(ratio <= 0.25));
+    const double ratio = click_ms / python_ms;
+    std::printf("open %6d trades (%.1f MB): click in the main window to the journal's first painted rows %.1f ms, "
+                "python json.load %.1f ms, ratio %.3f (goal <= 0.25) %s\n",
+                count, static_cast<double>(QFileInfo(j.path).size()) / 1e6, click_ms, python_ms, ratio,
+                verdict(ratio <= 0.25));
+    if (!colds.empty() && !reads.empty()) {
+        const double cold_ms = median(colds);
+        const double read_ms = median(reads);
+        std::printf("     %6d trades, information: cold window in a fresh process including the store's first read "
+                    "%.1f ms (ratio %.3f; the read alone %.1f ms, the window's part %.1f ms)\n",
+                    count, cold_ms, cold_ms / python_ms, read_ms, cold_ms - read_ms);
+    }
     std::fflush(stdout);
 }
 
 void report_keystrokes(int count)
 {
     const Journal& j = journal_of(count);
+    // The panels' fetches wait seconds, as over a slow network, while the keys go in.
+    quote::set_default_client(std::make_shared<DelayedQuoteClient>(2000));
     TradeStore store = bench_store(j.path);
     UiSettings ui;
     TradeJournalDialog dialog(store, ui, QString(), nullptr, quiet_prompts(), quiet_hooks());
@@ -275,7 +414,18 @@ int main(int argc, char** argv)
 {
     kestrava::tune_allocator();  // as the program does at start
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    if (argc == 4 && std::strcmp(argv[1], "--make-journal") == 0) {
+        // A bench journal of <count> trades at <path>, for profiling the child runs by hand.
+        QCoreApplication core(argc, argv);
+        bench_store(QString::fromLocal8Bit(argv[3])).save_trades(bench::make_bench_trades(std::atoi(argv[2])));
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--click-once") == 0) {
+        return click_once(argc, argv, QString::fromLocal8Bit(argv[2]));
+    }
     QApplication app(argc, argv);
+    // Nothing goes to the internet: the panels ask the in-memory service.
+    quote::set_default_client(std::make_shared<DelayedQuoteClient>(300));
     if (argc == 3 && std::strcmp(argv[1], "--open-once") == 0) {
         return open_once(QString::fromLocal8Bit(argv[2]));
     }

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -32,14 +33,34 @@ inline QString pool_error_text(std::exception_ptr error)
 
 }  // namespace detail
 
-// Runs work() on QThreadPool::globalInstance(). Afterwards, on the receiver's thread and only
-// while the receiver lives, calls done(result) (done() when work returns void), or
-// failed(error text) when work threw. Nothing escapes the pool thread.
+// The most threads of network_pool(): its tasks wait on the network, not on the processor.
+inline constexpr int NETWORK_POOL_THREADS = 12;
+
+// The pool for work that waits on the network (market panels, live re-marking). Qt's own
+// painting borrows threads of the global pool for large fills and image conversions and blocks
+// the GUI thread until it gets them, so the global pool must never be filled with tasks that
+// wait seconds for an answer: such tasks run here. The pool belongs to the application object,
+// which waits for its tasks when it ends (requests are cancelled first by the closing window).
+inline QThreadPool* network_pool()
+{
+    static QPointer<QThreadPool> pool;
+    if (pool.isNull()) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(NETWORK_POOL_THREADS);
+        pool->setObjectName(QStringLiteral("networkPool"));
+    }
+    return pool.data();
+}
+
+// Runs work() on `pool`. Afterwards, on the receiver's thread and only while the receiver lives,
+// calls done(result) (done() when work returns void), or failed(error text) when work threw.
+// Nothing escapes the pool thread.
 template <typename Work, typename Done>
-void run_in_pool(QObject* receiver, Work work, Done done, std::function<void(const QString&)> failed = {})
+void run_in_pool(QThreadPool* pool, QObject* receiver, Work work, Done done,
+                 std::function<void(const QString&)> failed = {})
 {
     QPointer<QObject> guard(receiver);
-    QThreadPool::globalInstance()->start(
+    pool->start(
         [guard, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
             using Result = std::invoke_result_t<Work&>;
             std::exception_ptr error;
@@ -95,6 +116,14 @@ void run_in_pool(QObject* receiver, Work work, Done done, std::function<void(con
                     Qt::QueuedConnection);
             }
         });
+}
+
+// run_in_pool on QThreadPool::globalInstance(), for work that keeps the processor busy and
+// ends on its own; work that waits on the network goes to network_pool().
+template <typename Work, typename Done>
+void run_in_pool(QObject* receiver, Work work, Done done, std::function<void(const QString&)> failed = {})
+{
+    run_in_pool(QThreadPool::globalInstance(), receiver, std::move(work), std::move(done), std::move(failed));
 }
 
 }  // namespace common

@@ -2,17 +2,22 @@
 
 #include "base/json_io.h"
 
+#include <array>
+#include <cstdint>
 #include <mutex>
 
 namespace common {
 
 namespace {
 
-// Parses of held texts are rare and short; one lock serves them all.
-std::mutex& parse_mutex()
+// A few locks shared by all held texts, picked by the node's address: values read on several
+// threads at once (a large journal's rows are built in slices) parse side by side instead of
+// one after another, and a node always meets the same lock.
+std::mutex& parse_mutex(const void* node)
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::array<std::mutex, 64> mutexes;
+    const auto address = reinterpret_cast<std::uintptr_t>(node);
+    return mutexes[(address >> 6) % mutexes.size()];
 }
 
 }  // namespace
@@ -40,7 +45,7 @@ bool SharedJson::same_text(const SharedJson& other) const
 
 void SharedJson::Node::parse() const
 {
-    const std::lock_guard<std::mutex> lock(parse_mutex());
+    const std::lock_guard<std::mutex> lock(parse_mutex(this));
     if (ready.load(std::memory_order_relaxed)) {
         return;
     }

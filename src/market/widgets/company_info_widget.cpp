@@ -120,8 +120,9 @@ void CompanyInfoWidget::set_symbol(const QString& symbol)
     // that arrives after its panel closed is still cached and its in-flight mark cleared.
     QPointer<CompanyInfoWidget> origin(this);
     std::shared_ptr<quote::QuoteClient> client = quote::default_client();
+    // The fetch waits on the network: on the network pool, never the global one that painting borrows.
     run_in_pool(
-        QCoreApplication::instance(), [sym, client] { return fetch_company_info_best_effort(sym, client.get()); },
+        network_pool(), QCoreApplication::instance(), [sym, client] { return fetch_company_info_best_effort(sym, client.get()); },
         [sym, origin](const CompanyInfo& info) { deliver(sym, info, origin); },
         [sym, origin](const QString&) { deliver(sym, fallback_company_info(sym), origin); });
 }

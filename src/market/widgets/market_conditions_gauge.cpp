@@ -14,6 +14,7 @@
 #include <cmath>
 #include <exception>
 
+#include "base/pool_task.h"
 #include "market/market_flag.h"
 #include "base/text_format.h"
 #include "shared/app_logging.h"
@@ -144,7 +145,8 @@ void MarketConditionsGaugeCard::refresh()
             Qt::QueuedConnection);
     connect(task->carrier(), &GaugeSignals::failed, this, &MarketConditionsGaugeCard::on_snapshots_failed,
             Qt::QueuedConnection);
-    QThreadPool::globalInstance()->start(task);
+    // The load waits on the network: on the network pool, never the global one that painting borrows.
+    network_pool()->start(task);
 }
 
 void MarketConditionsGaugeCard::on_snapshots_loaded(const Json& snapshots)

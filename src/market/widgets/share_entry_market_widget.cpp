@@ -186,8 +186,9 @@ void ShareEntryMarketWidget::set_symbol(const QString& symbol)
     summary_->setText(QStringLiteral("Loading market context for ") + html_escape(sym) + QStringLiteral("\u2026"));
 
     std::shared_ptr<quote::QuoteClient> client = quote::default_client();
+    // The fetch waits on the network: on the network pool, never the global one that painting borrows.
     run_in_pool(
-        this, [sym, client] { return fetch_share_entry_market_payload(sym, client.get()); },
+        network_pool(), this, [sym, client] { return fetch_share_entry_market_payload(sym, client.get()); },
         [this, sym](const ShareEntryMarketPayload& payload) { on_payload_ready(sym, payload); },
         [this, sym](const QString& error) { on_payload_failed(sym, error); });
 }

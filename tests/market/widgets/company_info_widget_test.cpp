@@ -1,4 +1,5 @@
 #include "market/widgets/company_info_widget.h"
+#include "base/pool_task.h"
 #include "shared/widgets/elided_text.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ protected:
     void SetUp() override { CompanyInfoWidget::reset_shared_state(); }
     void TearDown() override
     {
+        common::network_pool()->waitForDone(15000);
         QThreadPool::globalInstance()->waitForDone(15000);
         QCoreApplication::processEvents();
         CompanyInfoWidget::reset_shared_state();

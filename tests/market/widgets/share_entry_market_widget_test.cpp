@@ -1,4 +1,5 @@
 #include "market/widgets/share_entry_market_widget.h"
+#include "base/pool_task.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,7 @@ TEST(ShareEntryMarketWidget, StaleResultsAreDroppedAndNotCached)
     w.set_symbol("ABC");
     w.set_symbol("XYZ");
     ASSERT_TRUE(test_support::pump_until([&] { return !spy.events.empty(); }));
+    common::network_pool()->waitForDone(5000);
     QThreadPool::globalInstance()->waitForDone(5000);
     QCoreApplication::processEvents();
     ASSERT_EQ(spy.events.size(), 1u);
@@ -241,6 +243,7 @@ TEST(ShareEntryMarketWidget, PanelClosedWhileFetchingGetsNothing)
         QObject::connect(&w, &ShareEntryMarketWidget::spot_updated, [&] { ++delivered; });
         w.set_symbol("ABC");
     }
+    common::network_pool()->waitForDone(5000);
     QThreadPool::globalInstance()->waitForDone(5000);
     test_support::pump_for(50);
     EXPECT_EQ(delivered, 0);

@@ -6,6 +6,8 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QSet>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -49,6 +51,18 @@ JournalColumnSizer::JournalColumnSizer(QTableView* table, const QAbstractItemMod
 
 void JournalColumnSizer::fit()
 {
+    // Before the table is polished its style sheet font is not applied yet. Polishing it now
+    // sends the Polish event, which measures once with the right font (eventFilter).
+    if (!table_->testAttribute(Qt::WA_WState_Polished) && !polishing_) {
+        measured_ = false;
+        polishing_ = true;
+        table_->ensurePolished();
+        polishing_ = false;
+        if (measured_) {
+            return;
+        }
+    }
+    measured_ = true;
     QHeaderView* header = table_->horizontalHeader();
     const int cap = common::content_column_cap(table_);
     const std::vector<int> rows = sample_rows(source_->rowCount());
@@ -59,13 +73,22 @@ void JournalColumnSizer::fit()
     option.widget = table_;
     option.features = QStyleOptionViewItem::HasDisplay;
     QAbstractItemDelegate* delegate = table_->itemDelegate();
+    measured_font_ = table_->font();
+    measured_style_ = table_->style();
     for (int c = 0; c < source_->columnCount(); ++c) {
         if (c == stretch_column_) {
             continue;
         }
         int width = header->sectionSizeHint(c);
+        // Cells repeat (types, statuses, dates, symbols): each text is measured once.
+        QSet<QString> measured;
         for (const int r : rows) {
-            width = std::max(width, delegate->sizeHint(option, source_->index(r, c)).width());
+            const QModelIndex index = source_->index(r, c);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (!measured.contains(text)) {
+                measured.insert(text);
+                width = std::max(width, delegate->sizeHint(option, index).width());
+            }
         }
         header->resizeSection(c, std::min(width, cap));
     }
@@ -74,8 +97,10 @@ void JournalColumnSizer::fit()
 bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
 {
     // The style sheet gives the table its font only when it is polished.
-    if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-                              event->type() == QEvent::Polish)) {
+    if (watched == table_ &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+         event->type() == QEvent::Polish) &&
+        (!measured_ || table_->font() != measured_font_ || table_->style() != measured_style_.data())) {
         fit();
     }
     return QObject::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #include "kestrava/ui/journal/journal_live_refresh.h"
 
+#include "base/pool_task.h"
 #include "base/values.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/kit/slot_guard.h"
@@ -33,7 +34,9 @@ QString item_label(const TradeRecord& trade)
 JournalLiveRefresh::JournalLiveRefresh(TradeStore& store, std::function<void(TradeRecord&)> refresh_trade,
                                        RefreshStatusBanner* banner, QObject* parent)
     : QObject(parent), store_(store), refresh_trade_(std::move(refresh_trade)),
-      controller_(new BackgroundRefreshController(banner, this))
+      // Its workers wait on the network for whole runs: on the network pool, so that the global
+      // pool keeps threads for Qt's painting while the table is typed into.
+      controller_(new BackgroundRefreshController(banner, this, common::network_pool()))
 {}
 
 bool JournalLiveRefresh::is_running() const
@@ -46,13 +49,14 @@ void JournalLiveRefresh::shutdown()
     controller_->shutdown();
 }
 
-void JournalLiveRefresh::refresh_visible(const std::vector<TradeRecord>& visible)
+void JournalLiveRefresh::refresh_visible(const std::vector<const TradeRecord*>& visible)
 {
     std::vector<TradeRecord> copies;
-    for (const TradeRecord& trade : visible) {
+    copies.reserve(visible.size());
+    for (const TradeRecord* trade : visible) {
         // A copy shares its snapshots with the window's record until the refresh changes them.
-        if (normalize_status(trade.status) != QLatin1String(CLOSED_STATUS)) {
-            copies.push_back(trade);
+        if (normalize_status(trade->status) != QLatin1String(CLOSED_STATUS)) {
+            copies.push_back(*trade);
         }
     }
     const size_t n = copies.size();

@@ -25,8 +25,9 @@ public:
     JournalLiveRefresh(TradeStore& store, std::function<void(TradeRecord&)> refresh_trade, RefreshStatusBanner* banner,
                        QObject* parent = nullptr);
 
-    // Every trade of `visible` that is not closed, or one trade.
-    void refresh_visible(const std::vector<TradeRecord>& visible);
+    // Every trade of `visible` that is not closed (pointers into the window's list, copied here
+    // one by one so that closed trades cost no copy), or one trade.
+    void refresh_visible(const std::vector<const TradeRecord*>& visible);
     void refresh_one(const TradeRecord& trade);
 
     bool is_running() const;

@@ -6,6 +6,10 @@
 
 #include <QBrush>
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+
 namespace kestrava {
 
 namespace {
@@ -75,21 +79,62 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
     return row;
 }
 
+std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& trades)
+{
+    // Below this many rows a helper thread costs more than it saves.
+    constexpr size_t kRowsPerSlice = 1000;
+    constexpr size_t kMostSlices = 4;
+    const size_t count = trades.size();
+    std::vector<JournalRow> rows(count);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t slices = std::max<size_t>(1, std::min({kMostSlices, cores, count / kRowsPerSlice}));
+    const size_t step = (count + slices - 1) / slices;
+    // Each slice writes its own rows; a record's snapshots parse once, under their own lock,
+    // whichever slice reads them first.
+    std::vector<std::exception_ptr> errors(slices);
+    auto build = [&](size_t slice) {
+        try {
+            const size_t end = std::min(count, (slice + 1) * step);
+            for (size_t i = slice * step; i < end; ++i) {
+                rows[i] = journal_row_for_trade(trades[i]);
+            }
+        } catch (...) {
+            errors[slice] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(slices - 1);
+    for (size_t slice = 1; slice < slices; ++slice) {
+        helpers.emplace_back(build, slice);
+    }
+    build(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+    return rows;
+}
+
 JournalTableModel::JournalTableModel(QColor muted, bool is_dark, QObject* parent)
     : QAbstractTableModel(parent), muted_(std::move(muted)), is_dark_(is_dark)
 {}
 
 void JournalTableModel::set_trades(const std::vector<TradeRecord>& trades)
 {
+    std::vector<JournalRow> rows = journal_rows_for_trades(trades);
     beginResetModel();
-    rows_.clear();
+    rows_ = std::move(rows);
     row_of_id_.clear();
-    rows_.reserve(trades.size());
-    row_of_id_.reserve(static_cast<qsizetype>(trades.size()));
-    for (const TradeRecord& trade : trades) {
-        rows_.push_back(journal_row_for_trade(trade));
+    row_of_id_.reserve(static_cast<qsizetype>(rows_.size()));
+    for (size_t i = 0; i < rows_.size(); ++i) {
         // The first row of an id wins, as a search through the list from the top would.
-        row_of_id_.insert(rows_.back().trade_id, static_cast<int>(rows_.size()) - 1);
+        if (!row_of_id_.contains(rows_[i].trade_id)) {
+            row_of_id_.insert(rows_[i].trade_id, static_cast<int>(i));
+        }
     }
     endResetModel();
 }

@@ -36,6 +36,9 @@ struct JournalRow {
 };
 
 JournalRow journal_row_for_trade(const TradeRecord& trade);
+// journal_row_for_trade of every trade, in order. A large list is built in slices side by side
+// (the records are only read); the calling thread builds one slice and waits for the others.
+std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& trades);
 
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT

@@ -367,9 +367,14 @@ void TradeJournalDialog::apply_filters()
         table_->selectRow(keep_row);
         table_->setCurrentIndex(proxy_->index(keep_row, 0));
     } else if (proxy_->rowCount() > 0) {
+        // Making row 0 current normally shows it through the selection signal already; the
+        // detail pane is drawn once per pass, not twice.
+        const quint64 shown = selections_shown_;
         table_->selectRow(0);
         table_->setCurrentIndex(proxy_->index(0, 0));
-        on_selection_changed();
+        if (selections_shown_ == shown) {
+            on_selection_changed();
+        }
     } else {
         show_empty_state();
     }
@@ -422,6 +427,7 @@ void TradeJournalDialog::on_selection_changed()
 {
     // The loaded list is the store's content as of the last reload, which every save and
     // refresh performs; a selection therefore reads no file.
+    ++selections_shown_;
     const QString id = selected_trade_id();
     current_trade_.reset();
     if (const int row = id.isEmpty() ? -1 : model_->row_of_id(id); row >= 0) {
@@ -499,7 +505,14 @@ void TradeJournalDialog::open_market_view()
 
 void TradeJournalDialog::refresh_visible_live_values()
 {
-    live_->refresh_visible(filtered_trades());
+    // The visible trades by address: the refresh copies only those it re-marks.
+    std::vector<const TradeRecord*> visible;
+    const int rows = proxy_->rowCount();
+    visible.reserve(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        visible.push_back(&trades_.at(static_cast<size_t>(proxy_->source_row(r))));
+    }
+    live_->refresh_visible(visible);
 }
 
 void TradeJournalDialog::refresh_current_trade_live()

@@ -136,6 +136,7 @@ private:
     QString status_filter_;
     bool is_dark_ = true;
     bool filtering_ = false;
+    quint64 selections_shown_ = 0;  // counts the selection handler's passes
     std::vector<TradeRecord> trades_;  // the model's row i is trades_[i]
     std::optional<TradeRecord> current_trade_;
 

@@ -1,4 +1,5 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
+#include "base/pool_task.h"
 #include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
 
 #include "kestrava/journal/trade_store.h"
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +251,47 @@ TEST(TradeJournalDialog, RefreshKeepsWhatWasSavedWhileItRan)
     const auto c = f.store.get_trade("c1");
     EXPECT_EQ(c->live_snapshot.at("as_of").get<std::string>(), "late");
     EXPECT_EQ(d.table()->model()->rowCount(), 2);
+}
+
+TEST(TradeJournalDialog, LiveRefreshWaitingOnTheNetworkLeavesTheGlobalPoolToPainting)
+{
+    // Qt's painting borrows global pool threads and blocks the GUI thread until it gets them:
+    // refresh workers that wait on lookups for a whole run must not hold them.
+    Fixture f;
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 12; ++i) {
+        trades.push_back(stock(qPrintable(QStringLiteral("t%1").arg(i)), "AAPL", "2025-01-03T10:00:00Z"));
+    }
+    f.save(trades);
+    auto gate = std::make_shared<Gate>();
+    {
+        TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([gate](TradeRecord& t) {
+            gate->wait();
+            t.live_snapshot = {{"spot_price", 15.0}, {"as_of", "late"}};
+        }));
+        ASSERT_TRUE(pump_until([&] { return gate->entered.load() > 0; }));
+        ASSERT_TRUE(d.refresh_controller()->is_running());
+        EXPECT_TRUE(pump_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 3000));
+        gate->release();
+        ASSERT_TRUE(settled(d));
+    }
+    ASSERT_TRUE(common::network_pool()->waitForDone(10000));
+}
+
+TEST(TradeJournalDialog, ARowOfADuplicatedIdShowsTheFirstStoredTrade)
+{
+    // The store's lookup by id answers the first trade of an id; the table's rows agree with it.
+    Fixture f;
+    TradeRecord first = stock("dup", "AAPL", "2025-01-03T10:00:00Z");
+    TradeRecord second = stock("dup", "MSFT", "2025-01-02T10:00:00Z");
+    f.store.save_trades({first, second});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(settled(d));
+    ASSERT_EQ(d.table()->model()->rowCount(), 2);
+    d.select_trade_id("dup");
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.current_trade()->symbol, f.store.get_trade("dup")->symbol);
+    EXPECT_EQ(d.table()->currentIndex().row(), 0);
 }
 
 TEST(TradeJournalDialog, FailedLookupKeepsStoredValues)
