@@ -1,5 +1,6 @@
 #include "kestrava/ui/entry/trade_entry_thesis_box.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
