@@ -1,6 +1,6 @@
 #include "market/market_flag.h"
 
-#include <QMetaType>
+#include <QObject>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +12,7 @@
 
 #include "market/market_conditions_scoring.h"
 #include "market/market_snapshot.h"
+#include "base/pool_task.h"
 #include "base/values.h"
 #include "net/request_scope.h"
 #include "quote/quote_client.h"
@@ -262,53 +263,46 @@ std::optional<double> point_change_from_snapshot(const Json& snapshot)
     return *last - previous;
 }
 
-GaugeSignals::GaugeSignals()
+void start_market_flag_load(QObject* receiver, std::shared_ptr<quote::QuoteClient> client,
+                            std::function<void(const Json& snapshots)> done,
+                            std::function<void(const QString& error_text)> failed)
 {
-    static const int registered = qRegisterMetaType<Json>("Json");
-    Q_UNUSED(registered);
-}
-
-FetchGaugeTask::FetchGaugeTask(std::shared_ptr<quote::QuoteClient> client)
-    : client_(resolve_client(client)), signals_(new GaugeSignals)
-{}
-
-FetchGaugeTask::~FetchGaugeTask()
-{
-    release_signals();
-}
-
-void FetchGaugeTask::release_signals()
-{
-    if (signals_ != nullptr) {
-        // The carrier belongs to the constructing thread; deleteLater is safe from any thread
-        // and runs after the queued notifications already posted to receivers.
-        signals_->deleteLater();
-        signals_ = nullptr;
-    }
-}
-
-void FetchGaugeTask::report_failure(const QString& error_text)
-{
-    common::log_exception(common::get_logger("market.flag"), "Market flag load failed");
-    try {
-        emit signals_->failed(error_text);
-    } catch (...) {
-        // Nothing escapes a pool thread; the gauge keeps waiting for a reading it will not get.
-        common::log_exception(common::get_logger("market.flag"), "Market flag failure could not be reported");
-    }
-}
-
-void FetchGaugeTask::run()
-{
-    try {
-        Json snapshots = load_market_flag_snapshots(client_);
-        emit signals_->finished(snapshots);
-    } catch (const std::exception& e) {
-        report_failure(QString::fromUtf8(e.what()));
-    } catch (...) {
-        report_failure(QString());
-    }
-    release_signals();
+    // The load's own failure is an answer with a reason, so that an exception without a text
+    // still reaches the receiver as "no reason given" rather than as a made-up one.
+    struct Answer {
+        Json snapshots;
+        std::optional<QString> error_text;
+    };
+    auto report = [](const QString& error_text) {
+        common::log_exception(common::get_logger("market.flag"), "Market flag load failed");
+        return Answer{Json(), error_text};
+    };
+    // The load waits on the network: on the network pool, never the global one that painting borrows.
+    run_in_pool(
+        network_pool(), receiver,
+        [client = resolve_client(client), report]() -> Answer {
+            try {
+                return Answer{load_market_flag_snapshots(client), std::nullopt};
+            } catch (const std::exception& e) {
+                return report(QString::fromUtf8(e.what()));
+            } catch (...) {
+                return report(QString());
+            }
+        },
+        [done = std::move(done), failed](const Answer& answer) {
+            if (answer.error_text) {
+                if (failed) {
+                    failed(*answer.error_text);
+                }
+            } else if (done) {
+                done(answer.snapshots);
+            }
+        },
+        [failed](const QString& error_text) {
+            if (failed) {
+                failed(error_text);
+            }
+        });
 }
 
 }  // namespace common

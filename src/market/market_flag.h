@@ -1,12 +1,11 @@
 #pragma once
 // The market flag: the market-conditions gauge's payload that is stored with each new trade.
-// Loads the gauge's 16 symbols (synchronously, or as a task on the global thread pool), scores
-// them and builds the flag with its index point changes, source symbols and snapshots.
-#include <QObject>
-#include <QRunnable>
+// Loads the gauge's 16 symbols (synchronously, or on the global thread pool), scores them and
+// builds the flag with its index point changes, source symbols and snapshots.
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include "base/json.h"
+
+class QObject;
 
 namespace quote {
 class QuoteClient;
@@ -72,38 +73,12 @@ std::vector<std::pair<std::string, double>> build_index_point_changes(const Json
 // missing or the move is -100 %.
 std::optional<double> point_change_from_snapshot(const Json& snapshot);
 
-// The signal carrier of FetchGaugeTask. Lives on the thread that made the task; its signals reach
-// receivers there queued.
-class GaugeSignals : public QObject {
-    Q_OBJECT
-public:
-    GaugeSignals();
-
-signals:
-    void finished(const Json& snapshots);
-    void failed(const QString& error_text);
-};
-
-// Loads the universe on a worker of the global thread pool and reports once, through
-// carrier()->finished with the non-empty snapshots or carrier()->failed. Never throws out of run.
-// The carrier is released (deleteLater) when the task ends; connect to it before starting.
-class FetchGaugeTask : public QRunnable {
-public:
-    explicit FetchGaugeTask(std::shared_ptr<quote::QuoteClient> client = nullptr);
-    ~FetchGaugeTask() override;
-    FetchGaugeTask(const FetchGaugeTask&) = delete;
-    FetchGaugeTask& operator=(const FetchGaugeTask&) = delete;
-
-    GaugeSignals* carrier() const { return signals_; }
-    void run() override;
-
-private:
-    void release_signals();
-    // Logs the exception being handled and sends `error_text` through carrier()->failed.
-    void report_failure(const QString& error_text);
-
-    std::shared_ptr<quote::QuoteClient> client_;
-    GaugeSignals* signals_ = nullptr;
-};
+// Loads the universe on the global thread pool (common::run_in_pool) and reports once, on
+// `receiver`'s thread and only while it lives: `done` with the non-empty snapshots, or `failed`
+// with the reason ("" when the failure gave none). The load keeps its budget and stops at the
+// program-wide cancel; nothing escapes the pool thread. `client` null: the process-wide client.
+void start_market_flag_load(QObject* receiver, std::shared_ptr<quote::QuoteClient> client,
+                            std::function<void(const Json& snapshots)> done,
+                            std::function<void(const QString& error_text)> failed);
 
 }  // namespace common

@@ -1,6 +1,8 @@
 #include "market/market_flag.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -39,10 +41,11 @@ std::shared_ptr<FakeQuoteClient> client_with(const std::vector<std::string>& sym
     return client;
 }
 
-// Runs a task on the global pool and waits for its single report.
+// Starts a background load and waits for its single report.
 struct TaskReport {
     bool finished = false;
     bool failed = false;
+    bool on_receiver_thread = false;
     Json snapshots;
     QString error;
 };
@@ -50,19 +53,20 @@ struct TaskReport {
 TaskReport run_task(std::shared_ptr<quote::QuoteClient> client)
 {
     TaskReport report;
-    auto* task = new common::FetchGaugeTask(std::move(client));
     QEventLoop loop;
-    QObject::connect(task->carrier(), &common::GaugeSignals::finished, &loop, [&](const Json& snaps) {
-        report.finished = true;
-        report.snapshots = snaps;
-        loop.quit();
-    });
-    QObject::connect(task->carrier(), &common::GaugeSignals::failed, &loop, [&](const QString& e) {
-        report.failed = true;
-        report.error = e;
-        loop.quit();
-    });
-    QThreadPool::globalInstance()->start(task);
+    common::start_market_flag_load(
+        &loop, std::move(client),
+        [&](const Json& snaps) {
+            report.finished = true;
+            report.on_receiver_thread = QThread::currentThread() == loop.thread();
+            report.snapshots = snaps;
+            loop.quit();
+        },
+        [&](const QString& e) {
+            report.failed = true;
+            report.error = e;
+            loop.quit();
+        });
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
     return report;
@@ -183,6 +187,7 @@ TEST(MarketFlag, TaskReportsOnlyNonEmptySnapshots)
     auto partial = client_with({"SPY", "QQQ", "IWM", "^VIX", "XLF"});
     const TaskReport some = run_task(partial);
     ASSERT_TRUE(some.finished);
+    EXPECT_TRUE(some.on_receiver_thread);
     std::vector<std::string> keys;
     for (auto it = some.snapshots.begin(); it != some.snapshots.end(); ++it) {
         keys.push_back(it.key());
@@ -194,4 +199,17 @@ TEST(MarketFlag, TaskReportsOnlyNonEmptySnapshots)
     const TaskReport none = run_task(std::make_shared<FakeQuoteClient>());
     ASSERT_TRUE(none.finished);
     EXPECT_TRUE(none.snapshots.empty());
+}
+
+TEST(MarketFlag, ReceiverGoneBeforeTheAnswerGetsNothing)
+{
+    int reports = 0;
+    {
+        QObject receiver;
+        common::start_market_flag_load(
+            &receiver, client_with(kUniverse), [&](const Json&) { ++reports; }, [&](const QString&) { ++reports; });
+    }
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, 0);
 }

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -137,21 +136,15 @@ void MarketConditionsGaugeCard::refresh()
     latest_result_.reset();
     latest_snapshots_ = Json::object();
 
-    // The task works on its own copies and reports through its carrier; the connections are
-    // queued to this tile and vanish with it, so a tile that is gone receives nothing.
-    auto* task = new FetchGaugeTask(client_);
-    active_task_ = task->carrier();
-    connect(task->carrier(), &GaugeSignals::finished, this, &MarketConditionsGaugeCard::on_snapshots_loaded,
-            Qt::QueuedConnection);
-    connect(task->carrier(), &GaugeSignals::failed, this, &MarketConditionsGaugeCard::on_snapshots_failed,
-            Qt::QueuedConnection);
-    // The load waits on the network: on the network pool, never the global one that painting borrows.
-    network_pool()->start(task);
+    // The load works on its own copies; its answer comes back on this thread, and a tile that is
+    // gone receives nothing.
+    start_market_flag_load(
+        this, client_, [this](const Json& snapshots) { on_snapshots_loaded(snapshots); },
+        [this](const QString& error_text) { on_snapshots_failed(error_text); });
 }
 
 void MarketConditionsGaugeCard::on_snapshots_loaded(const Json& snapshots)
 {
-    active_task_ = nullptr;
     loading_ = false;
     latest_snapshots_ = snapshots.is_object() ? snapshots : Json::object();
     // Scoring nothing, or a backdrop without its trend symbols and the VIX, would show a made-up
@@ -169,7 +162,6 @@ void MarketConditionsGaugeCard::on_snapshots_loaded(const Json& snapshots)
 
 void MarketConditionsGaugeCard::on_snapshots_failed(const QString& error_text)
 {
-    active_task_ = nullptr;
     loading_ = false;
     latest_result_.reset();
     latest_snapshots_ = Json::object();

@@ -4,7 +4,6 @@
 // after it is first shown, on the global thread pool, scores on the GUI thread, and hands out the
 // market flag for storage with a trade. A click or Return/Enter/Space opens the explanation.
 #include <QGroupBox>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -25,7 +24,6 @@ class QuoteClient;
 
 namespace common {
 
-class GaugeSignals;
 class MarketConditionsWhyDialog;
 
 // Two-line clickable market-conditions tile. Click to open detailed 'Why'.
@@ -75,7 +73,6 @@ private:
     bool loading_ = false;
     std::optional<MarketConditionsGaugeResult> latest_result_;
     Json latest_snapshots_ = Json::object();
-    QPointer<GaugeSignals> active_task_;
     QTimer* initial_refresh_timer_ = nullptr;
     bool initial_refresh_started_ = false;
     QLabel* line1_ = nullptr;

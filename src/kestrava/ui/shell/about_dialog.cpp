@@ -28,7 +28,8 @@ AboutDialog::AboutDialog(const UiSettings& ui_settings, QWidget* parent) : QDial
     title->setObjectName(QStringLiteral("titleLabel"));
     layout->addWidget(title);
 
-    browser = new QTextBrowser(this);
+    auto* browser = new QTextBrowser(this);
+    browser->setObjectName(QStringLiteral("aboutText"));
     common::route_links_to_external_opener(browser);
     // Only the program's own identity constants and build-time addresses go into this markup.
     QString html =

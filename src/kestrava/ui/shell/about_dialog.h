@@ -5,16 +5,13 @@
 
 #include <QDialog>
 
-class QTextBrowser;
-
 namespace kestrava {
 
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
+    // The text is shown in the QTextBrowser named "aboutText".
     explicit AboutDialog(const UiSettings& ui_settings, QWidget* parent = nullptr);
-
-    QTextBrowser* browser = nullptr;
 
 private:
     UiSettings ui_;

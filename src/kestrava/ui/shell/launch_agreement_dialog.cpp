@@ -96,14 +96,15 @@ void LaunchAgreementDialog::build_ui()
     panels->addWidget(build_vantrelisk_hook(), 0);
     root->addWidget(common::make_fit_scroll_area(content, this, "agreementScroll"), 1);
 
-    buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    close_btn = buttons->button(QDialogButtonBox::Close);
-    if (close_btn != nullptr) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    if (QPushButton* close_btn = buttons->button(QDialogButtonBox::Close)) {
+        close_btn->setObjectName(QStringLiteral("closeButton"));
         close_btn->setText(QStringLiteral("Close"));
         // The style's icon is drawn dark and vanishes on the dark themes; the text says it all.
         close_btn->setIcon(QIcon());
     }
-    agree_btn = buttons->addButton(QStringLiteral("Agree"), QDialogButtonBox::AcceptRole);
+    QPushButton* agree_btn = buttons->addButton(QStringLiteral("Agree"), QDialogButtonBox::AcceptRole);
+    agree_btn->setObjectName(QStringLiteral("agreeButton"));
     agree_btn->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(agree_btn, &QPushButton::clicked, this, &QDialog::accept);
@@ -118,26 +119,26 @@ QWidget* LaunchAgreementDialog::build_header()
     row->setContentsMargins(px(18), px(16), px(18), px(16));
     row->setSpacing(px(14));
 
-    logo_label = new QLabel(frame);
-    logo_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    logo_label_ = new QLabel(frame);
+    logo_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const QPixmap logo(launch_logo_path());
     if (!logo.isNull()) {
-        logo_label->setPixmap(logo.scaledToHeight(px(48), Qt::SmoothTransformation));
-        logo_label->setFixedHeight(px(48));
+        logo_label_->setPixmap(logo.scaledToHeight(px(48), Qt::SmoothTransformation));
+        logo_label_->setFixedHeight(px(48));
     } else {
-        logo_label->setText(QString::fromUtf8(APP_DISPLAY_NAME));
-        logo_label->setObjectName(QStringLiteral("titleLabel"));
+        logo_label_->setText(QString::fromUtf8(APP_DISPLAY_NAME));
+        logo_label_->setObjectName(QStringLiteral("titleLabel"));
     }
-    row->addWidget(logo_label, 0, Qt::AlignTop);
+    row->addWidget(logo_label_, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout();
     column->setSpacing(px(3));
     column->addWidget(named_label(QStringLiteral("LAUNCH AGREEMENTS"), "eyebrowLabel", frame));
     column->addWidget(named_label(QString::fromUtf8(APP_DISPLAY_NAME), "titleLabel", frame));
     const QString version = QString::fromUtf8(APP_VERSION);
-    version_label = named_label(QStringLiteral("Desktop v") + version + QStringLiteral("  |  build ") +
-                                    upd::version_to_compact(version),
-                                "versionLabel", frame);
+    QLabel* version_label = named_label(QStringLiteral("Desktop v") + version + QStringLiteral("  |  build ") +
+                                            upd::version_to_compact(version),
+                                        "versionLabel", frame);
     column->addWidget(version_label);
     QLabel* subtitle = named_label(
         QString::fromUtf8(APP_TAGLINE) +
@@ -157,7 +158,8 @@ QWidget* LaunchAgreementDialog::build_legal_card()
     layout->setContentsMargins(px(12), px(10), px(12), px(10));
     layout->setSpacing(px(8));
 
-    browser = new QTextBrowser(card);
+    auto* browser = new QTextBrowser(card);
+    browser->setObjectName(QStringLiteral("agreementNotice"));
     browser->setReadOnly(true);
     common::route_links_to_external_opener(browser);
     browser->setMinimumHeight(px(340));
@@ -167,9 +169,12 @@ QWidget* LaunchAgreementDialog::build_legal_card()
     auto* doc_row = new QHBoxLayout();
     doc_row->setContentsMargins(0, 0, 0, 0);
     doc_row->addStretch(1);
-    eula_btn = new QPushButton(QStringLiteral("Open EULA"), card);
-    terms_btn = new QPushButton(QStringLiteral("Terms"), card);
-    risk_btn = new QPushButton(QStringLiteral("Trading Risk"), card);
+    auto* eula_btn = new QPushButton(QStringLiteral("Open EULA"), card);
+    eula_btn->setObjectName(QStringLiteral("eulaButton"));
+    auto* terms_btn = new QPushButton(QStringLiteral("Terms"), card);
+    terms_btn->setObjectName(QStringLiteral("termsButton"));
+    auto* risk_btn = new QPushButton(QStringLiteral("Trading Risk"), card);
+    risk_btn->setObjectName(QStringLiteral("riskButton"));
     for (QPushButton* b : {eula_btn, terms_btn, risk_btn}) {
         b->setProperty("kind", QStringLiteral("secondary"));
         doc_row->addWidget(b);
@@ -204,10 +209,12 @@ QWidget* LaunchAgreementDialog::build_vantrelisk_hook()
 
     auto* actions = new QVBoxLayout();
     actions->setSpacing(px(8));
-    explore_btn = new QPushButton(QStringLiteral("Explore ") + QString::fromUtf8(VANTRELISK_NAME), frame);
+    auto* explore_btn = new QPushButton(QStringLiteral("Explore ") + QString::fromUtf8(VANTRELISK_NAME), frame);
+    explore_btn->setObjectName(QStringLiteral("exploreButton"));
     connect(explore_btn, &QPushButton::clicked, this,
             [this] { open_external_url(sibling_page_url(SiblingPage::Features)); });
-    website_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
+    auto* website_btn = new QPushButton(QStringLiteral("Visit Website"), frame);
+    website_btn->setObjectName(QStringLiteral("websiteButton"));
     website_btn->setProperty("kind", QStringLiteral("secondary"));
     connect(website_btn, &QPushButton::clicked, this,
             [this] { open_external_url(sibling_page_url(SiblingPage::Website)); });

@@ -9,10 +9,7 @@
 #include <functional>
 #include <optional>
 
-class QDialogButtonBox;
 class QLabel;
-class QPushButton;
-class QTextBrowser;
 class QVBoxLayout;
 
 namespace kestrava {
@@ -32,21 +29,15 @@ public:
     using ReaderRunner = std::function<void(QDialog*)>;
     void set_reader_runner(ReaderRunner runner) { reader_runner_ = std::move(runner); }
 
-    QTextBrowser* browser = nullptr;
-    QPushButton* eula_btn = nullptr;
-    QPushButton* terms_btn = nullptr;
-    QPushButton* risk_btn = nullptr;
-    QDialogButtonBox* buttons = nullptr;
-    QPushButton* close_btn = nullptr;
-    QPushButton* agree_btn = nullptr;
-    QPushButton* explore_btn = nullptr;
-    QPushButton* website_btn = nullptr;
-    QLabel* logo_label = nullptr;
-    QLabel* version_label = nullptr;
-
     bool startup_update_checked() const { return startup_update_checked_; }
     // The scale this dialog sizes itself with (a zero scale counts as 1.0).
     double scale() const;
+
+    // The header's picture, or the program's name where the picture cannot be read (then it
+    // carries the style's "titleLabel" name, so tests and screenshots reach it here). The other
+    // widgets are found by object name: "agreementNotice", "eulaButton", "termsButton",
+    // "riskButton", "agreeButton", "closeButton", "exploreButton", "websiteButton", "versionLabel".
+    QLabel* logo_label() const { return logo_label_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,6 +56,7 @@ private:
     void prompt_startup_update_if_needed();
 
     UiSettings ui_;
+    QLabel* logo_label_ = nullptr;
     bool startup_update_checked_ = false;
     StartupUpdatePrompt update_prompt_;
     ReaderRunner reader_runner_;

@@ -600,6 +600,32 @@ TEST_F(TradeEntryDialogTest, FormTakesTheHeightOfTheShownModeOnly)
     EXPECT_EQ(mode_stack(*d)->sizeHint().height(), stock_page->sizeHint().height());
 }
 
+// Tab goes through the form in the order it reads: the ticker row, the dates and fees, the option
+// page with its first card, the thesis and notes, then Save.
+TEST_F(TradeEntryDialogTest, TabOrderFollowsTheForm)
+{
+    auto d = make();
+    asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
+    status_buttons(*d)->set_current_value(QString::fromLatin1(kestrava::CLOSED_STATUS));
+    ASSERT_FALSE(d->leg_rows().empty());
+    QWidget* first_card_strike = d->leg_rows().front()->strike_spin();
+    QStringList order;
+    QWidget* w = d.get();
+    do {
+        const bool reachable = w->isVisibleTo(d.get()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+        if (reachable && w == first_card_strike) {
+            order << QStringLiteral("(first card strike)");
+        } else if (reachable && !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) {
+            order << w->objectName();
+        }
+        w = w->nextInFocusChain();
+    } while (w != d.get());
+    EXPECT_EQ(order,
+              QStringList({"companyInfoLinkLabel", "symbolEdit", "tickerSearchButton", "loadButton", "openedDate",
+                           "closedDate", "feesSpin", "applyTemplateButton", "addLegButton", "(first card strike)",
+                           "thesisButton", "clearThesisButton", "notesEdit", "entryScroll", "saveTradeButton"}));
+}
+
 // On a 1024 x 600 screen at 1.0 and a 1366 x 768 one at 1.4 the scrolling form keeps most of the
 // window: only the market header and the buttons are pinned around it.
 TEST_F(TradeEntryDialogTest, FormKeepsMostOfAShortWindow)

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 using kestrava::LaunchAgreementDialog;
 using kestrava::UiSettings;
 
@@ -47,6 +50,27 @@ LaunchAgreementDialog* make_dialog(double scale)
     return d;
 }
 
+// The dialog keeps its widgets private; the tests find them by object name.
+template <typename T>
+T* named(const LaunchAgreementDialog& d, const char* name)
+{
+    T* found = d.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) {
+        throw std::runtime_error(std::string("no child widget named ") + name);
+    }
+    return found;
+}
+
+QTextBrowser* notice(const LaunchAgreementDialog& d)
+{
+    return named<QTextBrowser>(d, "agreementNotice");
+}
+
+QPushButton* button(const LaunchAgreementDialog& d, const char* name)
+{
+    return named<QPushButton>(d, name);
+}
+
 }  // namespace
 
 TEST(LaunchAgreementDialog, SizesFollowTheScale)
@@ -67,11 +91,11 @@ TEST(LaunchAgreementDialog, SizesFollowTheScale)
         EXPECT_EQ(d->size(), QSize(c.width, c.height));
         EXPECT_EQ(d->layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin));
         EXPECT_EQ(d->layout()->spacing(), c.spacing);
-        EXPECT_EQ(d->browser->minimumHeight(), c.notice);
-        if (!d->logo_label->pixmap().isNull()) {
-            EXPECT_EQ(d->logo_label->maximumHeight(), c.logo);
-            EXPECT_EQ(d->logo_label->minimumHeight(), c.logo);
-            EXPECT_EQ(d->logo_label->pixmap().height(), c.logo);
+        EXPECT_EQ(notice(*d)->minimumHeight(), c.notice);
+        if (!d->logo_label()->pixmap().isNull()) {
+            EXPECT_EQ(d->logo_label()->maximumHeight(), c.logo);
+            EXPECT_EQ(d->logo_label()->minimumHeight(), c.logo);
+            EXPECT_EQ(d->logo_label()->pixmap().height(), c.logo);
         }
     }
 }
@@ -80,19 +104,20 @@ TEST(LaunchAgreementDialog, ShowsIdentityNoticeAndButtons)
 {
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
     EXPECT_EQ(d->windowTitle(), "Kestrava Agreements");
-    EXPECT_EQ(d->version_label->text(), "Desktop v1.1.21  |  build 0101021");
-    EXPECT_EQ(d->version_label->objectName(), "versionLabel");
-    EXPECT_TRUE(d->browser->toHtml().contains("Kestrava"));
-    EXPECT_TRUE(d->browser->toPlainText().contains("By clicking Agree and launching Kestrava"));
-    EXPECT_EQ(d->agree_btn->text(), "Agree");
-    EXPECT_TRUE(d->agree_btn->isDefault());
-    ASSERT_NE(d->close_btn, nullptr);
-    EXPECT_EQ(d->close_btn->text(), "Close");
-    for (QPushButton* b : {d->eula_btn, d->terms_btn, d->risk_btn, d->website_btn}) {
+    EXPECT_EQ(named<QLabel>(*d, "versionLabel")->text(), "Desktop v1.1.21  |  build 0101021");
+    EXPECT_EQ(named<QLabel>(*d, "versionLabel")->objectName(), "versionLabel");
+    EXPECT_TRUE(notice(*d)->toHtml().contains("Kestrava"));
+    EXPECT_TRUE(notice(*d)->toPlainText().contains("By clicking Agree and launching Kestrava"));
+    EXPECT_EQ(button(*d, "agreeButton")->text(), "Agree");
+    EXPECT_TRUE(button(*d, "agreeButton")->isDefault());
+    ASSERT_NE(button(*d, "closeButton"), nullptr);
+    EXPECT_EQ(button(*d, "closeButton")->text(), "Close");
+    for (QPushButton* b :
+         {button(*d, "eulaButton"), button(*d, "termsButton"), button(*d, "riskButton"), button(*d, "websiteButton")}) {
         EXPECT_EQ(b->property("kind").toString(), "secondary") << b->text().toStdString();
     }
-    EXPECT_FALSE(d->explore_btn->property("kind").isValid());
-    EXPECT_EQ(d->explore_btn->text(), "Explore Vantrelisk");
+    EXPECT_FALSE(button(*d, "exploreButton")->property("kind").isValid());
+    EXPECT_EQ(button(*d, "exploreButton")->text(), "Explore Vantrelisk");
     QStringList names;
     for (QLabel* label : d->findChildren<QLabel*>()) {
         names << label->objectName();
@@ -107,8 +132,8 @@ TEST(LaunchAgreementDialog, ShowsIdentityNoticeAndButtons)
 TEST(LaunchAgreementDialog, LogoShippedBesideTheExecutable)
 {
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
-    EXPECT_FALSE(d->logo_label->pixmap().isNull()) << "brelmo_logo_smaller.png not found beside the executable";
-    EXPECT_EQ(d->logo_label->pixmap().height(), 48);
+    EXPECT_FALSE(d->logo_label()->pixmap().isNull()) << "brelmo_logo_smaller.png not found beside the executable";
+    EXPECT_EQ(d->logo_label()->pixmap().height(), 48);
 }
 
 TEST(LaunchAgreementDialog, MissingOrBrokenLogoFallsBackToTheName)
@@ -122,9 +147,9 @@ TEST(LaunchAgreementDialog, MissingOrBrokenLogoFallsBackToTheName)
         kestrava::detail::set_launch_logo_path_for_tests(path);
         std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
         kestrava::detail::set_launch_logo_path_for_tests(std::nullopt);
-        EXPECT_TRUE(d->logo_label->pixmap().isNull());
-        EXPECT_EQ(d->logo_label->text(), "Kestrava");
-        EXPECT_EQ(d->logo_label->objectName(), "titleLabel");
+        EXPECT_TRUE(d->logo_label()->pixmap().isNull());
+        EXPECT_EQ(d->logo_label()->text(), "Kestrava");
+        EXPECT_EQ(d->logo_label()->objectName(), "titleLabel");
         EXPECT_EQ(d->findChildren<QLabel*>("titleLabel").size(), 2);
     }
 }
@@ -132,7 +157,7 @@ TEST(LaunchAgreementDialog, MissingOrBrokenLogoFallsBackToTheName)
 TEST(LaunchAgreementDialog, AgreeAccepts)
 {
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.15));
-    QTimer::singleShot(0, d.get(), [&] { d->agree_btn->click(); });
+    QTimer::singleShot(0, d.get(), [&] { button(*d, "agreeButton")->click(); });
     EXPECT_EQ(d->exec(), QDialog::Accepted);
 }
 
@@ -140,7 +165,7 @@ TEST(LaunchAgreementDialog, CloseEscapeAndWindowCloseReject)
 {
     {
         std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.15));
-        QTimer::singleShot(0, d.get(), [&] { d->close_btn->click(); });
+        QTimer::singleShot(0, d.get(), [&] { button(*d, "closeButton")->click(); });
         EXPECT_EQ(d->exec(), QDialog::Rejected);
     }
     {
@@ -181,7 +206,7 @@ TEST(LaunchAgreementDialog, LaterKeepsTheDialogOpenForTheUser)
     });
     QTimer::singleShot(30, d.get(), [&] {
         EXPECT_TRUE(d->isVisible());
-        d->agree_btn->click();
+        button(*d, "agreeButton")->click();
     });
     EXPECT_EQ(d->exec(), QDialog::Accepted);
     EXPECT_EQ(prompts, 1);
@@ -222,12 +247,12 @@ TEST(LaunchAgreementDialog, WebButtonsAndNoticeLinksUseTheOpener)
     ScopedSiteAddress site(TEST_SITE);
     RecordingOpener opener;
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
-    EXPECT_FALSE(d->explore_btn->isHidden());
-    EXPECT_FALSE(d->website_btn->isHidden());
-    EXPECT_TRUE(d->browser->toHtml().contains("href=\"" + TEST_SITE + "/privacy.html\""));
-    d->explore_btn->click();
-    d->website_btn->click();
-    emit d->browser->anchorClicked(QUrl(TEST_SITE + "/privacy.html"));
+    EXPECT_FALSE(button(*d, "exploreButton")->isHidden());
+    EXPECT_FALSE(button(*d, "websiteButton")->isHidden());
+    EXPECT_TRUE(notice(*d)->toHtml().contains("href=\"" + TEST_SITE + "/privacy.html\""));
+    button(*d, "exploreButton")->click();
+    button(*d, "websiteButton")->click();
+    emit notice(*d)->anchorClicked(QUrl(TEST_SITE + "/privacy.html"));
     EXPECT_EQ(opener.opened, QStringList({TEST_SITE + "/features.html", TEST_SITE, TEST_SITE + "/privacy.html"}));
     EXPECT_EQ(d->result(), 0);  // opening a page neither accepts nor rejects
 }
@@ -236,10 +261,10 @@ TEST(LaunchAgreementDialog, WithoutASiteAddressNoWebButtonOrLink)
 {
     ScopedSiteAddress none("");
     std::unique_ptr<LaunchAgreementDialog> d(make_dialog(1.0));
-    EXPECT_TRUE(d->explore_btn->isHidden());
-    EXPECT_TRUE(d->website_btn->isHidden());
-    EXPECT_FALSE(d->browser->toHtml().contains("href"));
-    EXPECT_TRUE(d->browser->toPlainText().contains("By clicking Agree and launching Kestrava"));
+    EXPECT_TRUE(button(*d, "exploreButton")->isHidden());
+    EXPECT_TRUE(button(*d, "websiteButton")->isHidden());
+    EXPECT_FALSE(notice(*d)->toHtml().contains("href"));
+    EXPECT_TRUE(notice(*d)->toPlainText().contains("By clicking Agree and launching Kestrava"));
 }
 
 TEST(LaunchAgreementDialog, DocumentButtonsOpenTheirReaders)
@@ -256,8 +281,8 @@ TEST(LaunchAgreementDialog, DocumentButtonsOpenTheirReaders)
         EXPECT_FALSE(viewer->toPlainText().contains("Could not load document.")) << reader->windowTitle().toStdString();
         EXPECT_GT(viewer->toPlainText().size(), 200);
     });
-    d->eula_btn->click();
-    d->terms_btn->click();
-    d->risk_btn->click();
+    button(*d, "eulaButton")->click();
+    button(*d, "termsButton")->click();
+    button(*d, "riskButton")->click();
     EXPECT_EQ(titles, QStringList({"End User License Agreement (EULA)", "Terms", "Trading Risk"}));
 }

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 
 using kestrava::MainWindow;
 
@@ -424,6 +425,16 @@ TEST(MainWindow, QuittingDuringAGaugeLoadEndsWithinTheCloseSequence)
 
 namespace {
 
+// The box keeps its text browser private; the tests find it by object name.
+QTextBrowser* about_text(const kestrava::AboutDialog& about)
+{
+    auto* browser = about.findChild<QTextBrowser*>(QStringLiteral("aboutText"));
+    if (browser == nullptr) {
+        throw std::runtime_error("no text browser named aboutText");
+    }
+    return browser;
+}
+
 TEST(AboutDialog, ScaledSizeAndContent)
 {
     struct Case {
@@ -446,7 +457,7 @@ TEST(AboutDialog, ScaledSizeAndContent)
         EXPECT_EQ(about.layout()->spacing(), c.spacing);
         // No dark icon on the dark themes' Close button.
         EXPECT_TRUE(about.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->icon().isNull());
-        const QString text = about.browser->toPlainText();
+        const QString text = about_text(about)->toPlainText();
         EXPECT_TRUE(text.contains("Kestrava is a standalone stock and options trade journal built to capture trades, "
                                   "notes, review context"))
             << text.toStdString();
@@ -461,18 +472,18 @@ TEST(AboutDialog, SiteLinesOnlyWithASiteAddress)
     {
         ScopedSiteAddress site(TEST_SITE);
         kestrava::AboutDialog about(kestrava::UiSettings{});
-        const QString text = about.browser->toPlainText();
+        const QString text = about_text(about)->toPlainText();
         EXPECT_TRUE(text.contains("Learn more about Vantrelisk: " + TEST_SITE + "/features.html"))
             << text.toStdString();
         EXPECT_TRUE(text.contains("Website: " + TEST_SITE));
-        EXPECT_TRUE(about.browser->toHtml().contains("href=\"" + TEST_SITE + "/features.html\""));
+        EXPECT_TRUE(about_text(about)->toHtml().contains("href=\"" + TEST_SITE + "/features.html\""));
     }
     ScopedSiteAddress none("");
     kestrava::AboutDialog about(kestrava::UiSettings{});
-    const QString text = about.browser->toPlainText();
+    const QString text = about_text(about)->toPlainText();
     EXPECT_FALSE(text.contains("Learn more about")) << text.toStdString();
     EXPECT_FALSE(text.contains("Website:"));
-    EXPECT_FALSE(about.browser->toHtml().contains("href"));
+    EXPECT_FALSE(about_text(about)->toHtml().contains("href"));
     EXPECT_TRUE(text.contains(QString::fromUtf8(kestrava::VANTRELISK_HOOK_BODY)));
 }
 
@@ -547,13 +558,13 @@ TEST(AboutDialog, LinksGoToTheSystemBrowserAndTheBoxStaysOpen)
         return false;  // even a browser that cannot start gives no message here
     });
     const QUrl site(TEST_SITE);
-    emit about.browser->anchorClicked(site);
+    emit about_text(about)->anchorClicked(site);
     common::set_external_url_opener(previous);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], site);
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(about.browser->toHtml().contains(TEST_SITE + "/features.html"));
+    EXPECT_TRUE(about_text(about)->toHtml().contains(TEST_SITE + "/features.html"));
     auto* box = about.findChild<QDialogButtonBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->standardButtons(), QDialogButtonBox::Close);
