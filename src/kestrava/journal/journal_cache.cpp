@@ -114,6 +114,19 @@ void JournalTextPool::share(QString& text)
     }
 }
 
+QString JournalTextPool::latin1(std::string_view ascii)
+{
+    const auto make = [ascii] { return QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size())); };
+    if (ascii.empty() || ascii.size() > 40) {
+        return make();
+    }
+    const auto [found, added] = raw_texts_.try_emplace(ascii);
+    if (added) {
+        found->second = make();
+    }
+    return found->second;
+}
+
 void JournalTextPool::share(TradeRecord& trade)
 {
     for (QString* text :
