@@ -2,6 +2,8 @@
 
 #include "base/json_io.h"
 #include "kestrava/journal/journal_file_bytes.h"
+#include "kestrava/journal/journal_file_reader.h"
+#include "kestrava/journal/trade_store.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -201,6 +203,47 @@ TEST(StrictTradeRead, KeepsDictionariesAsTheirTextAndSharesRepeatedTexts)
     // Equal short texts are one copy.
     EXPECT_TRUE(first->symbol.isSharedWith(second->symbol));
     EXPECT_TRUE(first->created_at.isSharedWith(second->opened_at));
+}
+
+// A journal large enough to be read on several threads reads as the whole reader reads it, a
+// trade the reader tidies among the quick ones included.
+TEST(StrictTradeRead, LargeJournalReadInPartsIsTheWholeReadersJournal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trade_journal.json"));
+    JournalCache::instance().clear();
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 2500; ++i) {
+        TradeRecord t = option_trade();
+        t.trade_id = QStringLiteral("t%1").arg(i);
+        t.notes = QStringLiteral("note %1").arg(i);
+        trades.push_back(t);
+    }
+    trades[1234].symbol = QStringLiteral("msft");  // read back upper-cased
+    TradeStore(path, [] { return QDateTime(QDate(2025, 1, 2), QTime(12, 0), Qt::UTC); }).save_trades(trades);
+    JournalCache::instance().clear();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 3 * 1024 * 1024);
+    const auto read = read_journal_file_layout(std::make_shared<const QByteArray>(bytes), path);
+    ASSERT_TRUE(read.has_value());
+    const JournalSnapshot& snapshot = **read;
+    ASSERT_EQ(snapshot.trades.size(), trades.size());
+    const Json doc = common::parse_json_text(bytes.toStdString());
+    for (size_t i = 0; i < trades.size(); ++i) {
+        const StoredTrade& stored = *snapshot.trades[i];
+        QStringList skipped;
+        ASSERT_EQ(stored.record, TradeRecord::from_dict(doc["trades"][i], &skipped)) << i;
+        std::string written;
+        stored.record.append_file_text(written, 2);
+        EXPECT_EQ(stored.text, written) << i;
+        // Kept as the file's own bytes, but for the tidied trade.
+        EXPECT_EQ(stored.text_owner == snapshot.trades[0]->text_owner, i != 1234) << i;
+    }
+    EXPECT_EQ(snapshot.trades[1234]->record.symbol, QStringLiteral("MSFT"));
+    JournalCache::instance().clear();
 }
 
 QString write_file(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
