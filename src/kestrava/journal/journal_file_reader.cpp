@@ -4,6 +4,7 @@
 #include "base/json_layout.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/journal/journal_strict_trade.h"
+#include "trade/expiry_settlement.h"
 
 #include <array>
 #include <unordered_set>
@@ -309,7 +310,7 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
     }
     // The trades in the exact form the store writes, read first (on a few threads); the walk
     // below checks the whole list and reads every other trade the whole way.
-    const std::vector<QuickTrade> quick = read_strict_trades(s, scan.pos(), file);
+    std::vector<QuickTrade> quick = read_strict_trades(s, scan.pos(), file);
     size_t next_quick = 0;
     snapshot->trades.reserve(quick.size());
     JournalTextPool pool;
@@ -324,8 +325,10 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
         }
         if (next_quick < quick.size() && quick[next_quick].begin == begin) {
             // Its text is what the store writes for it: kept as the file's own bytes.
-            snapshot->trades.push_back(quick[next_quick].stored);
-            scan.set_pos(quick[next_quick].end);
+            QuickTrade& t = quick[next_quick];
+            t.stored->due = settlement_due_at(t.stored->record).value_or(QDateTime());
+            snapshot->trades.push_back(std::move(t.stored));
+            scan.set_pos(t.end);
         } else if (!read_scanned_trade(scan, file, path, index, pool, *snapshot)) {
             return std::nullopt;
         }

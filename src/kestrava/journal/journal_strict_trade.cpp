@@ -99,7 +99,7 @@ std::optional<QString> escaped_text(std::string_view raw, TextForm form)
     try {
         value = common::parse_json_text(quoted);
     } catch (const common::JsonParseError&) {
-        // A lone surrogate escape, say: the whole reader decides what such a text is.
+        // The layout check passed it, so this should not happen; the whole reader decides.
         return std::nullopt;
     }
     const QString text = QString::fromStdString(value.get_ref<const std::string&>());
@@ -425,7 +425,8 @@ constexpr std::string_view TRADE_START = "\n    {\n";
 constexpr size_t PARALLEL_TEXT = size_t{2} * 1024 * 1024;
 constexpr unsigned MAX_READERS = 4;
 
-// The quick trades starting in text[from, to).
+// The quick trades starting in text[from, to). Their settlement moments are left to the calling
+// thread, which alone uses the time zone.
 std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to,
                                   const std::shared_ptr<const void>& owner)
 {
@@ -437,7 +438,11 @@ std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to,
         const size_t begin = at + TRADE_START.size() - 2;  // the '{'
         size_t end = begin;
         if (auto t = read_strict_trade(text, end, owner, pool)) {
-            out.push_back({begin, end, make_stored_trade(std::move(*t), text.substr(begin, end - begin), owner)});
+            auto stored = std::make_shared<StoredTrade>();
+            stored->record = std::move(*t);
+            stored->text = text.substr(begin, end - begin);
+            stored->text_owner = owner;
+            out.push_back({begin, end, std::move(stored)});
             at = end;
         } else {
             at = begin;

@@ -28,7 +28,7 @@ std::optional<TradeRecord> read_strict_trade(std::string_view text, size_t& pos,
 struct QuickTrade {
     size_t begin = 0;  // its '{'
     size_t end = 0;    // past its closing brace
-    std::shared_ptr<const StoredTrade> stored;
+    std::shared_ptr<StoredTrade> stored;  // its `due` not set yet
 };
 
 // The trades in text[from...] that start a line two levels deep and are in that exact form, read

@@ -156,7 +156,7 @@ TEST(StrictTradeRead, TakesOnlyTradesWrittenExactlyAsTheStoreWritesThem)
         try {
             parsed = common::parse_json_text(text);
         } catch (const common::JsonParseError&) {
-            parsed = nullptr;  // no JSON the whole reader takes (a lone surrogate): no quick trade either
+            parsed = nullptr;  // no JSON the whole reader takes: no quick trade either
         }
         QStringList skipped;
         const TradeRecord whole = parsed.is_null() ? TradeRecord() : TradeRecord::from_dict(parsed, &skipped);
