@@ -1,5 +1,6 @@
 #include "base/json_layout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -257,12 +258,16 @@ bool scan_json_file_string(std::string_view text, size_t& pos, std::string_view&
 
 bool skip_json_file_line(std::string_view text, size_t& pos, int depth)
 {
+    // Indentation compared a run of blanks at a time: the journal's lines are mostly indentation.
+    static constexpr char blanks[] = "                                                                ";
+    constexpr size_t run = sizeof(blanks) - 1;
     const size_t width = static_cast<size_t>(2 * depth);
     if (pos + 1 + width > text.size() || text[pos] != '\n') {
         return false;
     }
-    for (size_t i = 1; i <= width; ++i) {
-        if (text[pos + i] != ' ') {
+    const char* indent = text.data() + pos + 1;
+    for (size_t done = 0; done < width; done += run) {
+        if (std::memcmp(indent + done, blanks, std::min(run, width - done)) != 0) {
             return false;
         }
     }

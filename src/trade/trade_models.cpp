@@ -579,8 +579,20 @@ void TradeRecord::append_file_text(std::string& out, int depth) const
     w.value("stock_entry_price", optional_number(stock_entry_price));
     w.value("stock_exit_price", optional_number(stock_exit_price));
     w.value("fees", Json(fees));
-    w.list("option_legs", option_legs.size(),
-           [&](size_t i, int at) { common::append_json_file_text(out, option_legs[i].to_dict(), at); });
+    // Each leg member by member as OptionLegRecord::to_dict puts it, without building the object.
+    w.list("option_legs", option_legs.size(), [&](size_t i, int at) {
+        const OptionLegRecord& leg = option_legs[i];
+        FileObjectWriter l(out, at);
+        l.text("side", leg.side);
+        l.value("contracts", Json(leg.contracts));
+        l.text("right", leg.right);
+        l.value("strike", Json(leg.strike));
+        l.text("expiration", leg.expiration);
+        l.value("entry_price", optional_number(leg.entry_price));
+        l.value("exit_price", optional_number(leg.exit_price));
+        l.unknown(leg.unknown_fields);
+        l.finish();
+    });
     // The readable entries with the unreadable ones put back at their places, as to_dict does.
     std::vector<std::pair<const JournalEntryRecord*, const Json*>> entries;
     entries.reserve(journal_entries.size() + unreadable_entries.size());

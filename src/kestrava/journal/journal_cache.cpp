@@ -16,6 +16,9 @@ namespace {
 // close to the moment an entry was taken may share its time stamp with a later one.
 constexpr qint64 RECENT_NS = 2'000'000'000;
 
+// Longer texts are notes, nearly always unique: not worth a shared copy.
+constexpr qsizetype SHARED_TEXT_MAX = 40;
+
 qint64 now_ns()
 {
     return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
@@ -104,14 +107,26 @@ std::optional<JournalFileIdentity> journal_file_identity(const QString& path)
 
 void JournalTextPool::share(QString& text)
 {
-    // Longer texts are notes, nearly always unique.
-    if (text.isEmpty() || text.size() > 40) {
+    if (text.isEmpty() || text.size() > SHARED_TEXT_MAX) {
         return;
     }
     const auto [found, added] = texts_.insert(text);
     if (!added) {
         text = *found;
     }
+}
+
+QString JournalTextPool::latin1(std::string_view ascii)
+{
+    const auto make = [ascii] { return QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size())); };
+    if (ascii.empty() || ascii.size() > static_cast<size_t>(SHARED_TEXT_MAX)) {
+        return make();
+    }
+    const auto [found, added] = raw_texts_.try_emplace(ascii);
+    if (added) {
+        found->second = make();
+    }
+    return found->second;
 }
 
 void JournalTextPool::share(TradeRecord& trade)

@@ -19,8 +19,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace kestrava {
@@ -50,9 +51,13 @@ class JournalTextPool {
 public:
     void share(QString& text);
     void share(TradeRecord& trade);
+    // The text of `ascii` (printable ASCII as read from a file), one copy for equal short texts.
+    // The pool keeps the view, so the memory of `ascii` must outlive the pool.
+    QString latin1(std::string_view ascii);
 
 private:
     std::unordered_set<QString> texts_;
+    std::unordered_map<std::string_view, QString> raw_texts_;
 };
 
 // `pool`: shares the record's repeated texts with the others built with it. `text` (in memory

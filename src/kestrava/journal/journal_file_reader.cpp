@@ -3,6 +3,8 @@
 #include "base/json_io.h"
 #include "base/json_layout.h"
 #include "kestrava/app/app_logging.h"
+#include "kestrava/journal/journal_strict_trade.h"
+#include "trade/expiry_settlement.h"
 
 #include <array>
 #include <unordered_set>
@@ -46,6 +48,7 @@ public:
 
     size_t pos() const { return p_; }
     void set_pos(size_t p) { p_ = p; }
+    std::string_view text() const { return s_; }
 
     bool literal(std::string_view word)
     {
@@ -244,12 +247,54 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
     return t;
 }
 
+// Reads the trade at the cursor the whole way (a trade not in the exact form the store writes,
+// or one that cannot be built: that one is kept unbuildable, as the file holds it). False when
+// the text is not in the store's layout.
+bool read_scanned_trade(TradeScanner& scan, const std::shared_ptr<const void>& file, const QString& path, size_t index,
+                        JournalTextPool& pool, JournalSnapshot& snapshot)
+{
+    const size_t begin = scan.pos();
+    ScannedTrade scanned;
+    if (scan.trade(scanned) != TradeScan::Read) {
+        return false;
+    }
+    const std::string_view text = scan.text().substr(begin, scan.pos() - begin);
+    QStringList skipped;
+    try {
+        TradeRecord t = build_scanned(scanned, &skipped);
+        for (const QString& what : skipped) {
+            reader_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
+                                   path.toStdString(), index, what.toStdString());
+        }
+        // The file's text is kept when it is what the store writes for this record; a trade
+        // the reader normalised keeps the text it will be written as.
+        std::string written;
+        t.append_file_text(written, TRADE_DEPTH);
+        if (written == text) {
+            snapshot.trades.push_back(make_stored_trade(std::move(t), text, file, &pool));
+        } else {
+            snapshot.trades.push_back(make_stored_trade(std::move(t), std::move(written), &pool));
+        }
+    } catch (const std::exception& e) {
+        reader_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
+                               path.toStdString(), index, e.what());
+        snapshot.unbuildable.push_back(common::parse_json_text(text));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const QByteArray> file,
                                                                          const QString& path)
 {
-    const std::string_view s(file->constData(), static_cast<size_t>(file->size()));
+    const std::string_view text(file->constData(), static_cast<size_t>(file->size()));
+    return read_journal_file_layout(std::shared_ptr<const void>(std::move(file)), text, path);
+}
+
+std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const void> file,
+                                                                         std::string_view s, const QString& path)
+{
     TradeScanner scan(s, file);
     std::string_view ignored;
     if (!scan.literal("{\n  \"version\": ") || !scan.value_text(1, ignored) || !scan.literal(",\n  \"updated_at\": ") ||
@@ -263,40 +308,29 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
     if (!scan.literal("[")) {
         return std::nullopt;
     }
+    // The trades in the exact form the store writes, read first (on a few threads); the walk
+    // below checks the whole list and reads every other trade the whole way.
+    std::vector<QuickTrade> quick = read_strict_trades(s, scan.pos(), file);
+    size_t next_quick = 0;
+    snapshot->trades.reserve(quick.size());
     JournalTextPool pool;
-    std::string written;
     size_t index = 0;
     while (true) {
         if (!scan.line(TRADE_DEPTH)) {
             return std::nullopt;
         }
         const size_t begin = scan.pos();
-        ScannedTrade scanned;
-        if (scan.trade(scanned) != TradeScan::Read) {
-            return std::nullopt;
+        while (next_quick < quick.size() && quick[next_quick].begin < begin) {
+            ++next_quick;
         }
-        const std::string_view text = s.substr(begin, scan.pos() - begin);
-        QStringList skipped;
-        try {
-            TradeRecord t = build_scanned(scanned, &skipped);
-            for (const QString& what : skipped) {
-                reader_logger()->error(
-                    "Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
-                    path.toStdString(), index, what.toStdString());
-            }
-            // The file's text is kept when it is what the store writes for this record; a trade
-            // the reader normalised keeps the text it will be written as.
-            written.clear();
-            t.append_file_text(written, TRADE_DEPTH);
-            if (written == text) {
-                snapshot->trades.push_back(make_stored_trade(std::move(t), text, file, &pool));
-            } else {
-                snapshot->trades.push_back(make_stored_trade(std::move(t), written, &pool));
-            }
-        } catch (const std::exception& e) {
-            reader_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
-                                   path.toStdString(), index, e.what());
-            snapshot->unbuildable.push_back(common::parse_json_text(text));
+        if (next_quick < quick.size() && quick[next_quick].begin == begin) {
+            // Its text is what the store writes for it: kept as the file's own bytes.
+            QuickTrade& t = quick[next_quick];
+            t.stored->due = settlement_due_at(t.stored->record).value_or(QDateTime());
+            snapshot->trades.push_back(std::move(t.stored));
+            scan.set_pos(t.end);
+        } else if (!read_scanned_trade(scan, file, path, index, pool, *snapshot)) {
+            return std::nullopt;
         }
         ++index;
         if (scan.literal(",")) {
@@ -315,6 +349,15 @@ std::shared_ptr<const StoredTrade> read_stored_trade_text(std::string text, Jour
 {
     auto owned = std::make_shared<const std::string>(std::move(text));
     const std::string_view view(*owned);
+    const std::shared_ptr<const void> owner = owned;
+    {
+        JournalTextPool texts;  // its views into `owned` end with it
+        const BlankRecordStamps blank;
+        size_t end = 0;
+        if (auto strict = read_strict_trade(view, end, owner, texts); strict && end == view.size()) {
+            return make_stored_trade(std::move(*strict), view, owner, pool);
+        }
+    }
     TradeScanner scan(view, owned);
     ScannedTrade scanned;
     QStringList skipped;

@@ -20,6 +20,9 @@ namespace kestrava {
 // logged as by the whole read (`path` names the file in the log).
 std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const QByteArray> file,
                                                                          const QString& path);
+// The same for the file's bytes `text` in memory that `owner` keeps alive.
+std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const void> owner,
+                                                                         std::string_view text, const QString& path);
 
 // A trade's text in the file layout (two levels deep, as the store writes it) read back as the
 // store keeps it: the record a later read of that text builds, holding its dictionaries as text.

@@ -5,11 +5,11 @@
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_paths.h"
 #include "kestrava/journal/journal_cache.h"
+#include "kestrava/journal/journal_file_bytes.h"
 #include "kestrava/journal/journal_file_reader.h"
 #include "trade/expiry_settlement.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -157,21 +157,17 @@ JournalRead read_journal(const QString& path)
         r.snapshot = std::move(snapshot);
         return r;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    }
     // Kept for as long as a trade read from it holds parts of it as text.
-    const auto bytes = std::make_shared<const QByteArray>(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    QString error;
+    const std::shared_ptr<const JournalFileBytes> bytes = JournalFileBytes::read(path, &error);
+    if (!bytes) {
+        return unreadable(error);
     }
-    file.close();
-    const std::string_view text(bytes->constData(), static_cast<size_t>(bytes->size()));
+    const std::string_view text = bytes->text();
     // A file in the store's own layout is read the fast way; any other the whole way (and
     // written in the store's layout by the next write).
     JournalRead r;
-    if (auto fast = read_journal_file_layout(bytes, path)) {
+    if (auto fast = read_journal_file_layout(bytes, text, path)) {
         r.state = FileState::Readable;
         r.snapshot = std::move(*fast);
     } else {
@@ -219,9 +215,12 @@ std::vector<TradeToWrite> records_to_write(const std::vector<TradeRecord>& trade
 // fields), with that text. Dictionaries still held as text are copied as they are.
 std::shared_ptr<const StoredTrade> serialised(const TradeRecord& t, JournalTextPool& pool)
 {
-    std::string text;
-    t.append_file_text(text, 2);
-    return read_stored_trade_text(std::move(text), &pool);
+    // Written into a buffer kept for the thread, then copied once at its size: a text grown in
+    // place would be moved several times on its way to a few kilobytes.
+    thread_local std::string buffer;
+    buffer.clear();
+    t.append_file_text(buffer, 2);
+    return read_stored_trade_text(std::string(buffer), &pool);
 }
 
 // Writes the whole journal atomically and returns it as written. `kept_raw` are trade objects

@@ -1,0 +1,134 @@
+#include "kestrava/journal/journal_file_bytes.h"
+
+#include <QFile>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#endif
+
+namespace kestrava {
+namespace {
+
+constexpr size_t LARGE_PAGE = size_t{2} * 1024 * 1024;
+// Smaller files are read into ordinary memory: a large page for a small journal wastes more
+// than its faults cost.
+constexpr size_t LARGE_FILE = size_t{4} * 1024 * 1024;
+
+#if defined(Q_OS_UNIX)
+// Anonymous memory of at least `length` bytes (rounded up to whole large pages, `length` set to
+// it) starting on a large-page boundary, so that every page of it can be a large one; null when
+// the system refuses.
+char* map_large_pages(size_t& length)
+{
+    const size_t rounded = (length + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+    void* raw = ::mmap(nullptr, rounded + LARGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + LARGE_PAGE - 1) & ~(std::uintptr_t{LARGE_PAGE} - 1);
+    if (aligned > start) {
+        ::munmap(raw, aligned - start);
+    }
+    const std::uintptr_t end = start + rounded + LARGE_PAGE;
+    if (end > aligned + rounded) {
+        ::munmap(reinterpret_cast<void*>(aligned + rounded), end - (aligned + rounded));
+    }
+#if defined(MADV_HUGEPAGE)
+    // Only a hint: without large pages the memory is still good, in small pages.
+    ::madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+#endif
+    length = rounded;
+    return reinterpret_cast<char*>(aligned);
+}
+#endif
+
+}  // namespace
+
+JournalFileBytes::~JournalFileBytes()
+{
+    release();
+}
+
+void JournalFileBytes::release()
+{
+#if defined(Q_OS_UNIX)
+    if (mapped_ != 0) {
+        ::munmap(data_, mapped_);
+        data_ = nullptr;
+        mapped_ = 0;
+        return;
+    }
+#endif
+    delete[] data_;
+    data_ = nullptr;
+}
+
+bool JournalFileBytes::reserve(size_t capacity, size_t keep)
+{
+    char* room = nullptr;
+    size_t mapped = 0;
+#if defined(Q_OS_UNIX)
+    if (capacity >= LARGE_FILE) {
+        mapped = capacity;
+        room = map_large_pages(mapped);
+        capacity = room ? mapped : capacity;
+        mapped = room ? mapped : 0;
+    }
+#endif
+    if (!room) {
+        room = new (std::nothrow) char[capacity];
+        if (!room) {
+            return false;
+        }
+    }
+    if (keep > 0) {
+        std::memcpy(room, data_, keep);
+    }
+    release();
+    data_ = room;
+    capacity_ = capacity;
+    mapped_ = mapped;
+    return true;
+}
+
+std::shared_ptr<const JournalFileBytes> JournalFileBytes::read(const QString& path, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        if (error) {
+            *error = QStringLiteral("Cannot read %1: %2").arg(path, why);
+        }
+        return nullptr;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        return fail(file.errorString());
+    }
+    auto bytes = std::make_shared<JournalFileBytes>();
+    // One byte more than the file holds now shows the end without a second pass; a file that
+    // grew while it was read gets more room.
+    const qint64 expected = file.size();
+    if (!bytes->reserve(static_cast<size_t>(expected > 0 ? expected : 0) + 1, 0)) {
+        return fail(QStringLiteral("not enough memory"));
+    }
+    while (true) {
+        if (bytes->size_ == bytes->capacity_ && !bytes->reserve(bytes->capacity_ * 2, bytes->size_)) {
+            return fail(QStringLiteral("not enough memory"));
+        }
+        const qint64 n = file.read(bytes->data_ + bytes->size_, static_cast<qint64>(bytes->capacity_ - bytes->size_));
+        if (n < 0) {
+            return fail(file.errorString());
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes->size_ += static_cast<size_t>(n);
+    }
+    return bytes;
+}
+
+}  // namespace kestrava
