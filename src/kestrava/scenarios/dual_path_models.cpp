@@ -391,11 +391,11 @@ Json DualPathScenarioRecord::to_dict() const
     d["previous_close"] = json_or_null(previous_close);
     d["basket_window_id"] = utf8(basket_window_id);
     d["basket_window_label"] = utf8(basket_window_label);
-    d["entry_snapshot"] = entry_snapshot.is_object() ? entry_snapshot : Json::object();
-    d["live_snapshot"] = live_snapshot.is_object() ? live_snapshot : Json::object();
+    d["entry_snapshot"] = entry_snapshot.is_object() ? entry_snapshot.get() : Json::object();
+    d["live_snapshot"] = live_snapshot.is_object() ? live_snapshot.get() : Json::object();
     Json history = Json::array();
-    for (const Json& entry : snapshot_history) {
-        history.push_back(entry);
+    for (const common::SharedJson& entry : snapshot_history) {
+        history.push_back(entry.get());
     }
     d["snapshot_history"] = std::move(history);
     d["stock_lane"] = stock_lane.to_dict();
