@@ -74,9 +74,9 @@ struct DualPathOptionLaneRecord {
 };
 
 struct DualPathScenarioRecord {
-    QString scenario_id = new_record_id();
-    QString created_at = utc_now_iso();
-    QString updated_at = utc_now_iso();
+    QString scenario_id = default_record_id();
+    QString created_at = default_record_time();
+    QString updated_at = default_record_time();
     QString tracking_status = QStringLiteral("open");
     QString closed_at;
     QString collection_key = QStringLiteral("my_trades");
