@@ -4,7 +4,8 @@
 // their ratio and PASS when the window opens in at most half the time of `json.load`.
 //
 // Run: make bench   (or build/bin/dual_path_window_bench [rounds])
-// The same program, started with --open <file>, is one round of the window; it prints milliseconds.
+// The same program, started with --open <file> [picture.png], is one round of the window; it prints
+// milliseconds (and saves the window as it was first painted).
 #include "kestrava/scenarios/dual_path_market.h"
 #include "kestrava/scenarios/dual_path_models.h"
 #include "kestrava/scenarios/dual_path_store.h"
@@ -194,7 +195,7 @@ protected:
 };
 
 // One round of the window; prints the milliseconds from construction to first paint.
-int open_once(int argc, char** argv, const QString& path)
+int open_once(int argc, char** argv, const QString& path, const QString& picture)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
@@ -213,6 +214,9 @@ int open_once(int argc, char** argv, const QString& path)
     }
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     std::printf("%.3f\n", ms);
+    if (!picture.isEmpty()) {
+        dialog.grab().save(picture);  // to look at the window, outside the timed part
+    }
     return watch.painted ? 0 : 1;
 }
 
@@ -284,7 +288,8 @@ int compare(int argc, char** argv, int rounds)
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
-        return open_once(argc, argv, QString::fromLocal8Bit(argv[2]));
+        return open_once(argc, argv, QString::fromLocal8Bit(argv[2]),
+                         argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     const int rounds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 9;
     return compare(argc, argv, rounds);

@@ -153,7 +153,9 @@ std::optional<std::int64_t> scenario_as_int(const Json& value)
 
 DualPathStockLaneRecord DualPathStockLaneRecord::from_dict(const Json& payload)
 {
-    const Json d = mapping_copy(payload, "stock lane");
+    // A mapping is read where it stands; only the older forms are converted into a copy.
+    Json converted;
+    const Json& d = payload.is_object() ? payload : (converted = mapping_copy(payload, "stock lane"));
     DualPathStockLaneRecord lane;
     lane.position_side = text_with_default(json_member(d, "position_side"), QStringLiteral("long"), Case::Lower);
     lane.label = text_with_default(json_member(d, "label"), QStringLiteral("Long Stock"));
@@ -196,7 +198,8 @@ Json DualPathStockLaneRecord::to_dict() const
 
 DualPathOptionLaneRecord DualPathOptionLaneRecord::from_dict(const Json& payload)
 {
-    const Json d = mapping_copy(payload, "option lane");
+    Json converted;
+    const Json& d = payload.is_object() ? payload : (converted = mapping_copy(payload, "option lane"));
     DualPathOptionLaneRecord lane;
     for (const Json& item : record_list_form(json_member(d, "legs"), "legs")) {
         if (item.is_object()) {
@@ -270,7 +273,12 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
         lane_payload = option_lane_from_candidates(d);
     }
 
-    DualPathScenarioRecord s;
+    // The reader sets the identifier and both stamps itself: a fresh identifier and two clock
+    // readings per record would be a large part of reading a long file.
+    DualPathScenarioRecord s = [] {
+        const BlankRecordStamps blank;
+        return DualPathScenarioRecord();
+    }();
     const Json& id = json_member(d, "scenario_id");
     s.scenario_id = empty_like(id) ? new_record_id() : text_of(id);
     const Json& created = json_member(d, "created_at");
@@ -391,11 +399,11 @@ Json DualPathScenarioRecord::to_dict() const
     d["previous_close"] = json_or_null(previous_close);
     d["basket_window_id"] = utf8(basket_window_id);
     d["basket_window_label"] = utf8(basket_window_label);
-    d["entry_snapshot"] = entry_snapshot.is_object() ? entry_snapshot : Json::object();
-    d["live_snapshot"] = live_snapshot.is_object() ? live_snapshot : Json::object();
+    d["entry_snapshot"] = entry_snapshot.is_object() ? entry_snapshot.get() : Json::object();
+    d["live_snapshot"] = live_snapshot.is_object() ? live_snapshot.get() : Json::object();
     Json history = Json::array();
-    for (const Json& entry : snapshot_history) {
-        history.push_back(entry);
+    for (const common::SharedJson& entry : snapshot_history) {
+        history.push_back(entry.get());
     }
     d["snapshot_history"] = std::move(history);
     d["stock_lane"] = stock_lane.to_dict();

@@ -5,6 +5,7 @@
 // read the older layout whose option side was a list of candidate strategies; writers emit the
 // keys in field order.
 #include "base/json.h"
+#include "base/shared_json.h"
 #include "trade/trade_models.h"
 
 #include <QString>
@@ -73,9 +74,9 @@ struct DualPathOptionLaneRecord {
 };
 
 struct DualPathScenarioRecord {
-    QString scenario_id = new_record_id();
-    QString created_at = utc_now_iso();
-    QString updated_at = utc_now_iso();
+    QString scenario_id = default_record_id();
+    QString created_at = default_record_time();
+    QString updated_at = default_record_time();
     QString tracking_status = QStringLiteral("open");
     QString closed_at;
     QString collection_key = QStringLiteral("my_trades");
@@ -99,9 +100,11 @@ struct DualPathScenarioRecord {
     std::optional<double> previous_close;
     QString basket_window_id;
     QString basket_window_label;
-    Json entry_snapshot = Json::object();
-    Json live_snapshot = Json::object();
-    std::vector<Json> snapshot_history;  // mappings, oldest first
+    // The snapshots are the bulk of a stored scenario: a record read from the file holds them as
+    // their text until first use, shared by its copies (copy on write).
+    common::SharedJson entry_snapshot;  // an empty object unless set
+    common::SharedJson live_snapshot;
+    std::vector<common::SharedJson> snapshot_history;  // mappings, oldest first
     DualPathStockLaneRecord stock_lane;
     DualPathOptionLaneRecord option_lane;
 

@@ -111,7 +111,7 @@ bool finalize_expired_option_scenario(DualPathScenarioRecord& scenario, const Sc
         scenario.closed_at = expiration_close_timestamp(*latest_day);
     }
     scenario.spot_price = close;
-    Json live = scenario.live_snapshot.is_object() ? scenario.live_snapshot : Json::object();
+    Json live = scenario.live_snapshot.is_object() ? scenario.live_snapshot.get() : Json::object();
     live["spot_price"] = close;
     live["close_spot_price"] = close;
     Json marks = Json::array();

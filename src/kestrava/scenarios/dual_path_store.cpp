@@ -4,11 +4,16 @@
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_paths.h"
+#include "kestrava/scenarios/dual_path_file_reader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace kestrava {
 namespace {
@@ -26,8 +31,7 @@ struct ScenarioFileRead {
     FileState state = FileState::Missing;
     QString error;                                  // why the file is unreadable
     bool log_failure = true;                        // a top level that is no object is not logged
-    std::vector<DualPathScenarioRecord> scenarios;  // in file order
-    std::vector<Json> kept;                         // stored elements that are no readable scenario
+    DualPathFileContent content;                    // the scenarios in file order and the kept elements
 };
 
 ScenarioFileRead unreadable(const QString& error, bool log = true)
@@ -39,16 +43,15 @@ ScenarioFileRead unreadable(const QString& error, bool log = true)
     return r;
 }
 
-ScenarioFileRead read_scenario_file(const QString& path)
+// The document of a file in no layout of ours, parsed whole.
+ScenarioFileRead read_parsed_document(const QByteArray& bytes, const QString& path)
 {
-    common::JsonFileRead file = common::load_json_file(path);
-    if (file.status == common::JsonFileStatus::Missing) {
-        return {};
+    Json doc;
+    try {
+        doc = common::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        return unreadable(QStringLiteral("Invalid JSON in %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
-    if (file.status != common::JsonFileStatus::Ok) {
-        return unreadable(file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error);
-    }
-    Json& doc = file.value;
     if (!doc.is_object()) {
         return unreadable(QStringLiteral("the file does not hold a scenarios object"), false);
     }
@@ -67,22 +70,42 @@ ScenarioFileRead read_scenario_file(const QString& path)
     // The parsed document is ours: each scenario takes its snapshots out of it instead of copying
     // them. An element that cannot be read is left whole and kept as it is.
     Json& items = doc["scenarios"];
-    r.scenarios.reserve(items.size());
+    r.content.scenarios.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        Json& item = items[i];
-        if (!item.is_object()) {
-            r.kept.push_back(std::move(item));
-            continue;
-        }
-        try {
-            r.scenarios.push_back(DualPathScenarioRecord::from_dict(std::move(item)));
-        } catch (const std::exception& e) {
-            store_logger()->error("Skipped unreadable What IF? scenario: path={} index={} error={}", path.toStdString(),
-                                  i, e.what());
-            r.kept.push_back(std::move(item));
-        }
+        add_dual_path_file_element(std::move(items[i]), i, path, r.content);
     }
     return r;
+}
+
+// One read of the file: a file in the store's own layout is scanned (its snapshots stay text
+// until used), any other is parsed whole.
+ScenarioFileRead read_scenario_file(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    }
+    auto bytes = std::make_shared<const QByteArray>(file.readAll());
+    if (file.error() != QFileDevice::NoError) {
+        return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    }
+    try {
+        if (std::optional<DualPathFileContent> scanned = read_dual_path_file_layout(bytes, path)) {
+            ScenarioFileRead r;
+            r.state = FileState::Readable;
+            r.content = std::move(*scanned);
+            return r;
+        }
+    } catch (const std::exception& e) {
+        // The scan checked every value it parses; should one still not read, the whole parse
+        // below decides.
+        store_logger()->error("What IF? scenarios file scan failed, reading it whole: path={} error={}",
+                              path.toStdString(), e.what());
+    }
+    return read_parsed_document(*bytes, path);
 }
 
 QString unreadable_message(const QString& path, const QString& error)
@@ -179,8 +202,8 @@ std::vector<DualPathScenarioRecord> DualPathStore::load_scenarios()
             }
             return {};
         }
-        sort_scenarios_newest_first(r.scenarios);
-        return std::move(r.scenarios);
+        sort_scenarios_newest_first(r.content.scenarios);
+        return std::move(r.content.scenarios);
     } catch (const std::exception& e) {
         store_logger()->error("Failed loading What IF? scenarios: path={}\n{}", path_.toStdString(), e.what());
         return {};
@@ -190,26 +213,26 @@ std::vector<DualPathScenarioRecord> DualPathStore::load_scenarios()
 void DualPathStore::save_scenarios(const std::vector<DualPathScenarioRecord>& scenarios)
 {
     const ScenarioFileRead r = read_for_write(path_);
-    write_scenario_file(path_, scenarios, r.kept);
+    write_scenario_file(path_, scenarios, r.content.kept);
 }
 
 void DualPathStore::upsert_scenario(DualPathScenarioRecord& scenario)
 {
     ScenarioFileRead r = read_for_write(path_);
-    sort_scenarios_newest_first(r.scenarios);
+    sort_scenarios_newest_first(r.content.scenarios);
     scenario.updated_at = utc_now_iso();
     bool replaced = false;
-    for (DualPathScenarioRecord& stored : r.scenarios) {
+    for (DualPathScenarioRecord& stored : r.content.scenarios) {
         if (stored.scenario_id == scenario.scenario_id) {
             stored = scenario;
             replaced = true;
         }
     }
     if (!replaced) {
-        r.scenarios.push_back(scenario);
+        r.content.scenarios.push_back(scenario);
     }
-    sort_scenarios_newest_first(r.scenarios);
-    write_scenario_file(path_, r.scenarios, r.kept);
+    sort_scenarios_newest_first(r.content.scenarios);
+    write_scenario_file(path_, r.content.scenarios, r.content.kept);
 }
 
 std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathScenarioRecord>& changes,
@@ -220,17 +243,17 @@ std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathSc
         return replaced;
     }
     ScenarioFileRead r = read_for_write(path_);
-    sort_scenarios_newest_first(r.scenarios);
+    sort_scenarios_newest_first(r.content.scenarios);
     const QString now = utc_now_iso();
     for (const DualPathScenarioRecord& change : changes) {
-        const auto first = std::find_if(r.scenarios.begin(), r.scenarios.end(),
+        const auto first = std::find_if(r.content.scenarios.begin(), r.content.scenarios.end(),
                                         [&change](const auto& s) { return s.scenario_id == change.scenario_id; });
-        if (first == r.scenarios.end()) {
+        if (first == r.content.scenarios.end()) {
             continue;
         }
         DualPathScenarioRecord merged = merge(*first, change);
         merged.updated_at = now;
-        for (DualPathScenarioRecord& stored : r.scenarios) {
+        for (DualPathScenarioRecord& stored : r.content.scenarios) {
             if (stored.scenario_id == merged.scenario_id) {
                 stored = merged;
             }
@@ -240,8 +263,8 @@ std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathSc
     if (replaced.empty()) {
         return replaced;
     }
-    sort_scenarios_newest_first(r.scenarios);
-    write_scenario_file(path_, r.scenarios, r.kept);
+    sort_scenarios_newest_first(r.content.scenarios);
+    write_scenario_file(path_, r.content.scenarios, r.content.kept);
     return replaced;
 }
 
@@ -255,13 +278,13 @@ bool DualPathStore::delete_scenario(const QString& scenario_id)
     if (r.state != FileState::Readable) {
         return false;  // nothing readable to remove; an unreadable file is never written
     }
-    sort_scenarios_newest_first(r.scenarios);
+    sort_scenarios_newest_first(r.content.scenarios);
     const auto removed =
-        std::erase_if(r.scenarios, [&key](const DualPathScenarioRecord& s) { return s.scenario_id == key; });
+        std::erase_if(r.content.scenarios, [&key](const DualPathScenarioRecord& s) { return s.scenario_id == key; });
     if (removed == 0) {
         return false;
     }
-    write_scenario_file(path_, r.scenarios, r.kept);
+    write_scenario_file(path_, r.content.scenarios, r.content.kept);
     return true;
 }
 
@@ -275,13 +298,13 @@ int DualPathStore::delete_basket_window(const QString& basket_window_id)
     if (r.state != FileState::Readable) {
         return 0;
     }
-    sort_scenarios_newest_first(r.scenarios);
+    sort_scenarios_newest_first(r.content.scenarios);
     const auto removed = std::erase_if(
-        r.scenarios, [&key](const DualPathScenarioRecord& s) { return s.basket_window_id.trimmed() == key; });
+        r.content.scenarios, [&key](const DualPathScenarioRecord& s) { return s.basket_window_id.trimmed() == key; });
     if (removed == 0) {
         return 0;
     }
-    write_scenario_file(path_, r.scenarios, r.kept);
+    write_scenario_file(path_, r.content.scenarios, r.content.kept);
     return static_cast<int>(removed);
 }
 

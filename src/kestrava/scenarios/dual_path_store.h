@@ -1,7 +1,8 @@
 #pragma once
 // Every "What IF?" scenario in one JSON file ("dual_path_trax.json" in the data folder). The
-// store keeps nothing in memory: every read parses the whole file, every change reads it again
-// and rewrites it (the "What IF?" window keeps its own read between its writes).
+// store keeps nothing in memory: every read checks the whole file (dual_path_file_reader: the
+// snapshots stay text until used), every change reads it again and rewrites it (the "What IF?"
+// window keeps its own read between its writes).
 //
 // A file that exists but cannot be read is never replaced: reads give an empty list, while every
 // write refuses and throws DualPathStoreError. One stored scenario that cannot be read (or an

@@ -34,7 +34,7 @@ Json optional_json(const std::optional<double>& value)
 
 void capture_snapshot_history(DualPathScenarioRecord& scenario)
 {
-    const Json live = scenario.live_snapshot.is_object() ? scenario.live_snapshot : Json::object();
+    const Json live = scenario.live_snapshot.is_object() ? scenario.live_snapshot.get() : Json::object();
     QString as_of = member_text(live, "as_of");
     if (as_of.isEmpty()) {
         as_of = scenario.updated_at.trimmed();
@@ -47,10 +47,10 @@ void capture_snapshot_history(DualPathScenarioRecord& scenario)
     }
     const std::string captured_at = utc_now_iso().toStdString();
     const std::string leader = better_performing_lane(scenario).toStdString();
-    std::vector<Json>& history = scenario.snapshot_history;
+    std::vector<common::SharedJson>& history = scenario.snapshot_history;
 
     if (!history.empty() && member_text(history.back(), "as_of") == as_of) {
-        Json entry = history.back().is_object() ? history.back() : Json::object();
+        Json entry = history.back().is_object() ? history.back().get() : Json::object();
         entry["captured_at"] = captured_at;
         entry["target_date"] = scenario.target_date.toStdString();
         entry["spot_price"] = optional_json(scenario.spot_price);

@@ -56,9 +56,11 @@ void DualPathRefreshRunner::start(Mode mode, const std::shared_ptr<const DualPat
     QPointer<DualPathRefreshRunner> self(this);
     controller_->start<Shared>(
         std::move(items),
-        // The worker's own copy, made the way the store would give it (written and read back).
+        // The worker's own copy. The record is one the store read, already in its normal form; its
+        // texts and snapshots stay shared until the refresh changes them (copy on write), so a
+        // run over a long list does not write and read back every scenario first.
         [market = market_](Shared& scenario, const ShouldContinueFn&) -> std::optional<Shared> {
-            auto copy = std::make_shared<DualPathScenarioRecord>(scenario->clone());
+            auto copy = std::make_shared<DualPathScenarioRecord>(*scenario);
             refresh_dual_path_scenario_live(*copy, market);
             return Shared(std::move(copy));
         },

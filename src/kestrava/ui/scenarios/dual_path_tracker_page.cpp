@@ -1,6 +1,7 @@
 #include "kestrava/ui/scenarios/dual_path_tracker_page.h"
 
 #include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/journal/journal_column_sizer.h"
 #include "kestrava/scenarios/dual_path_display.h"
 #include "kestrava/scenarios/dual_path_lane_html.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
@@ -29,6 +30,7 @@ using namespace dual_path;
 namespace {
 
 const QString kNoRecord = QStringLiteral("<p>No record selected.</p>");
+constexpr int kOptionsLaneColumn = 4;  // fills the width the other columns leave
 
 // A narrow card wraps its footer between a sign and the dollar sign ("Options +" / "$1,069"):
 // an invisible word joiner keeps each signed amount on one line.
@@ -148,11 +150,9 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     record_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     record_table_->setAlternatingRowColors(true);
     record_table_->setShowGrid(false);
-    QHeaderView* header = record_table_->horizontalHeader();
-    header->setStretchLastSection(false);
-    for (int c = 0; c < 9; ++c) {
-        header->setSectionResizeMode(c, c == 4 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
-    }
+    // Widths from the header and a sample of rows, fixed row heights: sizing to contents would
+    // measure every cell of a long list on each reload.
+    column_sizer_ = new JournalColumnSizer(record_table_, record_table_->model(), kOptionsLaneColumn);
     common::keep_columns_in_view(record_table_);
     connect(record_table_, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { on_current_row_changed(row); });
@@ -225,7 +225,7 @@ void DualPathTrackerPage::write_record_row(int row, const DualPathScenarioRecord
         if (c == 0) {
             item->setData(Qt::UserRole, s.scenario_id);
         }
-        if (c != 1 && c != 4) {
+        if (c != 1 && c != kOptionsLaneColumn) {
             item->setTextAlignment(Qt::AlignCenter);
         }
     }
@@ -241,6 +241,7 @@ void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecor
     for (int row = 0; row < static_cast<int>(scenarios.size()); ++row) {
         write_record_row(row, scenarios[static_cast<size_t>(row)]);
     }
+    column_sizer_->fit();
     loading_ = false;
     fill_cards(scenarios, scope_key);
     add_btn_->setEnabled(add_enabled);

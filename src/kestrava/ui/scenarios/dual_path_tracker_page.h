@@ -20,6 +20,7 @@ class QTextBrowser;
 
 namespace kestrava {
 
+class JournalColumnSizer;
 class RefreshStatusBanner;
 
 class DualPathTrackerPage : public QWidget {
@@ -72,6 +73,7 @@ private:
     QPushButton* delete_btn_ = nullptr;
     RefreshStatusBanner* refresh_banner_ = nullptr;
     QTableWidget* record_table_ = nullptr;
+    JournalColumnSizer* column_sizer_ = nullptr;
     QLabel* summary_line_ = nullptr;
     QLabel* status_line_ = nullptr;
     QTextBrowser* stock_browser_ = nullptr;

@@ -1,0 +1,34 @@
+#pragma once
+// The reading of the "What IF?" scenario file into records. A file in the layout the store
+// writes is read by a scan: every value is checked, the plain fields and lanes of each scenario
+// are parsed, and its snapshots (entry, live and every history entry, the bulk of the file) stay
+// as their text until first use (common::SharedJson). A file in any other layout is parsed whole;
+// both give the same records.
+#include "kestrava/scenarios/dual_path_models.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrava {
+
+// The elements of the file's "scenarios" list.
+struct DualPathFileContent {
+    std::vector<DualPathScenarioRecord> scenarios;  // in file order
+    std::vector<Json> kept;                         // elements that are no readable scenario, unchanged
+};
+
+// The content of `file` (the whole file's bytes, kept alive by the records' snapshots), or none
+// when the file is not in the store's layout. A scenario that cannot be read is logged (`path`
+// names the file) and kept.
+std::optional<DualPathFileContent> read_dual_path_file_layout(std::shared_ptr<const QByteArray> file,
+                                                              const QString& path);
+
+// Adds one parsed element of the "scenarios" list to `content`: an object that reads as a
+// scenario to its records, anything else to its kept elements (logged when it is an object).
+void add_dual_path_file_element(Json&& element, size_t index, const QString& path, DualPathFileContent& content);
+
+}  // namespace kestrava

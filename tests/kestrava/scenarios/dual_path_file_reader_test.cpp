@@ -1,0 +1,172 @@
+#include "kestrava/scenarios/dual_path_file_reader.h"
+
+#include "base/json_io.h"
+#include "kestrava/scenarios/dual_path_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+using namespace kestrava;
+
+namespace {
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+DualPathScenarioRecord rich_scenario(const char* id, const char* updated)
+{
+    DualPathScenarioRecord s;
+    s.scenario_id = id;
+    s.created_at = "2025-01-02T10:00:00Z";
+    s.updated_at = updated;
+    s.symbol = "NVDA";
+    s.company_name = "Caf\u00e9 \"Quotes\" \U0001F680";
+    s.budget = 2500.0;
+    s.stock_lane.current_pnl = 12.5;
+    s.option_lane.label = "Bull Call Spread";
+    s.option_lane.current_pnl = -3.25;
+    OptionLegRecord leg;
+    leg.side = "buy";
+    leg.strike = 150.0;
+    s.option_lane.legs.push_back(leg);
+    s.entry_snapshot = Json{{"spot_price", 101.5}, {"nested", {{"list", {1, 2.5, nullptr}}}}, {"extra_key", "kept"}};
+    s.live_snapshot = Json{{"spot_price", 1e-05}, {"marks", Json::array()}, {"gap", Json::object()},
+                           {"nan", std::numeric_limits<double>::quiet_NaN()}};
+    s.snapshot_history = {Json{{"as_of", "2025-01-03"}, {"live_snapshot", {{"spot_price", 100.0}}}},
+                          Json{{"as_of", "2025-01-04"}}};
+    return s;
+}
+
+std::string file_text(const DualPathScenarioRecord& s)
+{
+    return common::dump_json_file_text(s.to_dict());
+}
+
+// The content of the store's file read whole, the way a file in no layout of ours is read.
+DualPathFileContent parsed_whole(const QByteArray& bytes)
+{
+    Json doc = common::parse_json_text(bytes.toStdString());
+    DualPathFileContent content;
+    Json& items = doc["scenarios"];
+    for (size_t i = 0; i < items.size(); ++i) {
+        add_dual_path_file_element(std::move(items[i]), i, QString(), content);
+    }
+    return content;
+}
+
+class DualPathFileReaderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("dual_path_trax.json"));
+
+    // The store's own file with two scenarios, then a text, an unreadable scenario and a list.
+    QByteArray stored_file()
+    {
+        DualPathStore store(path);
+        store.save_scenarios({rich_scenario("b", "2025-01-05T00:00:00Z"), rich_scenario("a", "2025-01-04T00:00:00Z")});
+        Json doc = common::parse_json_text(read_bytes(path).toStdString());
+        doc["scenarios"].push_back("a text");
+        doc["scenarios"].push_back(Json{{"scenario_id", "bad"}, {"stock_lane", true}, {"entry_snapshot", {{"x", 1}}}});
+        doc["scenarios"].push_back(Json::array({1, 2}));
+        return QByteArray::fromStdString(common::dump_json_file_text(doc));
+    }
+};
+
+}  // namespace
+
+TEST_F(DualPathFileReaderTest, StoredFileIsScannedWithSnapshotsLeftAsTextAndReadsAsTheWholeParse)
+{
+    const QByteArray bytes = stored_file();
+    const auto scanned = read_dual_path_file_layout(std::make_shared<const QByteArray>(bytes), path);
+    ASSERT_TRUE(scanned.has_value());
+    ASSERT_EQ(scanned->scenarios.size(), 2u);
+    for (const DualPathScenarioRecord& s : scanned->scenarios) {
+        EXPECT_FALSE(s.entry_snapshot.is_parsed());
+        EXPECT_FALSE(s.live_snapshot.is_parsed());
+        ASSERT_EQ(s.snapshot_history.size(), 2u);
+        EXPECT_FALSE(s.snapshot_history[0].is_parsed());
+    }
+    const DualPathFileContent whole = parsed_whole(bytes);
+    ASSERT_EQ(whole.scenarios.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        // Compared as file texts: NaN equals nothing, itself included.
+        EXPECT_EQ(file_text(scanned->scenarios[i]), file_text(whole.scenarios[i]));
+    }
+    EXPECT_EQ(scanned->scenarios[0].entry_snapshot->at("extra_key"), "kept");
+    EXPECT_TRUE(std::isnan(scanned->scenarios[0].live_snapshot->at("nan").get<double>()));
+    ASSERT_EQ(scanned->kept.size(), 3u);
+    EXPECT_EQ(scanned->kept, whole.kept);
+    EXPECT_EQ(scanned->kept[1].at("stock_lane"), true);  // the unreadable scenario, whole
+}
+
+TEST_F(DualPathFileReaderTest, TextsInAnyOtherLayoutAreLeftToTheWholeParse)
+{
+    const std::string good = stored_file().toStdString();
+    const std::string compact = common::parse_json_text(good).dump();
+    std::string repeated_key = good;
+    repeated_key.replace(repeated_key.find("\"company_name\""), 14, "\"symbol\"");
+    std::string escaped_key = good;
+    escaped_key.replace(escaped_key.find("\"symbol\""), 8, "\"symbo\\u006c\"");
+    std::string escaped_list_key = good;
+    escaped_list_key.replace(escaped_list_key.find("\"scenarios\""), 11, "\"scenario\\u0073\"");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"compact", compact},
+        {"repeated member", repeated_key},
+        {"escaped member key", escaped_key},
+        {"escaped list key", escaped_list_key},
+        {"list is a text", "{\n  \"scenarios\": \"x\"\n}"},
+        {"byte-order mark", "\xEF\xBB\xBF" + good},
+        {"trailing data", good + "\n"},
+        {"broken value", std::string(good).replace(good.find("101.5"), 5, "10x.5")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(read_dual_path_file_layout(std::make_shared<const QByteArray>(QByteArray::fromStdString(c.text)),
+                                                path)
+                         .has_value())
+            << c.name;
+    }
+}
+
+TEST_F(DualPathFileReaderTest, StoreReadsEveryLayoutAlikeAndRewritesUnchangedScenariosByteForByte)
+{
+    const QByteArray bytes = stored_file();
+    write_bytes(path, bytes);
+    DualPathStore store(path);
+    const std::vector<DualPathScenarioRecord> scanned = store.load_scenarios();
+    ASSERT_EQ(scanned.size(), 2u);
+
+    // The same document in another layout reads to the same records.
+    write_bytes(path, QByteArray(bytes).replace("\n", "\n "));
+    const std::vector<DualPathScenarioRecord> whole = store.load_scenarios();
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(file_text(scanned[0]), file_text(whole[0]));
+    EXPECT_EQ(file_text(scanned[1]), file_text(whole[1]));
+
+    // Writing what was read gives the file back, but for the time of the save.
+    write_bytes(path, bytes);
+    store.save_scenarios(store.load_scenarios());
+    Json before = common::parse_json_text(bytes.toStdString());
+    Json after = common::parse_json_text(read_bytes(path).toStdString());
+    after["updated_at"] = before["updated_at"];
+    EXPECT_EQ(common::dump_json_file_text(after), bytes.toStdString());
+}
