@@ -201,7 +201,7 @@ int open_once(int argc, char** argv, const QString& path, const QString& picture
     QApplication app(argc, argv);
     auto store = std::make_shared<DualPathStore>(path);
     PaintWatch watch;
-    common::UiPrompts prompts;
+    shared::UiPrompts prompts;
     prompts.warning = [](QWidget*, const QString&, const QString&) {};
     prompts.information = prompts.warning;
     QElapsedTimer timer;

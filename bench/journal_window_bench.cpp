@@ -220,10 +220,10 @@ int click_once(int& argc, char** argv, const QString& path)
         return 1;
     }
     qputenv("KESTRAVA_DATA_DIR", data.path().toUtf8());
-    common::setup_logging();
+    shared::setup_logging();
     ensure_ui_settings_exists();
     QApplication app(argc, argv);
-    common::install_window_screen_guard(&app);
+    shared::install_window_screen_guard(&app);
     const UiSettings settings = load_ui_settings();
     apply_app_style(&app, settings);
     quote::set_default_client(std::make_shared<DelayedQuoteClient>(300));

@@ -121,10 +121,10 @@ struct Started {
 Started start_program(int& argc, char** argv)
 {
     Started s;
-    common::setup_logging();
+    shared::setup_logging();
     ensure_ui_settings_exists();
     s.app = std::make_unique<QApplication>(argc, argv);
-    common::install_window_screen_guard(s.app.get());
+    shared::install_window_screen_guard(s.app.get());
     s.settings = load_ui_settings();
     apply_app_style(s.app.get(), s.settings);
     return s;

@@ -38,7 +38,7 @@ void bootstrap_app_data()
 {
     kestrava::bootstrap_runtime_paths(QStringLiteral(__FILE__));
     // The log lives in the data folder just settled; set it up before anything logs.
-    common::setup_logging();
+    shared::setup_logging();
     kestrava::ensure_ui_settings_exists();  // settings file before the journal file
     const kestrava::TradeStore journal;     // creates the empty journal on first run
     Q_UNUSED(journal);
@@ -59,7 +59,7 @@ void force_window_visible(QWidget* win, bool closing)
         win->raise();
         win->activateWindow();
     } catch (...) {
-        common::log_exception(g_log, "Failed forcing main window visible");
+        shared::log_exception(g_log, "Failed forcing main window visible");
     }
 }
 
@@ -83,7 +83,7 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext& context, 
 // Outside the failure report: the report goes to standard error and the process ends with 1.
 int fail_to_stderr(const std::exception_ptr& error)
 {
-    const std::string text = common::exception_trace_text(error) + "\n";
+    const std::string text = base::exception_trace_text(error) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     return 1;
 }
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
 
     try {
         bootstrap_app_data();
-        common::configure_web_ssl();
+        net::configure_web_ssl();
         g_log = kestrava::get_logger("kestrava.main");
     } catch (...) {
         return fail_to_stderr(std::current_exception());
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
             qInstallMessageHandler(g_previous_handler);
             QApplication::setApplicationName(QString::fromUtf8(kestrava::APP_DISPLAY_NAME));
             QGuiApplication::setDesktopFileName(QString::fromUtf8(kestrava::APP_DESKTOP_FILE_NAME));
-            common::install_window_screen_guard(app.get());
+            shared::install_window_screen_guard(app.get());
             settings = kestrava::load_ui_settings();
             kestrava::apply_app_style(app.get(), settings);
         }) != 0) {

@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace common {
+namespace base {
 namespace {
 
 std::string demangle(const char* name)
@@ -100,4 +100,4 @@ std::string exception_trace_text(const std::exception_ptr& error)
     return text;
 }
 
-}  // namespace common
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-namespace common {
+namespace base {
 
 // Demangled type name of the exception ("std::runtime_error"); "unknown exception" for a
 // thrown value that is not a std::exception.
@@ -18,4 +18,4 @@ std::string exception_message(const std::exception_ptr& error);
 // own "<type>: <message>" line. No final line feed.
 std::string exception_trace_text(const std::exception_ptr& error);
 
-}  // namespace common
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include <QTimeZone>
 
-namespace common {
+namespace base {
 namespace {
 
 bool all_digits(QStringView s)
@@ -220,4 +220,4 @@ std::optional<QDate> parse_ymd_loose(QStringView text)
     return d;
 }
 
-}  // namespace common
+}  // namespace base

@@ -7,7 +7,7 @@
 #include <QStringView>
 #include <optional>
 
-namespace common {
+namespace base {
 
 // A parsed date-time. Without an offset the value is "naive": `local` holds the wall-clock
 // fields as written (its time spec is UTC only so that arithmetic ignores daylight saving).
@@ -30,4 +30,4 @@ std::optional<IsoDateTime> parse_iso_datetime(QStringView text);
 // A one- or two-digit month/day date "YYYY-M-D" (the strptime "%Y-%m-%d" pattern).
 std::optional<QDate> parse_ymd_loose(QStringView text);
 
-}  // namespace common
+}  // namespace base

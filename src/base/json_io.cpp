@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace common {
+namespace base {
 
 namespace {
 
@@ -771,6 +771,17 @@ std::string dump_json_canonical(const Json& value)
     return dump_with(value, DumpStyle{-1, ",", ":", true});
 }
 
+Json parse_checked_file_value(std::string_view text)
+{
+    if (text == "null") {
+        return Json(nullptr);
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.find('\\') == std::string_view::npos) {
+        return Json(std::string(text.substr(1, text.size() - 2)));
+    }
+    return parse_json_text(text);
+}
+
 Json parse_json_text(std::string_view text)
 {
     return Reader(text).parse_document();
@@ -966,4 +977,4 @@ std::optional<Json> read_json_file(const QString& path, QString* error)
     return std::nullopt;
 }
 
-}  // namespace common
+}  // namespace base

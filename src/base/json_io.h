@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace common {
+namespace base {
 
 class JsonParseError : public std::runtime_error {
 public:
@@ -80,6 +80,10 @@ std::string dump_json_canonical(const Json& value);
 // Parses a JSON text (see the reader rules above). Throws JsonParseError.
 Json parse_json_text(std::string_view text);
 
+// A value that skip_json_file_value (json_layout.h) has passed: null and texts without escapes
+// are taken as they stand, anything else goes through parse_json_text.
+Json parse_checked_file_value(std::string_view text);
+
 // Writes `value` in the file layout atomically: the previous file stays intact until the new
 // text is completely on disk. Missing parent folders are created. On failure returns false and
 // sets `error`.
@@ -111,4 +115,4 @@ struct JsonFileRead {
 // Like read_json_file, but tells a missing file from one that exists and cannot be read.
 JsonFileRead load_json_file(const QString& path);
 
-}  // namespace common
+}  // namespace base

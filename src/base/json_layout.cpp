@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace common {
+namespace base {
 
 namespace {
 
@@ -275,4 +275,4 @@ bool skip_json_file_line(std::string_view text, size_t& pos, int depth)
     return true;
 }
 
-}  // namespace common
+}  // namespace base

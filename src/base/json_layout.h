@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace common {
+namespace base {
 
 // Whether text[pos...] starts with one value exactly as the file layout writes it `depth` levels
 // deep (its inner lines indented for that depth, its first line not indented), every string in
@@ -22,4 +22,45 @@ bool skip_json_file_line(std::string_view text, size_t& pos, int depth);
 // when it is valid in the file layout; `pos` is moved past the closing quote. False otherwise.
 bool scan_json_file_string(std::string_view text, size_t& pos, std::string_view& raw);
 
-}  // namespace common
+// The steps every reader of a file in this layout takes, over one text: a scanner of a
+// particular file derives from it and adds the members it expects.
+class JsonFileCursor {
+public:
+    explicit JsonFileCursor(std::string_view text, size_t pos = 0) : s_(text), p_(pos) {}
+
+    size_t pos() const { return p_; }
+    void set_pos(size_t pos) { p_ = pos; }
+    bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
+    bool at_end() const { return p_ == s_.size(); }
+    std::string_view text_from(size_t begin) const { return s_.substr(begin, p_ - begin); }
+
+    // Whether `word` stands at the cursor; the cursor moves past it if so.
+    bool literal(std::string_view word)
+    {
+        if (s_.substr(p_, word.size()) != word) {
+            return false;
+        }
+        p_ += word.size();
+        return true;
+    }
+
+    // A line break and the indentation of `depth` levels.
+    bool line(int depth) { return skip_json_file_line(s_, p_, depth); }
+
+    // The checked value at the cursor, as its text.
+    bool value_text(int depth, std::string_view& text)
+    {
+        const size_t begin = p_;
+        if (!skip_json_file_value(s_, p_, depth)) {
+            return false;
+        }
+        text = text_from(begin);
+        return true;
+    }
+
+protected:
+    std::string_view s_;
+    size_t p_ = 0;
+};
+
+}  // namespace base

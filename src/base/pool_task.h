@@ -16,7 +16,7 @@
 #include <QString>
 #include <QThreadPool>
 
-namespace common {
+namespace base {
 
 namespace detail {
 
@@ -126,4 +126,4 @@ void run_in_pool(QObject* receiver, Work work, Done done, std::function<void(con
     run_in_pool(QThreadPool::globalInstance(), receiver, std::move(work), std::move(done), std::move(failed));
 }
 
-}  // namespace common
+}  // namespace base

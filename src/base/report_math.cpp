@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kestrava {
+namespace base {
 
 void NeumaierAccumulator::add(double x)
 {
@@ -53,4 +53,4 @@ double report_number(const Json& value)
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-}  // namespace kestrava
+}  // namespace base

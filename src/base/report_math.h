@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "base/values.h"
 
-namespace kestrava {
+namespace base {
 
 // Running Neumaier compensated sum: the plain sum and the low-order part it lost, kept apart so
 // that each caller decides how to combine them.
@@ -41,7 +41,7 @@ inline Json json_text(const QString& text)
 // An optional number as a report value: null when missing.
 inline Json json_optional(const std::optional<double>& value)
 {
-    return common::json_or_null(value);
+    return base::json_or_null(value);
 }
 
-}  // namespace kestrava
+}  // namespace base

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace common {
+namespace base {
 
 namespace {
 
@@ -244,4 +244,4 @@ QString rtf_to_plain_text(const QString& rtf)
     return collapse_lines(out);
 }
 
-}  // namespace common
+}  // namespace base

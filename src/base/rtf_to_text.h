@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace common {
+namespace base {
 
 // Raised when a \u escape names no Unicode code point (below -65536 or above 0x10FFFF).
 class RtfConversionError : public std::runtime_error {
@@ -27,4 +27,4 @@ QString decode_windows_1252(const QByteArray& bytes);
 // trailing blanks stripped per line and runs of blank lines collapsed to one.
 QString rtf_to_plain_text(const QString& rtf);
 
-}  // namespace common
+}  // namespace base

@@ -17,7 +17,7 @@
 #include <QSaveFile>
 #endif
 
-namespace common {
+namespace base {
 namespace {
 
 constexpr auto kUnicodeCi = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
@@ -136,4 +136,4 @@ void private_write(const QString& path, const QString& content)
 #endif
 }
 
-}  // namespace common
+}  // namespace base

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace common {
+namespace base {
 
 // Masks bearer tokens, payment-provider secret keys and the values of sensitive keys
 // (password, token, api_key, ...). Authorization and cookie values are masked whole: every
@@ -18,4 +18,4 @@ std::string redact_secrets_utf8(std::string_view text);
 // file at `path` then stays as it was and no temporary file is left behind.
 void private_write(const QString& path, const QString& content);
 
-}  // namespace common
+}  // namespace base

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace common {
+namespace base {
 
 namespace {
 
@@ -66,4 +66,4 @@ void SharedJson::Node::drop_text()
     owner.reset();
 }
 
-}  // namespace common
+}  // namespace base

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-namespace common {
+namespace base {
 
 class SharedJson {
 public:
@@ -172,4 +172,4 @@ inline void to_json(Json& out, const SharedJson& value)
     out = value.get();
 }
 
-}  // namespace common
+}  // namespace base

@@ -10,7 +10,7 @@
 
 #include <QList>
 
-namespace common {
+namespace base {
 
 namespace {
 
@@ -278,4 +278,4 @@ QString without_control_marks(const QString& text)
     return out;
 }
 
-}  // namespace common
+}  // namespace base

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace common {
+namespace base {
 
 // Shortest text that reads back to the same double, with ".0" on whole values and exponent form
 // below 1e-4 or from 1e16 on ("100.0", "0.1", "1e-07", "1e+16", "-0.0"); "nan", "inf", "-inf".
@@ -55,4 +55,4 @@ QString without_control_marks(const QString& text);
 std::string trim_space(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
 
-}  // namespace common
+}  // namespace base

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-namespace common {
+namespace base {
 
 namespace {
 
@@ -299,4 +299,4 @@ QString json_to_text(const Json& value)
     }
 }
 
-}  // namespace common
+}  // namespace base

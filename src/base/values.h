@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace common {
+namespace base {
 
 // Reads a real from text the way a lenient number field does: blanks around it, a sign, digits
 // with single underscores between them, a decimal point, an exponent, and the words "inf",
@@ -63,4 +63,4 @@ double round_half_even(double value, int ndigits = 0);
 // and objects give their compact sorted JSON text.
 QString json_to_text(const Json& value);
 
-}  // namespace common
+}  // namespace base

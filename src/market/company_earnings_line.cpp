@@ -2,7 +2,7 @@
 
 #include "base/values.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -56,7 +56,7 @@ QString format_earnings_date(const Json& value)
     if (value.is_null()) {
         return earnings_unknown();
     }
-    return QStringLiteral("Earnings: ") + json_to_text(value);
+    return QStringLiteral("Earnings: ") + base::json_to_text(value);
 }
 
 QString format_earnings_date(const QDateTime& value)
@@ -69,4 +69,4 @@ QString format_earnings_date(const QDate& value)
     return value.isValid() ? QStringLiteral("Earnings: ") + iso_day(value) : earnings_unknown();
 }
 
-}  // namespace common
+}  // namespace market

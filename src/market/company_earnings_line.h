@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace common {
+namespace market {
 
 inline constexpr int RECENT_EARNINGS_DAYS = 30;
 
@@ -26,4 +26,4 @@ QString format_earnings_date(const Json& value);
 QString format_earnings_date(const QDateTime& value);
 QString format_earnings_date(const QDate& value);
 
-}  // namespace common
+}  // namespace market

@@ -16,7 +16,7 @@
 #include "quote/quote_client.h"
 #include "shared/app_logging.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -35,7 +35,7 @@ QString signed2(double value)
 // A value's text form, the empty text for the values that count as nothing.
 QString loose_text(const Json& value)
 {
-    return is_empty_value(value) ? QString() : json_to_text(value);
+    return base::is_empty_value(value) ? QString() : base::json_to_text(value);
 }
 
 bool usable_mapping(const Json& info)
@@ -45,10 +45,10 @@ bool usable_mapping(const Json& info)
 
 std::optional<double> info_price(const Json& info)
 {
-    if (auto price = info_float(json_member(info, "regularMarketPrice"))) {
+    if (auto price = info_float(base::json_member(info, "regularMarketPrice"))) {
         return price;
     }
-    return info_float(json_member(info, "currentPrice"));
+    return info_float(base::json_member(info, "currentPrice"));
 }
 
 // Answers the company information and the event calendar of a symbol once per fetch: the earnings
@@ -138,7 +138,7 @@ std::optional<double> info_float(const Json& value)
     if (value.is_null() || (value.is_string() && value.get<std::string>().empty())) {
         return std::nullopt;
     }
-    const auto number = json_to_float(value);
+    const auto number = base::json_to_float(value);
     if (!number || std::isnan(*number)) {
         return std::nullopt;
     }
@@ -149,7 +149,7 @@ QString select_display_company_name(const Json& info, const QString& symbol)
 {
     if (info.is_object()) {
         for (const char* key : {"longName", "shortName", "displayName", "name"}) {
-            const QString name = loose_text(json_member(info, key)).trimmed();
+            const QString name = loose_text(base::json_member(info, key)).trimmed();
             if (!name.isEmpty()) {
                 return name;
             }
@@ -167,8 +167,8 @@ QString select_display_spot_text(const Json& info)
     if (!price) {
         return QString::fromLatin1(SPOT_FALLBACK_TEXT);
     }
-    const auto change = info_float(json_member(info, "regularMarketChange"));
-    const auto pct = info_float(json_member(info, "regularMarketChangePercent"));
+    const auto change = info_float(base::json_member(info, "regularMarketChange"));
+    const auto pct = info_float(base::json_member(info, "regularMarketChangePercent"));
     const QString head = QStringLiteral("Spot: ") + fixed2(*price);
     if (!change && !pct) {
         return head;
@@ -189,8 +189,8 @@ QString select_display_trend_text(const Json& info)
         return QString::fromLatin1(TREND_FALLBACK_TEXT);
     }
     const auto price = info_price(info);
-    const auto ma50 = info_float(json_member(info, "fiftyDayAverage"));
-    const auto ma200 = info_float(json_member(info, "twoHundredDayAverage"));
+    const auto ma50 = info_float(base::json_member(info, "fiftyDayAverage"));
+    const auto ma200 = info_float(base::json_member(info, "twoHundredDayAverage"));
     if (!price || !ma50 || !ma200) {
         return QString::fromLatin1(TREND_FALLBACK_TEXT);
     }
@@ -206,7 +206,7 @@ QString select_display_trend_text(const Json& info)
 std::optional<QString> normalize_consensus_label(const Json& recommendation_mean, const Json& recommendation_key)
 {
     if (!recommendation_mean.is_null()) {
-        const auto mean = json_to_float(recommendation_mean);
+        const auto mean = base::json_to_float(recommendation_mean);
         if (mean && !std::isnan(*mean)) {
             if (*mean <= 1.5) {
                 return QStringLiteral("Strong Buy");
@@ -260,14 +260,14 @@ QString select_display_consensus_text(const Json& info)
         return QString::fromLatin1(CONSENSUS_FALLBACK_TEXT);
     }
     const auto label =
-        normalize_consensus_label(json_member(info, "recommendationMean"), json_member(info, "recommendationKey"));
+        normalize_consensus_label(base::json_member(info, "recommendationMean"), base::json_member(info, "recommendationKey"));
     if (!label) {
         return QString::fromLatin1(CONSENSUS_FALLBACK_TEXT);
     }
     std::optional<long long> count;
-    const Json& raw_count = json_member(info, "numberOfAnalystOpinions");
+    const Json& raw_count = base::json_member(info, "numberOfAnalystOpinions");
     if (!raw_count.is_null()) {
-        const auto value = json_to_float(raw_count);
+        const auto value = base::json_to_float(raw_count);
         if (value && std::isfinite(*value)) {
             count = static_cast<long long>(std::trunc(*value));
         }
@@ -309,11 +309,11 @@ CompanyInfo fetch_company_info_best_effort(const QString& symbol, quote::QuoteCl
             }
         }
     } catch (...) {
-        common::log_exception(common::get_logger("market.company_info"),
+        shared::log_exception(shared::get_logger("market.company_info"),
                               "Company information kept its fallback texts for " + symbol.toStdString());
     }
 
     return record;
 }
 
-}  // namespace common
+}  // namespace market

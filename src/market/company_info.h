@@ -13,7 +13,7 @@ namespace quote {
 class QuoteClient;
 }
 
-namespace common {
+namespace market {
 
 inline constexpr const char* SPOT_FALLBACK_TEXT = "Spot: n/a";
 inline constexpr const char* EARNINGS_FALLBACK_TEXT = "Earnings: n/a";
@@ -62,4 +62,4 @@ QString yahoo_profile_url(const QString& symbol);
 // event calendar are each requested once. `client` none: the process-wide client.
 CompanyInfo fetch_company_info_best_effort(const QString& symbol, quote::QuoteClient* client = nullptr);
 
-}  // namespace common
+}  // namespace market

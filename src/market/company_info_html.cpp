@@ -4,13 +4,13 @@
 
 #include "base/text_format.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
 QString bold_head(const QString& head)
 {
-    return QStringLiteral("<b>") + html_escape(head) + QStringLiteral("</b>");
+    return QStringLiteral("<b>") + base::html_escape(head) + QStringLiteral("</b>");
 }
 
 QString colored_value(const QString& escaped, const std::optional<QString>& color)
@@ -46,9 +46,9 @@ QString format_label_html(const QString& text)
     }
     const qsizetype colon = raw.indexOf(QLatin1Char(':'));
     if (colon < 0) {
-        return html_escape(raw);
+        return base::html_escape(raw);
     }
-    return bold_head(raw.left(colon + 1)) + html_escape(raw.mid(colon + 1));
+    return bold_head(raw.left(colon + 1)) + base::html_escape(raw.mid(colon + 1));
 }
 
 std::optional<QString> consensus_color(const QString& label)
@@ -76,7 +76,7 @@ QString format_consensus_html(const QString& text)
     const QString head = QStringLiteral("Consensus:");
     const Split split = split_head(raw, head);
     if (!split.matched) {
-        return html_escape(raw);
+        return base::html_escape(raw);
     }
     if (split.body.isEmpty()) {
         return bold_head(head);
@@ -88,8 +88,8 @@ QString format_consensus_html(const QString& text)
         rating = split.body.left(open);
         suffix = split.body.mid(open);
     }
-    return bold_head(head) + QLatin1Char(' ') + colored_value(html_escape(rating), consensus_color(rating)) +
-           html_escape(suffix);
+    return bold_head(head) + QLatin1Char(' ') + colored_value(base::html_escape(rating), consensus_color(rating)) +
+           base::html_escape(suffix);
 }
 
 QString format_trend_html(const QString& text)
@@ -101,7 +101,7 @@ QString format_trend_html(const QString& text)
     const QString head = QStringLiteral("Trend:");
     const Split split = split_head(raw, head);
     if (!split.matched) {
-        return html_escape(raw);
+        return base::html_escape(raw);
     }
     if (split.body.isEmpty()) {
         return bold_head(head);
@@ -115,7 +115,7 @@ QString format_trend_html(const QString& text)
     } else if (word == QLatin1String("neutral")) {
         color = QString::fromLatin1(COLOR_NEUTRAL);
     }
-    return bold_head(head) + QLatin1Char(' ') + colored_value(html_escape(split.body), color);
+    return bold_head(head) + QLatin1Char(' ') + colored_value(base::html_escape(split.body), color);
 }
 
 QString format_spot_html(const QString& text)
@@ -127,7 +127,7 @@ QString format_spot_html(const QString& text)
     const QString head = QStringLiteral("Spot:");
     const Split split = split_head(raw, head);
     if (!split.matched) {
-        return html_escape(raw);
+        return base::html_escape(raw);
     }
     if (split.body.isEmpty()) {
         return bold_head(head);
@@ -139,7 +139,7 @@ QString format_spot_html(const QString& text)
     } else if (body.contains(QStringLiteral(" (-")) || body.startsWith(QLatin1Char('-'))) {
         color = QString::fromLatin1(COLOR_LOSS);
     }
-    return bold_head(head) + QLatin1Char(' ') + colored_value(html_escape(body), color);
+    return bold_head(head) + QLatin1Char(' ') + colored_value(base::html_escape(body), color);
 }
 
-}  // namespace common
+}  // namespace market

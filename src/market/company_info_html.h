@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace common {
+namespace market {
 
 inline constexpr const char* COLOR_STRONG_BUY = "#0a7a2f";
 inline constexpr const char* COLOR_GAIN = "#1f9d55";     // buy, bullish, a rising spot
@@ -22,4 +22,4 @@ QString format_consensus_html(const QString& text);
 QString format_trend_html(const QString& text);
 QString format_spot_html(const QString& text);
 
-}  // namespace common
+}  // namespace market

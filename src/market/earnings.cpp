@@ -11,7 +11,7 @@
 #include "shared/app_logging.h"
 #include "quote/quote_client.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -146,7 +146,7 @@ std::optional<QDateTime> from_text(const QString& raw)
 
 bool key_mentions_earnings(const std::string& key)
 {
-    return to_lower_ascii(key).find("earning") != std::string::npos;
+    return base::to_lower_ascii(key).find("earning") != std::string::npos;
 }
 
 // Collects distinct instants in the order found; equal instants are kept once (the first).
@@ -255,7 +255,7 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
             }
         }
     } catch (...) {
-        common::log_exception(common::get_logger("market.earnings"),
+        shared::log_exception(shared::get_logger("market.earnings"),
                               "Earnings candidates from the earnings dates were skipped for " + symbol);
     }
 
@@ -267,7 +267,7 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
             }
         }
     } catch (...) {
-        common::log_exception(common::get_logger("market.earnings"),
+        shared::log_exception(shared::get_logger("market.earnings"),
                               "Earnings candidates from the earnings calendar were skipped for " + symbol);
     }
 
@@ -283,7 +283,7 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
             }
         }
     } catch (...) {
-        common::log_exception(common::get_logger("market.earnings"),
+        shared::log_exception(shared::get_logger("market.earnings"),
                               "Earnings candidates from the company information were skipped for " + symbol);
     }
 
@@ -330,4 +330,4 @@ std::optional<QDate> fetch_next_earnings_date(const QString& symbol)
     }
 }
 
-}  // namespace common
+}  // namespace market

@@ -17,7 +17,7 @@ namespace quote {
 class QuoteClient;
 }
 
-namespace common {
+namespace market {
 
 inline constexpr int EARNINGS_ROW_LIMIT = 12;
 
@@ -46,4 +46,4 @@ std::optional<QDate> next_earnings_date_from_candidates(const std::vector<QDateT
 std::optional<QDate> fetch_next_earnings_date(const QString& symbol);
 std::optional<QDate> fetch_next_earnings_date(const QString& symbol, quote::QuoteClient* client);
 
-}  // namespace common
+}  // namespace market

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -23,7 +23,7 @@ const Json& empty_object()
 const Json& snapshot_of(const Json& snapshots, const std::string& symbol)
 {
     auto it = snapshots.find(symbol);
-    if (it == snapshots.end() || is_empty_value(*it)) {
+    if (it == snapshots.end() || base::is_empty_value(*it)) {
         return empty_object();
     }
     if (!it->is_object()) {
@@ -38,7 +38,7 @@ std::optional<double> figure(const Json& snap, const char* key)
     if (it == snap.end()) {
         return std::nullopt;
     }
-    return common::safe_float(*it);
+    return base::safe_float(*it);
 }
 
 std::optional<double> figure_or(const Json& snap, const char* key, const char* fallback)
@@ -76,7 +76,7 @@ double gauge_clip01(double v)
 
 int gauge_score(double raw)
 {
-    return static_cast<int>(round_half_even(raw * 100.0));
+    return static_cast<int>(base::round_half_even(raw * 100.0));
 }
 
 MarketRegime market_regime_for_score(int composite_score)
@@ -271,8 +271,8 @@ MarketConditionsGaugeResult compute_market_conditions_gauge(const Json& snapshot
     for (const char* symbol : {"SPY", "QQQ", "IWM", "^VIX"}) {
         const Json& snap = snapshot_of(snapshots, symbol);
         auto it = snap.find("as_of");
-        if (it != snap.end() && !is_empty_value(*it)) {
-            result.as_of = json_to_text(*it).toStdString();
+        if (it != snap.end() && !base::is_empty_value(*it)) {
+            result.as_of = base::json_to_text(*it).toStdString();
             break;
         }
     }
@@ -290,4 +290,4 @@ MarketConditionsGaugeResult compute_market_conditions_gauge(const Json& snapshot
     return result;
 }
 
-}  // namespace common
+}  // namespace market

@@ -8,7 +8,7 @@
 
 #include "base/json.h"
 
-namespace common {
+namespace market {
 
 // The index, sector and volatility symbols the gauge reads. Shared with the market flag loader.
 inline const std::vector<std::string> CORE_TREND_SYMBOLS = {"SPY", "QQQ", "IWM"};
@@ -51,4 +51,4 @@ MarketRegime market_regime_for_score(int composite_score);
 // not an object or when a scored symbol's entry is neither empty nor an object.
 MarketConditionsGaugeResult compute_market_conditions_gauge(const Json& snapshots);
 
-}  // namespace common
+}  // namespace market

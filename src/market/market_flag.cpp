@@ -18,7 +18,7 @@
 #include "quote/quote_client.h"
 #include "shared/app_logging.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -131,7 +131,7 @@ Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& clien
                 snap = load_market_context_snapshot(QString::fromStdString(universe[i]), false, resolved.get());
             } catch (...) {
                 // The symbol is left out of the flag, as one without data is.
-                common::log_exception(common::get_logger("market.flag"),
+                shared::log_exception(shared::get_logger("market.flag"),
                                       "Market flag snapshot skipped for " + universe[i]);
             }
             std::lock_guard<std::mutex> lock(mutex);
@@ -245,7 +245,7 @@ std::optional<double> point_change_from_snapshot(const Json& snapshot)
     }
     auto figure = [&snapshot](const char* key) -> std::optional<double> {
         auto it = snapshot.find(key);
-        return it == snapshot.end() ? std::nullopt : common::safe_float(*it);
+        return it == snapshot.end() ? std::nullopt : base::safe_float(*it);
     };
     const auto last = figure("last_close");
     auto move = figure("move_1d_pct");
@@ -274,12 +274,12 @@ void start_market_flag_load(QObject* receiver, std::shared_ptr<quote::QuoteClien
         std::optional<QString> error_text;
     };
     auto report = [](const QString& error_text) {
-        common::log_exception(common::get_logger("market.flag"), "Market flag load failed");
+        shared::log_exception(shared::get_logger("market.flag"), "Market flag load failed");
         return Answer{Json(), error_text};
     };
     // The load waits on the network: on the network pool, never the global one that painting borrows.
-    run_in_pool(
-        network_pool(), receiver,
+    base::run_in_pool(
+        base::network_pool(), receiver,
         [client = resolve_client(client), report]() -> Answer {
             try {
                 return Answer{load_market_flag_snapshots(client), std::nullopt};
@@ -305,4 +305,4 @@ void start_market_flag_load(QObject* receiver, std::shared_ptr<quote::QuoteClien
         });
 }
 
-}  // namespace common
+}  // namespace market

@@ -20,7 +20,7 @@ namespace quote {
 class QuoteClient;
 }
 
-namespace common {
+namespace market {
 
 // (symbol, label) of the indexes whose one-day point change the tile shows.
 inline const std::vector<std::pair<std::string, std::string>> OPTIONAL_INDEX_SYMBOLS = {
@@ -73,7 +73,7 @@ std::vector<std::pair<std::string, double>> build_index_point_changes(const Json
 // missing or the move is -100 %.
 std::optional<double> point_change_from_snapshot(const Json& snapshot);
 
-// Loads the universe on the global thread pool (common::run_in_pool) and reports once, on
+// Loads the universe on the global thread pool (base::run_in_pool) and reports once, on
 // `receiver`'s thread and only while it lives: `done` with the non-empty snapshots, or `failed`
 // with the reason ("" when the failure gave none). The load keeps its budget and stops at the
 // program-wide cancel; nothing escapes the pool thread. `client` null: the process-wide client.
@@ -81,4 +81,4 @@ void start_market_flag_load(QObject* receiver, std::shared_ptr<quote::QuoteClien
                             std::function<void(const Json& snapshots)> done,
                             std::function<void(const QString& error_text)> failed);
 
-}  // namespace common
+}  // namespace market

@@ -13,7 +13,7 @@
 #include "quote/quote_client.h"
 #include "base/values.h"
 
-namespace common {
+namespace market {
 
 namespace snapshot_math {
 
@@ -179,28 +179,28 @@ Json build_market_snapshot(const MarketSnapshotInput& in)
     const auto c90 = nth_ago_close(in.close, 90);
 
     const auto move_today = pct_change(last, prev);
-    out["move_today_pct"] = json_or_null(move_today);
-    out["move_1d_pct"] = json_or_null(move_today);
-    out["move_5d_pct"] = json_or_null(pct_change(last, c5));
-    out["move_prev_pct"] = json_or_null(pct_change(prev, prev2));
-    out["move_7d_pct"] = json_or_null(pct_change(last, c7));
-    out["move_15d_pct"] = json_or_null(pct_change(last, c15));
-    out["move_30d_pct"] = json_or_null(pct_change(last, c30));
-    out["move_60d_pct"] = json_or_null(pct_change(last, c60));
-    out["move_90d_pct"] = json_or_null(pct_change(last, c90));
+    out["move_today_pct"] = base::json_or_null(move_today);
+    out["move_1d_pct"] = base::json_or_null(move_today);
+    out["move_5d_pct"] = base::json_or_null(pct_change(last, c5));
+    out["move_prev_pct"] = base::json_or_null(pct_change(prev, prev2));
+    out["move_7d_pct"] = base::json_or_null(pct_change(last, c7));
+    out["move_15d_pct"] = base::json_or_null(pct_change(last, c15));
+    out["move_30d_pct"] = base::json_or_null(pct_change(last, c30));
+    out["move_60d_pct"] = base::json_or_null(pct_change(last, c60));
+    out["move_90d_pct"] = base::json_or_null(pct_change(last, c90));
 
     const auto m20 = last_non_nan(in.ma20);
     const auto m50 = last_non_nan(in.ma50);
     const auto m200 = last_non_nan(in.ma200);
-    out["ma20"] = json_or_null(m20);
-    out["ma50"] = json_or_null(m50);
-    out["ma200"] = json_or_null(m200);
-    out["dist_ma20_pct"] = json_or_null(dist_pct(last, m20));
-    out["dist_ma50_pct"] = json_or_null(dist_pct(last, m50));
-    out["dist_ma200_pct"] = json_or_null(dist_pct(last, m200));
-    out["ma50_slope_20d_pct"] = json_or_null(ma_slope_pct(in.ma50, 20));
-    out["ma200_slope_20d_pct"] = json_or_null(ma_slope_pct(in.ma200, 20));
-    out["last_close_percentile_1y"] = json_or_null(percentile_rank(in.close, last));
+    out["ma20"] = base::json_or_null(m20);
+    out["ma50"] = base::json_or_null(m50);
+    out["ma200"] = base::json_or_null(m200);
+    out["dist_ma20_pct"] = base::json_or_null(dist_pct(last, m20));
+    out["dist_ma50_pct"] = base::json_or_null(dist_pct(last, m50));
+    out["dist_ma200_pct"] = base::json_or_null(dist_pct(last, m200));
+    out["ma50_slope_20d_pct"] = base::json_or_null(ma_slope_pct(in.ma50, 20));
+    out["ma200_slope_20d_pct"] = base::json_or_null(ma_slope_pct(in.ma200, 20));
+    out["last_close_percentile_1y"] = base::json_or_null(percentile_rank(in.close, last));
 
     // Equal values pass both tests; the bullish test comes first. NaN fails both.
     std::string regime = "mixed";
@@ -255,7 +255,7 @@ namespace {
 
 void market_snapshot_log_debug(const std::string& message)
 {
-    static const auto log = get_logger("common.underlying_ma_chart");
+    static const auto log = shared::get_logger("common.underlying_ma_chart");
     log->debug("{}", message);
 }
 
@@ -358,4 +358,4 @@ Json load_market_context_snapshot(const QString& symbol, bool include_earnings)
     return load_market_context_snapshot(symbol, include_earnings, client.get());
 }
 
-}  // namespace common
+}  // namespace market

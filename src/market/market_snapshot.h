@@ -15,7 +15,7 @@ namespace quote {
 class QuoteClient;
 }
 
-namespace common {
+namespace market {
 
 // The quote service's range code for one year of daily bars, shared by every requester.
 inline constexpr const char* MA_HISTORY_PERIOD = "1y";
@@ -57,4 +57,4 @@ std::optional<double> percentile_rank(const std::vector<double>& values, double 
 std::optional<double> ma_slope_pct(const std::vector<double>& ma_values, int lookback = 20);
 }  // namespace snapshot_math
 
-}  // namespace common
+}  // namespace market

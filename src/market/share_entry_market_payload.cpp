@@ -9,7 +9,7 @@
 #include "market/market_snapshot.h"
 #include "quote/quote_client.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -38,8 +38,8 @@ QString company_short_name(quote::QuoteClient& client, const std::string& symbol
     auto fast = client.fast_quote(symbol);
     if (fast.ok()) {
         const Json name = fast->get("shortName");
-        if (!is_empty_value(name)) {
-            const QString text = json_to_text(name).trimmed();
+        if (!base::is_empty_value(name)) {
+            const QString text = base::json_to_text(name).trimmed();
             if (!text.isEmpty()) {
                 return text;
             }
@@ -48,9 +48,9 @@ QString company_short_name(quote::QuoteClient& client, const std::string& symbol
     auto info = client.company_info(symbol);
     if (info.ok() && info->is_object()) {
         for (const char* key : {"shortName", "longName"}) {
-            const Json& name = json_member(*info, key);
-            if (!is_empty_value(name)) {
-                return json_to_text(name).trimmed();
+            const Json& name = base::json_member(*info, key);
+            if (!base::is_empty_value(name)) {
+                return base::json_to_text(name).trimmed();
             }
         }
     }
@@ -117,4 +117,4 @@ ShareEntryMarketPayload fetch_share_entry_market_payload(const QString& symbol, 
     return payload;
 }
 
-}  // namespace common
+}  // namespace market

@@ -15,7 +15,7 @@ namespace quote {
 class QuoteClient;
 }
 
-namespace common {
+namespace market {
 
 struct ShareEntryMarketPayload {
     QString symbol;  // trimmed, upper-cased; empty only for an empty request
@@ -35,4 +35,4 @@ inline constexpr int SHARE_ENTRY_DAILY7_BARS = 7;
 // symbol makes no request and gives the empty payload. `client` none: the process-wide client.
 ShareEntryMarketPayload fetch_share_entry_market_payload(const QString& symbol, quote::QuoteClient* client = nullptr);
 
-}  // namespace common
+}  // namespace market

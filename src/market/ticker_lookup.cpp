@@ -12,7 +12,7 @@
 #define KESTRAVA_QUOTE_SEARCH_HOST "query2.finance.yahoo.com"
 #endif
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -53,7 +53,7 @@ std::string fetch_search_body(const QString& url, const std::atomic<bool>* cance
     request.max_redirects = YahooLookupWorker::MAX_REDIRECTS;
     request.cancel = cancel;
     // The program's shared TLS set-up, asked for on every request.
-    if (const auto tls = build_web_ssl_context()) {
+    if (const auto tls = net::build_web_ssl_context()) {
         request.ca_bundle = tls->ca_bundle_path.toStdString();
     }
     net::HttpResponse response = net::http_get(request);
@@ -162,4 +162,4 @@ void YahooLookupWorker::run()
     emit finished();
 }
 
-}  // namespace common
+}  // namespace market

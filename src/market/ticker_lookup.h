@@ -12,7 +12,7 @@
 
 #include "base/json.h"
 
-namespace common {
+namespace market {
 
 // One hit of the search.
 struct TickerLookupResult {
@@ -57,7 +57,7 @@ public slots:
     void run();
 
 signals:
-    void results_ready(const QList<common::TickerLookupResult>& results);
+    void results_ready(const QList<market::TickerLookupResult>& results);
     void error(const QString& message);
     void finished();
 
@@ -67,6 +67,6 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
 };
 
-}  // namespace common
+}  // namespace market
 
-Q_DECLARE_METATYPE(common::TickerLookupResult)
+Q_DECLARE_METATYPE(market::TickerLookupResult)

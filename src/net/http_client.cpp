@@ -86,8 +86,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept
             // A new answer starts (100-continue, proxy): keep only the final answer's headers.
             t->response->headers.clear();
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            std::string name = common::to_lower_ascii(common::trim_space(line.substr(0, colon)));
-            std::string value = common::trim_space(line.substr(colon + 1));
+            std::string name = base::to_lower_ascii(base::trim_space(line.substr(0, colon)));
+            std::string value = base::trim_space(line.substr(colon + 1));
             if (name == "set-cookie") {
                 t->response->set_cookies.push_back(value);
             }
@@ -332,7 +332,7 @@ void ensure_curl_initialized()
 
 std::vector<std::string> HttpResponse::header_values(std::string_view name) const
 {
-    const std::string wanted = common::to_lower_ascii(name);
+    const std::string wanted = base::to_lower_ascii(name);
     std::vector<std::string> out;
     for (const auto& [k, v] : headers) {
         if (k == wanted) {
@@ -423,7 +423,7 @@ std::string percent_encode(std::string_view text, std::string_view keep)
 std::string quote_service_origin(std::string_view service_origin)
 {
     const QByteArray env = qgetenv("KESTRAVA_QUOTE_BASE_URL");
-    std::string base = common::trim_space(env.toStdString());
+    std::string base = base::trim_space(env.toStdString());
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
     }

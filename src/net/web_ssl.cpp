@@ -7,7 +7,7 @@
 #include <mutex>
 #include <openssl/ssl.h>
 
-namespace common {
+namespace net {
 namespace {
 
 std::atomic<bool> g_truststore_injected{false};
@@ -98,4 +98,4 @@ void reset_web_ssl_for_tests(std::function<std::optional<QString>()> locator)
 
 }  // namespace detail
 
-}  // namespace common
+}  // namespace net

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace common {
+namespace net {
 
 inline constexpr const char* CA_BUNDLE_ENV_NAMES[] = {"SSL_CERT_FILE", "REQUESTS_CA_BUNDLE", "CURL_CA_BUNDLE"};
 
@@ -28,4 +28,4 @@ namespace detail {
 void reset_web_ssl_for_tests(std::function<std::optional<QString>()> locator = nullptr);
 }  // namespace detail
 
-}  // namespace common
+}  // namespace net

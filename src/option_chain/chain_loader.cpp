@@ -34,7 +34,7 @@ const char* py_bool(bool value)
 
 std::string py_float(const std::optional<double>& value)
 {
-    return value ? common::float_repr(*value) : std::string("None");
+    return value ? base::float_repr(*value) : std::string("None");
 }
 
 // Logging never stops a load; a line that cannot be written is reported on standard error.
@@ -343,7 +343,7 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
                   sym, stats.rows_total, stats.rows_calls, stats.rows_puts, stats.exp_total, stats.exp_parsed,
                   stats.exp_processed, stats.exp_chain_fail, stats.exp_skipped_cutoff, stats.exp_skipped_past,
                   stats.iv_estimated_rows, stats.bid_estimated_rows, stats.ask_estimated_rows, stats.greeks_rows,
-                  builder.realized_vol_known() ? "yes" : "no", common::format_fixed(ms, 1));
+                  builder.realized_vol_known() ? "yes" : "no", base::format_fixed(ms, 1));
     });
     return result;
 }

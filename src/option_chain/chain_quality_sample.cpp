@@ -18,12 +18,12 @@ namespace {
 
 QString fixed(double value, int decimals)
 {
-    return QString::fromStdString(common::format_fixed(value, decimals));
+    return QString::fromStdString(base::format_fixed(value, decimals));
 }
 
 bool flag_of(const Json& row, const char* key)
 {
-    return !common::is_empty_value(common::json_member(row, key));
+    return !base::is_empty_value(base::json_member(row, key));
 }
 
 // Positions among `n` entries, spread by repeated addition of n / limit.
@@ -65,15 +65,15 @@ struct Tallies {
 
 void tally_row(const Json& row, Tallies& t)
 {
-    const Json& expiration = common::json_member(row, "expiration");
-    if (!common::is_empty_value(expiration)) {
-        const QString text = common::json_to_text(expiration).trimmed();
+    const Json& expiration = base::json_member(row, "expiration");
+    if (!base::is_empty_value(expiration)) {
+        const QString text = base::json_to_text(expiration).trimmed();
         if (!text.isEmpty()) {
             t.expirations.insert(text);
         }
     }
-    const auto bid = common::safe_float(common::json_member(row, "bid"));
-    const auto ask = common::safe_float(common::json_member(row, "ask"));
+    const auto bid = base::safe_float(base::json_member(row, "bid"));
+    const auto ask = base::safe_float(base::json_member(row, "ask"));
     if (bid && ask) {
         if (flag_of(row, "bid_estimated") || flag_of(row, "ask_estimated")) {
             ++t.estimated_quotes;
@@ -93,16 +93,16 @@ void tally_row(const Json& row, Tallies& t)
     }
     // Greeks worked out from the service's placeholder volatility are degenerate: such a row
     // does not count as covered.
-    const Json& iv = common::json_member(row, "impliedVolatility");
-    const bool placeholder_iv = !iv.is_null() && is_missing_volatility(common::safe_float(iv));
+    const Json& iv = base::json_member(row, "impliedVolatility");
+    const bool placeholder_iv = !iv.is_null() && is_missing_volatility(base::safe_float(iv));
     for (const char* greek : {"delta", "gamma", "theta", "vega"}) {
-        if (!placeholder_iv && common::safe_float(common::json_member(row, greek))) {
+        if (!placeholder_iv && base::safe_float(base::json_member(row, greek))) {
             ++t.greek_rows;
             break;
         }
     }
-    const auto vol = sample_int(common::json_member(row, "volume"));
-    const auto oi = sample_int(common::json_member(row, "openInterest"));
+    const auto vol = sample_int(base::json_member(row, "volume"));
+    const auto oi = sample_int(base::json_member(row, "openInterest"));
     if ((vol && *vol < 5) || (oi && *oi < 50)) {
         ++t.low_liquidity;
     }
@@ -113,8 +113,8 @@ std::optional<double> fail_ratio_of(const Json& load_stats)
     if (!load_stats.is_object()) {
         return std::nullopt;
     }
-    const auto total = sample_int(common::json_member(load_stats, "exp_total"));
-    const auto failed = sample_int(common::json_member(load_stats, "exp_chain_fail"));
+    const auto total = sample_int(base::json_member(load_stats, "exp_total"));
+    const auto failed = sample_int(base::json_member(load_stats, "exp_chain_fail"));
     if (!total || *total <= 0 || !failed || *failed < 0) {
         return std::nullopt;
     }
@@ -314,7 +314,7 @@ std::optional<std::int64_t> sample_int(const Json& value)
         return static_cast<std::int64_t>(whole);
     }
     if (value.is_string()) {
-        return common::parse_int_text(value.get_ref<const std::string&>());
+        return base::parse_int_text(value.get_ref<const std::string&>());
     }
     return std::nullopt;
 }
@@ -377,8 +377,8 @@ QString provider_label_from_rows(const std::vector<Json>& rows)
         }
         const Json* chosen = nullptr;
         for (const char* key : {"_data_source", "provider_source"}) {
-            const Json& value = common::json_member(row, key);
-            if (!common::is_empty_value(value)) {
+            const Json& value = base::json_member(row, key);
+            if (!base::is_empty_value(value)) {
                 chosen = &value;
                 break;
             }
@@ -386,7 +386,7 @@ QString provider_label_from_rows(const std::vector<Json>& rows)
         if (chosen == nullptr) {
             continue;
         }
-        const QString tag = common::json_to_text(*chosen).trimmed().toLower();
+        const QString tag = base::json_to_text(*chosen).trimmed().toLower();
         if (!tag.isEmpty() && !tags.contains(tag)) {
             tags << tag;
         }

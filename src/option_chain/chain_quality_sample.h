@@ -37,7 +37,7 @@ struct ChainQualitySample {
 inline constexpr int DEFAULT_CHAIN_SAMPLE_LIMIT = 240;
 
 // The sample's whole-number reader: integers, true/false, reals truncated toward zero and
-// whole-number text only. (Its reals are read by common::safe_float.)
+// whole-number text only. (Its reals are read by base::safe_float.)
 std::optional<std::int64_t> sample_int(const Json& value);
 
 // Positions (into `rows`) of at most `limit` mapping entries spread evenly from the first; all of

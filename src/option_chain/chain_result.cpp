@@ -15,7 +15,7 @@ Json int_or_null(const std::optional<std::int64_t>& value)
 
 std::optional<double> read_real(const Json& row, const char* key)
 {
-    const auto value = common::json_to_float(common::json_member(row, key));
+    const auto value = base::json_to_float(base::json_member(row, key));
     if (!value || std::isnan(*value)) {
         return std::nullopt;
     }
@@ -24,7 +24,7 @@ std::optional<double> read_real(const Json& row, const char* key)
 
 std::optional<std::int64_t> read_int(const Json& row, const char* key)
 {
-    const Json& value = common::json_member(row, key);
+    const Json& value = base::json_member(row, key);
     if (value.is_number_integer()) {
         return value.get<std::int64_t>();
     }
@@ -37,16 +37,16 @@ std::optional<std::int64_t> read_int(const Json& row, const char* key)
 
 std::string read_text(const Json& row, const char* key)
 {
-    const Json& value = common::json_member(row, key);
+    const Json& value = base::json_member(row, key);
     if (value.is_null()) {
         return {};
     }
-    return common::json_to_text(value).toStdString();
+    return base::json_to_text(value).toStdString();
 }
 
 bool read_flag(const Json& row, const char* key)
 {
-    return !common::is_empty_value(common::json_member(row, key));
+    return !base::is_empty_value(base::json_member(row, key));
 }
 
 }  // namespace
@@ -58,13 +58,13 @@ Json OptionChainRow::to_dict() const
     row["type"] = type;
     row["expiration"] = expiration;
     row["dte"] = dte;
-    row["strike"] = common::json_or_null(strike);
-    row["lastPrice"] = common::json_or_null(last_price);
-    row["bid"] = common::json_or_null(bid);
-    row["ask"] = common::json_or_null(ask);
+    row["strike"] = base::json_or_null(strike);
+    row["lastPrice"] = base::json_or_null(last_price);
+    row["bid"] = base::json_or_null(bid);
+    row["ask"] = base::json_or_null(ask);
     row["volume"] = int_or_null(volume);
     row["openInterest"] = int_or_null(open_interest);
-    row["impliedVolatility"] = common::json_or_null(implied_volatility);
+    row["impliedVolatility"] = base::json_or_null(implied_volatility);
     row["inTheMoney"] = in_the_money;
     row["bid_estimated"] = bid_estimated;
     row["ask_estimated"] = ask_estimated;

@@ -57,7 +57,7 @@ void emit_bootstrap_warning(LogState& s, const std::string& message, const std::
 QString resolve_log_path(LogState& s)
 {
     try {
-        const QString path = common::data_path(relative_log_path(), QStringLiteral(__FILE__));
+        const QString path = shared::data_path(relative_log_path(), QStringLiteral(__FILE__));
         std::error_code ec;
         const std::filesystem::path folder(QFile::encodeName(QFileInfo(path).path()).toStdString());
         std::filesystem::create_directories(folder, ec);
@@ -68,7 +68,7 @@ QString resolve_log_path(LogState& s)
     } catch (const std::exception& e) {
         emit_bootstrap_warning(s, "Falling back to temp options_data.log", e.what());
     }
-    return common::temp_data_path(relative_log_path());
+    return shared::temp_data_path(relative_log_path());
 }
 
 // Caller holds the mutex.
@@ -84,18 +84,18 @@ QString setup_locked(LogState& s, std::optional<spdlog::level::level_enum> level
         s.named[OPTIONS_DATA_LOGGER_NAME] = s.base;
     }
     // NOTSET: the logger follows the program's root threshold while the sink passes everything.
-    s.base->set_level(effective == spdlog::level::trace ? common::log_root::level() : effective);
+    s.base->set_level(effective == spdlog::level::trace ? shared::log_root::level() : effective);
 
-    const common::LogLineFormat format{false, true};
+    const shared::LogLineFormat format{false, true};
     try {
-        auto sink = std::make_shared<common::FileLogSink>(s.path, format, OPTIONS_DATA_LOG_MAX_BYTES,
+        auto sink = std::make_shared<shared::FileLogSink>(s.path, format, OPTIONS_DATA_LOG_MAX_BYTES,
                                                           OPTIONS_DATA_LOG_BACKUP_COUNT);
         sink->set_level(effective);
         s.base->sinks().push_back(sink);
     } catch (const std::exception& e) {
         emit_bootstrap_warning(s, "File logging init failed; using stderr fallback", e.what());
         try {
-            auto fallback = std::make_shared<common::StderrLogSink>(format);
+            auto fallback = std::make_shared<shared::StderrLogSink>(format);
             fallback->set_level(effective);
             s.base->sinks().push_back(fallback);
         } catch (...) {
@@ -117,7 +117,7 @@ spdlog::level::level_enum options_data_env_level(spdlog::level::level_enum fallb
     if (value.isEmpty()) {
         return fallback;
     }
-    return common::level_from_name(value).value_or(fallback);
+    return shared::level_from_name(value).value_or(fallback);
 }
 
 QString setup_options_data_logging(std::optional<spdlog::level::level_enum> level)

@@ -32,7 +32,7 @@ QualityBadges row_quality_badges(const Json& row)
     if (spread && *spread >= 80.0) {
         badges << QStringLiteral("Wide Spr");
         notes << QStringLiteral("Wide spread: bid/ask spread is %1% of mid.")
-                     .arg(QString::fromStdString(common::format_fixed(*spread, 0)));
+                     .arg(QString::fromStdString(base::format_fixed(*spread, 0)));
     }
     return {badges.join(QStringLiteral(", ")), notes.join(QLatin1Char('\n'))};
 }

@@ -19,7 +19,7 @@ constexpr double STRIKE_STEP = 5.0;
 
 bool flag_of(const Json& value)
 {
-    return !common::is_empty_value(value);
+    return !base::is_empty_value(value);
 }
 
 // Rounds half to even into 64 bits, saturating where the value does not fit; NaN gives 0.
@@ -41,10 +41,10 @@ std::int64_t saturated_round(double x)
 // The text form of a mapping value for the bucket: empty for the values that count as nothing.
 QString bucket_text(const Json* value)
 {
-    if (value == nullptr || common::is_empty_value(*value)) {
+    if (value == nullptr || base::is_empty_value(*value)) {
         return {};
     }
-    return common::json_to_text(*value).trimmed();
+    return base::json_to_text(*value).trimmed();
 }
 
 std::string ascii_trimmed(std::string_view text, bool upper)
@@ -89,7 +89,7 @@ std::int64_t row_int(const Json& value)
                    ? std::numeric_limits<std::int64_t>::max()
                    : value.get<std::int64_t>();
     }
-    const auto number = common::safe_float(value);
+    const auto number = base::safe_float(value);
     if (!number || !std::isfinite(*number)) {
         return 0;
     }
@@ -113,15 +113,15 @@ RowFacts row_facts(const Json& row)
         const std::string& key = it.key();
         const Json& value = it.value();
         if (key == "bid") {
-            facts.bid = common::safe_float(value);
+            facts.bid = base::safe_float(value);
         } else if (key == "ask") {
-            facts.ask = common::safe_float(value);
+            facts.ask = base::safe_float(value);
         } else if (key == "strike") {
-            facts.strike = common::safe_float(value);
+            facts.strike = base::safe_float(value);
         } else if (key == "dte") {
-            facts.dte = common::safe_float(value);
+            facts.dte = base::safe_float(value);
         } else if (key == "_spot") {
-            facts.spot = common::safe_float(value);
+            facts.spot = base::safe_float(value);
         } else if (key == "volume") {
             facts.volume = row_int(value);
         } else if (key == "openInterest") {

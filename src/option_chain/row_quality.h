@@ -37,9 +37,9 @@ struct DominanceBucketHash {
     std::size_t operator()(const DominanceBucket& bucket) const;
 };
 
-// The whole-number reader of row values: common::safe_float (text parsed, true/false as 1/0, NaN
+// The whole-number reader of row values: base::safe_float (text parsed, true/false as 1/0, NaN
 // nothing, infinity passes) truncated toward zero; 0 for anything unreadable, NaN or infinite,
-// saturating beyond 64 bits. Reals of a row are read by common::safe_float itself.
+// saturating beyond 64 bits. Reals of a row are read by base::safe_float itself.
 std::int64_t row_int(const Json& value);
 
 // The facts the verdict, the bucket and the badges read from a row.

@@ -27,7 +27,7 @@ MarketDataStatus blend_market_data_status(const MarketDataStatus& base, const st
     } else if (base_quality.contains(QLatin1String("last close"))) {
         base_score = 70;
     }
-    int combined = static_cast<int>(common::round_half_even(base_score * 0.45 + sample->score * 0.55));
+    int combined = static_cast<int>(base::round_half_even(base_score * 0.45 + sample->score * 0.55));
 
     const QString& session = base.session;
     if (session.startsWith(QLatin1String("Pre-Market")) || session.startsWith(QLatin1String("After Hours"))) {

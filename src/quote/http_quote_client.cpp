@@ -39,7 +39,7 @@ std::string cookie_header(const std::vector<std::string>& set_cookies)
 {
     std::string out;
     for (const auto& sc : set_cookies) {
-        const std::string pair = common::trim_space(sc.substr(0, sc.find(';')));
+        const std::string pair = base::trim_space(sc.substr(0, sc.find(';')));
         if (pair.empty() || pair.find('=') == std::string::npos) {
             continue;
         }
@@ -156,7 +156,7 @@ Result<HttpQuoteClient::Session> HttpQuoteClient::fetch_session_locked()
     if (!crumb.ok()) {
         return failed(crumb, "Could not get a quote-service crumb: " + crumb.failure_text());
     }
-    const std::string value = common::trim_space(crumb.body);
+    const std::string value = base::trim_space(crumb.body);
     if (value.empty() || value.find('<') != std::string::npos || value.find('{') != std::string::npos ||
         value.size() > 64) {
         return failed(crumb, "Could not get a quote-service crumb: unexpected answer.");
@@ -272,7 +272,7 @@ Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool n
 Result<PriceHistory> HttpQuoteClient::history(const std::string& symbol, const HistoryRequest& request)
 {
     try {
-        if (common::trim_space(symbol).empty()) {
+        if (base::trim_space(symbol).empty()) {
             return Result<PriceHistory>::failure("No symbol given.");
         }
         auto body = get_json(history_path(symbol, request), false);
@@ -290,7 +290,7 @@ Result<PriceHistory> HttpQuoteClient::history(const std::string& symbol, const H
 Result<FastQuote> HttpQuoteClient::fast_quote(const std::string& symbol)
 {
     try {
-        if (common::trim_space(symbol).empty()) {
+        if (base::trim_space(symbol).empty()) {
             return Result<FastQuote>::failure("No symbol given.");
         }
         auto body = get_json("/v7/finance/quote?symbols=" + percent_encode(symbol), true);
@@ -308,7 +308,7 @@ Result<FastQuote> HttpQuoteClient::fast_quote(const std::string& symbol)
 Result<Json> HttpQuoteClient::company_info(const std::string& symbol)
 {
     try {
-        if (common::trim_space(symbol).empty()) {
+        if (base::trim_space(symbol).empty()) {
             return Result<Json>::failure("No symbol given.");
         }
         auto body = get_json("/v10/finance/quoteSummary/" + symbol_path(symbol) +
@@ -351,7 +351,7 @@ Result<Json> HttpQuoteClient::company_info(const std::string& symbol)
 Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string& symbol)
 {
     try {
-        if (common::trim_space(symbol).empty()) {
+        if (base::trim_space(symbol).empty()) {
             return Result<OptionExpirations>::failure("No symbol given.");
         }
         auto body = get_json("/v7/finance/options/" + symbol_path(symbol) + "?formatted=false", true);
@@ -369,7 +369,7 @@ Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string&
 Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, const std::string& expiration)
 {
     try {
-        if (common::trim_space(symbol).empty()) {
+        if (base::trim_space(symbol).empty()) {
             return Result<OptionChain>::failure("No symbol given.");
         }
         const QDate day = QDate::fromString(QString::fromStdString(expiration), "yyyy-MM-dd");
@@ -412,7 +412,7 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
 Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string& symbol, int limit)
 {
     try {
-        if (common::trim_space(symbol).empty()) {
+        if (base::trim_space(symbol).empty()) {
             return Result<EarningsDates>::failure("No symbol given.");
         }
         auto body = get_json(
@@ -431,7 +431,7 @@ Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string& symbol,
 Result<Json> HttpQuoteClient::earnings_calendar(const std::string& symbol)
 {
     try {
-        if (common::trim_space(symbol).empty()) {
+        if (base::trim_space(symbol).empty()) {
             return Result<Json>::failure("No symbol given.");
         }
         auto body = get_json(

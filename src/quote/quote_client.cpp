@@ -7,7 +7,7 @@
 
 namespace quote {
 
-using common::json_or_null;
+using base::json_or_null;
 
 namespace {
 

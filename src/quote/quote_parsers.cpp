@@ -167,7 +167,7 @@ OptionRow option_row(const Json& j)
         if (!v) {
             return std::nullopt;
         }
-        return v->is_object() ? number(*v) : common::safe_float(*v);
+        return v->is_object() ? number(*v) : base::safe_float(*v);
     };
     OptionRow r;
     r.contract_symbol = text(j, "contractSymbol");

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <system_error>
 
-namespace common {
+namespace shared {
 namespace {
 
 std::mutex g_setup_mutex;
@@ -140,7 +140,7 @@ void log_exception(const std::shared_ptr<spdlog::logger>& logger, std::string_vi
     std::string text(message);
     if (error) {
         text += '\n';
-        text += exception_trace_text(error);
+        text += base::exception_trace_text(error);
     }
     logger->error(text);
 }
@@ -163,4 +163,4 @@ void reset_logging_for_tests()
 
 }  // namespace detail
 
-}  // namespace common
+}  // namespace shared

@@ -5,7 +5,7 @@
 // one "[app_log] ..." line on standard error and the log falls back to the temporary folder or
 // to standard error.
 //
-// Usage:  static const auto log = common::get_logger("common.underlying_ma_chart");
+// Usage:  static const auto log = shared::get_logger("common.underlying_ma_chart");
 //         log->info("Loaded {} rows", n);
 #include <QString>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace common {
+namespace shared {
 
 inline constexpr char LOG_LEVEL_ENV[] = "VANTRELAPP_LOG_LEVEL";
 inline constexpr char APP_LOG_FILE_NAME[] = "vantrel_app.log";
@@ -45,4 +45,4 @@ namespace detail {
 void reset_logging_for_tests();
 }  // namespace detail
 
-}  // namespace common
+}  // namespace shared

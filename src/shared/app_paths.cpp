@@ -1,6 +1,6 @@
 #include "shared/app_paths.h"
 
-namespace common {
+namespace shared {
 
 const DataPathSet& shared_path_set()
 {
@@ -44,4 +44,4 @@ QString legacy_data_dir(const QString& module_file)
     return legacy_data_dir(shared_path_set(), module_file);
 }
 
-}  // namespace common
+}  // namespace shared

@@ -4,7 +4,7 @@
 // the shared modules' variable names and folder name.
 #include "shared/data_paths.h"
 
-namespace common {
+namespace shared {
 
 inline constexpr char APP_DATA_DIR_ENV[] = "VANTRELAPP_DATA_DIR";
 inline constexpr char PORTABLE_DATA_ENV[] = "VANTRELAPP_PORTABLE_DATA";
@@ -20,4 +20,4 @@ QString disable_legacy_migration(const QString& module_file = {});
 QString project_root(const QString& module_file = {});
 QString legacy_data_dir(const QString& module_file = {});
 
-}  // namespace common
+}  // namespace shared

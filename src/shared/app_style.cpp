@@ -8,7 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -299,4 +299,4 @@ QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, b
     return w.text();
 }
 
-}  // namespace common
+}  // namespace shared

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace common {
+namespace shared {
 
 enum class AppStyleRules {
     Application,  // the full rule set every window of the program is styled with
@@ -36,4 +36,4 @@ inline QString build_app_style_sheet(const UiSettings& settings, AppStyleRules r
     return build_app_style_sheet(settings, rules, is_macos());
 }
 
-}  // namespace common
+}  // namespace shared

@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace common {
+namespace shared {
 namespace {
 
 fs::path to_fs(const QString& path)
@@ -335,4 +335,4 @@ QString resolve_settings_path(const DataPathSet& set, const QString& filename, c
     return target;
 }
 
-}  // namespace common
+}  // namespace shared

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace common {
+namespace shared {
 
 inline constexpr char LEGACY_MIGRATION_DISABLED_MARKER[] = ".legacy_migration_disabled";
 inline constexpr char LEGACY_MIGRATION_MARKER_TEXT[] = "Legacy user-data migration disabled by app reset.\n";
@@ -63,4 +63,4 @@ void copy_legacy_path_if_needed(const QString& target, const QString& legacy);
 QString resolve_settings_path(const DataPathSet& set, const QString& filename, const QString& module_file = {},
                               const QStringList& legacy_paths = {});
 
-}  // namespace common
+}  // namespace shared

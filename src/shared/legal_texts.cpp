@@ -11,7 +11,7 @@
 
 #include <exception>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -177,14 +177,14 @@ LegalDocumentContent load_legal_document(const QString& path)
         if (QFileInfo(path).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0) {
             return {LegalDocumentContent::Kind::Html, decode_utf8_strict(bytes)};
         }
-        QString text = decode_windows_1252(bytes);
+        QString text = base::decode_windows_1252(bytes);
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        return {LegalDocumentContent::Kind::PlainText, rtf_to_plain_text(text)};
+        return {LegalDocumentContent::Kind::PlainText, base::rtf_to_plain_text(text)};
     } catch (const std::exception& e) {
         return {LegalDocumentContent::Kind::Failed,
                 QStringLiteral("Could not load document.\n\n") + QString::fromUtf8(e.what())};
     }
 }
 
-}  // namespace common
+}  // namespace shared

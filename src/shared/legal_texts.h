@@ -4,7 +4,7 @@
 // for the reader dialogs (shared/widgets/legal_reader_dialogs.h).
 #include <QString>
 
-namespace common {
+namespace shared {
 
 // The folder of the running executable, absolute with symbolic links resolved.
 QString program_folder();
@@ -38,4 +38,4 @@ struct LegalDocumentContent {
 // Windows-1252 converted to plain text. Never throws.
 LegalDocumentContent load_legal_document(const QString& path);
 
-}  // namespace common
+}  // namespace shared

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <spdlog/sinks/dist_sink.h>
 
-namespace common::log_root {
+namespace shared::log_root {
 namespace {
 
 struct Root {
@@ -73,9 +73,9 @@ void reset_for_tests()
     set_level(spdlog::level::info);
 }
 
-}  // namespace common::log_root
+}  // namespace shared::log_root
 
-namespace common {
+namespace shared {
 
 std::optional<spdlog::level::level_enum> level_from_name(const QString& name)
 {
@@ -101,4 +101,4 @@ std::optional<spdlog::level::level_enum> level_from_name(const QString& name)
     return std::nullopt;
 }
 
-}  // namespace common
+}  // namespace shared

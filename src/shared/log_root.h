@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace common::log_root {
+namespace shared::log_root {
 
 // The logger of that name (the same object for the same name), writing to the root's sinks.
 std::shared_ptr<spdlog::logger> logger(const std::string& name);
@@ -24,12 +24,12 @@ std::vector<spdlog::sink_ptr> sinks();
 // Tests only: removes every sink and sets the threshold back to INFO.
 void reset_for_tests();
 
-}  // namespace common::log_root
+}  // namespace shared::log_root
 
-namespace common {
+namespace shared {
 
 // Level names the level setting accepts: CRITICAL, FATAL, ERROR, WARNING, WARN, INFO, DEBUG,
 // NOTSET (case-insensitive, trimmed). Anything else, numbers included, gives std::nullopt.
 std::optional<spdlog::level::level_enum> level_from_name(const QString& name);
 
-}  // namespace common
+}  // namespace shared

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace common {
+namespace shared {
 namespace {
 
 std::mutex g_registry_mutex;
@@ -69,7 +69,7 @@ std::string LogLineFormat::format(const spdlog::details::log_msg& msg) const
     std::string line = fmt::format("{} {} [{}] ", local_timestamp(msg.time, with_millis), printed_level_name(msg.level),
                                    std::string_view(msg.logger_name.data(), msg.logger_name.size()));
     line.append(msg.payload.data(), msg.payload.size());
-    return redact ? redact_secrets_utf8(line) : line;
+    return redact ? base::redact_secrets_utf8(line) : line;
 }
 
 FileLogSink::FileLogSink(QString path, LogLineFormat format, std::int64_t max_bytes, int backup_count)
@@ -191,4 +191,4 @@ void reopen_all_log_files()
     }
 }
 
-}  // namespace common
+}  // namespace shared

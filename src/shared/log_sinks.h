@@ -10,7 +10,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <string>
 
-namespace common {
+namespace shared {
 
 struct LogLineFormat {
     bool with_millis = false;  // "2025-03-04 09:15:02,417" instead of "2025-03-04 09:15:02"
@@ -67,4 +67,4 @@ private:
 // Reopens every file sink of the process (see FileLogSink::reopen).
 void reopen_all_log_files();
 
-}  // namespace common
+}  // namespace shared

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace common {
+namespace shared {
 namespace {
 
 // -1: no override, 0/1: forced answer.
@@ -79,4 +79,4 @@ std::map<QString, QString> trusted_update_keys()
     return keys;
 }
 
-}  // namespace common
+}  // namespace shared

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-namespace common {
+namespace shared {
 
 inline constexpr char ROBINHOOD_INTEGRATION_ENV[] = "VANTRELAPP_ENABLE_ROBINHOOD_INTEGRATION";
 
@@ -28,4 +28,4 @@ QStringList allowed_update_hosts();
 // Trusted update signing keys: key id -> base64 of a raw 32-byte Ed25519 public key.
 std::map<QString, QString> trusted_update_keys();
 
-}  // namespace common
+}  // namespace shared

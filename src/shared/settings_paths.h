@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace common {
+namespace shared {
 
 QString resolve_settings_path(const QString& filename, const QString& module_file = {},
                               const QStringList& legacy_paths = {});
 
-}  // namespace common
+}  // namespace shared

@@ -2,7 +2,7 @@
 
 #include "kestrava_build_facts.h"
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -39,4 +39,4 @@ void set_site_root_for_tests(std::optional<QString> root)
     test_root() = std::move(root);
 }
 
-}  // namespace common
+}  // namespace shared

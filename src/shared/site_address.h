@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace common {
+namespace shared {
 
 // "https://host" without a trailing slash, or empty when no site is configured.
 QString site_root();
@@ -18,4 +18,4 @@ QString site_page_url(const QString& page);
 // build's own address.
 void set_site_root_for_tests(std::optional<QString> root);
 
-}  // namespace common
+}  // namespace shared

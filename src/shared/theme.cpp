@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -142,4 +142,4 @@ bool is_dark_theme(const QString& theme)
            key == QLatin1String("dark_slate");
 }
 
-}  // namespace common
+}  // namespace shared

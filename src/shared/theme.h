@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace common {
+namespace shared {
 
 // Map from colour role to "#rrggbb", in the fixed role order. Each call of theme_palette returns a
 // fresh copy that the caller may change.
@@ -52,4 +52,4 @@ ThemePalette theme_palette(const QString& theme);
 // True for "dark_graphite", "dark_forest" and "dark_slate", after trimming and lower-casing.
 bool is_dark_theme(const QString& theme);
 
-}  // namespace common
+}  // namespace shared

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -26,15 +26,15 @@ Json ui_section(const UiSettings& settings)
 
 bool truth_value(const Json& v)
 {
-    return !is_empty_value(v);
+    return !base::is_empty_value(v);
 }
 
 QString normalised_level(const Json& v)
 {
-    if (is_empty_value(v)) {
+    if (base::is_empty_value(v)) {
         return QStringLiteral("somewhat_familiar");
     }
-    return json_to_text(v).trimmed().toLower();
+    return base::json_to_text(v).trimmed().toLower();
 }
 
 }  // namespace
@@ -58,13 +58,13 @@ const QStringList& experience_levels()
 
 double guarded_ui_scale(const Json& stored)
 {
-    if (is_empty_value(stored)) {
+    if (base::is_empty_value(stored)) {
         return 1.0;
     }
     if (!stored.is_number() && !stored.is_boolean() && !stored.is_string()) {
         return 1.0;
     }
-    const std::optional<double> value = json_to_float(stored);
+    const std::optional<double> value = base::json_to_float(stored);
     if (!value) {
         return 1.0;
     }
@@ -90,7 +90,7 @@ UiSettingsFile::UiSettingsFile(QString path, UiSettingsFileOptions options) : pa
 
 Json UiSettingsFile::load_raw() const
 {
-    std::optional<Json> parsed = read_json_file(path_);
+    std::optional<Json> parsed = base::read_json_file(path_);
     if (!parsed || !parsed->is_object()) {
         return Json::object();
     }
@@ -106,7 +106,7 @@ bool UiSettingsFile::save_raw(const Json& data) const
     if (options_.create_folder_on_save && !QDir().mkpath(folder)) {
         return false;
     }
-    return write_json_file_atomic(path_, data);
+    return base::write_json_file_atomic(path_, data);
 }
 
 bool UiSettingsFile::ensure_exists() const
@@ -214,4 +214,4 @@ bool save_onboarding_state(const OnboardingState& state)
     return ui_settings_file().save_onboarding_state(state);
 }
 
-}  // namespace common
+}  // namespace shared

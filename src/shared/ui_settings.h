@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace common {
+namespace shared {
 
 // The eight theme keys a loaded setting may hold.
 const QStringList& ui_theme_keys();
@@ -71,4 +71,4 @@ bool save_ui_settings(const UiSettings& settings);
 OnboardingState load_onboarding_state();
 bool save_onboarding_state(const OnboardingState& state);
 
-}  // namespace common
+}  // namespace shared

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace common {
+namespace shared {
 
 struct UiSettings {
     QString theme = QStringLiteral("dark_graphite");
@@ -22,4 +22,4 @@ inline double ui_scale_of(const UiSettings& settings)
     return (s == 0.0 || std::isnan(s)) ? 1.0 : s;
 }
 
-}  // namespace common
+}  // namespace shared

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -103,4 +103,4 @@ QString platform_identifier()
 #endif
 }
 
-}  // namespace common
+}  // namespace shared

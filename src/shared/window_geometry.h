@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace common {
+namespace shared {
 
 inline constexpr int MIN_DIMENSION_PX = 320;
 inline constexpr int EDGE_MARGIN_PX = 24;
@@ -83,4 +83,4 @@ bool is_wayland_session_for(const QString& xdg_session_type, const QString& wayl
 // Platform identifier for log lines ("linux", "darwin", "win32").
 QString platform_identifier();
 
-}  // namespace common
+}  // namespace shared

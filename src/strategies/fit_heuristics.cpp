@@ -91,9 +91,9 @@ std::optional<double> expected_move_pct_from_recent(const Json& ctx, double dte)
 
 QString infer_trend_regime(const Json& ctx)
 {
-    const Json& stated = common::json_member(ctx, "ma_regime");
+    const Json& stated = base::json_member(ctx, "ma_regime");
     const QString regime =
-        common::is_empty_value(stated) ? QString() : common::json_to_text(stated).trimmed().toLower();
+        base::is_empty_value(stated) ? QString() : base::json_to_text(stated).trimmed().toLower();
     if (regime == "bullish" || regime == "bearish" || regime == "mixed") {
         return regime;
     }

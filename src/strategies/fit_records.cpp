@@ -33,7 +33,7 @@ int pct(const std::vector<StrategyFitCheck>& check_list)
     if (total <= 0) {
         return 0;
     }
-    return static_cast<int>(common::round_half_even(double(passed) * 100.0 / double(total)));
+    return static_cast<int>(base::round_half_even(double(passed) * 100.0 / double(total)));
 }
 
 }  // namespace detail

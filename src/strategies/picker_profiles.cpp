@@ -374,7 +374,7 @@ StrategyPickerThesis build_strategy_picker_thesis(const StrategyPickerInputs& in
     if (window_a && window_b) {
         const std::int64_t low = std::max<std::int64_t>(1, std::min(*window_a, *window_b));
         const std::int64_t high = std::max(low, std::max(*window_a, *window_b));
-        const auto mid = static_cast<std::int64_t>(common::round_half_even((low + high) / 2.0));
+        const auto mid = static_cast<std::int64_t>(base::round_half_even((low + high) / 2.0));
         thesis.horizon_days = std::clamp(mid, low, high);
         thesis.horizon_min_days = low;
         thesis.horizon_max_days = high;

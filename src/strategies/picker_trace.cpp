@@ -10,7 +10,7 @@ namespace {
 
 QString fixed(double value, int decimals)
 {
-    return QString::fromStdString(common::format_fixed(value, decimals));
+    return QString::fromStdString(base::format_fixed(value, decimals));
 }
 
 QString underscores_as_blanks(QString text)

@@ -347,7 +347,7 @@ std::optional<StrategyInfo> get_strategy_by_id(const QString& strategy_id)
 
 std::optional<StrategyInfo> get_strategy_by_id(const Json& strategy_id)
 {
-    return get_strategy_by_id(common::is_empty_value(strategy_id) ? QString() : common::json_to_text(strategy_id));
+    return get_strategy_by_id(base::is_empty_value(strategy_id) ? QString() : base::json_to_text(strategy_id));
 }
 
 }  // namespace strategies

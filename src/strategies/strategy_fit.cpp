@@ -17,7 +17,7 @@ using detail::FitStage;
 
 double contracts_count(const Json& contracts)
 {
-    if (common::is_empty_value(contracts)) {
+    if (base::is_empty_value(contracts)) {
         return 1.0;
     }
     std::optional<double> count;
@@ -29,7 +29,7 @@ double contracts_count(const Json& contracts)
             count = std::trunc(value);
         }
     } else if (contracts.is_string()) {
-        if (const std::optional<std::int64_t> whole = common::parse_int_text(contracts.get<std::string>())) {
+        if (const std::optional<std::int64_t> whole = base::parse_int_text(contracts.get<std::string>())) {
             count = double(*whole);
         }
     }
@@ -41,7 +41,7 @@ double contracts_count(const Json& contracts)
 
 QString one_decimal(double value)
 {
-    return QString::fromStdString(common::format_fixed(value, 1));
+    return QString::fromStdString(base::format_fixed(value, 1));
 }
 
 struct BlendRow {
@@ -248,8 +248,8 @@ StrategyFitResult compute_strategy_fit(const Json& strategy_key, const std::vect
 
     const BlendRow& blend = blend_row(detail::strategy_profile(s.key));
     int score = market_score
-                    ? int(common::round_half_even(blend.struct_w * structure_score + blend.market_w * *market_score))
-                    : int(common::round_half_even(0.9 * structure_score));
+                    ? int(base::round_half_even(blend.struct_w * structure_score + blend.market_w * *market_score))
+                    : int(base::round_half_even(0.9 * structure_score));
 
     int core_fail_count = 0;
     int support_market_fail_count = 0;
@@ -298,10 +298,10 @@ StrategyFitResult compute_strategy_fit(const Json& strategy_key, const std::vect
     result.weighted_total = weighted_total;
     result.structure_score = structure_score;
     result.market_score = market_score;
-    result.overall_score_10 = common::round_half_even(score / 10.0, 1);
-    result.structure_score_10 = common::round_half_even(structure_score / 10.0, 1);
+    result.overall_score_10 = base::round_half_even(score / 10.0, 1);
+    result.structure_score_10 = base::round_half_even(structure_score / 10.0, 1);
     if (market_score) {
-        result.market_score_10 = common::round_half_even(*market_score / 10.0, 1);
+        result.market_score_10 = base::round_half_even(*market_score / 10.0, 1);
     }
     result.note =
         market_score ? QStringLiteral("Fit score blends structure quality with market alignment (trend, recent moves, "

@@ -86,7 +86,7 @@ namespace detail {
 
 QString text_of(const Json& x)
 {
-    return common::is_empty_value(x) ? QString() : common::json_to_text(x);
+    return base::is_empty_value(x) ? QString() : base::json_to_text(x);
 }
 
 QString upper(const Json& x)
@@ -96,7 +96,7 @@ QString upper(const Json& x)
 
 std::optional<double> number_with_nan(const Json& x)
 {
-    return x.is_null() ? std::nullopt : common::json_to_float(x);
+    return x.is_null() ? std::nullopt : base::json_to_float(x);
 }
 
 std::optional<std::int64_t> safe_int(const Json& x)
@@ -243,7 +243,7 @@ bool all_same_qty(const std::vector<const FitLeg*>& legs)
 
 std::optional<double> ctx_float(const Json& ctx, const char* key)
 {
-    const Json& value = common::json_member(ctx, key);
+    const Json& value = base::json_member(ctx, key);
     const std::optional<double> number = number_with_nan(value);
     if (!number || std::isnan(*number)) {
         return std::nullopt;

@@ -52,7 +52,7 @@ namespace detail {
 // The text form of a value; the empty text for an empty one (null, false, 0, "", [], {}).
 QString text_of(const Json& x);
 QString upper(const Json& x);
-// A value read as a number by the loose text rule; unlike common::safe_float, NaN and the
+// A value read as a number by the loose text rule; unlike base::safe_float, NaN and the
 // infinities come through as they are (the fit checks test finiteness where it matters).
 std::optional<double> number_with_nan(const Json& x);
 std::optional<std::int64_t> safe_int(const Json& x);

@@ -59,7 +59,7 @@ QStringList prepared_keys(const Json& keys)
     QStringList out;
     if (keys.is_array()) {
         for (const Json& k : keys) {
-            const QString t = common::json_to_text(k).trimmed();
+            const QString t = base::json_to_text(k).trimmed();
             if (!t.isEmpty()) {
                 out << t;
             }
@@ -84,8 +84,8 @@ QString note_line(int index, const OptionLegRecord& leg, const QDate& day, const
                   double settlement_price, const QString& source)
 {
     return QString::fromStdString(fmt::format(
-        "Leg {}: {} {:g} {} {:g} exp {} -> {} @ {:.2f} using {}", index + 1, common::title_case(leg.side).toStdString(),
-        static_cast<double>(leg.contracts), common::title_case(leg.right).toStdString(), leg.strike,
+        "Leg {}: {} {:g} {} {:g} exp {} -> {} @ {:.2f} using {}", index + 1, base::title_case(leg.side).toStdString(),
+        static_cast<double>(leg.contracts), base::title_case(leg.right).toStdString(), leg.strike,
         day_text(day).toStdString(), outcome.toStdString(), settlement_price, source.toStdString()));
 }
 
@@ -108,10 +108,10 @@ std::optional<QDate> expiration_day(const QString& text)
     }
     QString iso = trimmed;
     iso.replace(QLatin1Char('Z'), QLatin1String("+00:00"));
-    if (const auto dt = common::parse_iso_datetime(iso)) {
+    if (const auto dt = base::parse_iso_datetime(iso)) {
         return dt->date;
     }
-    return common::parse_ymd_loose(QStringView(trimmed).first(std::min<qsizetype>(10, trimmed.size())));
+    return base::parse_ymd_loose(QStringView(trimmed).first(std::min<qsizetype>(10, trimmed.size())));
 }
 
 QDate new_york_date(const QDateTime& now)
@@ -270,7 +270,7 @@ SettlementQuote settlement_price_bounded(const TradeRecord& trade, const OptionL
                 try {
                     promise->set_value(settlement_price_for_expired_leg(trade_copy, leg_copy, exp_day));
                 } catch (...) {
-                    common::log_exception(common::get_logger("trade.expiry_settlement"),
+                    shared::log_exception(shared::get_logger("trade.expiry_settlement"),
                                           "Settlement price search failed for " + trade_copy.symbol.toStdString());
                     promise->set_value({std::nullopt, std::nullopt, QString::fromLatin1(SOURCE_UNAVAILABLE)});
                 }
@@ -308,7 +308,7 @@ bool journal_has_expiration_entry(const TradeRecord& trade, const QString& expir
         }
         const Json& payload = entry.payload;
         const Json exp = payload.is_object() && payload.contains("expiration") ? payload["expiration"] : Json();
-        if (common::json_to_text(exp).trimmed() != wanted_day) {
+        if (base::json_to_text(exp).trimmed() != wanted_day) {
             continue;
         }
         const Json keys = payload.is_object() && payload.contains("leg_keys") ? payload["leg_keys"] : Json::array();
@@ -445,7 +445,7 @@ bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDat
             any = finalize_expired_option_trade(trade, now, &cache, &deadline) || any;
         } catch (const std::exception&) {
             // One trade's failure ends only its own settlement; the run goes on.
-            common::log_exception(common::get_logger("trade.expiry_settlement"),
+            shared::log_exception(shared::get_logger("trade.expiry_settlement"),
                                   "Expiry settlement skipped trade " + trade.trade_id.toStdString());
         }
     }

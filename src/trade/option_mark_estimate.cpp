@@ -13,7 +13,7 @@ namespace {
 // None, empty text, text that is no number and NaN all count as "no number".
 std::optional<double> member_number(const Json& map, const char* key)
 {
-    return common::safe_float(common::json_member(map, key));
+    return base::safe_float(base::json_member(map, key));
 }
 
 std::optional<double> first_number(const Json& map, std::initializer_list<const char*> keys)

@@ -29,7 +29,7 @@ BookTotals book_totals(const OptionBook& book)
             values.push_back(lot.open_price * lot.quantity);
         }
     }
-    totals.value = kestrava::neumaier_sum(values);
+    totals.value = base::neumaier_sum(values);
     return totals;
 }
 
@@ -167,7 +167,7 @@ std::vector<OptionPositionSummary> list_remaining_option_positions(const std::ve
             if (quantity <= 0) {
                 continue;
             }
-            const double average = kestrava::neumaier_sum(values) / quantity;
+            const double average = base::neumaier_sum(values) / quantity;
             out.push_back(
                 {key, side, quantity, average, key.underlying, key.expiration, key.strike, key.right.toUpper()});
         }

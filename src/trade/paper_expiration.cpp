@@ -14,7 +14,7 @@ QString read_word(const Json& value)
     if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty())) {
         return {};
     }
-    return common::json_to_text(value).trimmed().toUpper();
+    return base::json_to_text(value).trimmed().toUpper();
 }
 
 double read_number(const Json& value, const char* name)
@@ -26,7 +26,7 @@ double read_number(const Json& value, const char* name)
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
     case Json::value_t::number_float: {
-        const double v = *common::json_to_float(value);
+        const double v = *base::json_to_float(value);
         return v == 0.0 ? 0.0 : v;
     }
     case Json::value_t::string: {
@@ -34,7 +34,7 @@ double read_number(const Json& value, const char* name)
         if (text.empty()) {
             return 0.0;
         }
-        if (const auto v = common::parse_float_text(text)) {
+        if (const auto v = base::parse_float_text(text)) {
             return *v;
         }
         throw std::invalid_argument(std::string(name) + ": not a number: " + text);
@@ -68,7 +68,7 @@ long long read_quantity(const Json& value)
         if (text.empty()) {
             return 0;
         }
-        if (const auto v = common::parse_int_text(text)) {
+        if (const auto v = base::parse_int_text(text)) {
             return *v;
         }
         throw std::invalid_argument("quantity_contracts: not a whole number: " + text);

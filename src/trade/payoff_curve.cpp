@@ -40,20 +40,20 @@ StockPosition stock_position(const Json& payload, const std::vector<const Snapsh
             shares += std::max<std::int64_t>(0, snapshot_whole(leg->read("qty", 0, 0), "stock qty"));
         }
         s.shares = shares * contracts;
-        s.entry = common::safe_float(stock_legs.front()->read("mid", nullptr));
+        s.entry = base::safe_float(stock_legs.front()->read("mid", nullptr));
         for (const char* key : {"stock_entry_price", "underlying_price_at_open", "spot"}) {
             if (s.entry && *s.entry > 0) {
                 break;
             }
-            s.entry = common::safe_float(payload_value(payload, key));
+            s.entry = base::safe_float(payload_value(payload, key));
         }
         return s;
     }
     const Json& stated = payload_value(payload, "stock_shares");
-    s.shares = (common::is_empty_value(stated) ? 0 : snapshot_whole(stated, "stock_shares")) * contracts;
+    s.shares = (base::is_empty_value(stated) ? 0 : snapshot_whole(stated, "stock_shares")) * contracts;
     // Here a price of 0 or below stays; only an unreadable one falls through.
     for (const char* key : {"stock_entry_price", "underlying_price_at_open", "spot"}) {
-        s.entry = common::safe_float(payload_value(payload, key));
+        s.entry = base::safe_float(payload_value(payload, key));
         if (s.entry) {
             break;
         }
@@ -79,7 +79,7 @@ PayoffCurve compute_payload_payoff_curve(const Json& payload, const std::vector<
         return {};
     }
     const std::int64_t contracts = std::max<std::int64_t>(
-        1, common::is_empty_value(contracts_value) ? 1 : snapshot_whole(contracts_value, "contracts"));
+        1, base::is_empty_value(contracts_value) ? 1 : snapshot_whole(contracts_value, "contracts"));
     const StockPosition stock = stock_position(payload, stock_legs, contracts);
 
     std::vector<OptionTerms> terms;
@@ -98,7 +98,7 @@ PayoffCurve compute_payload_payoff_curve(const Json& payload, const std::vector<
 
     std::vector<double> strikes;
     for (const SnapshotLeg* leg : option_legs) {
-        if (common::safe_float(leg->read("strike", nullptr))) {
+        if (base::safe_float(leg->read("strike", nullptr))) {
             strikes.push_back(snapshot_real(leg->read("strike", 0.0, 0.0), "strike"));
         }
     }
@@ -134,7 +134,7 @@ PayoffCurve compute_payload_payoff_curve(const Json& payload, const std::vector<
     PayoffCurve curve;
     for (double x : candidates) {
         if (low <= x && x <= high) {
-            curve.xs.push_back(common::round_half_even(x, 6));
+            curve.xs.push_back(base::round_half_even(x, 6));
         }
     }
     std::sort(curve.xs.begin(), curve.xs.end());
@@ -186,7 +186,7 @@ std::vector<double> infer_breakevens(const std::vector<double>& xs, const std::v
         const bool near = std::any_of(unique.begin(), unique.end(),
                                       [value](double existing) { return std::fabs(value - existing) < 0.05; });
         if (!near) {
-            unique.push_back(common::round_half_even(value, 2));
+            unique.push_back(base::round_half_even(value, 2));
         }
     }
     const auto n = static_cast<std::ptrdiff_t>(unique.size());
@@ -204,9 +204,9 @@ std::vector<SnapshotOptionLeg> option_leg_dicts_from_payload_legs(const std::vec
             continue;
         }
         out.push_back({snapshot_upper(leg.read("side", "", "")), snapshot_upper(leg.read("right", "", "")),
-                       common::safe_float(leg.read("strike", nullptr)), leg.read("expiration", nullptr),
+                       base::safe_float(leg.read("strike", nullptr)), leg.read("expiration", nullptr),
                        snapshot_whole(leg.read("qty", 0, 0), "option qty"),
-                       common::safe_float(leg.read("mid", nullptr))});
+                       base::safe_float(leg.read("mid", nullptr))});
     }
     return out;
 }

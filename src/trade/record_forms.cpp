@@ -21,7 +21,7 @@ std::string utf8_char(char32_t code_point)
 
 Json record_dict_form(const Json& value, const char* what, const char* kind)
 {
-    if (common::is_empty_value(value)) {
+    if (base::is_empty_value(value)) {
         return Json::object();
     }
     if (value.is_object()) {
@@ -32,7 +32,7 @@ Json record_dict_form(const Json& value, const char* what, const char* kind)
         for (const Json& item : value) {
             if (item.is_array() && item.size() == 2) {
                 const Json& key = item[0];
-                out[key.is_string() ? key.get<std::string>() : common::json_to_text(key).toStdString()] = item[1];
+                out[key.is_string() ? key.get<std::string>() : base::json_to_text(key).toStdString()] = item[1];
                 continue;
             }
             if (item.is_string()) {
@@ -51,7 +51,7 @@ Json record_dict_form(const Json& value, const char* what, const char* kind)
 
 Json record_list_form(const Json& value, const char* what)
 {
-    if (common::is_empty_value(value)) {
+    if (base::is_empty_value(value)) {
         return Json::array();
     }
     if (value.is_array()) {

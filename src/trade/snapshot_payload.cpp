@@ -55,7 +55,7 @@ Json SnapshotLeg::read(const char* name, const Json& missing, const Json& empty)
     if (value == nullptr) {
         return missing;
     }
-    return common::is_empty_value(*value) ? empty : *value;
+    return base::is_empty_value(*value) ? empty : *value;
 }
 
 Json SnapshotLeg::read(const char* name, const Json& missing) const
@@ -76,7 +76,7 @@ bool SnapshotLeg::is_stock_leg() const
 
 std::optional<std::int64_t> snapshot_int(const Json& value)
 {
-    const std::optional<double> v = common::safe_float(value);
+    const std::optional<double> v = base::safe_float(value);
     if (!v || !std::isfinite(*v)) {
         return std::nullopt;
     }
@@ -109,7 +109,7 @@ std::int64_t snapshot_whole(const Json& value, const char* what)
         return static_cast<std::int64_t>(t);
     }
     case Json::value_t::string:
-        if (const auto v = common::parse_int_text(value.get_ref<const std::string&>())) {
+        if (const auto v = base::parse_int_text(value.get_ref<const std::string&>())) {
             return *v;
         }
         break;
@@ -124,7 +124,7 @@ double snapshot_real(const Json& value, const char* what)
     if (value.is_null()) {
         fail(what, value);
     }
-    if (const auto v = common::json_to_float(value)) {
+    if (const auto v = base::json_to_float(value)) {
         return *v;
     }
     fail(what, value);
@@ -135,7 +135,7 @@ QString snapshot_upper(const Json& value)
     if (value.is_null()) {
         return {};
     }
-    return common::json_to_text(value).toUpper();
+    return base::json_to_text(value).toUpper();
 }
 
 QString snapshot_money(std::optional<double> value, int digits)
@@ -143,12 +143,12 @@ QString snapshot_money(std::optional<double> value, int digits)
     if (!value) {
         return QStringLiteral("—");
     }
-    return QStringLiteral("$") + QString::fromStdString(common::format_thousands(*value, digits));
+    return QStringLiteral("$") + QString::fromStdString(base::format_thousands(*value, digits));
 }
 
 QString snapshot_date(const Json& value)
 {
-    const QString text = common::is_empty_value(value) ? QString() : common::json_to_text(value).trimmed();
+    const QString text = base::is_empty_value(value) ? QString() : base::json_to_text(value).trimmed();
     return text.isEmpty() ? QStringLiteral("—") : text;
 }
 
@@ -164,7 +164,7 @@ QString snapshot_date(const QDateTime& value)
 
 QString general_number(double value)
 {
-    return QString::fromStdString(common::format_g(value, 6));
+    return QString::fromStdString(base::format_g(value, 6));
 }
 
 const Json& payload_value(const Json& payload, const char* key)
@@ -172,18 +172,18 @@ const Json& payload_value(const Json& payload, const char* key)
     if (!payload.is_null() && !payload.is_object()) {
         throw std::invalid_argument("snapshot payload is not a mapping");
     }
-    return common::json_member(payload, key);
+    return base::json_member(payload, key);
 }
 
 QString payload_ticker(const Json& payload)
 {
     for (const char* key : {"underlying_symbol", "underlying", "symbol"}) {
         const Json& value = payload_value(payload, key);
-        if (common::is_empty_value(value)) {
+        if (base::is_empty_value(value)) {
             continue;
         }
         // A value of blanks stops the search all the same.
-        const QString ticker = common::json_to_text(value).trimmed().toUpper();
+        const QString ticker = base::json_to_text(value).trimmed().toUpper();
         return ticker.isEmpty() ? QStringLiteral("UNKNOWN") : ticker;
     }
     return QStringLiteral("UNKNOWN");
@@ -191,10 +191,10 @@ QString payload_ticker(const Json& payload)
 
 std::optional<double> payload_spot(const Json& payload)
 {
-    if (const auto v = common::safe_float(payload_value(payload, "underlying_price_at_open"))) {
+    if (const auto v = base::safe_float(payload_value(payload, "underlying_price_at_open"))) {
         return v;
     }
-    return common::safe_float(payload_value(payload, "spot"));
+    return base::safe_float(payload_value(payload, "spot"));
 }
 
 }  // namespace trade

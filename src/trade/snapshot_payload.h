@@ -42,7 +42,7 @@ struct SnapshotLeg {
     bool is_stock_leg() const;
 };
 
-// common::safe_float truncated toward zero; no value also for infinities.
+// base::safe_float truncated toward zero; no value also for infinities.
 std::optional<std::int64_t> snapshot_int(const Json& value);
 
 // Strict conversions of a carried value; both throw std::invalid_argument on anything else.
@@ -68,7 +68,7 @@ QString general_number(double value);
 // Ticker: the first non-empty of the three ticker keys, trimmed and upper-cased; "UNKNOWN" when
 // none is set or the chosen one trims to nothing.
 QString payload_ticker(const Json& payload);
-// Entry spot: "underlying_price_at_open", else "spot", each through common::safe_float.
+// Entry spot: "underlying_price_at_open", else "spot", each through base::safe_float.
 std::optional<double> payload_spot(const Json& payload);
 // The payload's value under `key`; null when absent. A payload that is neither a mapping nor
 // null throws std::invalid_argument.

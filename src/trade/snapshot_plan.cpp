@@ -23,7 +23,7 @@ SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<Snapsh
     const QString ticker = payload_ticker(payload);
     const std::optional<double> spot = payload_spot(payload);
     const std::int64_t units =
-        std::max<std::int64_t>(1, common::is_empty_value(contracts) ? 1 : snapshot_whole(contracts, "contracts"));
+        std::max<std::int64_t>(1, base::is_empty_value(contracts) ? 1 : snapshot_whole(contracts, "contracts"));
 
     if (strategy_uses_cycle_snapshot(key)) {
         std::int64_t shares = 0;
@@ -48,7 +48,7 @@ SnapshotPlan plan_payload_snapshot(const Json& payload, const std::vector<Snapsh
         if (!leg.is_option_leg()) {
             continue;
         }
-        if (const std::optional<double> strike = common::safe_float(leg.read("strike", nullptr))) {
+        if (const std::optional<double> strike = base::safe_float(leg.read("strike", nullptr))) {
             strikes.push_back(*strike);
         }
     }

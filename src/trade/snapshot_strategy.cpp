@@ -24,12 +24,12 @@ QString strategy_display_name(const QString& strategy_key)
     if (key.isEmpty()) {
         return QStringLiteral("Trade Snapshot");
     }
-    return common::title_case(QString(key).replace(QLatin1Char('_'), QLatin1Char(' ')));
+    return base::title_case(QString(key).replace(QLatin1Char('_'), QLatin1Char(' ')));
 }
 
 QString snapshot_strategy_key(const Json& value)
 {
-    return strategies::normalize_strategy_key(common::is_empty_value(value) ? QString() : common::json_to_text(value));
+    return strategies::normalize_strategy_key(base::is_empty_value(value) ? QString() : base::json_to_text(value));
 }
 
 QString snapshot_strategy_key(const QString& text)

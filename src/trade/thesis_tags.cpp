@@ -19,7 +19,7 @@ QString label_of(const QString& raw_key, bool comparable_key)
         if (name.isEmpty()) {
             return QStringLiteral("Plan Group");
         }
-        return QStringLiteral("Plan Group \u2022 ") + common::title_case(name);
+        return QStringLiteral("Plan Group \u2022 ") + base::title_case(name);
     }
     if (comparable_key) {
         for (const ThesisTag& tag : THESIS_TAGS) {
@@ -30,7 +30,7 @@ QString label_of(const QString& raw_key, bool comparable_key)
     }
     QString text = raw;
     text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return common::title_case(text);
+    return base::title_case(text);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ QString thesis_label(const Json& key)
     if (key.is_string()) {
         return label_of(QString::fromStdString(key.get<std::string>()), true);
     }
-    return label_of(common::json_to_text(key), false);
+    return label_of(base::json_to_text(key), false);
 }
 
 }  // namespace kestrava

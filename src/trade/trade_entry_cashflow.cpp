@@ -85,7 +85,7 @@ std::optional<double> compute_trade_entry_cashflow(const TradeRecord& trade)
             amounts.push_back(c.amount);
         }
     }
-    return kestrava::neumaier_sum(amounts);
+    return base::neumaier_sum(amounts);
 }
 
 QString format_entry_cashflow_label(std::optional<double> value)
@@ -97,9 +97,9 @@ QString format_entry_cashflow_label(std::optional<double> value)
         return QStringLiteral("Flat $0.00");
     }
     if (*value > 0) {
-        return QStringLiteral("Debit $") + QString::fromStdString(common::format_thousands(*value, 2));
+        return QStringLiteral("Debit $") + QString::fromStdString(base::format_thousands(*value, 2));
     }
-    return QStringLiteral("Credit $") + QString::fromStdString(common::format_thousands(std::fabs(*value), 2));
+    return QStringLiteral("Credit $") + QString::fromStdString(base::format_thousands(std::fabs(*value), 2));
 }
 
 }  // namespace trade

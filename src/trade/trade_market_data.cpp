@@ -45,7 +45,7 @@ double read_number(const Json& v)
         if (text.empty()) {
             return 0.0;
         }
-        if (const auto parsed = common::parse_float_text(text)) {
+        if (const auto parsed = base::parse_float_text(text)) {
             return *parsed;
         }
         throw std::invalid_argument("could not convert string to float: '" + text + "'");
@@ -81,7 +81,7 @@ std::optional<double> natural_for(const QString& side, double bid, double ask, d
 
 QString strike_text(const Json& strike)
 {
-    return common::json_to_text(strike);
+    return base::json_to_text(strike);
 }
 
 }  // namespace
@@ -124,10 +124,10 @@ std::optional<QDate> to_day(const DateLike& value)
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    if (const auto iso = common::parse_iso_datetime(text)) {
+    if (const auto iso = base::parse_iso_datetime(text)) {
         return iso->date;
     }
-    return common::parse_ymd_loose(text);
+    return base::parse_ymd_loose(text);
 }
 
 std::optional<double> get_underlying_last(const QString& symbol)
@@ -286,7 +286,7 @@ get_option_quote_with_reason(const QString& underlying_symbol, const DateLike& e
         return Reply{std::nullopt, QStringLiteral("%1 chain empty (%2)").arg(right_norm, *exp)};
     }
 
-    const std::optional<double> strike_value = common::json_to_float(strike);
+    const std::optional<double> strike_value = base::json_to_float(strike);
     if (!strike_value) {
         return Reply{std::nullopt, QStringLiteral("invalid strike (%1)").arg(strike_text(strike))};
     }
@@ -309,7 +309,7 @@ get_option_quote_with_reason(const QString& underlying_symbol, const DateLike& e
     }
     if (!found) {
         return Reply{std::nullopt, QStringLiteral("strike not found (%1 %2)")
-                                       .arg(QString::fromStdString(common::format_g(target)), right_norm)};
+                                       .arg(QString::fromStdString(base::format_g(target)), right_norm)};
     }
     return Reply{OptionQuote{cell(found->bid), cell(found->ask), cell(found->last_price)}, std::nullopt};
 }
@@ -357,7 +357,7 @@ std::optional<double> get_option_natural_price(const QString& underlying_symbol,
 std::optional<double> get_option_execution_price_from_quote(const Json& quote, const QString& side,
                                                             const Json& mid_improvement_pct)
 {
-    if (common::is_empty_value(quote) || !quote.is_object()) {
+    if (base::is_empty_value(quote) || !quote.is_object()) {
         return std::nullopt;
     }
     const auto entry = [&quote](const char* key) { return quote.contains(key) ? read_number(quote[key]) : 0.0; };

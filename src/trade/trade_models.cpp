@@ -14,9 +14,9 @@
 
 namespace kestrava {
 
-using common::json_member;
-using common::json_or_null;
-using common::json_to_float;
+using base::json_member;
+using base::json_or_null;
+using base::json_to_float;
 
 namespace {
 
@@ -30,7 +30,7 @@ thread_local bool blank_record_stamps = false;
 
 QString text_of(const Json& value)
 {
-    return common::json_to_text(value);
+    return base::json_to_text(value);
 }
 
 std::string utf8(const QString& text)
@@ -105,19 +105,19 @@ constexpr const char* TRADE_FIELDS[] = {
 
 QString trimmed_text(const Json& value)
 {
-    return common::is_empty_value(value) ? QString() : text_of(value).trimmed();
+    return base::is_empty_value(value) ? QString() : text_of(value).trimmed();
 }
 
 QString choice(const Json& value, const QString& fallback)
 {
-    const QString text = (common::is_empty_value(value) ? fallback : text_of(value)).trimmed().toLower();
+    const QString text = (base::is_empty_value(value) ? fallback : text_of(value)).trimmed().toLower();
     return text.isEmpty() ? fallback : text;
 }
 
 template <typename Fallback>
 QString kept_text(const Json& value, Fallback fallback)
 {
-    return common::is_empty_value(value) ? fallback() : text_of(value);
+    return base::is_empty_value(value) ? fallback() : text_of(value);
 }
 
 std::optional<std::int64_t> as_int(const Json& value)
@@ -142,7 +142,7 @@ std::optional<std::int64_t> as_int(const Json& value)
         return static_cast<std::int64_t>(d);
     }
     case Json::value_t::string:
-        return common::parse_int_text(value.get_ref<const std::string&>());
+        return base::parse_int_text(value.get_ref<const std::string&>());
     default:
         return std::nullopt;
     }
@@ -237,7 +237,7 @@ QString default_record_time()
 
 QString normalize_status(const Json& value)
 {
-    QString text = common::is_empty_value(value) ? QString::fromLatin1(ACTIVE_STATUS) : text_of(value);
+    QString text = base::is_empty_value(value) ? QString::fromLatin1(ACTIVE_STATUS) : text_of(value);
     text = text.trimmed().toLower();
     text.replace(QLatin1Char(' '), QLatin1Char('_'));
     static const QStringList active{"active", "open", "opened"};
@@ -354,7 +354,7 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
     t.created_at = kept_text(json_member(d, "created_at"), utc_now_iso);
     t.updated_at = kept_text(json_member(d, "updated_at"), utc_now_iso);
     t.asset_type = choice(json_member(d, "asset_type"), QStringLiteral("stock"));
-    t.symbol = common::without_control_marks(trimmed_text(json_member(d, "symbol"))).trimmed().toUpper();
+    t.symbol = base::without_control_marks(trimmed_text(json_member(d, "symbol"))).trimmed().toUpper();
     t.company_name = trimmed_text(json_member(d, "company_name"));
     t.status = normalize_status(json_member(d, "status"));
     t.opened_at = kept_text(json_member(d, "opened_at"), utc_now_iso);
@@ -444,16 +444,16 @@ public:
     void value(const char* key, const Json& value)
     {
         member(key);
-        common::append_json_file_text(out_, value, depth_ + 1);
+        base::append_json_file_text(out_, value, depth_ + 1);
     }
     // A dictionary still as read is copied as its text.
-    void dictionary(const char* key, const common::SharedJson& value)
+    void dictionary(const char* key, const base::SharedJson& value)
     {
         member(key);
         if (const auto text = value.file_text(depth_ + 1)) {
             out_ += *text;
         } else {
-            common::append_json_file_text(out_, value.get(), depth_ + 1);
+            base::append_json_file_text(out_, value.get(), depth_ + 1);
         }
     }
     // Members the record does not know, kept in their order after its own fields (as to_dict
@@ -467,9 +467,9 @@ public:
             out_ += first_ ? '{' : ',';
             first_ = false;
             newline(depth_ + 1);
-            common::append_json_file_string(out_, it.key());
+            base::append_json_file_string(out_, it.key());
             out_ += ": ";
-            common::append_json_file_text(out_, *it, depth_ + 1);
+            base::append_json_file_text(out_, *it, depth_ + 1);
         }
     }
     // A list whose elements `write(i)` appends at the list's inner depth.
@@ -513,7 +513,7 @@ public:
             plain = c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\';
         }
         if (!plain) {
-            common::append_json_file_string(out, value.toStdString());
+            base::append_json_file_string(out, value.toStdString());
             return;
         }
         out += '"';
@@ -606,7 +606,7 @@ void TradeRecord::append_file_text(std::string& out, int depth) const
     w.list("journal_entries", entries.size(), [&](size_t i, int at) {
         const auto& [entry, raw] = entries[i];
         if (raw) {
-            common::append_json_file_text(out, *raw, at);
+            base::append_json_file_text(out, *raw, at);
             return;
         }
         FileObjectWriter e(out, at);
@@ -659,7 +659,7 @@ QString TradeRecord::strategy_label() const
     }
     if (option_legs.size() == 1) {
         const OptionLegRecord& leg = option_legs.front();
-        return common::title_case(leg.side) + QLatin1Char(' ') + common::title_case(leg.right);
+        return base::title_case(leg.side) + QLatin1Char(' ') + base::title_case(leg.right);
     }
     if (option_legs.size() >= 2) {
         return QStringLiteral("%1-Leg Options").arg(option_legs.size());

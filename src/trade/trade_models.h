@@ -87,7 +87,7 @@ struct JournalEntryRecord {
     QString kind = QStringLiteral("note");
     QString title;
     QString note;
-    common::SharedJson payload;  // an object
+    base::SharedJson payload;  // an object
     Json unknown_fields;         // as OptionLegRecord::unknown_fields
 
     static JournalEntryRecord from_dict(const Json& payload);
@@ -108,12 +108,12 @@ struct TradeRecord {
     QString strategy_template;
     QStringList thesis_tags;
     QString thesis_summary;
-    common::SharedJson thesis_payload;  // an object
+    base::SharedJson thesis_payload;  // an object
     QString thesis_notes;
     QString notes;
     // The dictionaries are shared between copies of a record until one copy changes them.
-    common::SharedJson entry_snapshot;
-    common::SharedJson live_snapshot;
+    base::SharedJson entry_snapshot;
+    base::SharedJson live_snapshot;
     QString stock_position_side = QStringLiteral("long");
     std::optional<double> stock_quantity;
     std::optional<double> stock_entry_price;

@@ -30,7 +30,7 @@ QString value_text(const Json& v)
         return QString::fromStdString(v.dump());
     }
     if (v.is_number_float()) {
-        return QString::fromStdString(common::float_repr(v.get<double>()));
+        return QString::fromStdString(base::float_repr(v.get<double>()));
     }
     return QString::fromStdString(v.dump());
 }
@@ -54,7 +54,7 @@ double fees_of(const TradeRecord& trade)
 
 const Json& snapshot_member(const TradeRecord& trade, const char* key)
 {
-    return common::json_member(trade.live_snapshot, key);
+    return base::json_member(trade.live_snapshot, key);
 }
 
 std::optional<double> estimated_mark(const TradeRecord& trade, const OptionLegRecord& leg)
@@ -72,7 +72,7 @@ std::optional<double> positional_mark(const TradeRecord& trade, int index)
     if (!marks.is_array() || index < 0 || static_cast<size_t>(index) >= marks.size()) {
         return std::nullopt;
     }
-    return common::safe_float(marks[static_cast<size_t>(index)]);
+    return base::safe_float(marks[static_cast<size_t>(index)]);
 }
 
 bool is_closed_status(const TradeRecord& trade)
@@ -82,9 +82,9 @@ bool is_closed_status(const TradeRecord& trade)
 
 }  // namespace
 
-std::optional<common::IsoDateTime> parse_dt(const Json& value)
+std::optional<base::IsoDateTime> parse_dt(const Json& value)
 {
-    if (common::is_empty_value(value)) {
+    if (base::is_empty_value(value)) {
         return std::nullopt;
     }
     QString text = value_text(value).trimmed();
@@ -92,7 +92,7 @@ std::optional<common::IsoDateTime> parse_dt(const Json& value)
         return std::nullopt;
     }
     text.replace(QLatin1Char('Z'), QLatin1String("+00:00"));
-    return common::parse_iso_datetime(text);
+    return base::parse_iso_datetime(text);
 }
 
 QString fmt_month(const Json& value)
@@ -109,7 +109,7 @@ std::optional<double> avg_values(const std::vector<Json>& values)
     if (values.empty()) {
         return std::nullopt;
     }
-    NeumaierAccumulator acc;
+    base::NeumaierAccumulator acc;
     for (const Json& v : values) {
         double x = 0.0;
         if (v.is_number()) {
@@ -117,7 +117,7 @@ std::optional<double> avg_values(const std::vector<Json>& values)
         } else if (v.is_boolean()) {
             x = v.get<bool>() ? 1.0 : 0.0;
         } else {
-            const auto parsed = common::parse_float_text(value_text(v).toStdString());
+            const auto parsed = base::parse_float_text(value_text(v).toStdString());
             x = parsed ? *parsed : std::nan("");
         }
         acc.add(x);
@@ -133,13 +133,13 @@ StoredStockRealized stored_stock_realized(const TradeRecord& trade)
         if (entry.kind != QLatin1String("stock_transaction")) {
             continue;
         }
-        const auto amount = common::safe_float(common::json_member(entry.payload, "realized_pl"));
+        const auto amount = base::safe_float(base::json_member(entry.payload, "realized_pl"));
         if (!amount) {
             continue;
         }
         out.any = true;
         out.sum += *amount;
-        const auto after = common::safe_float(common::json_member(entry.payload, "position_after"));
+        const auto after = base::safe_float(base::json_member(entry.payload, "position_after"));
         out.last_left_flat = after && std::fabs(*after) <= 1e-06;
     }
     return out;
@@ -161,7 +161,7 @@ std::optional<double> stock_realized_pl(const TradeRecord& trade)
 
 std::optional<double> stock_open_pl(const TradeRecord& trade)
 {
-    return stock_open_pl_at(trade, common::safe_float(snapshot_member(trade, "spot_price")));
+    return stock_open_pl_at(trade, base::safe_float(snapshot_member(trade, "spot_price")));
 }
 
 std::optional<double> stock_open_pl_at(const TradeRecord& trade, std::optional<double> spot)
@@ -197,7 +197,7 @@ std::vector<std::pair<QString, double>> snapshot_leg_marks(const TradeRecord& tr
             continue;
         }
         const QString key = row.contains("key") ? value_text(row["key"]) : QString();
-        const auto mark = row.contains("mark") ? common::safe_float(row["mark"]) : std::nullopt;
+        const auto mark = row.contains("mark") ? base::safe_float(row["mark"]) : std::nullopt;
         if (!key.isEmpty() && mark) {
             out.emplace_back(key, *mark);
         }

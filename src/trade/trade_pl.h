@@ -15,7 +15,7 @@
 namespace kestrava {
 
 // ISO date or date-time of any stored value; "Z" means UTC. None when it does not parse.
-std::optional<common::IsoDateTime> parse_dt(const Json& value);
+std::optional<base::IsoDateTime> parse_dt(const Json& value);
 // "YYYY-MM" of a time stamp, or "Unknown".
 QString fmt_month(const Json& value);
 // Mean with compensated summation; none for no values. Values are numbers or numeric text.

@@ -47,15 +47,15 @@ PayoffCurve compute_trade_record_payoff_curve(const TradeRecord& trade, const Js
     }
     const std::vector<OptionPositionSummary> positions = open_positions(trade);
 
-    std::optional<double> center = positive(common::safe_float(live_underlying_last));
+    std::optional<double> center = positive(base::safe_float(live_underlying_last));
     if (!center) {
-        center = positive(common::safe_float(Json(trade.underlying_price_at_open)));
+        center = positive(base::safe_float(Json(trade.underlying_price_at_open)));
     }
     if (!center) {
         double sum = 0.0;
         int count = 0;
         for (const OptionLeg& leg : trade.legs) {
-            if (const auto k = common::safe_float(Json(leg.strike)); k && *k != 0.0) {
+            if (const auto k = base::safe_float(Json(leg.strike)); k && *k != 0.0) {
                 sum += *k;
                 ++count;
             }
@@ -113,8 +113,8 @@ std::vector<SnapshotOptionLeg> option_leg_dicts_from_trade(const TradeRecord& tr
     for (const OptionPositionSummary& p : open_positions(trade)) {
         const Json expiration =
             p.expiration.isValid() ? Json(p.expiration.toString(Qt::ISODate).toStdString()) : Json(nullptr);
-        out.push_back({p.side.toUpper(), p.right.toUpper(), common::safe_float(Json(p.strike)), expiration, p.quantity,
-                       common::safe_float(Json(p.avg_open_price))});
+        out.push_back({p.side.toUpper(), p.right.toUpper(), base::safe_float(Json(p.strike)), expiration, p.quantity,
+                       base::safe_float(Json(p.avg_open_price))});
     }
     return out;
 }
@@ -126,9 +126,9 @@ SnapshotPlan plan_trade_snapshot(const TradeRecord& trade, const Json& live_unde
     if (symbol.isEmpty()) {
         symbol = QStringLiteral("UNKNOWN");
     }
-    std::optional<double> spot = common::safe_float(live_underlying_last);
+    std::optional<double> spot = base::safe_float(live_underlying_last);
     if (!spot) {
-        spot = common::safe_float(Json(trade.underlying_price_at_open));
+        spot = base::safe_float(Json(trade.underlying_price_at_open));
     }
 
     if (strategy_uses_cycle_snapshot(key)) {
@@ -145,7 +145,7 @@ SnapshotPlan plan_trade_snapshot(const TradeRecord& trade, const Json& live_unde
     }
     std::vector<double> strikes;
     for (const OptionLeg& leg : trade.legs) {
-        if (const auto k = common::safe_float(Json(leg.strike))) {
+        if (const auto k = base::safe_float(Json(leg.strike))) {
             strikes.push_back(*k);
         }
     }

@@ -33,7 +33,7 @@ QString status_value(TradeStatus status)
 
 QString status_label(TradeStatus status)
 {
-    return common::title_case(status_value(status).replace(QLatin1Char('_'), QLatin1Char(' ')));
+    return base::title_case(status_value(status).replace(QLatin1Char('_'), QLatin1Char(' ')));
 }
 
 TradeStatus status_from_value(const QString& value)

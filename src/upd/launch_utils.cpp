@@ -84,7 +84,7 @@ std::uint32_t windows_creation_flags()
 QStringList restart_tokens()
 {
     const QString exe = absolute_resolved(platform::executable_path());
-    if (common::is_frozen_build()) {
+    if (shared::is_frozen_build()) {
         return {exe};
     }
     // This file lives in src/upd/: the start-up file is src/main.cpp.

@@ -21,7 +21,7 @@ namespace {
 
 const auto& log()
 {
-    static const auto logger = common::get_logger("upd.staged_updater");
+    static const auto logger = shared::get_logger("upd.staged_updater");
     return logger;
 }
 
@@ -143,7 +143,7 @@ SmokeResult stage_local_update_smoke(const QString& package_path, const QString&
     SmokeResult result;
     QString source;
     try {
-        source = common::expand_user(package_path.trimmed());
+        source = shared::expand_user(package_path.trimmed());
     } catch (const std::exception&) {
         source = package_path.trimmed();
     }

@@ -150,13 +150,13 @@ QString version_from_package_ref(const QString& ref, const QString& package_pref
 
 QString app_root_dir()
 {
-    if (common::is_frozen_build()) {
+    if (shared::is_frozen_build()) {
         const QString exe = platform::executable_path();
         if (!exe.isEmpty()) {
             return QFileInfo(exe).canonicalPath();
         }
     }
-    return common::project_root();
+    return shared::project_root();
 }
 
 }  // namespace upd

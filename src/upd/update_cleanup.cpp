@@ -81,7 +81,7 @@ StaleSweepResult cleanup_stale_update_artifacts(int older_than_seconds, const QS
 ArchiveSweepResult cleanup_local_update_archives(const QString& target_root, const QString& package_prefix)
 {
     ArchiveSweepResult result;
-    if (target_root.isEmpty() && !common::is_frozen_build()) {
+    if (target_root.isEmpty() && !shared::is_frozen_build()) {
         return result;
     }
     const QString folder = target_root.isEmpty() ? app_root_dir() : target_root;

@@ -22,7 +22,7 @@ namespace {
 
 const auto& log()
 {
-    static const auto logger = common::get_logger("upd.staged_updater");
+    static const auto logger = shared::get_logger("upd.staged_updater");
     return logger;
 }
 
@@ -134,7 +134,7 @@ DownloadResult download_update_package(const QString& package_url, const Downloa
         if (!envelope_answer.ok()) {
             throw http_error(envelope_answer);
         }
-        const Json envelope = common::parse_json_text(envelope_answer.body);
+        const Json envelope = base::parse_json_text(envelope_answer.body);
         std::int64_t cap = MAX_PACKAGE_BYTES;
         if (envelope.is_object() && envelope.contains("payload") && envelope["payload"].is_object()) {
             const Json& size = envelope["payload"].value("size", Json());

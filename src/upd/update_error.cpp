@@ -14,7 +14,7 @@ QString error_kind_and_text(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const UpdateError& e) {
         return e.kind_and_text();
-    } catch (const common::JsonParseError& e) {
+    } catch (const base::JsonParseError& e) {
         return QStringLiteral("JSONDecodeError: ") + QString::fromStdString(e.what());
     } catch (const std::exception& e) {
         return QStringLiteral("Error: ") + QString::fromStdString(e.what());

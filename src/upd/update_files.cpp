@@ -22,7 +22,7 @@ namespace {
 
 const auto& log()
 {
-    static const auto logger = common::get_logger("upd.staged_updater");
+    static const auto logger = shared::get_logger("upd.staged_updater");
     return logger;
 }
 
@@ -33,7 +33,7 @@ QString module_file()
 
 QString in_data_folder(const char* name)
 {
-    return common::data_path(QString::fromLatin1(name), module_file());
+    return shared::data_path(QString::fromLatin1(name), module_file());
 }
 
 QString in_folder(const QString& root, const char* name)
@@ -195,7 +195,7 @@ PendingUpdate read_pending_update()
     }
     try {
         const std::string text = decode_text(file.readAll()).toStdString();
-        return PendingUpdate::from_dict(common::parse_json_text(text));
+        return PendingUpdate::from_dict(base::parse_json_text(text));
     } catch (const std::exception&) {
         return {};
     }
@@ -264,7 +264,7 @@ PendingWriteResult write_pending_update(const QString& package_path, const QStri
     record.smoke_test = smoke_test;
     record.present = true;
     QString error;
-    if (!common::write_json_file_atomic(pending_update_path(), record.to_dict(), &error)) {
+    if (!base::write_json_file_atomic(pending_update_path(), record.to_dict(), &error)) {
         log()->debug("Could not write pending update file: {}: {}", pending_update_path().toStdString(),
                      error.toStdString());
         result.message = QStringLiteral("Could not write the pending update record: ") + error;
@@ -282,7 +282,7 @@ bool write_update_status(const QString& status, const QString& message, const QS
     const QString text = one_line(status) + QLatin1Char('\n') + one_line(message) + QLatin1Char('\n') +
                          one_line(detail) + QLatin1Char('\n') + format_epoch(stamp);
     QString error;
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir() || !common::write_file_atomic(path, text.toUtf8(), &error)) {
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir() || !base::write_file_atomic(path, text.toUtf8(), &error)) {
         log()->debug("Could not write update status file: {} {}", path.toStdString(), error.toStdString());
         return false;
     }

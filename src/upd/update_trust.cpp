@@ -77,10 +77,10 @@ QString expected_application_prefix()
 UpdateTrust UpdateTrust::from_build()
 {
     UpdateTrust trust;
-    for (const QString& host : common::allowed_update_hosts()) {
+    for (const QString& host : shared::allowed_update_hosts()) {
         trust.origins.push_back({host, 443});
     }
-    trust.keys = common::trusted_update_keys();
+    trust.keys = shared::trusted_update_keys();
     return trust;
 }
 
@@ -139,7 +139,7 @@ QString metadata_path(const QString& package)
 
 QByteArray canonical_payload(const Json& payload)
 {
-    return QByteArray::fromStdString(common::dump_json_canonical(payload));
+    return QByteArray::fromStdString(base::dump_json_canonical(payload));
 }
 
 Json verify_package(const QString& package, const Json& envelope, const std::optional<QString>& expected_name,
@@ -215,7 +215,7 @@ Json verify_release_install(const QString& package, const UpdateTrust& trust)
     }
     const QByteArray bytes = file.read(16385);
     const Json envelope =
-        common::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     const Json payload = verify_package(package, envelope, info.fileName(), trust);
     const QString filename = json_text(payload, "filename");
     if (!filename.startsWith(expected_application_prefix() + QLatin1Char('_'))) {

@@ -25,12 +25,12 @@ std::exception_ptr thrown(T value)
 
 TEST(ExceptionText, ValuesThatAreNoStandardExceptionAreNamedUsefully)
 {
-    EXPECT_EQ(common::exception_trace_text(thrown(std::runtime_error("disk gone"))), "std::runtime_error: disk gone");
-    EXPECT_EQ(common::exception_trace_text(thrown("no display")), "const char*: no display");
-    EXPECT_EQ(common::exception_trace_text(thrown(std::string("bad state"))), "std::string: bad state");
-    EXPECT_EQ(common::exception_trace_text(thrown(QStringLiteral("caf\u00e9"))), "QString: caf\xc3\xa9");
-    EXPECT_EQ(common::exception_trace_text(thrown(42)), "int: 42");
-    EXPECT_EQ(common::exception_type_name(thrown(Custom{})), "thrown value of type (anonymous namespace)::Custom");
+    EXPECT_EQ(base::exception_trace_text(thrown(std::runtime_error("disk gone"))), "std::runtime_error: disk gone");
+    EXPECT_EQ(base::exception_trace_text(thrown("no display")), "const char*: no display");
+    EXPECT_EQ(base::exception_trace_text(thrown(std::string("bad state"))), "std::string: bad state");
+    EXPECT_EQ(base::exception_trace_text(thrown(QStringLiteral("caf\u00e9"))), "QString: caf\xc3\xa9");
+    EXPECT_EQ(base::exception_trace_text(thrown(42)), "int: 42");
+    EXPECT_EQ(base::exception_type_name(thrown(Custom{})), "thrown value of type (anonymous namespace)::Custom");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using common::parse_iso_datetime;
+using base::parse_iso_datetime;
 
 TEST(IsoDatetime, AcceptedForms)
 {
@@ -39,6 +39,6 @@ TEST(IsoDatetime, RejectedForms)
                              "2024-03-07T14.5", " 2024-03-07", "2024-03-07T14:05:09+", "Jan 17 2025"}) {
         EXPECT_FALSE(parse_iso_datetime(QString::fromLatin1(text)).has_value()) << text;
     }
-    EXPECT_EQ(common::parse_ymd_loose(u"2025-1-7"), QDate(2025, 1, 7));
-    EXPECT_FALSE(common::parse_ymd_loose(u"2025-13-01").has_value());
+    EXPECT_EQ(base::parse_ymd_loose(u"2025-1-7"), QDate(2025, 1, 7));
+    EXPECT_FALSE(base::parse_ymd_loose(u"2025-13-01").has_value());
 }

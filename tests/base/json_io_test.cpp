@@ -13,10 +13,10 @@
 #include <cstring>
 #include <limits>
 
-using common::dump_json_canonical;
-using common::dump_json_file_text;
-using common::dump_json_sorted_compact;
-using common::parse_json_text;
+using base::dump_json_canonical;
+using base::dump_json_file_text;
+using base::dump_json_sorted_compact;
+using base::parse_json_text;
 
 namespace {
 
@@ -189,9 +189,9 @@ TEST(JsonIo, ReaderRejectsMalformedTexts)
         "\"\xED\xA0\x80\"",  // encoded surrogate
     };
     for (const char* text : bad) {
-        EXPECT_THROW(parse_json_text(text), common::JsonParseError) << text;
+        EXPECT_THROW(parse_json_text(text), base::JsonParseError) << text;
     }
-    EXPECT_THROW(parse_json_text(std::string(5000, '[') + std::string(5000, ']')), common::JsonParseError);
+    EXPECT_THROW(parse_json_text(std::string(5000, '[') + std::string(5000, ']')), base::JsonParseError);
 }
 
 TEST(JsonIo, InvalidUtf8IsWrittenAsReplacementCharacter)
@@ -207,12 +207,12 @@ TEST(JsonIo, AtomicWriteCreatesFoldersAndReadsBack)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("sub/deeper/journal.json");
     QString error;
-    ASSERT_TRUE(common::write_json_file_atomic(path, small_journal(), &error)) << error.toStdString();
+    ASSERT_TRUE(base::write_json_file_atomic(path, small_journal(), &error)) << error.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), kSmallJournalText);
     file.close();
-    const auto read = common::read_json_file(path, &error);
+    const auto read = base::read_json_file(path, &error);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(dump_json_file_text(*read), kSmallJournalText);
     // Only the final file is left behind.
@@ -223,9 +223,9 @@ TEST(JsonIo, LoadTellsMissingFromUnreadable)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath("none.json");
-    EXPECT_EQ(common::load_json_file(missing).status, common::JsonFileStatus::Missing);
+    EXPECT_EQ(base::load_json_file(missing).status, base::JsonFileStatus::Missing);
     QString error;
-    EXPECT_FALSE(common::read_json_file(missing, &error).has_value());
+    EXPECT_FALSE(base::read_json_file(missing, &error).has_value());
     EXPECT_FALSE(error.isEmpty());
 
     const QString corrupt = dir.filePath("bad.json");
@@ -233,24 +233,24 @@ TEST(JsonIo, LoadTellsMissingFromUnreadable)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\xEF\xBB\xBF{\"version\": 1}");
     f.close();
-    const auto read = common::load_json_file(corrupt);
-    EXPECT_EQ(read.status, common::JsonFileStatus::Unreadable);
+    const auto read = base::load_json_file(corrupt);
+    EXPECT_EQ(read.status, base::JsonFileStatus::Unreadable);
     EXPECT_TRUE(read.error.contains("BOM"));
 
-    EXPECT_EQ(common::load_json_file(dir.path()).status, common::JsonFileStatus::Unreadable);
+    EXPECT_EQ(base::load_json_file(dir.path()).status, base::JsonFileStatus::Unreadable);
 }
 
 TEST(JsonIo, FailedWriteLeavesTheOldFileIntact)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("journal.json");
-    ASSERT_TRUE(common::write_json_file_atomic(path, Json{{"version", 1}}));
+    ASSERT_TRUE(base::write_json_file_atomic(path, Json{{"version", 1}}));
     Json bad = Json::object();
     bad["blob"] = Json::binary({1, 2, 3});
     QString error;
-    EXPECT_FALSE(common::write_json_file_atomic(path, bad, &error));
+    EXPECT_FALSE(base::write_json_file_atomic(path, bad, &error));
     EXPECT_FALSE(error.isEmpty());
-    const auto read = common::read_json_file(path);
+    const auto read = base::read_json_file(path);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(dump_json_canonical(*read), R"({"version":1})");
 }
@@ -259,9 +259,9 @@ TEST(JsonIo, AFullDiskIsReportedWithTheSystemsReason)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("journal.json");
-    ASSERT_TRUE(common::write_file_atomic(path, "small"));
+    ASSERT_TRUE(base::write_file_atomic(path, "small"));
     const QByteArray big(64 * 1024, 'x');
-    for (auto write : {&common::write_file_atomic, &common::write_file_replacing}) {
+    for (auto write : {&base::write_file_atomic, &base::write_file_replacing}) {
         QString error;
         {
             ScopedFileSizeLimit limit(4096);
@@ -282,12 +282,12 @@ TEST(JsonIo, ReplacingWriteNeverWritesThroughALink)
     QTemporaryDir dir;
     const QString outside = dir.filePath("outside/precious.txt");
     QDir().mkpath(dir.filePath("outside"));
-    ASSERT_TRUE(common::write_file_atomic(outside, "precious"));
+    ASSERT_TRUE(base::write_file_atomic(outside, "precious"));
     const QString planted = dir.filePath("exports/kestrava_trades.csv");
     QDir().mkpath(dir.filePath("exports"));
     ASSERT_TRUE(QFile::link(outside, planted));
 
-    ASSERT_TRUE(common::write_file_replacing(planted, "a,b\r\n"));
+    ASSERT_TRUE(base::write_file_replacing(planted, "a,b\r\n"));
     EXPECT_FALSE(QFileInfo(planted).isSymLink());
     QFile written(planted);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -307,18 +307,18 @@ TEST(JsonIo, ListFileTextInPartsIsTheWholeObjectsFileText)
         std::vector<std::string> texts;
         for (size_t i = 0; i < count; ++i) {
             whole["trades"].push_back(elements[i]);
-            texts.push_back(common::dump_json_file_text_at(elements[i], 2));
+            texts.push_back(base::dump_json_file_text_at(elements[i], 2));
         }
         const std::vector<std::string_view> items(texts.begin(), texts.end());
-        const common::JsonListFileText text(head, "trades", items);
+        const base::JsonListFileText text(head, "trades", items);
         std::string joined;
         for (const std::string_view part : text.parts()) {
             joined += part;
         }
-        EXPECT_EQ(joined, common::dump_json_file_text(whole)) << count;
+        EXPECT_EQ(joined, base::dump_json_file_text(whole)) << count;
         EXPECT_EQ(text.joined(), joined);
         EXPECT_EQ(text.size(), joined.size());
-        EXPECT_EQ(common::dump_json_file_text_with_list(head, "trades", items), joined);
+        EXPECT_EQ(base::dump_json_file_text_with_list(head, "trades", items), joined);
     }
 }
 
@@ -346,7 +346,7 @@ TEST(JsonIo, AtomicWriteOfPartsWritesThemOneAfterAnother)
     parts.emplace_back("");
     parts.emplace_back("end");
     expected += "end";
-    ASSERT_TRUE(common::write_file_atomic(path, parts));
+    ASSERT_TRUE(base::write_file_atomic(path, parts));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const std::string written = f.readAll().toStdString();
@@ -359,7 +359,7 @@ TEST(JsonIo, AtomicWriteOfPartsWritesThemOneAfterAnother)
     {
         ScopedFileSizeLimit limit(150 * 1024);
         ASSERT_TRUE(limit.active());
-        EXPECT_FALSE(common::write_file_atomic(path, parts, &error));
+        EXPECT_FALSE(base::write_file_atomic(path, parts, &error));
     }
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-using common::skip_json_file_value;
+using base::skip_json_file_value;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string layout_text(int depth)
     v["empty_list"] = Json::array();
     v["empty_object"] = Json::object();
     v["nested"] = {{"rows", Json::array({Json{{"a", 1}}, Json::array({2, 3.5})})}};
-    return common::dump_json_file_text_at(v, depth);
+    return base::dump_json_file_text_at(v, depth);
 }
 
 }  // namespace
@@ -94,6 +94,6 @@ TEST(JsonLayout, AnythingElseIsRefusedAndWhatPassesParses)
         size_t pos = 0;
         EXPECT_FALSE(skip_json_file_value(std::string_view(good).substr(0, cut), pos, 0)) << cut;
     }
-    const Json parsed = common::parse_json_text(good);
-    EXPECT_EQ(common::dump_json_file_text(parsed), good);
+    const Json parsed = base::parse_json_text(good);
+    EXPECT_EQ(base::dump_json_file_text(parsed), good);
 }

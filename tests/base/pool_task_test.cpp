@@ -19,7 +19,7 @@ TEST(PoolTask, ResultArrivesOnTheReceiversThread)
     std::atomic<QThread*> worker_thread{nullptr};
     QThread* delivered_on = nullptr;
     int result = 0;
-    common::run_in_pool(
+    base::run_in_pool(
         &receiver,
         [&worker_thread] {
             worker_thread = QThread::currentThread();
@@ -41,7 +41,7 @@ TEST(PoolTask, AReceiverDestroyedMeanwhileGetsNothing)
     std::atomic<bool> release{false};
     std::atomic<bool> finished{false};
     bool delivered = false;
-    common::run_in_pool(
+    base::run_in_pool(
         receiver.get(),
         [&] {
             while (!release) {
@@ -62,7 +62,7 @@ TEST(PoolTask, AThrowingWorkReportsItsTextInsteadOfAResult)
     QObject receiver;
     QString error;
     bool delivered = false;
-    common::run_in_pool(
+    base::run_in_pool(
         &receiver, []() -> int { throw std::runtime_error("service unreachable"); }, [&](int) { delivered = true; },
         [&](const QString& text) { error = text; });
     ASSERT_TRUE(pump_until([&] { return !error.isEmpty(); }));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using common::rtf_to_plain_text;
+using base::rtf_to_plain_text;
 
 namespace {
 
@@ -77,8 +77,8 @@ TEST(RtfToPlainText, Table)
 
 TEST(RtfToPlainText, UnicodeOutOfRangeFails)
 {
-    EXPECT_THROW(rtf_to_plain_text("\\u1114112?"), common::RtfConversionError);
-    EXPECT_THROW(rtf_to_plain_text("\\u-65537?"), common::RtfConversionError);
+    EXPECT_THROW(rtf_to_plain_text("\\u1114112?"), base::RtfConversionError);
+    EXPECT_THROW(rtf_to_plain_text("\\u-65537?"), base::RtfConversionError);
     EXPECT_NO_THROW(rtf_to_plain_text("\\u1114111?"));
     EXPECT_NO_THROW(rtf_to_plain_text("\\u-65536?"));
 }
@@ -86,9 +86,9 @@ TEST(RtfToPlainText, UnicodeOutOfRangeFails)
 TEST(RtfToPlainText, Windows1252Decoding)
 {
     const QByteArray bytes("\x80\x81\x8d\x8f\x90\x9d\x9f\xe9\x41", 9);
-    EXPECT_EQ(common::decode_windows_1252(bytes), QString::fromUtf8("\xE2\x82\xAC\xC5\xB8\xC3\xA9"
+    EXPECT_EQ(base::decode_windows_1252(bytes), QString::fromUtf8("\xE2\x82\xAC\xC5\xB8\xC3\xA9"
                                                                     "A"));
-    EXPECT_FALSE(common::decode_windows_1252_byte(0x90).has_value());
-    EXPECT_EQ(common::decode_windows_1252_byte(0x99), char32_t(0x2122));
-    EXPECT_EQ(common::decode_windows_1252_byte(0xA0), char32_t(0xA0));
+    EXPECT_FALSE(base::decode_windows_1252_byte(0x90).has_value());
+    EXPECT_EQ(base::decode_windows_1252_byte(0x99), char32_t(0x2122));
+    EXPECT_EQ(base::decode_windows_1252_byte(0xA0), char32_t(0xA0));
 }

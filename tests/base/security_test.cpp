@@ -47,7 +47,7 @@ TEST(RedactSecrets, Cases)
         {"nothing secret here", "nothing secret here"},
     };
     for (const RedactCase& c : cases) {
-        EXPECT_EQ(common::redact_secrets(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected))
+        EXPECT_EQ(base::redact_secrets(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected))
             << "input: " << c.input;
     }
 }
@@ -69,7 +69,7 @@ TEST(RedactSecrets, SessionTokensUrlPasswordsEscapedJsonAndApiKeys)
         {"client_secret=abc&grant=x", "client_secret=\"[REDACTED]\"&grant=x"},
     };
     for (const RedactCase& c : cases) {
-        EXPECT_EQ(common::redact_secrets(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected))
+        EXPECT_EQ(base::redact_secrets(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected))
             << "input: " << c.input;
     }
 }
@@ -77,16 +77,16 @@ TEST(RedactSecrets, SessionTokensUrlPasswordsEscapedJsonAndApiKeys)
 TEST(RedactSecrets, UnicodeWordBoundary)
 {
     // A letter of another script in front of the word blocks the match like an ASCII letter.
-    EXPECT_EQ(common::redact_secrets(QString::fromUtf8("éBearer abc")), QString::fromUtf8("éBearer abc"));
-    EXPECT_EQ(common::redact_secrets(QString::fromUtf8("→Bearer abc")), QString::fromUtf8("→Bearer [REDACTED]"));
+    EXPECT_EQ(base::redact_secrets(QString::fromUtf8("éBearer abc")), QString::fromUtf8("éBearer abc"));
+    EXPECT_EQ(base::redact_secrets(QString::fromUtf8("→Bearer abc")), QString::fromUtf8("→Bearer [REDACTED]"));
 }
 
 TEST(PrivateWrite, ReplacesAtomicallyWithOwnerOnlyPermissions)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("sub/secret.txt");
-    common::private_write(path, "one");
-    common::private_write(path, QString::fromUtf8("two ü"));
+    base::private_write(path, "one");
+    base::private_write(path, QString::fromUtf8("two ü"));
     EXPECT_EQ(read_text_file(path), QString::fromUtf8("two ü").toUtf8());
     const auto perms = QFileInfo(path).permissions();
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
@@ -99,7 +99,7 @@ TEST(PrivateWrite, FailureLeavesOldFileAndNoTemporary)
     QTemporaryDir tmp;
     const QString target = tmp.filePath("dir_in_the_way");
     QDir().mkpath(target + "/child");  // rename onto a non-empty folder fails
-    EXPECT_THROW(common::private_write(target, "x"), std::runtime_error);
+    EXPECT_THROW(base::private_write(target, "x"), std::runtime_error);
     EXPECT_TRUE(QFileInfo(target).isDir());
     EXPECT_TRUE(QDir(tmp.path()).entryList({".private-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <limits>
 
-using common::SharedJson;
+using base::SharedJson;
 
 namespace {
 
 std::string text(const Json& value)
 {
-    return common::dump_json_canonical(value);
+    return base::dump_json_canonical(value);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ TEST(SharedJson, BecomesTheJsonItHolds)
     for (const Json& j : {copied, by_value, outer["payload"], by_param(held)}) {
         EXPECT_EQ(text(j), R"({"a":1,"b":"x"})");
     }
-    EXPECT_EQ(common::dump_json_file_text(held), common::dump_json_file_text(copied));
+    EXPECT_EQ(base::dump_json_file_text(held), base::dump_json_file_text(copied));
 }
 
 TEST(SharedJson, EqualityComparesValuesAndSharedOnesWithoutLooking)
@@ -98,7 +98,7 @@ TEST(SharedJson, FileTextIsParsedOnFirstReadAndCopiedUntilChanged)
 {
     const Json value = {
         {"spot", 10.5}, {"ratio", std::numeric_limits<double>::quiet_NaN()}, {"marks", Json::array({1, 2})}};
-    auto owner = std::make_shared<const std::string>(common::dump_json_file_text_at(value, 3));
+    auto owner = std::make_shared<const std::string>(base::dump_json_file_text_at(value, 3));
     const SharedJson held = SharedJson::from_file_text(owner, *owner, 3);
     EXPECT_FALSE(held.is_parsed());
     EXPECT_EQ(held.file_text(3), std::string_view(*owner));

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-using namespace common;
+using namespace base;
 
 TEST(TextFormat, FloatReprIsShortestRoundTrip)
 {
@@ -110,9 +110,9 @@ TEST(TextFormat, HtmlEscapeIncludesApostrophe)
 
 TEST(TextFormat, ProtocolTextTrimAndLower)
 {
-    EXPECT_EQ(common::trim_space(" \t Set-Cookie \r\n"), "Set-Cookie");
-    EXPECT_EQ(common::trim_space(" \n\t "), "");
-    EXPECT_EQ(common::trim_space("a b"), "a b");
-    EXPECT_EQ(common::to_lower_ascii("Content-TYPE: X1"), "content-type: x1");
-    EXPECT_EQ(common::to_lower_ascii("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // bytes above ASCII kept
+    EXPECT_EQ(base::trim_space(" \t Set-Cookie \r\n"), "Set-Cookie");
+    EXPECT_EQ(base::trim_space(" \n\t "), "");
+    EXPECT_EQ(base::trim_space("a b"), "a b");
+    EXPECT_EQ(base::to_lower_ascii("Content-TYPE: X1"), "content-type: x1");
+    EXPECT_EQ(base::to_lower_ascii("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // bytes above ASCII kept
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-using namespace common;
+using namespace base;
 
 TEST(Values, ParseFloatTextAcceptsLooseForms)
 {
@@ -117,12 +117,12 @@ TEST(Values, JsonToText)
 TEST(Values, JsonMemberIsNullWhenMissingOrNotAnObject)
 {
     const Json object = {{"a", 1}, {"b", nullptr}};
-    EXPECT_EQ(common::json_member(object, "a"), Json(1));
-    EXPECT_TRUE(common::json_member(object, "b").is_null());
-    EXPECT_TRUE(common::json_member(object, "c").is_null());
-    EXPECT_TRUE(common::json_member(Json::array({1, 2}), "a").is_null());
-    EXPECT_TRUE(common::json_member(Json("a"), "a").is_null());
-    EXPECT_EQ(&common::json_member(object, "a"), &object.at("a"));  // the member itself, not a copy
+    EXPECT_EQ(base::json_member(object, "a"), Json(1));
+    EXPECT_TRUE(base::json_member(object, "b").is_null());
+    EXPECT_TRUE(base::json_member(object, "c").is_null());
+    EXPECT_TRUE(base::json_member(Json::array({1, 2}), "a").is_null());
+    EXPECT_TRUE(base::json_member(Json("a"), "a").is_null());
+    EXPECT_EQ(&base::json_member(object, "a"), &object.at("a"));  // the member itself, not a copy
 }
 
 // Prices, P/L figures, gauge inputs and report cells all read numbers by this one rule.

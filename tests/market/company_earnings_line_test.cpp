@@ -30,7 +30,7 @@ TEST(CompanyEarningsLine, ChoosesNextThenRecentThenNothing)
         {{utc(2025, 6, 1), utc(2025, 4, 24), utc(2025, 5, 1)}, "Earnings: 2025-04-24"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(common::select_display_earnings_text(c.candidates, now).toStdString(), c.expected);
+        EXPECT_EQ(market::select_display_earnings_text(c.candidates, now).toStdString(), c.expected);
     }
 }
 
@@ -38,7 +38,7 @@ TEST(CompanyEarningsLine, DayBoundaryIsMidnightUtc)
 {
     // 21:30 in New York on 2025-01-30 is 02:30 UTC on the 31st.
     const QDateTime evening(QDate(2025, 1, 30), QTime(21, 30), QTimeZone("America/New_York"));
-    EXPECT_EQ(common::select_display_earnings_text({evening}, utc(2025, 1, 20)),
+    EXPECT_EQ(market::select_display_earnings_text({evening}, utc(2025, 1, 20)),
               QStringLiteral("Earnings: 2025-01-31"));
 }
 
@@ -47,13 +47,13 @@ TEST(FormatEarningsDate, OneValueAsAnEarningsLine)
     // Date-times keep their own zone: the evening in New York stays on its own day.
     const QDateTime new_york(QDate(2025, 1, 30), QTime(21, 30), QTimeZone("America/New_York"));
     const QDateTime tokyo(QDate(2025, 1, 31), QTime(6, 0), QTimeZone("Asia/Tokyo"));  // 21:00 UTC the day before
-    EXPECT_EQ(common::format_earnings_date(new_york), QStringLiteral("Earnings: 2025-01-30"));
-    EXPECT_EQ(common::format_earnings_date(tokyo), QStringLiteral("Earnings: 2025-01-31"));
-    EXPECT_EQ(common::format_earnings_date(utc(2025, 4, 24, 0, 0)), QStringLiteral("Earnings: 2025-04-24"));
-    EXPECT_EQ(common::format_earnings_date(QDate(2025, 4, 24)), QStringLiteral("Earnings: 2025-04-24"));
+    EXPECT_EQ(market::format_earnings_date(new_york), QStringLiteral("Earnings: 2025-01-30"));
+    EXPECT_EQ(market::format_earnings_date(tokyo), QStringLiteral("Earnings: 2025-01-31"));
+    EXPECT_EQ(market::format_earnings_date(utc(2025, 4, 24, 0, 0)), QStringLiteral("Earnings: 2025-04-24"));
+    EXPECT_EQ(market::format_earnings_date(QDate(2025, 4, 24)), QStringLiteral("Earnings: 2025-04-24"));
     // A date-time or date that cannot write itself is a failure: n/a.
-    EXPECT_EQ(common::format_earnings_date(QDateTime()), QStringLiteral("Earnings: n/a"));
-    EXPECT_EQ(common::format_earnings_date(QDate()), QStringLiteral("Earnings: n/a"));
+    EXPECT_EQ(market::format_earnings_date(QDateTime()), QStringLiteral("Earnings: n/a"));
+    EXPECT_EQ(market::format_earnings_date(QDate()), QStringLiteral("Earnings: n/a"));
 
     struct Case {
         Json value;
@@ -69,6 +69,6 @@ TEST(FormatEarningsDate, OneValueAsAnEarningsLine)
         {true, "Earnings: True"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(common::format_earnings_date(c.value).toStdString(), c.expected) << c.value.dump();
+        EXPECT_EQ(market::format_earnings_date(c.value).toStdString(), c.expected) << c.value.dump();
     }
 }

@@ -17,7 +17,7 @@ QString span(const char* color, const QString& escaped)
 
 TEST(CompanyInfoHtml, ConsensusLines)
 {
-    using common::format_consensus_html;
+    using market::format_consensus_html;
     EXPECT_EQ(format_consensus_html("Consensus: Buy (23 ratings)"),
               "<b>Consensus:</b> " + span("#1f9d55", "Buy") + " (23 ratings)");
     EXPECT_EQ(format_consensus_html("Consensus: Strong Sell"), "<b>Consensus:</b> " + span("#822727", "Strong Sell"));
@@ -29,8 +29,8 @@ TEST(CompanyInfoHtml, ConsensusLines)
 
 TEST(CompanyInfoHtml, TrendAndSpotLines)
 {
-    using common::format_spot_html;
-    using common::format_trend_html;
+    using market::format_spot_html;
+    using market::format_trend_html;
     EXPECT_EQ(format_trend_html("Trend: Bullish"), "<b>Trend:</b> " + span("#1f9d55", "Bullish"));
     EXPECT_EQ(format_trend_html("Trend: BEARISH"), "<b>Trend:</b> " + span("#c53030", "BEARISH"));
     EXPECT_EQ(format_trend_html("Trend: Neutral"), "<b>Trend:</b> " + span("#b7791f", "Neutral"));
@@ -46,7 +46,7 @@ TEST(CompanyInfoHtml, TrendAndSpotLines)
 
 TEST(CompanyInfoHtml, GenericLinesEscapeEverythingFromOutside)
 {
-    using common::format_label_html;
+    using market::format_label_html;
     EXPECT_EQ(format_label_html("Earnings: n/a"), QStringLiteral("<b>Earnings:</b> n/a"));
     EXPECT_EQ(format_label_html("Last earnings: 2025-01-30"), QStringLiteral("<b>Last earnings:</b> 2025-01-30"));
     EXPECT_EQ(format_label_html("Note: 10:30"), QStringLiteral("<b>Note:</b> 10:30"));
@@ -54,17 +54,17 @@ TEST(CompanyInfoHtml, GenericLinesEscapeEverythingFromOutside)
     EXPECT_EQ(format_label_html("no colon <i>'q'\""), QStringLiteral("no colon &lt;i&gt;&#x27;q&#x27;&quot;"));
     EXPECT_EQ(format_label_html("<script>: x"), QStringLiteral("<b>&lt;script&gt;:</b> x"));
     // A value that looks like markup stays text inside the coloured span, too.
-    EXPECT_EQ(common::format_trend_html("Trend: <b>x</b>"), QStringLiteral("<b>Trend:</b> &lt;b&gt;x&lt;/b&gt;"));
+    EXPECT_EQ(market::format_trend_html("Trend: <b>x</b>"), QStringLiteral("<b>Trend:</b> &lt;b&gt;x&lt;/b&gt;"));
 }
 
 TEST(CompanyInfoHtml, BlankInputsGiveNothing)
 {
     const std::function<QString(const QString&)> formatters[] = {
-        common::format_label_html, common::format_consensus_html, common::format_trend_html, common::format_spot_html};
+        market::format_label_html, market::format_consensus_html, market::format_trend_html, market::format_spot_html};
     for (const auto& f : formatters) {
         EXPECT_EQ(f(QString()), QString());
         EXPECT_EQ(f(QStringLiteral("   ")), QString());
     }
-    EXPECT_EQ(common::consensus_color(QStringLiteral(" Strong Buy ")), QStringLiteral("#0a7a2f"));
-    EXPECT_FALSE(common::consensus_color(QStringLiteral("Outperform")));
+    EXPECT_EQ(market::consensus_color(QStringLiteral(" Strong Buy ")), QStringLiteral("#0a7a2f"));
+    EXPECT_FALSE(market::consensus_color(QStringLiteral("Outperform")));
 }

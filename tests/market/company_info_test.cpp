@@ -7,7 +7,7 @@
 
 #include "support/fake_quote_client.h"
 
-using common::CompanyInfo;
+using market::CompanyInfo;
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(CompanyInfoLines, SpotLine)
         {Json::array({1}), "Spot: n/a"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(common::select_display_spot_text(c.info).toStdString(), c.expected) << c.info.dump();
+        EXPECT_EQ(market::select_display_spot_text(c.info).toStdString(), c.expected) << c.info.dump();
     }
 }
 
@@ -63,7 +63,7 @@ TEST(CompanyInfoLines, TrendLine)
         {Json::object(), "Trend: n/a"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(common::select_display_trend_text(c.info).toStdString(), c.expected) << c.info.dump();
+        EXPECT_EQ(market::select_display_trend_text(c.info).toStdString(), c.expected) << c.info.dump();
     }
 }
 
@@ -94,7 +94,7 @@ TEST(CompanyInfoLines, ConsensusLabelFromMeanOrWord)
         {"nan", nullptr, "none"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text_or_none(common::normalize_consensus_label(c.mean, c.key)), c.expected)
+        EXPECT_EQ(text_or_none(market::normalize_consensus_label(c.mean, c.key)), c.expected)
             << c.mean.dump() << " " << c.key.dump();
     }
 }
@@ -115,36 +115,36 @@ TEST(CompanyInfoLines, ConsensusLineWithRatingsCount)
         {Json::object(), "Consensus: n/a"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(common::select_display_consensus_text(c.info).toStdString(), c.expected) << c.info.dump();
+        EXPECT_EQ(market::select_display_consensus_text(c.info).toStdString(), c.expected) << c.info.dump();
     }
 }
 
 TEST(CompanyInfoLines, CompanyNameAndNumbers)
 {
-    EXPECT_EQ(common::select_display_company_name({{"longName", "  "}, {"shortName", "Sample Industries"}}, "X"),
+    EXPECT_EQ(market::select_display_company_name({{"longName", "  "}, {"shortName", "Sample Industries"}}, "X"),
               QStringLiteral("Sample Industries"));
-    EXPECT_EQ(common::select_display_company_name(Json::object(), QStringLiteral(" abc ")), QStringLiteral("ABC"));
-    EXPECT_EQ(common::select_display_company_name({{"displayName", 0}, {"name", "Named"}}, "X"),
+    EXPECT_EQ(market::select_display_company_name(Json::object(), QStringLiteral(" abc ")), QStringLiteral("ABC"));
+    EXPECT_EQ(market::select_display_company_name({{"displayName", 0}, {"name", "Named"}}, "X"),
               QStringLiteral("Named"));
 
-    EXPECT_FALSE(common::info_float(""));
-    EXPECT_FALSE(common::info_float("nan"));
-    EXPECT_FALSE(common::info_float("abc"));
-    EXPECT_FALSE(common::info_float(nullptr));
-    EXPECT_EQ(common::info_float("1e3"), 1000.0);
-    EXPECT_EQ(common::info_float(0), 0.0);
-    EXPECT_EQ(common::info_float(" 2.5 "), 2.5);
-    EXPECT_TRUE(std::isinf(*common::info_float("inf")));
+    EXPECT_FALSE(market::info_float(""));
+    EXPECT_FALSE(market::info_float("nan"));
+    EXPECT_FALSE(market::info_float("abc"));
+    EXPECT_FALSE(market::info_float(nullptr));
+    EXPECT_EQ(market::info_float("1e3"), 1000.0);
+    EXPECT_EQ(market::info_float(0), 0.0);
+    EXPECT_EQ(market::info_float(" 2.5 "), 2.5);
+    EXPECT_TRUE(std::isinf(*market::info_float("inf")));
 }
 
 TEST(CompanyInfoLines, ProfileAddressEncodesTheSymbol)
 {
-    EXPECT_EQ(common::yahoo_profile_url("ABC-B"),
+    EXPECT_EQ(market::yahoo_profile_url("ABC-B"),
               QStringLiteral("https://finance.yahoo.com/quote/ABC-B/profile?p=ABC-B"));
-    EXPECT_EQ(common::yahoo_profile_url("BRK.B"),
+    EXPECT_EQ(market::yahoo_profile_url("BRK.B"),
               QStringLiteral("https://finance.yahoo.com/quote/BRK.B/profile?p=BRK.B"));
     // Nothing of the symbol can leave the path or the query, nor break out of an attribute.
-    EXPECT_EQ(common::yahoo_profile_url("A/B?x=1&\"y\"#z"),
+    EXPECT_EQ(market::yahoo_profile_url("A/B?x=1&\"y\"#z"),
               QStringLiteral(
                   "https://finance.yahoo.com/quote/A%2FB%3Fx%3D1%26%22y%22%23z/profile?p=A%2FB%3Fx%3D1%26%22y%22%23z"));
 }
@@ -163,11 +163,11 @@ TEST(CompanyInfoFetch, FullRecordAsksEachThingOnce)
                                     {"earningsTimestamp", 4102444800LL}});  // 2100-01-01
     fake->set_earnings_calendar("AAPL", {{"Earnings Date", Json::array({"2099-06-01"})}});
 
-    const CompanyInfo info = common::fetch_company_info_best_effort("AAPL", fake.get());
+    const CompanyInfo info = market::fetch_company_info_best_effort("AAPL", fake.get());
     EXPECT_EQ(info, (CompanyInfo{"AAPL", "Apple Inc.", "Spot: 187.40 (+1.23 +0.66%)", "Earnings: 2099-06-01",
                                  "Consensus: Buy (40 ratings)", "Trend: Bullish",
                                  "https://finance.yahoo.com/quote/AAPL/profile?p=AAPL"}));
-    EXPECT_FALSE(common::is_fallback_company_info(info));
+    EXPECT_FALSE(market::is_fallback_company_info(info));
     EXPECT_EQ(fake->call_count(Op::CompanyInfo), 1);
     EXPECT_EQ(fake->call_count(Op::EarningsCalendar), 1);
     EXPECT_EQ(fake->call_count(Op::EarningsDates), 1);
@@ -179,17 +179,17 @@ TEST(CompanyInfoFetch, UnreachableServiceGivesTheFallbackRecord)
     for (Op op : {Op::CompanyInfo, Op::EarningsCalendar, Op::EarningsDates}) {
         fake->set_failure(op, "*", "Could not connect");
     }
-    const CompanyInfo info = common::fetch_company_info_best_effort("zzz", fake.get());
+    const CompanyInfo info = market::fetch_company_info_best_effort("zzz", fake.get());
     EXPECT_EQ(info, (CompanyInfo{"zzz", "ZZZ", "Spot: n/a", "Earnings: n/a", "Consensus: n/a", "Trend: n/a",
                                  "https://finance.yahoo.com/quote/zzz/profile?p=zzz"}));
-    EXPECT_TRUE(common::is_fallback_company_info(info));
-    EXPECT_EQ(info, common::fallback_company_info("zzz"));
+    EXPECT_TRUE(market::is_fallback_company_info(info));
+    EXPECT_EQ(info, market::fallback_company_info("zzz"));
 }
 
 TEST(CompanyInfoFetch, BlankSymbolMakesNoRequest)
 {
     auto fake = std::make_shared<test_support::FakeQuoteClient>();
-    const CompanyInfo info = common::fetch_company_info_best_effort("   ", fake.get());
+    const CompanyInfo info = market::fetch_company_info_best_effort("   ", fake.get());
     EXPECT_TRUE(fake->calls().empty());
-    EXPECT_TRUE(common::is_fallback_company_info(info));
+    EXPECT_TRUE(market::is_fallback_company_info(info));
 }

@@ -4,7 +4,7 @@
 
 #include "support/fake_quote_client.h"
 
-using common::to_utc_datetime;
+using market::to_utc_datetime;
 
 namespace {
 
@@ -68,13 +68,13 @@ TEST(Earnings, ToUtcDateTimeFromDateTimes)
 
 TEST(Earnings, CalendarEarningsValues)
 {
-    EXPECT_TRUE(common::calendar_earnings_values(nullptr).empty());
-    EXPECT_TRUE(common::calendar_earnings_values(Json{{"Dividend Date", "2025-02-13"}}).empty());
+    EXPECT_TRUE(market::calendar_earnings_values(nullptr).empty());
+    EXPECT_TRUE(market::calendar_earnings_values(Json{{"Dividend Date", "2025-02-13"}}).empty());
     const Json cal = {{"Dividend Date", "2025-02-13"},
                       {"Earnings Date", Json::array({"2025-01-30", "2025-02-03"})},
                       {"Earnings Average", 1.52},
                       {"Revenue High", 1e11}};
-    const auto values = common::calendar_earnings_values(cal);
+    const auto values = market::calendar_earnings_values(cal);
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0], Json::array({"2025-01-30", "2025-02-03"}));
     EXPECT_EQ(values[1], 1.52);
@@ -93,7 +93,7 @@ TEST(Earnings, ExtractMergesSourcesDropsRepeatsAndSorts)
     client.set_company_info("AAPL",
                             {{"earningsTimestamp", 1738270800}, {"earningsTimestampStart", "2025-05-01T20:00:00Z"}});
 
-    const auto out = common::extract_earnings_datetimes(client, "AAPL");
+    const auto out = market::extract_earnings_datetimes(client, "AAPL");
     std::vector<std::string> got;
     for (const auto& dt : out) {
         got.push_back(iso(dt));
@@ -110,7 +110,7 @@ TEST(Earnings, FailingTableStillYieldsCalendarAndInformation)
     client.set_failure(test_support::FakeQuoteClient::Op::EarningsDates, "*", "not scripted");
     client.set_earnings_calendar("X", {{"Earnings Date", Json::array({"2025-03-03"})}});
     client.set_company_info("X", {{"earningsTimestampEnd", Json::array({1741035600})}});
-    const auto out = common::extract_earnings_datetimes(client, "X");
+    const auto out = market::extract_earnings_datetimes(client, "X");
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], utc(2025, 3, 3));
     EXPECT_EQ(out[1], utc(2025, 3, 3, 21));
@@ -119,25 +119,25 @@ TEST(Earnings, FailingTableStillYieldsCalendarAndInformation)
 TEST(Earnings, NextDateFromCandidates)
 {
     const QDate today(2025, 1, 30);
-    EXPECT_EQ(common::next_earnings_date_from_candidates({utc(2025, 1, 29, 23), utc(2025, 1, 30, 1)}, today),
+    EXPECT_EQ(market::next_earnings_date_from_candidates({utc(2025, 1, 29, 23), utc(2025, 1, 30, 1)}, today),
               QDate(2025, 1, 30));
-    EXPECT_EQ(common::next_earnings_date_from_candidates({utc(2025, 4, 30), utc(2025, 2, 2)}, today),
+    EXPECT_EQ(market::next_earnings_date_from_candidates({utc(2025, 4, 30), utc(2025, 2, 2)}, today),
               QDate(2025, 2, 2));
-    EXPECT_FALSE(common::next_earnings_date_from_candidates({}, today).has_value());
-    EXPECT_FALSE(common::next_earnings_date_from_candidates({utc(2025, 1, 29, 23, 59)}, today).has_value());
+    EXPECT_FALSE(market::next_earnings_date_from_candidates({}, today).has_value());
+    EXPECT_FALSE(market::next_earnings_date_from_candidates({utc(2025, 1, 29, 23, 59)}, today).has_value());
 }
 
 TEST(Earnings, FetchNextEarningsDate)
 {
     test_support::FakeQuoteClient client;
-    EXPECT_FALSE(common::fetch_next_earnings_date(QString(), &client).has_value());
-    EXPECT_FALSE(common::fetch_next_earnings_date("   ", &client).has_value());
+    EXPECT_FALSE(market::fetch_next_earnings_date(QString(), &client).has_value());
+    EXPECT_FALSE(market::fetch_next_earnings_date("   ", &client).has_value());
     EXPECT_TRUE(test_support::call_texts(client).empty());
 
     client.set_earnings_calendar("AAPL", {{"Earnings Date", Json::array({"2999-07-30", "1999-07-30"})}});
-    EXPECT_EQ(common::fetch_next_earnings_date(" aapl ", &client), QDate(2999, 7, 30));
+    EXPECT_EQ(market::fetch_next_earnings_date(" aapl ", &client), QDate(2999, 7, 30));
     for (const auto& call : test_support::call_texts(client)) {
         EXPECT_NE(call.find(" AAPL"), std::string::npos) << call;
     }
-    EXPECT_FALSE(common::fetch_next_earnings_date("AAPL", nullptr).has_value());
+    EXPECT_FALSE(market::fetch_next_earnings_date("AAPL", nullptr).has_value());
 }

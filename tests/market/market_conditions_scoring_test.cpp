@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-using common::compute_market_conditions_gauge;
+using market::compute_market_conditions_gauge;
 
 namespace {
 
@@ -164,32 +164,32 @@ TEST(MarketConditionsScoring, DownNudgeAtTrendThirty)
 
 TEST(MarketConditionsScoring, RegimeBoundaries)
 {
-    EXPECT_EQ(common::market_regime_for_score(62).regime, "Risk-On");
-    EXPECT_EQ(common::market_regime_for_score(61).regime, "Balanced");
-    EXPECT_EQ(common::market_regime_for_score(41).regime, "Balanced");
-    EXPECT_EQ(common::market_regime_for_score(40).regime, "Risk-Off");
-    EXPECT_EQ(common::market_regime_for_score(62).advisory,
+    EXPECT_EQ(market::market_regime_for_score(62).regime, "Risk-On");
+    EXPECT_EQ(market::market_regime_for_score(61).regime, "Balanced");
+    EXPECT_EQ(market::market_regime_for_score(41).regime, "Balanced");
+    EXPECT_EQ(market::market_regime_for_score(40).regime, "Risk-Off");
+    EXPECT_EQ(market::market_regime_for_score(62).advisory,
               "Macro backdrop is supportive; still manage position sizing and single-name risk.");
-    EXPECT_EQ(common::market_regime_for_score(50).advisory,
+    EXPECT_EQ(market::market_regime_for_score(50).advisory,
               "Mixed backdrop; avoid over-concentrating directional assumptions.");
 }
 
 TEST(MarketConditionsScoring, HalfEvenRounding)
 {
-    EXPECT_EQ(common::gauge_score(0.625), 62);
-    EXPECT_EQ(common::gauge_score(0.375), 38);
-    EXPECT_EQ(common::gauge_score(0.125), 12);
-    EXPECT_EQ(common::gauge_score(0.875), 88);
-    EXPECT_EQ(common::gauge_score(0.6351), 64);
-    EXPECT_EQ(common::gauge_score(0.0), 0);
-    EXPECT_EQ(common::gauge_score(1.0), 100);
+    EXPECT_EQ(market::gauge_score(0.625), 62);
+    EXPECT_EQ(market::gauge_score(0.375), 38);
+    EXPECT_EQ(market::gauge_score(0.125), 12);
+    EXPECT_EQ(market::gauge_score(0.875), 88);
+    EXPECT_EQ(market::gauge_score(0.6351), 64);
+    EXPECT_EQ(market::gauge_score(0.0), 0);
+    EXPECT_EQ(market::gauge_score(1.0), 100);
 }
 
 TEST(MarketConditionsScoring, Clip)
 {
-    EXPECT_EQ(common::gauge_clip01(-0.3), 0.0);
-    EXPECT_EQ(common::gauge_clip01(1.7), 1.0);
-    EXPECT_EQ(common::gauge_clip01(std::nan("")), 1.0);
+    EXPECT_EQ(market::gauge_clip01(-0.3), 0.0);
+    EXPECT_EQ(market::gauge_clip01(1.7), 1.0);
+    EXPECT_EQ(market::gauge_clip01(std::nan("")), 1.0);
 }
 
 TEST(MarketConditionsScoring, AsOfFromFirstCoreOrVix)

@@ -26,7 +26,7 @@ std::vector<double> synthetic(double base, double drift, double wobble)
 void serve_universe(test_support::FakeQuoteServer& server)
 {
     double base = 60.0;
-    for (const auto& symbol : common::market_flag_universe()) {
+    for (const auto& symbol : market::market_flag_universe()) {
         const bool vix = symbol == "^VIX";
         server.serve_history(symbol, test_support::make_daily_history(symbol, QDate(2025, 1, 31),
                                                                       vix ? synthetic(16.0, -0.0004, 0.05)
@@ -46,10 +46,10 @@ TEST(MarketFlagOverHttp, SixteenSyntheticHistoriesGiveAnAvailableFlag)
 {
     test_support::FakeQuoteServer server;
     serve_universe(server);
-    const Json flag = common::load_market_flag_payload(client_for(server));
+    const Json flag = market::load_market_flag_payload(client_for(server));
 
     ASSERT_EQ(flag["available"], true) << flag.dump();
-    for (const auto& symbol : common::market_flag_universe()) {
+    for (const auto& symbol : market::market_flag_universe()) {
         EXPECT_EQ(server.request_count("/v8/finance/chart/" + symbol), 1) << symbol;
     }
     const std::vector<std::string> sorted = {"DIA", "IWM", "QQQ", "SPY", "XLE",  "XLF",   "XLI",   "XLK",
@@ -81,7 +81,7 @@ TEST(MarketFlagOverHttp, FailingServerGivesTheUnavailableFlag)
             }
             return std::nullopt;
         });
-    const Json flag = common::load_market_flag_payload(client_for(server));
+    const Json flag = market::load_market_flag_payload(client_for(server));
     EXPECT_EQ(flag.dump(), R"({"available":false,"error_text":"Market flag snapshots unavailable."})");
     EXPECT_EQ(server.request_count("/v8/finance/chart/SPY"), 1);
 }
@@ -92,6 +92,6 @@ TEST(MarketFlagOverHttp, SnapshotLoadEndsWithTheClientTimeOut)
     server.script("/v8/finance/chart/SPY", {test_support::FakeQuoteServer::Response::hang()});
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(common::load_market_context_snapshot("SPY", false, client_for(server, 600).get()).empty());
+    EXPECT_TRUE(market::load_market_context_snapshot("SPY", false, client_for(server, 600).get()).empty());
     EXPECT_LT(t.elapsed(), 5000);
 }

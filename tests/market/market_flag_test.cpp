@@ -54,7 +54,7 @@ TaskReport run_task(std::shared_ptr<quote::QuoteClient> client)
 {
     TaskReport report;
     QEventLoop loop;
-    common::start_market_flag_load(
+    market::start_market_flag_load(
         &loop, std::move(client),
         [&](const Json& snaps) {
             report.finished = true;
@@ -76,13 +76,13 @@ TaskReport run_task(std::shared_ptr<quote::QuoteClient> client)
 
 TEST(MarketFlag, UniverseHoldsSixteenSymbolsInFetchOrder)
 {
-    EXPECT_EQ(common::market_flag_universe(), kUniverse);
+    EXPECT_EQ(market::market_flag_universe(), kUniverse);
 }
 
 TEST(MarketFlag, FailureFormForNoSnapshots)
 {
     for (const Json& input : {Json::object(), Json(nullptr), Json::array({1, 2})}) {
-        EXPECT_EQ(common::market_flag_payload_from_snapshots(input).dump(),
+        EXPECT_EQ(market::market_flag_payload_from_snapshots(input).dump(),
                   R"({"available":false,"error_text":"Market flag snapshots unavailable."})");
     }
 }
@@ -90,7 +90,7 @@ TEST(MarketFlag, FailureFormForNoSnapshots)
 TEST(MarketFlag, SynchronousLoadBuildsTheFlag)
 {
     auto client = client_with(kUniverse);
-    const Json flag = common::load_market_flag_payload(client);
+    const Json flag = market::load_market_flag_payload(client);
 
     std::vector<std::string> requested;
     for (const auto& call : call_texts(*client)) {
@@ -130,7 +130,7 @@ TEST(MarketFlag, SynchronousLoadBuildsTheFlag)
 TEST(MarketFlag, NothingFetchedIsUnavailable)
 {
     auto client = std::make_shared<FakeQuoteClient>();
-    EXPECT_EQ(common::load_market_flag_payload(client).dump(),
+    EXPECT_EQ(market::load_market_flag_payload(client).dump(),
               R"({"available":false,"error_text":"Market flag snapshots unavailable."})");
     EXPECT_EQ(call_texts(*client).size(), 16u);
 }
@@ -146,10 +146,10 @@ TEST(MarketFlag, MissingCoreSymbolIsUnavailableButMissingVixScoresNeutral)
         }
         return out;
     };
-    const Json no_iwm = common::load_market_flag_payload(client_with(universe_without({"^VIX", "IWM"})));
+    const Json no_iwm = market::load_market_flag_payload(client_with(universe_without({"^VIX", "IWM"})));
     EXPECT_EQ(no_iwm.dump(), R"({"available":false,"error_text":"Market data unavailable for IWM."})");
 
-    const Json no_vix = common::load_market_flag_payload(client_with(universe_without({"^VIX"})));
+    const Json no_vix = market::load_market_flag_payload(client_with(universe_without({"^VIX"})));
     ASSERT_EQ(no_vix["available"], true) << no_vix.dump();
     EXPECT_EQ(no_vix["volatility_score"], 50);
     EXPECT_EQ(no_vix["source_symbols"].size(), 15u);
@@ -159,27 +159,27 @@ TEST(MarketFlag, ScoringErrorBecomesFailureForm)
 {
     const Json snap = {{"last_close", 10.0}};
     const Json snaps = {{"SPY", snap}, {"QQQ", snap}, {"IWM", snap}, {"^VIX", snap}, {"DIA", Json::array({1})}};
-    EXPECT_EQ(common::market_flag_payload_from_snapshots(snaps).dump(),
+    EXPECT_EQ(market::market_flag_payload_from_snapshots(snaps).dump(),
               R"({"available":false,"error_text":"snapshot of DIA is not a mapping"})");
 }
 
 TEST(MarketFlag, IndexPointChanges)
 {
-    EXPECT_DOUBLE_EQ(*common::point_change_from_snapshot({{"last_close", 101.0}, {"move_1d_pct", 1.0}}), 1.0);
-    EXPECT_NEAR(*common::point_change_from_snapshot({{"last_close", 5000.0}, {"move_1d_pct", -2.0}}), -102.0408, 1e-4);
-    EXPECT_DOUBLE_EQ(*common::point_change_from_snapshot({{"last_close", 101}, {"move_today_pct", 1}}), 1.0);
-    EXPECT_FALSE(common::point_change_from_snapshot({{"last_close", 101.0}}).has_value());
-    EXPECT_FALSE(common::point_change_from_snapshot({{"last_close", 101.0}, {"move_1d_pct", -100.0}}).has_value());
-    EXPECT_FALSE(common::point_change_from_snapshot({{"last_close", "n/a"}, {"move_1d_pct", 1.0}}).has_value());
+    EXPECT_DOUBLE_EQ(*market::point_change_from_snapshot({{"last_close", 101.0}, {"move_1d_pct", 1.0}}), 1.0);
+    EXPECT_NEAR(*market::point_change_from_snapshot({{"last_close", 5000.0}, {"move_1d_pct", -2.0}}), -102.0408, 1e-4);
+    EXPECT_DOUBLE_EQ(*market::point_change_from_snapshot({{"last_close", 101}, {"move_today_pct", 1}}), 1.0);
+    EXPECT_FALSE(market::point_change_from_snapshot({{"last_close", 101.0}}).has_value());
+    EXPECT_FALSE(market::point_change_from_snapshot({{"last_close", 101.0}, {"move_1d_pct", -100.0}}).has_value());
+    EXPECT_FALSE(market::point_change_from_snapshot({{"last_close", "n/a"}, {"move_1d_pct", 1.0}}).has_value());
 
     const Json snaps = {{"^DJI", {{"last_close", 101.0}, {"move_1d_pct", 1.0}}},
                         {"^IXIC", Json::object()},
                         {"^GSPC", {{"last_close", 5000.0}, {"move_1d_pct", -2.0}}}};
-    const auto rows = common::build_index_point_changes(snaps);
+    const auto rows = market::build_index_point_changes(snaps);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].first, "Dow");
     EXPECT_EQ(rows[1].first, "S&P 500");
-    EXPECT_TRUE(common::build_index_point_changes(Json::object()).empty());
+    EXPECT_TRUE(market::build_index_point_changes(Json::object()).empty());
 }
 
 TEST(MarketFlag, TaskReportsOnlyNonEmptySnapshots)
@@ -206,7 +206,7 @@ TEST(MarketFlag, ReceiverGoneBeforeTheAnswerGetsNothing)
     int reports = 0;
     {
         QObject receiver;
-        common::start_market_flag_load(
+        market::start_market_flag_load(
             &receiver, client_with(kUniverse), [&](const Json&) { ++reports; }, [&](const QString&) { ++reports; });
     }
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));

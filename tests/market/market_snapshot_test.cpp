@@ -7,8 +7,8 @@
 
 #include "support/fake_quote_client.h"
 
-using common::build_market_snapshot;
-using common::MarketSnapshotInput;
+using market::build_market_snapshot;
+using market::MarketSnapshotInput;
 using test_support::call_texts;
 
 namespace {
@@ -52,9 +52,9 @@ TEST(MarketSnapshot, KeysStandInStoredOrder)
     MarketSnapshotInput in;
     in.symbol = "spy";
     in.close = ramp(260);
-    in.ma20 = common::simple_moving_average(in.close, 20);
-    in.ma50 = common::simple_moving_average(in.close, 50);
-    in.ma200 = common::simple_moving_average(in.close, 200);
+    in.ma20 = market::simple_moving_average(in.close, 20);
+    in.ma50 = market::simple_moving_average(in.close, 50);
+    in.ma200 = market::simple_moving_average(in.close, 200);
     in.xs.assign(260, QDateTime(QDate(2025, 1, 31), QTime(0, 0), QTimeZone("America/New_York")));
     const Json s = build_market_snapshot(in);
     std::vector<std::string> keys;
@@ -210,8 +210,8 @@ TEST(MarketSnapshot, SlopeNeedsTwentyOneValuedEntries)
 
     // A negative earlier value divides by its absolute value.
     std::vector<double> neg = ramp(21, -10.0, 1.0);
-    EXPECT_DOUBLE_EQ(*common::snapshot_math::ma_slope_pct(neg), 200.0);
-    EXPECT_FALSE(common::snapshot_math::ma_slope_pct(ramp(21, 0.0, 1.0)).has_value());
+    EXPECT_DOUBLE_EQ(*market::snapshot_math::ma_slope_pct(neg), 200.0);
+    EXPECT_FALSE(market::snapshot_math::ma_slope_pct(ramp(21, 0.0, 1.0)).has_value());
 }
 
 TEST(MarketSnapshot, NaNLastClose)
@@ -227,7 +227,7 @@ TEST(MarketSnapshot, NaNLastClose)
 
 TEST(MarketSnapshot, MovingAverageIsUndefinedUntilWindowFull)
 {
-    const auto ma = common::simple_moving_average({1, 2, 3, NaN, 5, 6, 7}, 3);
+    const auto ma = market::simple_moving_average({1, 2, 3, NaN, 5, 6, 7}, 3);
     ASSERT_EQ(ma.size(), 7u);
     EXPECT_TRUE(std::isnan(ma[0]));
     EXPECT_TRUE(std::isnan(ma[1]));
@@ -240,7 +240,7 @@ TEST(MarketSnapshot, MovingAverageIsUndefinedUntilWindowFull)
 TEST(MarketSnapshotLoad, BlankSymbolMakesNoRequest)
 {
     test_support::FakeQuoteClient client;
-    EXPECT_TRUE(common::load_market_context_snapshot("   ", false, &client).empty());
+    EXPECT_TRUE(market::load_market_context_snapshot("   ", false, &client).empty());
     EXPECT_TRUE(call_texts(client).empty());
 }
 
@@ -248,7 +248,7 @@ TEST(MarketSnapshotLoad, OneYearOfDailyBars)
 {
     test_support::FakeQuoteClient client;
     client.set_history("SPY", test_support::make_daily_history("SPY", QDate(2025, 1, 31), ramp(150, 400.0, 0.5)));
-    const Json s = common::load_market_context_snapshot(" spy ", false, &client);
+    const Json s = market::load_market_context_snapshot(" spy ", false, &client);
     ASSERT_EQ(call_texts(client), std::vector<std::string>{"history SPY 1y 1d"});
     EXPECT_EQ(s["symbol"], "SPY");
     EXPECT_EQ(s["as_of"], "2025-01-31");
@@ -260,8 +260,8 @@ TEST(MarketSnapshotLoad, OneYearOfDailyBars)
     EXPECT_EQ(s["ma_regime"], "bullish");
     EXPECT_FALSE(s.contains("earnings_date"));
 
-    EXPECT_TRUE(common::load_market_context_snapshot("QQQ", false, &client).empty());
-    EXPECT_TRUE(common::load_market_context_snapshot("SPY", false, nullptr).empty());
+    EXPECT_TRUE(market::load_market_context_snapshot("QQQ", false, &client).empty());
+    EXPECT_TRUE(market::load_market_context_snapshot("SPY", false, nullptr).empty());
 }
 
 TEST(MarketSnapshotLoad, EarningsAddedOnRequest)
@@ -269,7 +269,7 @@ TEST(MarketSnapshotLoad, EarningsAddedOnRequest)
     test_support::FakeQuoteClient client;
     client.set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 1, 31), ramp(30)));
     client.set_earnings_calendar("AAPL", Json{{"Earnings Date", Json::array({"2999-04-30"})}});
-    const Json s = common::load_market_context_snapshot("aapl", true, &client);
+    const Json s = market::load_market_context_snapshot("aapl", true, &client);
     EXPECT_EQ(s["earnings_date"], "2999-04-30");
     EXPECT_EQ(s["earnings_text"], "Earnings: 2999-04-30");
 }
@@ -278,19 +278,19 @@ TEST(MarketSnapshotEarnings, AddEarningsKeepsEarlierTextWhenNothingFound)
 {
     test_support::FakeQuoteClient client;
     const Json base = {{"symbol", " msft "}, {"earnings_text", "Earnings: 2020-01-01"}};
-    const Json out = common::add_earnings_to_market_snapshot(base, QString(), client);
+    const Json out = market::add_earnings_to_market_snapshot(base, QString(), client);
     EXPECT_EQ(out["earnings_text"], "Earnings: 2020-01-01");
     EXPECT_EQ(out["earnings_date"], "");
     EXPECT_EQ(base.size(), 2u);  // the input is never changed
     // The snapshot's own symbol was used, trimmed and upper-cased.
     EXPECT_EQ(call_texts(client).front(), "earnings_dates MSFT 12");
 
-    const Json none = common::add_earnings_to_market_snapshot(Json::object(), QString(), client);
+    const Json none = market::add_earnings_to_market_snapshot(Json::object(), QString(), client);
     EXPECT_TRUE(none.empty());
 
     test_support::FakeQuoteClient found;
     found.set_company_info("MSFT", Json{{"earningsTimestamp", 32503680000LL}});  // 3000-01-01
-    const Json replaced = common::add_earnings_to_market_snapshot(base, "msft", found);
+    const Json replaced = market::add_earnings_to_market_snapshot(base, "msft", found);
     EXPECT_EQ(replaced["earnings_date"], "3000-01-01");
     EXPECT_EQ(replaced["earnings_text"], "Earnings: 3000-01-01");
 }
@@ -301,7 +301,7 @@ TEST(MarketSnapshotEarnings, BlankSymbolArgumentAddsNothing)
     // lookup is made and the snapshot's own symbol is not used instead.
     test_support::FakeQuoteClient client;
     const Json base = {{"symbol", "MSFT"}};
-    const Json out = common::add_earnings_to_market_snapshot(base, QStringLiteral("   "), client);
+    const Json out = market::add_earnings_to_market_snapshot(base, QStringLiteral("   "), client);
     EXPECT_EQ(out, base);
     EXPECT_TRUE(client.calls().empty());
 }

@@ -11,7 +11,7 @@
 
 #include "support/fake_quote_client.h"
 
-using common::ShareEntryMarketPayload;
+using market::ShareEntryMarketPayload;
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(ShareEntryMarketPayload, FullFetch)
     auto fake = client_with(ramp(252), {350.0, 351.5, 352.25});
     fake->set_fast_quote("ABC", test_support::make_fast_quote("ABC", 352.0, 351.0, "ABC Corp"));
 
-    const ShareEntryMarketPayload p = common::fetch_share_entry_market_payload(" abc ", fake.get());
+    const ShareEntryMarketPayload p = market::fetch_share_entry_market_payload(" abc ", fake.get());
     EXPECT_EQ(p.symbol, QStringLiteral("ABC"));
     EXPECT_EQ(p.company_name, QStringLiteral("ABC Corp"));
     EXPECT_EQ(p.snapshot["symbol"], "ABC");
@@ -70,7 +70,7 @@ TEST(ShareEntryMarketPayload, ShortSeriesAndMissingPieces)
     // Five daily bars, no intraday bars (before the open), no quick-quote name.
     auto fake = client_with({10, 11, 12, 13, 14}, {});
     fake->set_company_info("ABC", {{"shortName", ""}, {"longName", "ABC Long Name"}});
-    const ShareEntryMarketPayload p = common::fetch_share_entry_market_payload("ABC", fake.get());
+    const ShareEntryMarketPayload p = market::fetch_share_entry_market_payload("ABC", fake.get());
     EXPECT_EQ(p.daily7_close, (std::vector<double>{10, 11, 12, 13, 14}));
     EXPECT_TRUE(p.intraday_xs.empty());
     EXPECT_EQ(p.spot, 14.0);
@@ -81,10 +81,10 @@ TEST(ShareEntryMarketPayload, ShortSeriesAndMissingPieces)
 TEST(ShareEntryMarketPayload, MissingLastCloseTakesTheLastNumber)
 {
     auto fake = client_with({10, 11, 12, kNan}, {20.0, 20.5, kNan});
-    EXPECT_EQ(common::fetch_share_entry_market_payload("ABC", fake.get()).spot, 20.5);
+    EXPECT_EQ(market::fetch_share_entry_market_payload("ABC", fake.get()).spot, 20.5);
 
     auto daily_only = client_with({10, 11, 12, kNan}, {});
-    const auto p = common::fetch_share_entry_market_payload("ABC", daily_only.get());
+    const auto p = market::fetch_share_entry_market_payload("ABC", daily_only.get());
     EXPECT_EQ(p.spot, 12.0);
     EXPECT_TRUE(std::isnan(p.daily7_close.back()));  // the series keeps one entry per bar
 }
@@ -94,7 +94,7 @@ TEST(ShareEntryMarketPayload, EmptySeriesGiveTheSymbolOnlySnapshotAndNoSpot)
     auto fake = client_with({}, {});
     fake->set_failure(Op::FastQuote, "*", "down");
     fake->set_failure(Op::CompanyInfo, "*", "down");
-    const auto p = common::fetch_share_entry_market_payload("ABC", fake.get());
+    const auto p = market::fetch_share_entry_market_payload("ABC", fake.get());
     EXPECT_EQ(p.snapshot, Json({{"symbol", "ABC"}}));
     EXPECT_FALSE(p.spot);
     EXPECT_TRUE(p.company_name.isEmpty());
@@ -104,14 +104,14 @@ TEST(ShareEntryMarketPayload, EmptySeriesGiveTheSymbolOnlySnapshotAndNoSpot)
 TEST(ShareEntryMarketPayload, BlankSymbolMakesNoRequestAndFailedHistoryThrows)
 {
     auto fake = client_with(ramp(30), {});
-    const auto blank = common::fetch_share_entry_market_payload("   ", fake.get());
+    const auto blank = market::fetch_share_entry_market_payload("   ", fake.get());
     EXPECT_TRUE(blank.symbol.isEmpty());
     EXPECT_TRUE(blank.snapshot.empty());
     EXPECT_TRUE(fake->calls().empty());
 
     fake->set_failure(Op::History, "ABC", "HTTP 500 from the quote service");
     try {
-        common::fetch_share_entry_market_payload("ABC", fake.get());
+        market::fetch_share_entry_market_payload("ABC", fake.get());
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "HTTP 500 from the quote service");

@@ -11,9 +11,9 @@
 #include "market/ticker_lookup.h"
 #include "support/fake_quote_server.h"
 
-using common::parse_ticker_search_response;
-using common::TickerLookupResult;
-using common::yahoo_search_url;
+using market::parse_ticker_search_response;
+using market::TickerLookupResult;
+using market::yahoo_search_url;
 using test_support::APPLE_ANSWER;
 using test_support::FUNDS_ANSWER;
 
@@ -62,11 +62,11 @@ TEST_F(SearchUrlTest, WorkerClampsMaxResultsAndTrimsTheQuery)
         int kept;
     } cases[] = {{0, 1}, {-7, 1}, {1, 1}, {20, 20}, {50, 50}};
     for (const auto& c : cases) {
-        common::YahooLookupWorker worker(QStringLiteral(" apple "), c.given);
+        market::YahooLookupWorker worker(QStringLiteral(" apple "), c.given);
         EXPECT_EQ(worker.max_results(), c.kept);
         EXPECT_EQ(worker.query(), "apple");
     }
-    EXPECT_EQ(common::YahooLookupWorker(QStringLiteral("x")).max_results(), 20);
+    EXPECT_EQ(market::YahooLookupWorker(QStringLiteral("x")).max_results(), 20);
 }
 
 TEST_F(SearchUrlTest, BaseUrlOverrideReplacesTheOrigin)
@@ -185,19 +185,19 @@ struct WorkerOutcome {
     QStringList order;
 };
 
-WorkerOutcome run_worker(common::YahooLookupWorker& worker)
+WorkerOutcome run_worker(market::YahooLookupWorker& worker)
 {
     WorkerOutcome out;
-    QObject::connect(&worker, &common::YahooLookupWorker::results_ready, [&out](const QList<TickerLookupResult>& r) {
+    QObject::connect(&worker, &market::YahooLookupWorker::results_ready, [&out](const QList<TickerLookupResult>& r) {
         out.has_results = true;
         out.results = r;
         out.order << "results";
     });
-    QObject::connect(&worker, &common::YahooLookupWorker::error, [&out](const QString& message) {
+    QObject::connect(&worker, &market::YahooLookupWorker::error, [&out](const QString& message) {
         out.error = message;
         out.order << "error";
     });
-    QObject::connect(&worker, &common::YahooLookupWorker::finished, [&out] {
+    QObject::connect(&worker, &market::YahooLookupWorker::finished, [&out] {
         ++out.finished;
         out.order << "finished";
     });
@@ -222,7 +222,7 @@ protected:
 TEST_F(SearchServerTest, SendsTheQueryWithTheHeadersAndDeliversTheHits)
 {
     server.set_route("/v1/finance/search", Response{200, "application/json;charset=utf-8", APPLE_ANSWER});
-    common::YahooLookupWorker worker(QStringLiteral(" AT&T inc "), 0);
+    market::YahooLookupWorker worker(QStringLiteral(" AT&T inc "), 0);
     const WorkerOutcome out = run_worker(worker);
     EXPECT_EQ(out.order, (QStringList{"results", "finished"}));
     ASSERT_EQ(out.results.size(), 2);
@@ -238,7 +238,7 @@ TEST_F(SearchServerTest, SendsTheQueryWithTheHeadersAndDeliversTheHits)
 
 TEST_F(SearchServerTest, BlankQuerySendsNothing)
 {
-    common::YahooLookupWorker worker(QStringLiteral("   "));
+    market::YahooLookupWorker worker(QStringLiteral("   "));
     const WorkerOutcome out = run_worker(worker);
     EXPECT_EQ(out.order, (QStringList{"results", "finished"}));
     EXPECT_TRUE(out.results.isEmpty());
@@ -249,14 +249,14 @@ TEST_F(SearchServerTest, HttpErrorsAreFailuresNeverResults)
 {
     for (int status : {404, 429, 500}) {
         server.script("/v1/finance/search", {Response::json(Json{{"quotes", Json::array()}}, status)});
-        common::YahooLookupWorker worker(QStringLiteral("apple"));
+        market::YahooLookupWorker worker(QStringLiteral("apple"));
         const WorkerOutcome out = run_worker(worker);
         EXPECT_EQ(out.order, (QStringList{"error", "finished"})) << status;
         EXPECT_TRUE(out.error.contains(QString::number(status))) << out.error.toStdString();
         EXPECT_FALSE(out.has_results);
     }
     server.script("/v1/finance/search", {Response::text("<html>busy</html>")});
-    common::YahooLookupWorker worker(QStringLiteral("apple"));
+    market::YahooLookupWorker worker(QStringLiteral("apple"));
     const WorkerOutcome out = run_worker(worker);
     EXPECT_EQ(out.order, (QStringList{"error", "finished"}));
     EXPECT_FALSE(out.error.trimmed().isEmpty());
@@ -267,7 +267,7 @@ TEST_F(SearchServerTest, InvalidUtf8BodyIsStillRead)
     server.set_route("/v1/finance/search",
                      Response::text(std::string(R"({"quotes":[{"symbol":"sap","quoteType":"EQUITY","longname":"SAP )") +
                                     "\xc3\x28" + R"( SE"}]})"));
-    common::YahooLookupWorker worker(QStringLiteral("sap"));
+    market::YahooLookupWorker worker(QStringLiteral("sap"));
     const WorkerOutcome out = run_worker(worker);
     ASSERT_EQ(out.results.size(), 1);
     EXPECT_EQ(out.results[0].symbol, "SAP");
@@ -279,7 +279,7 @@ TEST_F(SearchServerTest, RedirectsStayOnTheSearchHost)
     // Same host: followed.
     server.script("/v1/finance/search", {Response{302, "text/plain", "", {{"Location", "/v1/finance/search2?q=x"}}}});
     server.set_route("/v1/finance/search2", Response{200, "application/json", FUNDS_ANSWER});
-    common::YahooLookupWorker same(QStringLiteral("qqq"));
+    market::YahooLookupWorker same(QStringLiteral("qqq"));
     const WorkerOutcome followed = run_worker(same);
     EXPECT_EQ(followed.order, (QStringList{"results", "finished"})) << followed.error.toStdString();
     EXPECT_EQ(followed.results.size(), 4);
@@ -294,7 +294,7 @@ TEST_F(SearchServerTest, RedirectsStayOnTheSearchHost)
     };
     for (const std::string& target : targets) {
         server.script("/v1/finance/search", {Response{301, "text/plain", "", {{"Location", target}}}});
-        common::YahooLookupWorker worker(QStringLiteral("qqq"));
+        market::YahooLookupWorker worker(QStringLiteral("qqq"));
         const WorkerOutcome out = run_worker(worker);
         EXPECT_EQ(out.order, (QStringList{"error", "finished"})) << target;
         EXPECT_TRUE(out.error.contains("redirect")) << out.error.toStdString();
@@ -305,7 +305,7 @@ TEST_F(SearchServerTest, RedirectsStayOnTheSearchHost)
 TEST_F(SearchServerTest, CancelAbortsARequestInFlight)
 {
     server.set_route("/v1/finance/search", Response::hang());
-    common::YahooLookupWorker worker(QStringLiteral("slow"));
+    market::YahooLookupWorker worker(QStringLiteral("slow"));
     auto flag = worker.cancel_flag();
     std::thread canceller([flag] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -237,8 +237,8 @@ TEST(SyntheticMarketRecorded, RecordedQuotesAnchorTheHistories)
     for (const std::string& file : test_support::recorded_fixture_files("quote-")) {
         const auto doc = test_support::recorded_fixture(file);
         const Json& results =
-            doc ? common::json_member(common::json_member(common::json_member(*doc, "body"), "quoteResponse"), "result")
-                : common::json_member(Json(), "result");
+            doc ? base::json_member(base::json_member(base::json_member(*doc, "body"), "quoteResponse"), "result")
+                : base::json_member(Json(), "result");
         if (!results.is_array()) {
             continue;
         }

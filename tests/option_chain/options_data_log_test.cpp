@@ -77,8 +77,8 @@ TEST_F(OptionsDataLogTest, OwnFileApartFromTheSharedLog)
 
     a->info("chain line {}", 1);
     a->debug("hidden below INFO");
-    common::get_logger("kestrava.other")->warn("shared line");
-    common::detail::reset_logging_for_tests();
+    shared::get_logger("kestrava.other")->warn("shared line");
+    shared::detail::reset_logging_for_tests();
     const QString text = QString::fromUtf8(read_text_file(log_path()));
     EXPECT_TRUE(text.contains(
         QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d INFO \[analyzer\.options_data\] chain line 1\n$)")))

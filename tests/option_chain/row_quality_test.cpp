@@ -158,12 +158,12 @@ TEST(RowQuality, DominanceBucketTexts)
 
 TEST(RowQuality, LooseReaders)
 {
-    EXPECT_FALSE(common::safe_float(Json("nan")));
-    EXPECT_FALSE(common::safe_float(Json(std::numeric_limits<double>::quiet_NaN())));
-    EXPECT_EQ(common::safe_float(Json(" 2.5 ")), 2.5);
-    EXPECT_FALSE(common::safe_float(Json("1,5")));
-    EXPECT_TRUE(std::isinf(*common::safe_float(Json("inf"))));
-    EXPECT_EQ(common::safe_float(Json(true)), 1.0);
+    EXPECT_FALSE(base::safe_float(Json("nan")));
+    EXPECT_FALSE(base::safe_float(Json(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(base::safe_float(Json(" 2.5 ")), 2.5);
+    EXPECT_FALSE(base::safe_float(Json("1,5")));
+    EXPECT_TRUE(std::isinf(*base::safe_float(Json("inf"))));
+    EXPECT_EQ(base::safe_float(Json(true)), 1.0);
     EXPECT_EQ(row_int(Json()), 0);
     EXPECT_EQ(row_int(Json(2.9)), 2);
     EXPECT_EQ(row_int(Json(-2.9)), -2);

@@ -375,15 +375,15 @@ TEST(QuoteFixtures, SearchBodiesGiveHitsWithSymbolNameExchangeAndType)
         ASSERT_TRUE(server.add_fixture(r.file));
         ScopedEnv env;
         env.set("KESTRAVA_QUOTE_BASE_URL", QByteArray::fromStdString(server.base_url()));
-        common::YahooLookupWorker worker(QStringLiteral("apple & co/x"), 6);
-        QList<common::TickerLookupResult> hits;
+        market::YahooLookupWorker worker(QStringLiteral("apple & co/x"), 6);
+        QList<market::TickerLookupResult> hits;
         QString error = QStringLiteral("no answer");
-        QObject::connect(&worker, &common::YahooLookupWorker::results_ready,
-                         [&](const QList<common::TickerLookupResult>& got) {
+        QObject::connect(&worker, &market::YahooLookupWorker::results_ready,
+                         [&](const QList<market::TickerLookupResult>& got) {
                              hits = got;
                              error.clear();
                          });
-        QObject::connect(&worker, &common::YahooLookupWorker::error, [&](const QString& e) { error = e; });
+        QObject::connect(&worker, &market::YahooLookupWorker::error, [&](const QString& e) { error = e; });
         worker.run();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 

@@ -26,12 +26,12 @@ protected:
         env.unset("VANTRELAPP_LOG_LEVEL");
         env.unset("KESTRAVA_PORTABLE_DATA");
         env.unset("VANTRELAPP_PORTABLE_DATA");
-        common::detail::reset_logging_for_tests();
+        shared::detail::reset_logging_for_tests();
         kestrava::detail::reset_app_logging_for_tests();
     }
     void TearDown() override
     {
-        common::detail::reset_logging_for_tests();
+        shared::detail::reset_logging_for_tests();
         kestrava::detail::reset_app_logging_for_tests();
     }
 
@@ -40,8 +40,8 @@ protected:
     int rotating_sinks() const
     {
         int count = 0;
-        for (const auto& sink : common::log_root::sinks()) {
-            auto* file = dynamic_cast<common::FileLogSink*>(sink.get());
+        for (const auto& sink : shared::log_root::sinks()) {
+            auto* file = dynamic_cast<shared::FileLogSink*>(sink.get());
             count += (file != nullptr && file->rotating()) ? 1 : 0;
         }
         return count;
@@ -54,17 +54,17 @@ protected:
 
 TEST_F(AppLoggingTest, EveryLoggerOfBothTwinsWritesOneRedactedFile)
 {
-    const QString path = common::setup_logging();
+    const QString path = shared::setup_logging();
     EXPECT_EQ(path, data + "/logs/vantrel_app.log");
     for (int i = 0; i < 5; ++i) {
-        common::get_logger("common.underlying_ma_chart");
+        shared::get_logger("common.underlying_ma_chart");
         kestrava::get_logger("kestrava.trade_store");
     }
     EXPECT_EQ(rotating_sinks(), 1);
-    EXPECT_EQ(common::log_root::sinks().size(), 1u);
+    EXPECT_EQ(shared::log_root::sinks().size(), 1u);
 
     kestrava::get_logger("kestrava.trade_store")->error("Failed loading Kestrava journal: path={}", "/x/j.json");
-    common::get_logger("common.underlying_ma_chart")->info("Authorization: Basic dXNlcjpwYXNz");
+    shared::get_logger("common.underlying_ma_chart")->info("Authorization: Basic dXNlcjpwYXNz");
     kestrava::get_logger("kestrava.trade_store")->debug("hidden at INFO");
 
     const QStringList lines = log_text().split('\n', Qt::SkipEmptyParts);
@@ -78,8 +78,8 @@ TEST_F(AppLoggingTest, EveryLoggerOfBothTwinsWritesOneRedactedFile)
     EXPECT_EQ(QFileInfo(data + "/logs/kestrava.log").size(), 0);
 
     // A later set-up with another level changes nothing.
-    EXPECT_EQ(common::setup_logging(spdlog::level::debug), path);
-    EXPECT_EQ(common::log_root::level(), spdlog::level::info);
+    EXPECT_EQ(shared::setup_logging(spdlog::level::debug), path);
+    EXPECT_EQ(shared::log_root::level(), spdlog::level::info);
 }
 
 TEST_F(AppLoggingTest, LevelSetting)
@@ -91,12 +91,12 @@ TEST_F(AppLoggingTest, LevelSetting)
     };
     for (const auto& [value, expected] : cases) {
         env.set("VANTRELAPP_LOG_LEVEL", value);
-        EXPECT_EQ(common::env_level(spdlog::level::info), expected) << value;
+        EXPECT_EQ(shared::env_level(spdlog::level::info), expected) << value;
     }
     env.set("VANTRELAPP_LOG_LEVEL", "warning");
-    common::setup_logging();
-    common::get_logger("upd.staged_updater")->info("not written");
-    common::get_logger("upd.staged_updater")->warn("written");
+    shared::setup_logging();
+    shared::get_logger("upd.staged_updater")->info("not written");
+    shared::get_logger("upd.staged_updater")->warn("written");
     EXPECT_FALSE(log_text().contains("not written"));
     EXPECT_TRUE(log_text().contains("WARNING [upd.staged_updater] written"));
 }
@@ -105,8 +105,8 @@ TEST_F(AppLoggingTest, LogsEntryThatIsAFileGivesOneWarningAndStderr)
 {
     write_text_file(data + "/logs", "not a folder");
     testing::internal::CaptureStderr();
-    common::setup_logging();
-    common::get_logger("kestrava.main_window")->info("to stderr password=hunter2");
+    shared::setup_logging();
+    shared::get_logger("kestrava.main_window")->info("to stderr password=hunter2");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("[app_log] Failed to create log directory ("), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;  // the warning and the record
@@ -118,7 +118,7 @@ TEST_F(AppLoggingTest, ApplicationSetupFirstAlsoRedactsItsFile)
 {
     testing::internal::CaptureStderr();
     kestrava::configure_logging();
-    common::setup_logging();
+    shared::setup_logging();
     kestrava::get_logger("kestrava.main")->info("api_key=SECRET123");
     const std::string err = testing::internal::GetCapturedStderr();
     const QString app_file = QString::fromUtf8(read_text_file(data + "/logs/kestrava.log"));
@@ -132,7 +132,7 @@ TEST_F(AppLoggingTest, ApplicationSetupFirstAlsoRedactsItsFile)
 
 TEST_F(AppLoggingTest, ExceptionReportFollowsTheMessage)
 {
-    common::setup_logging();
+    shared::setup_logging();
     auto log = kestrava::get_logger("kestrava.dual_path_store");
     try {
         try {
@@ -153,11 +153,11 @@ TEST_F(AppLoggingTest, ExceptionReportFollowsTheMessage)
 
 TEST_F(AppLoggingTest, ReopenAfterLogsFolderRemoved)
 {
-    common::setup_logging();
-    auto log = common::get_logger("common.options_data");
+    shared::setup_logging();
+    auto log = shared::get_logger("common.options_data");
     log->info("before");
     ASSERT_TRUE(QDir(data + "/logs").removeRecursively());
-    common::reopen_log_files();
+    shared::reopen_log_files();
     log->info("after");
     EXPECT_TRUE(log_text().contains("after"));
 }

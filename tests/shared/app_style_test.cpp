@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-using common::AppStyleRules;
-using common::build_app_style_sheet;
-using common::UiSettings;
+using shared::AppStyleRules;
+using shared::build_app_style_sheet;
+using shared::UiSettings;
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(AppStyle, SizesFollowTheScaleTruncated)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
-        const auto f = common::app_style_font_sizes(c.scale);
+        const auto f = shared::app_style_font_sizes(c.scale);
         EXPECT_EQ(f.base, c.base);
         EXPECT_EQ(f.small, c.small);
         EXPECT_EQ(f.title, c.title);
@@ -197,7 +197,7 @@ TEST(AppStyle, DisabledEditorsTakeTheMutedToneInEveryTheme)
     const QRegularExpression colour(QStringLiteral("^    color: (#[0-9a-f]{6});$"),
                                     QRegularExpression::MultilineOption);
     std::vector<QString> keys = {QString()};  // no theme key at all
-    for (const auto& choice : common::theme_choices()) {
+    for (const auto& choice : shared::theme_choices()) {
         keys.push_back(choice.key);
     }
     for (const bool mac : {false, true}) {
@@ -216,7 +216,7 @@ TEST(AppStyle, DisabledEditorsTakeTheMutedToneInEveryTheme)
             const auto enabled = colour.match(rule_body(sheet, "QWidget"));
             ASSERT_TRUE(disabled.hasMatch());
             ASSERT_TRUE(enabled.hasMatch());
-            EXPECT_EQ(disabled.captured(1), common::theme_palette(key).value("muted"));
+            EXPECT_EQ(disabled.captured(1), shared::theme_palette(key).value("muted"));
             EXPECT_NE(disabled.captured(1), enabled.captured(1));
             // A greyed fill too, so a disabled value does not pass for a placeholder.
             const QRegularExpression fill(QStringLiteral("background-color: (#[0-9a-f]{6});"));

@@ -32,13 +32,13 @@ protected:
                                  "VANTRELAPP_PORTABLE_DATA", "LOCALAPPDATA", "APPDATA"}) {
             env.unset(name);
         }
-        common::set_frozen_build_override(false);
+        shared::set_frozen_build_override(false);
         // Project tree: <root>/kestrava/module.cpp
         root = tmp.filePath("project");
         module = root + "/kestrava/module.cpp";
         write_text_file(module, "// module");
     }
-    void TearDown() override { common::set_frozen_build_override(std::nullopt); }
+    void TearDown() override { shared::set_frozen_build_override(std::nullopt); }
 
     QString app_data() const { return QDir(home).filePath(".local/share/Kestrava"); }
 
@@ -58,17 +58,17 @@ TEST(TruthyEnv, OnlyTheFourWordsSwitchOn)
     };
     for (const auto& [value, expected] : cases) {
         env.set("KESTRAVA_TEST_FLAG", value);
-        EXPECT_EQ(common::truthy_env("KESTRAVA_TEST_FLAG"), expected) << '"' << value << '"';
+        EXPECT_EQ(shared::truthy_env("KESTRAVA_TEST_FLAG"), expected) << '"' << value << '"';
     }
     env.unset("KESTRAVA_TEST_FLAG");
-    EXPECT_FALSE(common::truthy_env("KESTRAVA_TEST_FLAG"));
+    EXPECT_FALSE(shared::truthy_env("KESTRAVA_TEST_FLAG"));
 }
 
 TEST_F(DataPathsTest, XdgDefaultAndHomeFallbackForBothSets)
 {
     EXPECT_EQ(kestrava::data_dir(), app_data());
     EXPECT_TRUE(QFileInfo(app_data()).isDir());
-    EXPECT_EQ(common::data_dir(), QDir(home).filePath(".local/share/Vantrelisk"));
+    EXPECT_EQ(shared::data_dir(), QDir(home).filePath(".local/share/Vantrelisk"));
 
     env.set("XDG_DATA_HOME", tmp.filePath("xdg"));
     EXPECT_EQ(kestrava::data_dir(), tmp.filePath("xdg") + "/Kestrava");
@@ -118,7 +118,7 @@ TEST_F(DataPathsTest, PortableModeBesideTheShippedExecutableStoresItsFiles)
     write_text_file(program + "/kestrava", "\x7f"
                                            "ELF the executable");
     const auto& set = kestrava::app_path_set();
-    const QString folder = common::portable_data_dir(set, program);
+    const QString folder = shared::portable_data_dir(set, program);
     EXPECT_EQ(folder, program + "/kestrava_data");
     EXPECT_TRUE(QDir().mkpath(folder));
     write_file_checked(folder + "/trade_journal.json", "{}");
@@ -128,9 +128,9 @@ TEST_F(DataPathsTest, PortableModeBesideTheShippedExecutableStoresItsFiles)
     // Where the program folder already holds the legacy data folder, it is still the one used.
     const QString older = tmp.filePath("older");
     QDir().mkpath(older + "/kestrava/data");
-    EXPECT_EQ(common::portable_data_dir(set, older), older + "/kestrava/data");
+    EXPECT_EQ(shared::portable_data_dir(set, older), older + "/kestrava/data");
     // The shared set's own portable folder is "data" and never collides.
-    EXPECT_EQ(common::portable_data_dir(common::shared_path_set(), program), program + "/data");
+    EXPECT_EQ(shared::portable_data_dir(shared::shared_path_set(), program), program + "/data");
 
     // Portable mode with the program file at the project root resolves to the new folder.
     env.set("KESTRAVA_PORTABLE_DATA", "1");
@@ -148,13 +148,13 @@ TEST_F(DataPathsTest, WindowsAndMacRoots)
     const auto& set = kestrava::app_path_set();
     env.set("LOCALAPPDATA", "");
     env.set("APPDATA", "C:/Users/u/AppData/Roaming");
-    EXPECT_EQ(common::default_user_data_root(set, common::OsKind::Windows),
+    EXPECT_EQ(shared::default_user_data_root(set, shared::OsKind::Windows),
               QString("C:/Users/u/AppData/Roaming/Kestrava"));
     env.unset("APPDATA");
-    EXPECT_EQ(common::default_user_data_root(set, common::OsKind::Windows), home + "/AppData/Local/Kestrava");
+    EXPECT_EQ(shared::default_user_data_root(set, shared::OsKind::Windows), home + "/AppData/Local/Kestrava");
     env.set("LOCALAPPDATA", "L:/local");
-    EXPECT_EQ(common::default_user_data_root(set, common::OsKind::Windows), QString("L:/local/Kestrava"));
-    EXPECT_EQ(common::default_user_data_root(common::shared_path_set(), common::OsKind::MacOs),
+    EXPECT_EQ(shared::default_user_data_root(set, shared::OsKind::Windows), QString("L:/local/Kestrava"));
+    EXPECT_EQ(shared::default_user_data_root(shared::shared_path_set(), shared::OsKind::MacOs),
               home + "/Library/Application Support/Vantrelisk");
 }
 
@@ -219,10 +219,10 @@ TEST_F(DataPathsTest, ProjectRootSearchAndSharedFallback)
     // Shared set: a start folder named "common" in a tree without "analyzer" falls back to its parent.
     const QString shared_module = tmp.filePath("lib/common/mod.cpp");
     write_text_file(shared_module, "x");
-    EXPECT_EQ(common::project_root(shared_module), QFileInfo(tmp.filePath("lib")).canonicalFilePath());
+    EXPECT_EQ(shared::project_root(shared_module), QFileInfo(tmp.filePath("lib")).canonicalFilePath());
     QDir().mkpath(tmp.filePath("lib/analyzer"));
-    EXPECT_EQ(common::project_root(shared_module), QFileInfo(tmp.filePath("lib")).canonicalFilePath());
-    EXPECT_EQ(common::legacy_data_dir(shared_module), QFileInfo(tmp.filePath("lib")).canonicalFilePath() + "/data");
+    EXPECT_EQ(shared::project_root(shared_module), QFileInfo(tmp.filePath("lib")).canonicalFilePath());
+    EXPECT_EQ(shared::legacy_data_dir(shared_module), QFileInfo(tmp.filePath("lib")).canonicalFilePath() + "/data");
 }
 
 TEST_F(DataPathsTest, ProjectRootSearchClimbsPastFoldersThatDoNotExist)
@@ -242,11 +242,11 @@ TEST_F(DataPathsTest, TempDataPathCreatesItsParent)
 
 TEST_F(DataPathsTest, PackagedBuildUsesExecutableFolder)
 {
-    common::set_frozen_build_override(true);
+    shared::set_frozen_build_override(true);
     const QString exe_dir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
     EXPECT_EQ(kestrava::project_root(module), exe_dir);
     EXPECT_EQ(kestrava::legacy_data_dir(module), exe_dir + "/kestrava/data");
-    EXPECT_EQ(common::legacy_data_dir(), exe_dir + "/data");
+    EXPECT_EQ(shared::legacy_data_dir(), exe_dir + "/data");
 }
 
 TEST_F(DataPathsTest, SettingsPathCopiesFirstExistingLegacyFileOnce)
@@ -276,7 +276,7 @@ TEST_F(DataPathsTest, SettingsPathRespectsMarkerAndShareSetFolder)
     const QString target = kestrava::resolve_settings_path("ui_settings.json", module, {tmp.filePath("old.json")});
     EXPECT_FALSE(QFileInfo::exists(target));
 
-    const QString shared = common::resolve_settings_path("ui_settings.json", {}, {tmp.filePath("old.json")});
+    const QString shared = shared::resolve_settings_path("ui_settings.json", {}, {tmp.filePath("old.json")});
     EXPECT_EQ(shared, tmp.filePath("shared") + "/ui_settings.json");
     EXPECT_EQ(read_text_file(shared), QByteArray("old"));
 }

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using common::LegalDocumentContent;
+using shared::LegalDocumentContent;
 
 TEST(LegalTexts, LaunchNoticeLabel)
 {
@@ -25,7 +25,7 @@ TEST(LegalTexts, LaunchNoticeLabel)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QString html = common::app_launch_legal_notice_html(c.name);
+        const QString html = shared::app_launch_legal_notice_html(c.name);
         EXPECT_TRUE(html.contains(QString::fromLatin1(c.bold))) << html.toStdString();
         EXPECT_TRUE(html.startsWith("<p>This software is provided for research and educational use only."));
         EXPECT_TRUE(
@@ -37,29 +37,29 @@ TEST(LegalTexts, LaunchNoticeLabel)
 TEST(LegalTexts, LinksWithAndWithoutEulaNote)
 {
     ScopedSiteAddress site(TEST_SITE);
-    const QString root = common::legal_site_root();
+    const QString root = shared::legal_site_root();
     EXPECT_EQ(root, TEST_SITE);
-    const QString links = common::legal_links_html();
+    const QString links = shared::legal_links_html();
     EXPECT_EQ(links, "<p><b>Website Pages</b></p><ul><li><a href='" + root +
                          "/terms.html'>Terms of Service</a></li><li><a href='" + root +
                          "/disclaimer.html'>Trading Risk Disclaimer</a></li><li><a href='" + root +
                          "/privacy.html'>Privacy Policy</a></li></ul>"
                          "<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button below.</p>");
-    EXPECT_TRUE(common::legal_links_html(false).endsWith("</ul>"));
-    const QString login = common::login_legal_notice_html();
+    EXPECT_TRUE(shared::legal_links_html(false).endsWith("</ul>"));
+    const QString login = shared::login_legal_notice_html();
     EXPECT_TRUE(login.contains("By logging in and using Vantrelisk Lab"));
-    EXPECT_TRUE(login.contains(common::legal_links_html(false)));
+    EXPECT_TRUE(login.contains(shared::legal_links_html(false)));
 }
 
 TEST(LegalTexts, DocumentPathsBesideTheProgram)
 {
-    const QString docs = common::program_folder() + "/docs/";
-    EXPECT_EQ(common::eula_document_path(), docs + "END USER LICENSE AGREEMENT.rtf");
-    EXPECT_EQ(common::beta_test_guide_document_path(), docs + "Beta Test Guide.rtf");
-    EXPECT_EQ(common::beta_tester_agreement_document_path(), docs + "Beta Tester Agreement.rtf");
-    EXPECT_EQ(common::production_guide_document_path(), docs + "Getting Started.rtf");
-    EXPECT_EQ(common::terms_document_path(), docs + "Terms.html");
-    EXPECT_EQ(common::trading_risk_document_path(), docs + "Trading Risk.html");
+    const QString docs = shared::program_folder() + "/docs/";
+    EXPECT_EQ(shared::eula_document_path(), docs + "END USER LICENSE AGREEMENT.rtf");
+    EXPECT_EQ(shared::beta_test_guide_document_path(), docs + "Beta Test Guide.rtf");
+    EXPECT_EQ(shared::beta_tester_agreement_document_path(), docs + "Beta Tester Agreement.rtf");
+    EXPECT_EQ(shared::production_guide_document_path(), docs + "Getting Started.rtf");
+    EXPECT_EQ(shared::terms_document_path(), docs + "Terms.html");
+    EXPECT_EQ(shared::trading_risk_document_path(), docs + "Trading Risk.html");
     EXPECT_TRUE(QDir::isAbsolutePath(docs));
 }
 
@@ -75,43 +75,43 @@ TEST(LegalTexts, LoadDocumentKinds)
     const QString bad_html = dir.filePath("bad.html");
     write_file_checked(bad_html, "<p>\xE9</p>");
 
-    auto doc = common::load_legal_document(html);
+    auto doc = shared::load_legal_document(html);
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Html);
     EXPECT_EQ(doc.text, QString::fromUtf8("<p>Caf\xC3\xA9</p>"));
 
-    doc = common::load_legal_document(htm);
+    doc = shared::load_legal_document(htm);
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::PlainText);
     EXPECT_EQ(doc.text, "Hello\nWorld");
 
-    doc = common::load_legal_document(rtf);
+    doc = shared::load_legal_document(rtf);
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::PlainText);
     EXPECT_EQ(doc.text, QString::fromUtf8("Caf\xC3\xA9 \xE2\x80\x9Cok\xE2\x80\x9D\nline\nend"));
 
-    doc = common::load_legal_document(bad_html);
+    doc = shared::load_legal_document(bad_html);
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
     EXPECT_TRUE(doc.text.startsWith("Could not load document.\n\n"));
     EXPECT_GT(doc.text.size(), QString("Could not load document.\n\n").size());
 
-    doc = common::load_legal_document(dir.filePath("missing & gone.rtf"));
+    doc = shared::load_legal_document(dir.filePath("missing & gone.rtf"));
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::NotFound);
     EXPECT_EQ(doc.text, "<p><b>Document file not found.</b></p><p>" +
                             QDir::toNativeSeparators(dir.filePath("missing &amp; gone.rtf")) + "</p>");
 
-    doc = common::load_legal_document(dir.path());  // a folder at the path
+    doc = shared::load_legal_document(dir.path());  // a folder at the path
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
 
     write_file_checked(rtf, "\\u9999999?");
-    doc = common::load_legal_document(rtf);
+    doc = shared::load_legal_document(rtf);
     EXPECT_EQ(doc.kind, LegalDocumentContent::Kind::Failed);
 }
 
 TEST(LegalTexts, NoSiteAddressLeavesTheWebsitePagesOut)
 {
     ScopedSiteAddress none("");
-    EXPECT_EQ(common::legal_links_html(),
+    EXPECT_EQ(shared::legal_links_html(),
               "<p><b>End User License Agreement (EULA)</b>: use the Open EULA Reader button below.</p>");
-    EXPECT_EQ(common::legal_links_html(false), "");
-    for (const QString& html : {common::login_legal_notice_html(), common::app_launch_legal_notice_html("Kestrava")}) {
+    EXPECT_EQ(shared::legal_links_html(false), "");
+    for (const QString& html : {shared::login_legal_notice_html(), shared::app_launch_legal_notice_html("Kestrava")}) {
         EXPECT_FALSE(html.contains("href")) << html.toStdString();
         EXPECT_FALSE(html.contains("Website Pages")) << html.toStdString();
         EXPECT_TRUE(

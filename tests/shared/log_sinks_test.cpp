@@ -20,11 +20,11 @@ TEST(LogSinks, LineFormatWithAndWithoutMillis)
     QTemporaryDir tmp;
     const QString path = tmp.filePath("plain.log");
     {
-        auto sink = std::make_shared<common::FileLogSink>(path, common::LogLineFormat{false, true});
+        auto sink = std::make_shared<shared::FileLogSink>(path, shared::LogLineFormat{false, true});
         auto log = logger_on(sink);
         log->warn("Disk {} nearly full", "C:");
         log->info("token=abc123&x=1");
-        auto milli = std::make_shared<common::FileLogSink>(path, common::LogLineFormat{true, false});
+        auto milli = std::make_shared<shared::FileLogSink>(path, shared::LogLineFormat{true, false});
         logger_on(milli)->error("plain token=abc");
     }
     const QStringList lines = QString::fromUtf8(read_text_file(path)).split('\n');
@@ -47,7 +47,7 @@ TEST(LogSinks, RotatesAtTwoMillionBytesKeepingFiveBackups)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("vantrel_app.log");
-    auto sink = std::make_shared<common::FileLogSink>(path, common::LogLineFormat{false, false}, 2'000'000, 5);
+    auto sink = std::make_shared<shared::FileLogSink>(path, shared::LogLineFormat{false, false}, 2'000'000, 5);
     auto log = logger_on(sink);
     // Every line is exactly 1000 bytes with its line feed.
     const std::string prefix_sample = "2025-01-01 00:00:00 INFO [upd.update_manager] ";
@@ -82,7 +82,7 @@ TEST(LogSinks, OversizedRecordLandsWholeInFreshFile)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("small.log");
-    auto sink = std::make_shared<common::FileLogSink>(path, common::LogLineFormat{false, false}, 100, 5);
+    auto sink = std::make_shared<shared::FileLogSink>(path, shared::LogLineFormat{false, false}, 100, 5);
     auto log = logger_on(sink);
     log->info(std::string(300, 'a'));
     EXPECT_FALSE(QFileInfo::exists(path + ".1"));  // an empty file never rolls over
@@ -96,11 +96,11 @@ TEST(LogSinks, ReopenAfterFolderRemoval)
     QTemporaryDir tmp;
     const QString path = tmp.filePath("logs/app.log");
     QDir().mkpath(tmp.filePath("logs"));
-    auto sink = std::make_shared<common::FileLogSink>(path, common::LogLineFormat{}, 2'000'000, 5);
+    auto sink = std::make_shared<shared::FileLogSink>(path, shared::LogLineFormat{}, 2'000'000, 5);
     auto log = logger_on(sink);
     log->info("before");
     ASSERT_TRUE(QDir(tmp.filePath("logs")).removeRecursively());
-    common::reopen_all_log_files();
+    shared::reopen_all_log_files();
     log->info("after");
     const QByteArray text = read_text_file(path);
     EXPECT_TRUE(text.contains("after"));

@@ -20,9 +20,9 @@ TEST(SiteAddress, PagesExistOnlyUnderAConfiguredSite)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.root.toStdString());
         ScopedSiteAddress site(c.root);
-        EXPECT_EQ(common::site_address_configured(), c.configured);
-        EXPECT_EQ(common::site_root(), c.root.trimmed());
-        EXPECT_EQ(common::site_page_url("features.html"), c.features);
+        EXPECT_EQ(shared::site_address_configured(), c.configured);
+        EXPECT_EQ(shared::site_root(), c.root.trimmed());
+        EXPECT_EQ(shared::site_page_url("features.html"), c.features);
     }
 }
 
@@ -31,5 +31,5 @@ TEST(SiteAddress, WithoutAnOverrideTheBuildsAddressHolds)
     {
         ScopedSiteAddress site("https://other.example.test");
     }
-    EXPECT_EQ(common::site_root(), QString::fromUtf8(KESTRAVA_BUILD_SITE_URL));
+    EXPECT_EQ(shared::site_root(), QString::fromUtf8(KESTRAVA_BUILD_SITE_URL));
 }

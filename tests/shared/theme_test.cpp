@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using common::is_dark_theme;
-using common::theme_palette;
+using shared::is_dark_theme;
+using shared::theme_palette;
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(ThemePalette, EveryPaletteHasTheSeventeenRolesInOrder)
                                   "row_up_bg",
                                   "row_down_bg",
                                   "row_highlight_text"};
-    for (const auto& choice : common::theme_choices()) {
+    for (const auto& choice : shared::theme_choices()) {
         SCOPED_TRACE(choice.key.toStdString());
         const auto p = theme_palette(choice.key);
         EXPECT_EQ(p.roles(), expected);
@@ -97,7 +97,7 @@ TEST(ThemePalette, ReturnedMapIsACopy)
 TEST(ThemePalette, ChoicesInDialogOrder)
 {
     QStringList labels;
-    for (const auto& c : common::theme_choices()) {
+    for (const auto& c : shared::theme_choices()) {
         labels << c.label;
     }
     EXPECT_EQ(labels, QStringList({"News Paper", "Dark Slate", "Dark Graphite", "Dark Forest", "Light Day",

@@ -13,13 +13,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-using common::UiSettings;
-using common::UiSettingsFile;
+using shared::UiSettings;
+using shared::UiSettingsFile;
 
 namespace {
 
-const common::UiSettingsFileOptions APP{true, true};
-const common::UiSettingsFileOptions SHARED{false, false};
+const shared::UiSettingsFileOptions APP{true, true};
+const shared::UiSettingsFileOptions SHARED{false, false};
 
 // Lowers the process's file size limit for the scope, turning larger writes into errors.
 class FileSizeLimit {
@@ -213,7 +213,7 @@ TEST_F(UiSettingsFileTest, SharedSaveNeedsAnExistingFolder)
 
 TEST_F(UiSettingsFileTest, OnboardingState)
 {
-    EXPECT_EQ(shared().load_onboarding_state(), common::OnboardingState{});
+    EXPECT_EQ(shared().load_onboarding_state(), shared::OnboardingState{});
     write_file_checked(path(),
                        "{\"onboarding\": {\"tutorial_seen_once\": \"no\", \"experience_level\": \"  Brand_New \"}}");
     auto s = shared().load_onboarding_state();

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-using common::AdaptiveGeometryArgs;
-using common::bounded_window_origin;
-using common::bounded_window_size;
-using common::WindowOrigin;
-using common::WindowSize;
+using shared::AdaptiveGeometryArgs;
+using shared::bounded_window_origin;
+using shared::bounded_window_size;
+using shared::WindowOrigin;
+using shared::WindowSize;
 
 TEST(WindowGeometry, BoundedSizeTable)
 {
     struct Case {
         const char* name;
-        common::BoundedSizeArgs args;
+        shared::BoundedSizeArgs args;
         WindowSize expected;
     };
     const Case cases[] = {
@@ -34,7 +34,7 @@ TEST(WindowGeometry, BoundedOriginTable)
 {
     struct Case {
         const char* name;
-        common::BoundedOriginArgs args;
+        shared::BoundedOriginArgs args;
         WindowOrigin expected;
     };
     const Case cases[] = {
@@ -62,11 +62,11 @@ TEST(WindowGeometry, AdaptiveGeometry)
         a.available_height = 600;
         return a;
     };
-    EXPECT_EQ(common::adaptive_window_geometry(args(1.0)), (WindowSize{600, 500, 400, 300}));
-    EXPECT_EQ(common::adaptive_window_geometry(args(1.5)), (WindowSize{768, 570, 576, 408}));
-    EXPECT_EQ(common::adaptive_window_geometry(args(0.0)), (WindowSize{600, 500, 400, 300}));
-    EXPECT_EQ(common::adaptive_window_geometry(args(std::nullopt)), (WindowSize{600, 500, 400, 300}));
-    EXPECT_EQ(common::adaptive_window_geometry(args(-1.0)), (WindowSize{60, 50, 40, 30}));
+    EXPECT_EQ(shared::adaptive_window_geometry(args(1.0)), (WindowSize{600, 500, 400, 300}));
+    EXPECT_EQ(shared::adaptive_window_geometry(args(1.5)), (WindowSize{768, 570, 576, 408}));
+    EXPECT_EQ(shared::adaptive_window_geometry(args(0.0)), (WindowSize{600, 500, 400, 300}));
+    EXPECT_EQ(shared::adaptive_window_geometry(args(std::nullopt)), (WindowSize{600, 500, 400, 300}));
+    EXPECT_EQ(shared::adaptive_window_geometry(args(-1.0)), (WindowSize{60, 50, 40, 30}));
 }
 
 TEST(WindowGeometry, EnableSwitch)
@@ -81,16 +81,16 @@ TEST(WindowGeometry, EnableSwitch)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.value_or("<unset>").toStdString());
-        EXPECT_EQ(common::window_guard_enabled_value(c.value), c.enabled);
+        EXPECT_EQ(shared::window_guard_enabled_value(c.value), c.enabled);
     }
 }
 
 TEST(WindowGeometry, WaylandTest)
 {
-    EXPECT_TRUE(common::is_wayland_session_for("Wayland ", "", QString("xcb")));
-    EXPECT_TRUE(common::is_wayland_session_for("x11", "wayland-0", QString("xcb")));
-    EXPECT_TRUE(common::is_wayland_session_for("", "", QString("wayland-egl")));
-    EXPECT_FALSE(common::is_wayland_session_for("", "", QString("xcb")));
-    EXPECT_FALSE(common::is_wayland_session_for("", "", QString("windows")));
-    EXPECT_FALSE(common::is_wayland_session_for("", "  ", std::nullopt));
+    EXPECT_TRUE(shared::is_wayland_session_for("Wayland ", "", QString("xcb")));
+    EXPECT_TRUE(shared::is_wayland_session_for("x11", "wayland-0", QString("xcb")));
+    EXPECT_TRUE(shared::is_wayland_session_for("", "", QString("wayland-egl")));
+    EXPECT_FALSE(shared::is_wayland_session_for("", "", QString("xcb")));
+    EXPECT_FALSE(shared::is_wayland_session_for("", "", QString("windows")));
+    EXPECT_FALSE(shared::is_wayland_session_for("", "  ", std::nullopt));
 }

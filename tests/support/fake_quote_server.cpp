@@ -87,7 +87,7 @@ std::string cookie_value(const std::string& header, const std::string& name)
 
 std::string FakeQuoteServer::Request::header(const std::string& name) const
 {
-    const std::string wanted = common::to_lower_ascii(name);
+    const std::string wanted = base::to_lower_ascii(name);
     for (const auto& [k, v] : headers) {
         if (k == wanted) {
             return v;
@@ -288,7 +288,7 @@ void FakeQuoteServer::serve_connection(int fd)
         if (colon != std::string::npos) {
             std::string value = line.substr(colon + 1);
             value.erase(0, value.find_first_not_of(' '));
-            req.headers.emplace_back(common::to_lower_ascii(line.substr(0, colon)), value);
+            req.headers.emplace_back(base::to_lower_ascii(line.substr(0, colon)), value);
         }
         pos = end + 2;
     }

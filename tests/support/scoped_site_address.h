@@ -4,10 +4,10 @@
 
 class ScopedSiteAddress {
 public:
-    explicit ScopedSiteAddress(const QString& root) { common::set_site_root_for_tests(root); }
+    explicit ScopedSiteAddress(const QString& root) { shared::set_site_root_for_tests(root); }
     ScopedSiteAddress(const ScopedSiteAddress&) = delete;
     ScopedSiteAddress& operator=(const ScopedSiteAddress&) = delete;
-    ~ScopedSiteAddress() { common::set_site_root_for_tests(std::nullopt); }
+    ~ScopedSiteAddress() { shared::set_site_root_for_tests(std::nullopt); }
 };
 
 inline const QString TEST_SITE = QStringLiteral("https://site.example.test");

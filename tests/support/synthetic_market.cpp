@@ -70,9 +70,9 @@ std::optional<double> number_of(const Json* value)
         return std::nullopt;
     }
     if (const Json* raw = member(*value, "raw")) {
-        return common::safe_float(*raw);
+        return base::safe_float(*raw);
     }
-    return common::safe_float(*value);
+    return base::safe_float(*value);
 }
 
 // A quote block's anchor: its price on the exchange day of its market time.

@@ -125,18 +125,18 @@ const char* const kJournalText = R"({
 
 TEST(JournalText, RecordsAreWrittenInTheFileLayout)
 {
-    EXPECT_EQ(common::dump_json_file_text(journal_of(sample_trade())), kJournalText);
+    EXPECT_EQ(base::dump_json_file_text(journal_of(sample_trade())), kJournalText);
 }
 
 TEST(JournalText, ReadAndWrittenAgainByteForByte)
 {
-    const Json doc = common::parse_json_text(kJournalText);
+    const Json doc = base::parse_json_text(kJournalText);
     Json trades = Json::array();
     for (const Json& item : doc["trades"]) {
         trades.push_back(TradeRecord::from_dict(item).to_dict());
     }
     const Json again{{"version", doc["version"]}, {"updated_at", doc["updated_at"]}, {"trades", trades}};
-    EXPECT_EQ(common::dump_json_file_text(again), kJournalText);
+    EXPECT_EQ(base::dump_json_file_text(again), kJournalText);
 
     const TradeRecord read = TradeRecord::from_dict(doc["trades"][0]);
     EXPECT_EQ(read.company_name, QString::fromUtf8("Nestl\xC3\xA9 S.A. \xE2\x80\x93 Z\xC3\xBCrich"));

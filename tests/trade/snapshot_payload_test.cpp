@@ -70,7 +70,7 @@ TEST(SnapshotPayload, NumberReaders)
         {"-7.9", -7.9, -7},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(common::safe_float(c.value), c.f) << c.value.dump();
+        EXPECT_EQ(base::safe_float(c.value), c.f) << c.value.dump();
         EXPECT_EQ(snapshot_int(c.value), c.i) << c.value.dump();
     }
     EXPECT_EQ(snapshot_whole(Json(2.7), "q"), 2);

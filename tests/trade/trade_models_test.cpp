@@ -134,7 +134,7 @@ TEST_F(TradeModelsTest, TradeReadingRules)
     ASSERT_EQ(t.journal_entries.size(), 1u);
     EXPECT_EQ(t.journal_entries[0].kind, "stock_transaction");
     EXPECT_EQ(t.journal_entries[0].note, "bought");
-    EXPECT_EQ(common::dump_json_canonical(t.live_snapshot), R"({"a":"b","spot_price":101.5})");
+    EXPECT_EQ(base::dump_json_canonical(t.live_snapshot), R"({"a":"b","spot_price":101.5})");
     // A key that is no field (a newer version's) is carried through and written back.
     EXPECT_EQ(t.to_dict()["unknown_key"], "dropped");
 
@@ -203,7 +203,7 @@ TEST_F(TradeModelsTest, DictFormKeepsFieldOrderAndRoundTrips)
         "stock_exit_price", "fees",           "option_legs",         "journal_entries"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(
-        common::dump_json_canonical(d["option_legs"][0]),
+        base::dump_json_canonical(d["option_legs"][0]),
         R"({"contracts":2,"entry_price":1.25,"exit_price":null,"expiration":"2025-03-21","right":"put","side":"sell","strike":95.5})");
     EXPECT_EQ(d["option_legs"][0].begin().key(), "side");
     EXPECT_EQ(d["journal_entries"][0].begin().key(), "entry_id");
@@ -212,7 +212,7 @@ TEST_F(TradeModelsTest, DictFormKeepsFieldOrderAndRoundTrips)
 
     const TradeRecord again = TradeRecord::from_dict(d);
     EXPECT_EQ(again, t);
-    EXPECT_EQ(common::dump_json_file_text(again.to_dict()), common::dump_json_file_text(d));
+    EXPECT_EQ(base::dump_json_file_text(again.to_dict()), base::dump_json_file_text(d));
 }
 
 TEST(TradeStatus, NormalizeStatus)

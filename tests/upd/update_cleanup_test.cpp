@@ -100,9 +100,9 @@ TEST(UpdateCleanup, ArchiveSweepTakesOnlyOurOwnPackageFiles)
 
 TEST(UpdateCleanup, ArchiveSweepOfTheProgramFolderOnlyInThePackagedBuild)
 {
-    common::set_frozen_build_override(false);
+    shared::set_frozen_build_override(false);
     const upd::ArchiveSweepResult r = upd::cleanup_local_update_archives();
-    common::set_frozen_build_override(std::nullopt);
+    shared::set_frozen_build_override(std::nullopt);
     EXPECT_EQ(r.removed, 0);
     EXPECT_EQ(r.failed, 0);
 }

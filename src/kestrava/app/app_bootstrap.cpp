@@ -30,21 +30,21 @@ void set_when_absent(const char* name, const QString& value)
 
 QString bootstrap_runtime_paths(const QString& module_file)
 {
-    const QString shared_root = qEnvironmentVariable(common::APP_DATA_DIR_ENV).trimmed();
+    const QString shared_root = qEnvironmentVariable(shared::APP_DATA_DIR_ENV).trimmed();
     if (!shared_root.isEmpty() && is_blank(APP_DATA_DIR_ENV)) {
         qputenv(APP_DATA_DIR_ENV, QFile::encodeName(shared_root));
     }
-    const QString shared_portable = qEnvironmentVariable(common::PORTABLE_DATA_ENV).trimmed();
+    const QString shared_portable = qEnvironmentVariable(shared::PORTABLE_DATA_ENV).trimmed();
     if (!shared_portable.isEmpty() && is_blank(PORTABLE_DATA_ENV)) {
         qputenv(PORTABLE_DATA_ENV, shared_portable.toUtf8());
     }
 
     const QString root = data_dir(module_file);
     set_when_absent(APP_DATA_DIR_ENV, root);
-    set_when_absent(common::APP_DATA_DIR_ENV, root);
+    set_when_absent(shared::APP_DATA_DIR_ENV, root);
     const QString portable = qEnvironmentVariable(PORTABLE_DATA_ENV).trimmed();
     if (!portable.isEmpty()) {
-        set_when_absent(common::PORTABLE_DATA_ENV, portable);
+        set_when_absent(shared::PORTABLE_DATA_ENV, portable);
     }
     return root;
 }
@@ -56,18 +56,18 @@ QString bootstrap_log_path()
         const QString configured = qEnvironmentVariable(APP_DATA_DIR_ENV).trimmed();
         // Without the variable: the per-user data folder of this platform (on Windows the
         // LOCALAPPDATA rule). The portable switch is not consulted.
-        base = configured.isEmpty() ? common::default_user_data_root(app_path_set()) : common::expand_user(configured);
+        base = configured.isEmpty() ? shared::default_user_data_root(app_path_set()) : shared::expand_user(configured);
     } catch (...) {
         return temp_data_path(QStringLiteral("logs/") + QString::fromLatin1(BOOTSTRAP_ERROR_LOG_NAME));
     }
-    return common::join_path(common::join_path(base, QStringLiteral("logs")),
+    return shared::join_path(shared::join_path(base, QStringLiteral("logs")),
                              QString::fromLatin1(BOOTSTRAP_ERROR_LOG_NAME));
 }
 
 QString startup_failure_message(const std::exception_ptr& error, const QString& log_path)
 {
-    const QString failure = QString::fromStdString(common::exception_type_name(error)) + QStringLiteral(": ") +
-                            QString::fromStdString(common::exception_message(error));
+    const QString failure = QString::fromStdString(base::exception_type_name(error)) + QStringLiteral(": ") +
+                            QString::fromStdString(base::exception_message(error));
     return QStringLiteral("Kestrava failed during startup.\n\n") + failure +
            QStringLiteral("\n\nDetails were written to:\n") + log_path;
 }
@@ -75,7 +75,7 @@ QString startup_failure_message(const std::exception_ptr& error, const QString& 
 void report_bootstrap_failure(const std::exception_ptr& error)
 {
     try {
-        std::string report = common::exception_trace_text(error);
+        std::string report = base::exception_trace_text(error);
         const QString log_path = bootstrap_log_path();
         try {
             QDir().mkpath(QFileInfo(log_path).absolutePath());

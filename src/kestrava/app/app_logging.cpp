@@ -30,7 +30,7 @@ void log_through_hooks(const std::exception_ptr& error)
     }
     for (const auto& logger : loggers) {
         try {
-            common::log_exception(logger, "Unhandled exception", error);
+            shared::log_exception(logger, "Unhandled exception", error);
             logger->flush();
         } catch (...) {
             // Logging must not stop the report, which still goes to standard error after this.
@@ -41,7 +41,7 @@ void log_through_hooks(const std::exception_ptr& error)
 
 void write_report_to_stderr(const std::exception_ptr& error)
 {
-    const std::string text = common::exception_trace_text(error) + "\n";
+    const std::string text = base::exception_trace_text(error) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
@@ -67,33 +67,33 @@ void configure_logging()
     if (g_configured.load()) {
         return;
     }
-    const QString folder = common::join_path(data_dir(QStringLiteral(__FILE__)), QStringLiteral("logs"));
+    const QString folder = shared::join_path(data_dir(QStringLiteral(__FILE__)), QStringLiteral("logs"));
     QDir().mkpath(folder);
-    const QString path = common::join_path(folder, QString::fromLatin1(APP_SETUP_LOG_FILE_NAME));
+    const QString path = shared::join_path(folder, QString::fromLatin1(APP_SETUP_LOG_FILE_NAME));
 
     // Redacted like the shared log: no file of ours holds a secret in the clear.
-    const common::LogLineFormat format{true, true};
+    const shared::LogLineFormat format{true, true};
     std::vector<spdlog::sink_ptr> made;
-    made.push_back(std::make_shared<common::StderrLogSink>(format));
+    made.push_back(std::make_shared<shared::StderrLogSink>(format));
     try {
-        made.push_back(std::make_shared<common::FileLogSink>(path, format));
+        made.push_back(std::make_shared<shared::FileLogSink>(path, format));
     } catch (const std::exception& e) {
         // Without the file the standard-error sink remains.
         std::fprintf(stderr, "Kestrava log file %s could not be opened: %s\n", path.toStdString().c_str(), e.what());
     }
-    if (common::log_root::sinks().empty()) {
+    if (shared::log_root::sinks().empty()) {
         for (auto& sink : made) {
             sink->set_level(spdlog::level::trace);
-            common::log_root::add_sink(sink);
+            shared::log_root::add_sink(sink);
         }
-        common::log_root::set_level(spdlog::level::info);
+        shared::log_root::set_level(spdlog::level::info);
     }
     g_configured = true;
 }
 
 std::shared_ptr<spdlog::logger> get_logger(const std::string& name)
 {
-    auto logger = common::get_logger(name);  // the shared set-up first
+    auto logger = shared::get_logger(name);  // the shared set-up first
     if (!g_configured.load()) {
         configure_logging();
     }

@@ -33,7 +33,7 @@ void install_unhandled_exception_log(std::shared_ptr<spdlog::logger> logger = nu
 // installed hook logger and writes its report to standard error. The caller then exits with 1.
 void report_unhandled_exception(std::exception_ptr error);
 
-using common::log_exception;
+using shared::log_exception;
 
 namespace detail {
 // Tests only: forget the application set-up and the installed hook loggers.

@@ -5,9 +5,9 @@
 
 namespace kestrava {
 
-using common::LEGACY_MIGRATION_DISABLED_MARKER;
+using shared::LEGACY_MIGRATION_DISABLED_MARKER;
 
-const common::DataPathSet& app_path_set();
+const shared::DataPathSet& app_path_set();
 
 QString data_dir(const QString& module_file = {});
 QString data_path(const QString& filename, const QString& module_file = {});

@@ -173,7 +173,7 @@ AppResetReport reset_app_data()
         }
     }
     // Open log files would otherwise go on writing into the removed logs folder.
-    common::reopen_log_files();
+    shared::reopen_log_files();
 
     const QString marker = disable_legacy_migration();
     if (QFileInfo(marker).isFile()) {

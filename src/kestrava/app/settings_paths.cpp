@@ -6,7 +6,7 @@ namespace kestrava {
 
 QString resolve_settings_path(const QString& filename, const QString& module_file, const QStringList& legacy_paths)
 {
-    return common::resolve_settings_path(app_path_set(), filename, module_file, legacy_paths);
+    return shared::resolve_settings_path(app_path_set(), filename, module_file, legacy_paths);
 }
 
 }  // namespace kestrava

@@ -26,9 +26,9 @@ QString ui_settings_path()
     return *path;
 }
 
-common::UiSettingsFile ui_settings_file()
+shared::UiSettingsFile ui_settings_file()
 {
-    return common::UiSettingsFile(ui_settings_path(), {true, true});
+    return shared::UiSettingsFile(ui_settings_path(), {true, true});
 }
 
 namespace detail {

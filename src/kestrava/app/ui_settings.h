@@ -6,12 +6,12 @@
 
 namespace kestrava {
 
-using common::ui_theme_keys;
-using common::UiSettings;
+using shared::ui_theme_keys;
+using shared::UiSettings;
 
 // Fixed on first use; not resolved again during the process (not even after an app-data reset).
 QString ui_settings_path();
-common::UiSettingsFile ui_settings_file();
+shared::UiSettingsFile ui_settings_file();
 
 // Writes {"ui": defaults} when no file exists; true when the file was created.
 bool ensure_ui_settings_exists();

@@ -26,13 +26,13 @@ bool chain_value_present(const Json& value)
 
 QString chain_cell_text(const Json& value)
 {
-    return chain_value_present(value) ? common::json_to_text(value) : QString();
+    return chain_value_present(value) ? base::json_to_text(value) : QString();
 }
 
 QString chain_column_text(std::string_view key, const Json& value)
 {
     if (key == "impliedVolatility") {
-        const auto number = common::json_to_float(value);  // NaN stays present and shows "nan"
+        const auto number = base::json_to_float(value);  // NaN stays present and shows "nan"
         if (number && option_chain::is_missing_volatility(number)) {
             return QString();
         }
@@ -49,14 +49,14 @@ QString chain_column_text(std::string_view key, const Json& value)
 
 Json chain_contract_for_row(const Json& row, const QString& expiration, const QString& right)
 {
-    const Json& last = common::json_member(row, "lastPrice");
-    const Json& ask = common::json_member(row, "ask");
+    const Json& last = base::json_member(row, "lastPrice");
+    const Json& ask = base::json_member(row, "ask");
     const Json& entry = chain_value_present(last)  ? last
                         : chain_value_present(ask) ? ask
-                                                   : common::json_member(row, "bid");
+                                                   : base::json_member(row, "bid");
     return Json{{"expiration", expiration.trimmed().toStdString()},
                 {"right", right.trimmed().toLower().toStdString()},
-                {"strike", common::json_member(row, "strike")},
+                {"strike", base::json_member(row, "strike")},
                 {"entry_price", entry}};
 }
 

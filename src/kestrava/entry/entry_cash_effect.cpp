@@ -44,7 +44,7 @@ int contracts_per_set(const std::vector<OptionLegRecord>& legs)
 
 QString fmt_money(double value)
 {
-    return QStringLiteral("$") + QString::fromStdString(common::format_thousands(value, 2));
+    return QStringLiteral("$") + QString::fromStdString(base::format_thousands(value, 2));
 }
 
 QString fmt_debit_credit(std::optional<double> value)

@@ -18,7 +18,7 @@ void start_market_lookup(QObject* receiver, const QString& symbol, LookupFinishe
     if (!lookup) {
         lookup = [](const QString& s) { return lookup_symbol_context(s); };
     }
-    common::run_in_pool(
+    base::run_in_pool(
         receiver, [sym, lookup = std::move(lookup)] { return lookup(sym); },
         [sym, finished = std::move(finished)](const SymbolLookupResult& result) {
             if (finished) {

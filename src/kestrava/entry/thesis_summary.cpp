@@ -20,23 +20,23 @@ QString fixed2(double value)
 
 bool is_missing(const Json& value)
 {
-    return common::is_empty_value(value);
+    return base::is_empty_value(value);
 }
 
 QString payload_text(const Json& payload, const char* key, const QString& fallback)
 {
-    const Json& value = common::json_member(payload, key);
-    return is_missing(value) ? fallback : common::json_to_text(value).trimmed();
+    const Json& value = base::json_member(payload, key);
+    return is_missing(value) ? fallback : base::json_to_text(value).trimmed();
 }
 
 // A real the form can hold; none for missing or unreadable values.
 std::optional<double> payload_real(const Json& payload, const char* key)
 {
-    const Json& value = common::json_member(payload, key);
+    const Json& value = base::json_member(payload, key);
     if (is_missing(value)) {
         return std::nullopt;
     }
-    const auto number = common::json_to_float(value);
+    const auto number = base::json_to_float(value);
     if (!number || std::isnan(*number)) {
         return std::nullopt;
     }
@@ -144,10 +144,10 @@ ThesisFields thesis_fields_from_payload(const Json& payload)
     mode.replace(QLatin1Char(' '), QLatin1Char('_'));
     f.timeline_mode = mode;
     f.note = payload_text(payload, "note", QString());
-    const Json& tags = common::json_member(payload, "tags");
+    const Json& tags = base::json_member(payload, "tags");
     if (tags.is_array()) {
         for (const Json& tag : tags) {
-            const QString key = common::json_to_text(tag).trimmed();
+            const QString key = base::json_to_text(tag).trimmed();
             if (!key.isEmpty() && !f.tags.contains(key)) {
                 f.tags << key;
             }

@@ -29,7 +29,7 @@ QString HomeMetrics::win_rate_text() const
         return QStringLiteral("-");
     }
     const double rate = static_cast<double>(wins) / static_cast<double>(realized_values.size()) * 100.0;
-    return QString::fromStdString(common::format_fixed(rate, 0)) + QLatin1Char('%');
+    return QString::fromStdString(base::format_fixed(rate, 0)) + QLatin1Char('%');
 }
 
 std::array<HomeMetricCard, 4> HomeMetrics::cards() const
@@ -87,7 +87,7 @@ QString fmt_home_money(std::optional<double> value)
     }
     const char* sign = *value >= 0.0 ? "+" : "-";
     // printf rounding of the exact binary value: 0.5 ties go to the even whole dollar.
-    const std::string digits = common::with_thousands(common::format_fixed(std::fabs(*value), 0));
+    const std::string digits = base::with_thousands(base::format_fixed(std::fabs(*value), 0));
     return QString::fromStdString(fmt::format("{}${}", sign, digits));
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 double number_or_zero(const Json& payload, const char* key)
 {
-    return common::safe_float(common::json_member(payload, key)).value_or(0.0);
+    return base::safe_float(base::json_member(payload, key)).value_or(0.0);
 }
 
 void append_entry(TradeRecord& trade, const QString& kind, const QString& title, const QString& note,
@@ -30,7 +30,7 @@ void append_entry(TradeRecord& trade, const QString& kind, const QString& title,
 
 void apply_stock_transaction(TradeRecord& trade, const Json& payload)
 {
-    const Json& action_value = common::json_member(payload, "action");
+    const Json& action_value = base::json_member(payload, "action");
     QString action = action_value.is_string() ? QString::fromStdString(action_value.get<std::string>()) : QString();
     if (action.isEmpty()) {
         action = QStringLiteral("buy");
@@ -75,11 +75,11 @@ void apply_stock_transaction(TradeRecord& trade, const Json& payload)
     trade.live_snapshot = Json::object();
 
     Json entry_payload = payload.is_object() ? payload : Json::object();
-    entry_payload["realized_pl"] = common::json_or_null(projection.realized);
+    entry_payload["realized_pl"] = base::json_or_null(projection.realized);
     entry_payload["position_after"] = new_size <= 1e-06 ? 0.0 : new_signed;
     const QString title = journal_title_case(action) + QLatin1Char(' ') + general_number(shares) +
                           QStringLiteral(" shares @ ") + general_number(price);
-    const Json& note = common::json_member(payload, "note");
+    const Json& note = base::json_member(payload, "note");
     append_entry(trade, QStringLiteral("stock_transaction"), title,
                  note.is_string() ? QString::fromStdString(note.get<std::string>()) : QString(), entry_payload);
 }

@@ -21,19 +21,19 @@ QString qs(const std::string& text)
 // Two decimals of |x| with thousands separators.
 QString money_form(double value)
 {
-    return qs(common::format_thousands(std::fabs(value), 2));
+    return qs(base::format_thousands(std::fabs(value), 2));
 }
 
 const Json& member(const Json& mapping, const char* key)
 {
-    return common::json_member(mapping, key);
+    return base::json_member(mapping, key);
 }
 
 // The first key of `mapping` that reads as a number.
 std::optional<double> first_number(const Json& mapping, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
-        if (const auto value = common::safe_float(member(mapping, key))) {
+        if (const auto value = base::safe_float(member(mapping, key))) {
             return value;
         }
     }
@@ -42,11 +42,11 @@ std::optional<double> first_number(const Json& mapping, std::initializer_list<co
 
 QString percent_text(const Json& value, bool plus)
 {
-    const auto x = common::safe_float(value);
+    const auto x = base::safe_float(value);
     if (!x) {
         return MISSING_TEXT;
     }
-    QString digits = qs(common::format_fixed(*x, 2));
+    QString digits = qs(base::format_fixed(*x, 2));
     if (plus && !digits.startsWith(QLatin1Char('-'))) {
         digits.prepend(QLatin1Char('+'));
     }
@@ -58,7 +58,7 @@ QString stored_text(const Json& value)
     if (value.is_null()) {
         return QString();
     }
-    return common::json_to_text(value);
+    return base::json_to_text(value);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ QString signed_money(const std::optional<double>& value)
 
 QString fmt_price(const std::optional<double>& value)
 {
-    return value ? qs(common::format_fixed(*value, 2)) : MISSING_TEXT;
+    return value ? qs(base::format_fixed(*value, 2)) : MISSING_TEXT;
 }
 
 QString fmt_percent(const Json& value)
@@ -96,7 +96,7 @@ QString fmt_percent_plain(const Json& value)
 
 QString general_number(double value)
 {
-    return qs(common::format_g(value, 6));
+    return qs(base::format_g(value, 6));
 }
 
 QString journal_title_case(const QString& text)
@@ -206,7 +206,7 @@ QString trade_strikes_text(const TradeRecord& trade)
                      [](const OptionLegRecord* a, const OptionLegRecord* b) { return a->strike < b->strike; });
     QStringList parts;
     for (const OptionLegRecord* leg : legs) {
-        const QString text = qs(common::format_fixed(leg->strike, 2));
+        const QString text = qs(base::format_fixed(leg->strike, 2));
         if (!parts.contains(text)) {
             parts << text;
         }
@@ -257,7 +257,7 @@ std::vector<std::pair<QString, QString>> trade_plan_builder_summary(const TradeR
     QString title;
     for (const char* key : {"trade_plan_group_label", "portfolio_trade_plan_title", "portfolio_trade_plan_template"}) {
         const Json& value = member(payload, key);
-        if (!common::is_empty_value(value)) {
+        if (!base::is_empty_value(value)) {
             title = stored_text(value).trimmed();
             break;
         }
@@ -267,22 +267,22 @@ std::vector<std::pair<QString, QString>> trade_plan_builder_summary(const TradeR
     }
     const QString mode = stored_text(member(payload, "portfolio_trade_plan_objective_mode")).trimmed().toLower();
     const bool profit = mode == QLatin1String("profit_target");
-    if (const auto v = common::safe_float(member(payload, "portfolio_trade_plan_max_risk"))) {
+    if (const auto v = base::safe_float(member(payload, "portfolio_trade_plan_max_risk"))) {
         rows.emplace_back(QStringLiteral("Plan Max Risk"), fmt_money(v));
     }
-    if (const auto v = common::safe_float(member(payload, "portfolio_trade_plan_objective_value"));
+    if (const auto v = base::safe_float(member(payload, "portfolio_trade_plan_objective_value"));
         v && !mode.isEmpty()) {
         rows.emplace_back(profit ? QStringLiteral("Plan Profit Target") : QStringLiteral("Plan Objective"),
                           fmt_money(v));
     }
-    if (const auto v = common::safe_float(member(payload, "portfolio_ticker_allocation_pct"))) {
+    if (const auto v = base::safe_float(member(payload, "portfolio_ticker_allocation_pct"))) {
         rows.emplace_back(QStringLiteral("Ticker Allocation"), fmt_percent_plain(Json(*v)));
     }
-    if (const auto v = common::safe_float(member(payload, "portfolio_ticker_target_budget"))) {
+    if (const auto v = base::safe_float(member(payload, "portfolio_ticker_target_budget"))) {
         rows.emplace_back(profit ? QStringLiteral("Ticker Profit Target") : QStringLiteral("Ticker Max Risk Target"),
                           fmt_money(v));
     }
-    if (const auto v = common::safe_float(member(payload, "portfolio_trade_max_risk"))) {
+    if (const auto v = base::safe_float(member(payload, "portfolio_trade_max_risk"))) {
         rows.emplace_back(QStringLiteral("Trade Max Risk"), fmt_money(v));
     }
     return rows;

@@ -38,52 +38,26 @@ enum class TradeScan { Read, NotOurs };
 // A trade as scanned: its plain members as values, its dictionaries as text.
 struct ScannedTrade {
     Json plain = Json::object();
-    std::optional<common::SharedJson> thesis_payload, entry_snapshot, live_snapshot;
-    std::vector<std::optional<common::SharedJson>> entry_payloads;  // per entry object, in order
+    std::optional<base::SharedJson> thesis_payload, entry_snapshot, live_snapshot;
+    std::vector<std::optional<base::SharedJson>> entry_payloads;  // per entry object, in order
 };
 
-class TradeScanner {
+class TradeScanner : public base::JsonFileCursor {
 public:
-    TradeScanner(std::string_view text, std::shared_ptr<const void> owner) : s_(text), owner_(std::move(owner)) {}
-
-    size_t pos() const { return p_; }
-    void set_pos(size_t p) { p_ = p; }
-    std::string_view text() const { return s_; }
-
-    bool literal(std::string_view word)
-    {
-        if (s_.substr(p_, word.size()) != word) {
-            return false;
-        }
-        p_ += word.size();
-        return true;
-    }
-
-    bool line(int depth) { return common::skip_json_file_line(s_, p_, depth); }
-
-    bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
-
-    // The value at the cursor, checked, as its text.
-    bool value_text(int depth, std::string_view& text)
-    {
-        const size_t begin = p_;
-        if (!common::skip_json_file_value(s_, p_, depth)) {
-            return false;
-        }
-        text = s_.substr(begin, p_ - begin);
-        return true;
-    }
+    TradeScanner(std::string_view text, std::shared_ptr<const void> owner)
+        : JsonFileCursor(text), owner_(std::move(owner))
+    {}
 
     // A non-empty dictionary at the cursor kept as its text.
     bool is_dictionary_text() const { return at('{') && p_ + 1 < s_.size() && s_[p_ + 1] != '}'; }
 
-    bool dictionary_text(int depth, std::optional<common::SharedJson>& out)
+    bool dictionary_text(int depth, std::optional<base::SharedJson>& out)
     {
         std::string_view text;
         if (!value_text(depth, text)) {
             return false;
         }
-        out = common::SharedJson::from_file_text(owner_, text, depth);
+        out = base::SharedJson::from_file_text(owner_, text, depth);
         return true;
     }
 
@@ -106,7 +80,7 @@ public:
             if ((k > 0 && !literal(",")) || !member_key(depth, key)) {
                 return TradeScan::NotOurs;
             }
-            std::optional<common::SharedJson>* dictionary = key == "thesis_payload"   ? &out.thesis_payload
+            std::optional<base::SharedJson>* dictionary = key == "thesis_payload"   ? &out.thesis_payload
                                                             : key == "entry_snapshot" ? &out.entry_snapshot
                                                             : key == "live_snapshot"  ? &out.live_snapshot
                                                                                       : nullptr;
@@ -128,27 +102,15 @@ public:
             if (!value_text(depth, text)) {
                 return TradeScan::NotOurs;
             }
-            members.emplace_back(std::string(key), plain_value(text));
+            members.emplace_back(std::string(key), base::parse_checked_file_value(text));
         }
         return line(TRADE_DEPTH) && literal("}") ? TradeScan::Read : TradeScan::NotOurs;
     }
 
 private:
-    // A checked value: texts without escapes and null directly, the rest through the reader.
-    static Json plain_value(std::string_view text)
-    {
-        if (text == "null") {
-            return Json(nullptr);
-        }
-        if (text.size() >= 2 && text.front() == '"' && text.find('\\') == std::string_view::npos) {
-            return Json(std::string(text.substr(1, text.size() - 2)));
-        }
-        return common::parse_json_text(text);
-    }
-
     // The list of journal entries at the cursor: entry objects without their payloads (kept as
     // text in `payloads`, one slot per entry object), other elements as they are.
-    bool journal_entries(Json& entries, std::vector<std::optional<common::SharedJson>>& payloads)
+    bool journal_entries(Json& entries, std::vector<std::optional<base::SharedJson>>& payloads)
     {
         const int list_depth = TRADE_DEPTH + 1;
         ++p_;  // '['
@@ -171,7 +133,7 @@ private:
                 if (!value_text(list_depth + 1, text)) {
                     return false;
                 }
-                entries.push_back(plain_value(text));
+                entries.push_back(base::parse_checked_file_value(text));
             }
             if (literal(",")) {
                 continue;
@@ -180,7 +142,7 @@ private:
         }
     }
 
-    bool journal_entry(Json& entry, std::optional<common::SharedJson>& payload)
+    bool journal_entry(Json& entry, std::optional<base::SharedJson>& payload)
     {
         const int depth = TRADE_DEPTH + 3;
         ++p_;  // '{'
@@ -201,14 +163,12 @@ private:
             if (!value_text(depth, text)) {
                 return false;
             }
-            members.emplace_back(std::string(key), plain_value(text));
+            members.emplace_back(std::string(key), base::parse_checked_file_value(text));
         }
         return line(depth - 1) && literal("}");
     }
 
-    std::string_view s_;
     std::shared_ptr<const void> owner_;
-    size_t p_ = 0;
 };
 
 // The record of a scanned trade, its dictionaries still text. Throws as TradeRecord::from_dict.
@@ -258,7 +218,7 @@ bool read_scanned_trade(TradeScanner& scan, const std::shared_ptr<const void>& f
     if (scan.trade(scanned) != TradeScan::Read) {
         return false;
     }
-    const std::string_view text = scan.text().substr(begin, scan.pos() - begin);
+    const std::string_view text = scan.text_from(begin);
     QStringList skipped;
     try {
         TradeRecord t = build_scanned(scanned, &skipped);
@@ -278,7 +238,7 @@ bool read_scanned_trade(TradeScanner& scan, const std::shared_ptr<const void>& f
     } catch (const std::exception& e) {
         reader_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
                                path.toStdString(), index, e.what());
-        snapshot.unbuildable.push_back(common::parse_json_text(text));
+        snapshot.unbuildable.push_back(base::parse_json_text(text));
     }
     return true;
 }
@@ -365,7 +325,7 @@ std::shared_ptr<const StoredTrade> read_stored_trade_text(std::string text, Jour
         return make_stored_trade(build_scanned(scanned, &skipped), view, owned, pool);
     }
     // Not the layout the store writes (it always is): read the whole way.
-    return make_stored_trade(TradeRecord::from_dict(common::parse_json_text(view), &skipped), view, owned, pool);
+    return make_stored_trade(TradeRecord::from_dict(base::parse_json_text(view), &skipped), view, owned, pool);
 }
 
 }  // namespace kestrava

@@ -1,7 +1,7 @@
 #pragma once
 // The fast read of a journal file in the layout the store writes. Only the trades' plain fields
 // are parsed; their snapshots, thesis payloads and journal entry payloads are checked by a scan
-// and kept as their text (parsed on first use, common::SharedJson), and each trade whose text is
+// and kept as their text (parsed on first use, base::SharedJson), and each trade whose text is
 // exactly what the store would write for it keeps that text, so writing it unchanged copies its
 // bytes. A file in any other layout is not read here: the caller reads it the whole way.
 #include "kestrava/journal/journal_cache.h"

@@ -135,25 +135,25 @@ Marks option_marks(const TradeRecord& trade)
 {
     const Json& snapshot = trade.live_snapshot;
     Marks positional;
-    const Json& stored = common::json_member(snapshot, "option_marks");
+    const Json& stored = base::json_member(snapshot, "option_marks");
     if (stored.is_array()) {
         for (const Json& v : stored) {
-            positional.push_back(common::safe_float(v));
+            positional.push_back(base::safe_float(v));
         }
     }
     std::map<QString, std::deque<std::optional<double>>> queues;
-    const Json& rows = common::json_member(snapshot, "option_leg_marks");
+    const Json& rows = base::json_member(snapshot, "option_leg_marks");
     if (rows.is_array()) {
         for (const Json& row : rows) {
             if (!row.is_object()) {
                 continue;
             }
-            const Json& key_value = common::json_member(row, "key");
-            const QString key = key_value.is_null() ? QString() : common::json_to_text(key_value).trimmed();
+            const Json& key_value = base::json_member(row, "key");
+            const QString key = key_value.is_null() ? QString() : base::json_to_text(key_value).trimmed();
             if (key.isEmpty()) {
                 continue;
             }
-            queues[key].push_back(common::safe_float(common::json_member(row, "mark")));
+            queues[key].push_back(base::safe_float(base::json_member(row, "mark")));
         }
     }
     Marks out;
@@ -266,7 +266,7 @@ QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& 
     for (size_t i = 0; i < trade.option_legs.size(); ++i) {
         const bool known = i < values.size() && values[i];
         parts << QStringLiteral("L%1 ").arg(i + 1) +
-                     (known ? QString::fromStdString(common::format_fixed(*values[i], 2)) : MISSING_TEXT);
+                     (known ? QString::fromStdString(base::format_fixed(*values[i], 2)) : MISSING_TEXT);
     }
     if (limit && parts.size() > *limit) {
         const int left_out = static_cast<int>(parts.size()) - *limit;
@@ -278,7 +278,7 @@ QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& 
 CurrentAndPnl current_and_pnl(const TradeRecord& trade)
 {
     if (trade.is_stock()) {
-        const auto spot = common::safe_float(common::json_member(trade.live_snapshot, "spot_price"));
+        const auto spot = base::safe_float(base::json_member(trade.live_snapshot, "spot_price"));
         return {fmt_price(spot), is_closed(trade) ? stock_realized(trade) : stock_unrealized(trade, spot)};
     }
     const Marks marks = journal::option_marks(trade);

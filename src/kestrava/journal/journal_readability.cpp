@@ -8,11 +8,11 @@ namespace kestrava {
 
 std::optional<QString> journal_read_problem(const QString& path)
 {
-    const common::JsonFileRead file = common::load_json_file(path);
-    if (file.status == common::JsonFileStatus::Missing) {
+    const base::JsonFileRead file = base::load_json_file(path);
+    if (file.status == base::JsonFileStatus::Missing) {
         return std::nullopt;
     }
-    if (file.status != common::JsonFileStatus::Ok) {
+    if (file.status != base::JsonFileStatus::Ok) {
         return file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error;
     }
     if (!file.value.is_object()) {
@@ -20,7 +20,7 @@ std::optional<QString> journal_read_problem(const QString& path)
     }
     const auto it = file.value.find("trades");
     if (it == file.value.end() || !it->is_array()) {
-        if (it != file.value.end() && !common::is_empty_value(*it)) {
+        if (it != file.value.end() && !base::is_empty_value(*it)) {
             return QStringLiteral("its \"trades\" member is not a list");
         }
         return std::nullopt;

@@ -17,12 +17,12 @@ namespace {
 
 const Json& member(const Json& mapping, const char* key)
 {
-    return common::json_member(mapping, key);
+    return base::json_member(mapping, key);
 }
 
 QString plain(const Json& value)
 {
-    return value.is_null() ? QString() : common::json_to_text(value);
+    return value.is_null() ? QString() : base::json_to_text(value);
 }
 
 QString esc(const QString& text)
@@ -44,12 +44,12 @@ QString strategy_alias(const QString& key)
 QString flag_value(const Json& snapshot, const char* flat_key, const char* flag_key)
 {
     const Json& flat = member(snapshot, flat_key);
-    if (!common::is_empty_value(flat)) {
+    if (!base::is_empty_value(flat)) {
         return plain(flat);
     }
     const Json& flag = member(snapshot, "market_flag");
     const Json& nested = flag.is_object() ? member(flag, flag_key) : flag;
-    if (flag.is_object() && !common::is_empty_value(nested)) {
+    if (flag.is_object() && !base::is_empty_value(nested)) {
         return plain(nested);
     }
     return MISSING_TEXT;
@@ -99,15 +99,15 @@ QString snapshot_strategy_key(const TradeRecord& trade)
 Json snapshot_payload_for_trade(const TradeRecord& trade)
 {
     const Json& snapshot = trade.entry_snapshot;
-    std::optional<double> spot = common::safe_float(member(snapshot, "spot_price"));
+    std::optional<double> spot = base::safe_float(member(snapshot, "spot_price"));
     if (!spot) {
-        spot = common::safe_float(member(snapshot, "last_close"));
+        spot = base::safe_float(member(snapshot, "last_close"));
     }
     Json payload = Json::object();
     payload["strategy_key"] = snapshot_strategy_key(trade).toStdString();
     payload["underlying_symbol"] = trade.symbol.toStdString();
-    payload["underlying_price_at_open"] = common::json_or_null(spot);
-    payload["spot"] = common::json_or_null(spot);
+    payload["underlying_price_at_open"] = base::json_or_null(spot);
+    payload["spot"] = base::json_or_null(spot);
     return payload;
 }
 
@@ -130,10 +130,10 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
     const Json& s = trade.entry_snapshot;
     auto stored_or_missing = [&](const char* key) {
         const Json& v = member(s, key);
-        return common::is_empty_value(v) ? MISSING_TEXT : plain(v);
+        return base::is_empty_value(v) ? MISSING_TEXT : plain(v);
     };
     QString regime =
-        common::is_empty_value(member(s, "ma_regime")) ? QStringLiteral("mixed") : plain(member(s, "ma_regime"));
+        base::is_empty_value(member(s, "ma_regime")) ? QStringLiteral("mixed") : plain(member(s, "ma_regime"));
     regime.replace(QLatin1Char('_'), QLatin1Char(' '));
 
     QStringList lines;
@@ -141,8 +141,8 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
         lines << QStringLiteral("<b>%1</b> ").arg(QLatin1String(label)) + esc(value);
     };
     line("Snapshot As Of:", stored_or_missing("as_of"));
-    line("Spot:", fmt_price(common::safe_float(member(s, "spot_price"))));
-    line("Previous Close:", fmt_price(common::safe_float(member(s, "previous_close"))));
+    line("Spot:", fmt_price(base::safe_float(member(s, "spot_price"))));
+    line("Previous Close:", fmt_price(base::safe_float(member(s, "previous_close"))));
     line("Market Regime:", journal_title_case(regime));
     line("Market Flag:", flag_value(s, "market_flag_regime", "regime") + QStringLiteral(" / Composite ") +
                              flag_value(s, "market_flag_composite_score", "composite_score"));
@@ -164,7 +164,7 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
                 journal_title_case(leg.side) + QLatin1Char(' ') + QString::number(leg.contracts) + QLatin1Char(' ') +
                 journal_title_case(leg.right) + QLatin1Char(' ') + general_number(leg.strike) +
                 QStringLiteral(" exp ") + leg.expiration + QStringLiteral(" @ ") +
-                (has_entry ? QString::fromStdString(common::float_repr(*leg.entry_price)) : MISSING_TEXT) +
+                (has_entry ? QString::fromStdString(base::float_repr(*leg.entry_price)) : MISSING_TEXT) +
                 QStringLiteral(" | mark ") + fmt_price(mark) + QStringLiteral(" | exit ") + fmt_price(leg.exit_price) +
                 QStringLiteral(" | ") + (leg.exit_price ? QStringLiteral("closed") : QStringLiteral("open"));
             lines << esc(text);

@@ -79,7 +79,7 @@ bool is_kept_form(const QString& text, TextForm form)
     case TextForm::Choice:
         return !text.isEmpty() && text.trimmed().toLower() == text;
     case TextForm::Symbol:
-        return common::without_control_marks(text.trimmed()).trimmed().toUpper() == text;
+        return base::without_control_marks(text.trimmed()).trimmed().toUpper() == text;
     case TextForm::Tag:
         return !text.isEmpty() && text.trimmed() == text;
     }
@@ -97,8 +97,8 @@ std::optional<QString> escaped_text(std::string_view raw, TextForm form)
     quoted += '"';
     Json value;
     try {
-        value = common::parse_json_text(quoted);
-    } catch (const common::JsonParseError&) {
+        value = base::parse_json_text(quoted);
+    } catch (const base::JsonParseError&) {
         // The layout check passed it, so this should not happen; the whole reader decides.
         return std::nullopt;
     }
@@ -107,7 +107,7 @@ std::optional<QString> escaped_text(std::string_view raw, TextForm form)
         return std::nullopt;
     }
     std::string again;
-    common::append_json_file_string(again, text.toStdString());
+    base::append_json_file_string(again, text.toStdString());
     if (again != quoted) {
         return std::nullopt;
     }
@@ -119,20 +119,18 @@ std::optional<double> printed_real(std::string_view raw)
 {
     double value = 0.0;
     const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
-    if (error != std::errc() || end != raw.data() + raw.size() || common::float_repr(value) != raw) {
+    if (error != std::errc() || end != raw.data() + raw.size() || base::float_repr(value) != raw) {
         return std::nullopt;
     }
     return value;
 }
 
-class StrictTradeReader {
+class StrictTradeReader : public base::JsonFileCursor {
 public:
     StrictTradeReader(std::string_view text, size_t pos, const std::shared_ptr<const void>& owner,
                       JournalTextPool& pool)
-        : s_(text), p_(pos), owner_(owner), pool_(pool)
+        : JsonFileCursor(text, pos), owner_(owner), pool_(pool)
     {}
-
-    size_t pos() const { return p_; }
 
     bool trade(TradeRecord& t)
     {
@@ -164,17 +162,6 @@ public:
     }
 
 private:
-    bool literal(std::string_view word)
-    {
-        if (s_.substr(p_, word.size()) != word) {
-            return false;
-        }
-        p_ += word.size();
-        return true;
-    }
-
-    bool line(int depth) { return common::skip_json_file_line(s_, p_, depth); }
-
     // `,` (but before the first member), then `"key": ` on its own line.
     bool key(int depth, std::string_view name)
     {
@@ -191,7 +178,7 @@ private:
     bool string_value(TextForm form, QString& out)
     {
         std::string_view raw;
-        if (!common::scan_json_file_string(s_, p_, raw)) {
+        if (!base::scan_json_file_string(s_, p_, raw)) {
             return false;
         }
         if (raw.find('\\') != std::string_view::npos) {
@@ -218,7 +205,7 @@ private:
     bool status(int depth, QString& out)
     {
         std::string_view raw;
-        if (!key(depth, "status") || !common::scan_json_file_string(s_, p_, raw)) {
+        if (!key(depth, "status") || !base::scan_json_file_string(s_, p_, raw)) {
             return false;
         }
         // Only the canonical names read as themselves; synonyms and other spellings are folded.
@@ -288,20 +275,20 @@ private:
     }
 
     // An empty dictionary, or a checked non-empty one kept as its text.
-    bool dictionary(int depth, std::string_view name, common::SharedJson& out)
+    bool dictionary(int depth, std::string_view name, base::SharedJson& out)
     {
         if (!key(depth, name) || p_ >= s_.size() || s_[p_] != '{') {
             return false;
         }
         if (literal("{}")) {
-            out = common::SharedJson();
+            out = base::SharedJson();
             return true;
         }
         const size_t begin = p_;
-        if (!common::skip_json_file_value(s_, p_, depth)) {
+        if (!base::skip_json_file_value(s_, p_, depth)) {
             return false;
         }
-        out = common::SharedJson::from_file_text(owner_, s_.substr(begin, p_ - begin), depth);
+        out = base::SharedJson::from_file_text(owner_, s_.substr(begin, p_ - begin), depth);
         return true;
     }
 
@@ -395,8 +382,6 @@ private:
         return read;
     }
 
-    std::string_view s_;
-    size_t p_;
     const std::shared_ptr<const void>& owner_;
     JournalTextPool& pool_;
     bool first_ = true;  // the next member is its object's first

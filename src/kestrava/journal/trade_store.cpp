@@ -84,7 +84,7 @@ TradeRecord build_trade(Json& item, const QString& path, size_t index)
         store_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
                               path.toStdString(), index, what.toStdString());
     }
-    common::SharedJson* const fields[] = {&trade.entry_snapshot, &trade.live_snapshot, &trade.thesis_payload};
+    base::SharedJson* const fields[] = {&trade.entry_snapshot, &trade.live_snapshot, &trade.thesis_payload};
     for (size_t k = 0; k < std::size(large); ++k) {
         if (!moved[k].is_null()) {
             *fields[k] = std::move(moved[k]);
@@ -98,7 +98,7 @@ JournalRead parse_journal(const QString& path, std::string_view text)
 {
     Json doc;
     try {
-        doc = common::parse_json_text(text);
+        doc = base::parse_json_text(text);
     } catch (const std::exception& ex) {
         return unreadable(QStringLiteral("Invalid JSON in %1: %2").arg(path, QString::fromUtf8(ex.what())));
     }
@@ -126,7 +126,7 @@ JournalRead parse_journal(const QString& path, std::string_view text)
                     snapshot->unbuildable.push_back(std::move(item));
                 }
             }
-        } else if (!common::is_empty_value(trades)) {
+        } else if (!base::is_empty_value(trades)) {
             // A number, true, or an object or text in place of the list holds nothing the store
             // can walk as trades; writing over it would lose it.
             return unreadable(QStringLiteral("its \"trades\" member is not a list"),
@@ -264,7 +264,7 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
     std::vector<std::string> raw_texts;
     raw_texts.reserve(kept_raw.size());
     for (const Json& raw : kept_raw) {
-        raw_texts.push_back(common::dump_json_file_text_at(raw, 2));
+        raw_texts.push_back(base::dump_json_file_text_at(raw, 2));
         items.emplace_back(raw_texts.back());
     }
     written->unbuildable = kept_raw;
@@ -272,7 +272,7 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
     Json head = Json::object();
     head["version"] = 1;
     head["updated_at"] = iso_timestamp(now.toUTC()).toStdString();
-    const common::JsonListFileText text(head, "trades", items);
+    const base::JsonListFileText text(head, "trades", items);
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -281,7 +281,7 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
                                   .toStdString());
     }
     QString error;
-    if (!common::write_file_atomic(path, text.parts(), &error)) {
+    if (!base::write_file_atomic(path, text.parts(), &error)) {
         JournalCache::instance().forget(path);
         throw TradeStoreError(QStringLiteral("The journal file %1 could not be written (%2); it was left unchanged.")
                                   .arg(QDir::toNativeSeparators(path), error)

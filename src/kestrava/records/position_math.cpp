@@ -25,7 +25,7 @@ std::optional<double> first_number(const Json& snapshot, std::initializer_list<c
         if (it == snapshot.end()) {
             continue;
         }
-        if (const auto value = common::safe_float(*it); value && !std::isnan(*value)) {
+        if (const auto value = base::safe_float(*it); value && !std::isnan(*value)) {
             return value;
         }
     }

@@ -13,7 +13,7 @@ QString em_dash()
 
 QString general_number(double value)
 {
-    return QString::fromStdString(common::format_g(value, 6));
+    return QString::fromStdString(base::format_g(value, 6));
 }
 
 QString price_text(std::optional<double> value)
@@ -21,7 +21,7 @@ QString price_text(std::optional<double> value)
     if (!value) {
         return em_dash();
     }
-    return QString::fromStdString(common::format_fixed(*value, 2));
+    return QString::fromStdString(base::format_fixed(*value, 2));
 }
 
 QString money_text(std::optional<double> value)
@@ -30,7 +30,7 @@ QString money_text(std::optional<double> value)
         return em_dash();
     }
     const QString sign = *value < 0 ? QStringLiteral("-") : QString();
-    return sign + QStringLiteral("$") + QString::fromStdString(common::format_thousands(std::fabs(*value), 2));
+    return sign + QStringLiteral("$") + QString::fromStdString(base::format_thousands(std::fabs(*value), 2));
 }
 
 QString signed_money_text(std::optional<double> value)
@@ -39,7 +39,7 @@ QString signed_money_text(std::optional<double> value)
         return em_dash();
     }
     const QString sign = *value < 0 ? QStringLiteral("-") : QStringLiteral("+");
-    return sign + QStringLiteral("$") + QString::fromStdString(common::format_thousands(std::fabs(*value), 2));
+    return sign + QStringLiteral("$") + QString::fromStdString(base::format_thousands(std::fabs(*value), 2));
 }
 
 QString debit_credit_text(std::optional<double> value)
@@ -59,12 +59,12 @@ QString percent_text(std::optional<double> value)
         return em_dash();
     }
     const QString sign = *value < 0 ? QString() : QStringLiteral("+");
-    return sign + QString::fromStdString(common::format_fixed(*value, 2)) + QStringLiteral("%");
+    return sign + QString::fromStdString(base::format_fixed(*value, 2)) + QStringLiteral("%");
 }
 
 QString escaped(const QString& text)
 {
-    return common::html_escape(text, true);
+    return base::html_escape(text, true);
 }
 
 QString escaped_lines(const QString& text)
@@ -79,7 +79,7 @@ QString word_title(const QString& text)
 {
     QString words = text;
     words.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return common::title_case(words);
+    return base::title_case(words);
 }
 
 }  // namespace kestrava::records
@@ -93,7 +93,7 @@ QString editable_number(double value)
     if (general.toDouble(&ok) == value && ok) {
         return general;
     }
-    return QString::fromStdString(common::float_repr(value));
+    return QString::fromStdString(base::float_repr(value));
 }
 
 }  // namespace kestrava::records

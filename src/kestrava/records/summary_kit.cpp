@@ -12,14 +12,14 @@
 
 namespace kestrava::records {
 
-using common::json_member;
-using common::safe_float;
+using base::json_member;
+using base::safe_float;
 
 namespace {
 
 QString text_of(const Json& value)
 {
-    return value.is_null() ? QString() : common::json_to_text(value);
+    return value.is_null() ? QString() : base::json_to_text(value);
 }
 
 QString status_label(const QString& status)
@@ -225,7 +225,7 @@ QString score_text(const Json& value)
     if (!number || !std::isfinite(*number)) {
         return em_dash();
     }
-    return QString::number(static_cast<long long>(common::round_half_even(*number))) + QStringLiteral("/100");
+    return QString::number(static_cast<long long>(base::round_half_even(*number))) + QStringLiteral("/100");
 }
 
 Json saved_market_flag(const TradeRecord& trade)
@@ -331,8 +331,8 @@ QString timeline_text(const Json& payload)
         }
         return std::nullopt;
     };
-    const bool low_truthy = !common::is_empty_value(low);
-    const bool high_truthy = !common::is_empty_value(high);
+    const bool low_truthy = !base::is_empty_value(low);
+    const bool high_truthy = !base::is_empty_value(high);
     const auto lo_raw = low_truthy ? whole(low) : (high_truthy ? whole(high) : std::optional<long long>(1));
     if (!lo_raw) {
         return em_dash();

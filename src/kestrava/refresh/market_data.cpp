@@ -18,7 +18,7 @@ namespace {
 
 QString json_text(const Json& value)
 {
-    return value.is_null() ? QString() : common::json_to_text(value);
+    return value.is_null() ? QString() : base::json_to_text(value);
 }
 
 Json number_or_null(const std::optional<double>& value)
@@ -61,13 +61,13 @@ QString company_name_for_symbol(const QString& symbol)
         }
         for (const char* key : {"shortName", "longName"}) {
             const auto it = details.find(key);
-            if (it != details.end() && !common::is_empty_value(*it)) {
+            if (it != details.end() && !base::is_empty_value(*it)) {
                 return json_text(*it).trimmed();
             }
         }
     } catch (const std::exception&) {
         // A failing client only means no name.
-        common::log_exception(common::get_logger("kestrava.market_data"),
+        shared::log_exception(shared::get_logger("kestrava.market_data"),
                               "Company name lookup failed for " + ticker.toStdString());
     }
     return QString();
@@ -86,8 +86,8 @@ SymbolLookupResult lookup_symbol_context(const QString& symbol)
     // deadline, whatever the service does.
     net::RequestScope deadline(net::GUI_CALL_BUDGET);
 
-    const Json market = common::load_market_context_snapshot(ticker);
-    Json snapshot = common::add_earnings_to_market_snapshot(market.is_object() ? market : Json::object(), ticker);
+    const Json market = market::load_market_context_snapshot(ticker);
+    Json snapshot = market::add_earnings_to_market_snapshot(market.is_object() ? market : Json::object(), ticker);
     if (!snapshot.is_object()) {
         snapshot = Json::object();
     }
@@ -98,7 +98,7 @@ SymbolLookupResult lookup_symbol_context(const QString& symbol)
     }
     const auto last_close_it = snapshot.find("last_close");
     const std::optional<double> last_close =
-        last_close_it == snapshot.end() ? std::nullopt : common::safe_float(*last_close_it);
+        last_close_it == snapshot.end() ? std::nullopt : base::safe_float(*last_close_it);
     if (!spot) {
         spot = last_close;
     }
@@ -167,7 +167,7 @@ Json option_leg_mark_snapshot(const QString& symbol, const Json& leg, const Json
 {
     const auto field = [&leg](const char* key) { return leg.is_object() && leg.contains(key) ? leg.at(key) : Json(); };
     const QString expiration = json_text(field("expiration")).trimmed();
-    const std::optional<double> strike = common::safe_float(field("strike"));
+    const std::optional<double> strike = base::safe_float(field("strike"));
     const QString right = json_text(field("right")).trimmed().toUpper();
 
     Json snapshot = Json::object();
@@ -199,7 +199,7 @@ Json option_leg_mark_snapshot(const QString& symbol, const Json& leg, const Json
 
 std::optional<double> option_leg_live_mark(const QString& symbol, const Json& leg)
 {
-    return common::safe_float(option_leg_mark_snapshot(symbol, leg, Json(), Json(), true)["mark"]);
+    return base::safe_float(option_leg_mark_snapshot(symbol, leg, Json(), Json(), true)["mark"]);
 }
 
 }  // namespace kestrava

@@ -14,7 +14,7 @@
 namespace kestrava {
 
 // Prices are read by the shared tolerant number rule.
-using common::safe_float;
+using base::safe_float;
 
 // A ticker's context. A result with an empty error_text is a success, even without a spot price.
 struct SymbolLookupResult {

@@ -24,28 +24,28 @@ std::vector<ExportRow> trade_export_rows(const std::vector<TradeRecord>& trades)
     std::vector<ExportRow> rows;
     for (const TradeRecord& trade : trades) {
         ExportRow row = Json::object();
-        row["trade_id"] = json_text(trade.trade_id);
-        row["created_at"] = json_text(trade.created_at);
-        row["updated_at"] = json_text(trade.updated_at);
-        row["opened_at"] = json_text(trade.opened_at);
-        row["closed_at"] = json_text(trade.closed_at);
-        row["status"] = json_text(normalize_status(trade.status));
-        row["asset_type"] = json_text(trade.asset_type);
-        row["symbol"] = json_text(trade.symbol);
-        row["company_name"] = json_text(trade.company_name);
-        row["strategy"] = json_text(trade.strategy_label());
-        row["thesis_tags"] = json_text(joined_tags(trade));
-        row["stock_side"] = json_text(trade.stock_position_side);
-        row["stock_quantity"] = json_optional(trade.stock_quantity);
-        row["stock_entry_price"] = json_optional(trade.stock_entry_price);
-        row["stock_exit_price"] = json_optional(trade.stock_exit_price);
+        row["trade_id"] = base::json_text(trade.trade_id);
+        row["created_at"] = base::json_text(trade.created_at);
+        row["updated_at"] = base::json_text(trade.updated_at);
+        row["opened_at"] = base::json_text(trade.opened_at);
+        row["closed_at"] = base::json_text(trade.closed_at);
+        row["status"] = base::json_text(normalize_status(trade.status));
+        row["asset_type"] = base::json_text(trade.asset_type);
+        row["symbol"] = base::json_text(trade.symbol);
+        row["company_name"] = base::json_text(trade.company_name);
+        row["strategy"] = base::json_text(trade.strategy_label());
+        row["thesis_tags"] = base::json_text(joined_tags(trade));
+        row["stock_side"] = base::json_text(trade.stock_position_side);
+        row["stock_quantity"] = base::json_optional(trade.stock_quantity);
+        row["stock_entry_price"] = base::json_optional(trade.stock_entry_price);
+        row["stock_exit_price"] = base::json_optional(trade.stock_exit_price);
         row["option_legs"] = static_cast<std::int64_t>(trade.option_legs.size());
         row["fees"] = trade.fees;
-        row["realized_pl"] = json_optional(realized_pl(trade));
-        row["open_pl"] = json_optional(open_pl(trade));
-        row["known_pl"] = json_optional(known_pl(trade));
+        row["realized_pl"] = base::json_optional(realized_pl(trade));
+        row["open_pl"] = base::json_optional(open_pl(trade));
+        row["known_pl"] = base::json_optional(known_pl(trade));
         row["journal_entries"] = static_cast<std::int64_t>(trade.journal_entries.size());
-        row["notes"] = json_text(trade.notes);
+        row["notes"] = base::json_text(trade.notes);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -57,18 +57,18 @@ std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trade
     for (const TradeRecord& trade : trades) {
         for (const JournalEntryRecord& entry : trade.journal_entries) {
             ExportRow row = Json::object();
-            row["trade_id"] = json_text(trade.trade_id);
-            row["symbol"] = json_text(trade.symbol);
-            row["status"] = json_text(normalize_status(trade.status));
-            row["asset_type"] = json_text(trade.asset_type);
-            row["strategy"] = json_text(trade.strategy_label());
-            row["entry_id"] = json_text(entry.entry_id);
-            row["created_at"] = json_text(entry.created_at);
-            row["kind"] = json_text(entry.kind);
-            row["title"] = json_text(entry.title);
-            row["note"] = json_text(entry.note);
+            row["trade_id"] = base::json_text(trade.trade_id);
+            row["symbol"] = base::json_text(trade.symbol);
+            row["status"] = base::json_text(normalize_status(trade.status));
+            row["asset_type"] = base::json_text(trade.asset_type);
+            row["strategy"] = base::json_text(trade.strategy_label());
+            row["entry_id"] = base::json_text(entry.entry_id);
+            row["created_at"] = base::json_text(entry.created_at);
+            row["kind"] = base::json_text(entry.kind);
+            row["title"] = base::json_text(entry.title);
+            row["note"] = base::json_text(entry.note);
             const Json payload = entry.payload.is_object() ? entry.payload.get() : Json::object();
-            row["payload_json"] = common::dump_json_sorted_compact(payload);
+            row["payload_json"] = base::dump_json_sorted_compact(payload);
             rows.push_back(std::move(row));
         }
     }
@@ -86,20 +86,20 @@ std::vector<ExportRow> option_leg_export_rows(const std::vector<TradeRecord>& tr
         for (std::size_t i = 0; i < trade.option_legs.size(); ++i) {
             const OptionLegRecord& leg = trade.option_legs[i];
             ExportRow row = Json::object();
-            row["trade_id"] = json_text(trade.trade_id);
-            row["symbol"] = json_text(trade.symbol);
-            row["status"] = json_text(normalize_status(trade.status));
-            row["strategy"] = json_text(trade.strategy_label());
+            row["trade_id"] = base::json_text(trade.trade_id);
+            row["symbol"] = base::json_text(trade.symbol);
+            row["status"] = base::json_text(normalize_status(trade.status));
+            row["strategy"] = base::json_text(trade.strategy_label());
             row["leg_index"] = static_cast<std::int64_t>(i + 1);
-            row["side"] = json_text(leg.side);
+            row["side"] = base::json_text(leg.side);
             row["contracts"] = static_cast<std::int64_t>(leg.contracts);
-            row["right"] = json_text(leg.right);
+            row["right"] = base::json_text(leg.right);
             row["strike"] = leg.strike;
-            row["expiration"] = json_text(leg.expiration);
-            row["entry_price"] = json_optional(leg.entry_price);
-            row["exit_price"] = json_optional(leg.exit_price);
-            row["current_mark"] = i < marks.size() ? json_optional(marks[i]) : Json(nullptr);
-            row["leg_key"] = json_text(option_leg_key(leg));
+            row["expiration"] = base::json_text(leg.expiration);
+            row["entry_price"] = base::json_optional(leg.entry_price);
+            row["exit_price"] = base::json_optional(leg.exit_price);
+            row["current_mark"] = i < marks.size() ? base::json_optional(marks[i]) : Json(nullptr);
+            row["leg_key"] = base::json_text(option_leg_key(leg));
             rows.push_back(std::move(row));
         }
     }

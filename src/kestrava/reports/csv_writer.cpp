@@ -72,7 +72,7 @@ std::string csv_cell_text(const Json& value)
     case Json::value_t::number_unsigned:
         return std::to_string(value.get<std::uint64_t>());
     case Json::value_t::number_float:
-        return common::float_repr(value.get<double>());
+        return base::float_repr(value.get<double>());
     default:
         return value.dump();
     }

@@ -33,7 +33,7 @@ void write_file_or_throw(const QString& path, const QByteArray& bytes)
         throw FileOperationError(QStringLiteral("Cannot write %1: it is a folder").arg(QDir::toNativeSeparators(path)));
     }
     QString error;
-    if (!common::write_file_replacing(path, bytes, &error)) {
+    if (!base::write_file_replacing(path, bytes, &error)) {
         throw FileOperationError(error);
     }
 }

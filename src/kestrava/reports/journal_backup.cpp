@@ -155,7 +155,7 @@ bool holds_journal_trades(const QByteArray& bytes)
 {
     Json document;
     try {
-        document = common::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        document = base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const std::exception&) {
         return false;
     }
@@ -212,7 +212,7 @@ int export_json_backup(const std::vector<TradeRecord>& trades, const QString& pa
         list.push_back(raw);
     }
     document["trades"] = std::move(list);
-    write_file_or_throw(path, QByteArray::fromStdString(common::dump_json_file_text(document)));
+    write_file_or_throw(path, QByteArray::fromStdString(base::dump_json_file_text(document)));
     return static_cast<int>(trades.size());
 }
 

@@ -32,7 +32,7 @@ std::vector<MonthRow> month_rows(const std::vector<const TradeRecord*>& closed)
 {
     std::map<QString, MonthRow> by_month;  // QString orders by UTF-16 code units
     for (const TradeRecord* trade : closed) {
-        const QString month = fmt_month(json_text(month_source(*trade)));
+        const QString month = fmt_month(base::json_text(month_source(*trade)));
         MonthRow& row = by_month[month];
         row.month = month;
         ++row.trades;

@@ -58,7 +58,7 @@ std::optional<double> mean_of(const std::vector<double>& values)
     if (values.empty()) {
         return std::nullopt;
     }
-    return report_mean(values).get<double>();
+    return base::report_mean(values).get<double>();
 }
 
 QString strategy_group_key(const TradeRecord& trade)

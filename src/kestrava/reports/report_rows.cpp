@@ -8,7 +8,7 @@ ReportSum ReportSum::of(const std::vector<double>& values)
 {
     ReportSum sum;
     sum.summed = !values.empty();
-    sum.value = neumaier_sum(values);
+    sum.value = base::neumaier_sum(values);
     return sum;
 }
 
@@ -29,11 +29,11 @@ Json ReportSummary::to_json() const
     out["realized_pl"] = realized_pl.to_json();
     out["open_pl"] = open_pl.to_json();
     out["known_total_pl"] = known_total_pl.to_json();
-    out["win_rate"] = json_optional(win_rate);
-    out["average_win"] = json_optional(average_win);
-    out["average_loss"] = json_optional(average_loss);
-    out["expectancy"] = json_optional(expectancy);
-    out["average_hold_days"] = json_optional(average_hold_days);
+    out["win_rate"] = base::json_optional(win_rate);
+    out["average_win"] = base::json_optional(average_win);
+    out["average_loss"] = base::json_optional(average_loss);
+    out["expectancy"] = base::json_optional(expectancy);
+    out["average_hold_days"] = base::json_optional(average_hold_days);
     out["symbols"] = symbols;
     return out;
 }
@@ -41,7 +41,7 @@ Json ReportSummary::to_json() const
 Json MonthRow::to_json() const
 {
     Json out = Json::object();
-    out["month"] = json_text(month);
+    out["month"] = base::json_text(month);
     out["trades"] = trades;
     out["wins"] = wins;
     out["losses"] = losses;
@@ -52,24 +52,24 @@ Json MonthRow::to_json() const
 Json GroupRow::to_json() const
 {
     Json out = Json::object();
-    out["name"] = json_text(name);
+    out["name"] = base::json_text(name);
     out["trades"] = trades;
     out["active"] = active;
     out["watchlist"] = watchlist;
     out["closed"] = closed;
     out["realized_pl"] = realized_pl.to_json();
-    out["win_rate"] = json_optional(win_rate);
-    out["avg_pl"] = json_optional(avg_pl);
+    out["win_rate"] = base::json_optional(win_rate);
+    out["avg_pl"] = base::json_optional(avg_pl);
     return out;
 }
 
 Json TagRow::to_json() const
 {
     Json out = Json::object();
-    out["tag"] = json_text(tag);
+    out["tag"] = base::json_text(tag);
     out["trades"] = trades;
     out["realized_pl"] = realized_pl.to_json();
-    out["avg_pl"] = json_optional(avg_pl);
+    out["avg_pl"] = base::json_optional(avg_pl);
     return out;
 }
 
@@ -83,39 +83,39 @@ Json JournalQualitySummary::to_json() const
     out["missing_thesis"] = missing_thesis;
     out["missing_journal"] = missing_journal;
     out["missing_review"] = missing_review;
-    out["thesis_coverage_pct"] = json_optional(thesis_coverage_pct);
-    out["journal_coverage_pct"] = json_optional(journal_coverage_pct);
-    out["review_coverage_pct"] = json_optional(review_coverage_pct);
+    out["thesis_coverage_pct"] = base::json_optional(thesis_coverage_pct);
+    out["journal_coverage_pct"] = base::json_optional(journal_coverage_pct);
+    out["review_coverage_pct"] = base::json_optional(review_coverage_pct);
     return out;
 }
 
 Json OptionReportRow::to_json() const
 {
     Json out = Json::object();
-    out["trade_id"] = json_text(trade_id);
-    out["symbol"] = json_text(symbol);
-    out["status"] = json_text(status);
-    out["strategy"] = json_text(strategy);
+    out["trade_id"] = base::json_text(trade_id);
+    out["symbol"] = base::json_text(symbol);
+    out["status"] = base::json_text(status);
+    out["strategy"] = base::json_text(strategy);
     out["legs"] = legs;
     out["open_legs"] = open_legs;
     out["closed_legs"] = closed_legs;
     out["contracts"] = contracts;
     out["calls"] = calls;
     out["puts"] = puts;
-    out["known_pl"] = json_optional(known_pl);
+    out["known_pl"] = base::json_optional(known_pl);
     return out;
 }
 
 Json RankedTradeRow::to_json() const
 {
     Json out = Json::object();
-    out["trade_id"] = json_text(trade_id);
-    out["symbol"] = json_text(symbol);
-    out["status"] = json_text(status);
-    out["strategy"] = json_text(strategy);
+    out["trade_id"] = base::json_text(trade_id);
+    out["symbol"] = base::json_text(symbol);
+    out["status"] = base::json_text(status);
+    out["strategy"] = base::json_text(strategy);
     out["pl"] = pl;
-    out["opened_at"] = json_text(opened_at);
-    out["closed_at"] = json_text(closed_at);
+    out["opened_at"] = base::json_text(opened_at);
+    out["closed_at"] = base::json_text(closed_at);
     return out;
 }
 

@@ -5,7 +5,7 @@
 
 namespace kestrava {
 
-using common::json_member;
+using base::json_member;
 
 std::vector<ExportRow> report_summary_rows(const Json& report)
 {

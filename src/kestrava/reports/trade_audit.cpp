@@ -10,11 +10,11 @@ Json audit_issue(const QString& category, const QString& severity, const QString
                  const QString& message)
 {
     Json issue = Json::object();
-    issue["category"] = json_text(category);
-    issue["severity"] = json_text(severity);
-    issue["trade_id"] = json_text(trade_id);
-    issue["symbol"] = json_text(symbol);
-    issue["message"] = json_text(message);
+    issue["category"] = base::json_text(category);
+    issue["severity"] = base::json_text(severity);
+    issue["trade_id"] = base::json_text(trade_id);
+    issue["symbol"] = base::json_text(symbol);
+    issue["message"] = base::json_text(message);
     return issue;
 }
 

@@ -73,10 +73,10 @@ std::optional<QString> snapshot_company(const Json& snapshot)
         return std::nullopt;
     }
     const auto found = snapshot.find("company_name");
-    if (found == snapshot.end() || common::is_empty_value(*found)) {
+    if (found == snapshot.end() || base::is_empty_value(*found)) {
         return std::nullopt;
     }
-    return common::json_to_text(*found);
+    return base::json_to_text(*found);
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const Q
     }
     Json document;
     try {
-        document = common::parse_json_text(bytes.toStdString());
+        document = base::parse_json_text(bytes.toStdString());
     } catch (const std::exception& error) {
         throw FileOperationError(
             QStringLiteral("Not a valid JSON file: %1\n%2").arg(where, QString::fromUtf8(error.what())));
@@ -103,7 +103,7 @@ std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const Q
     Json chosen = Json::array();
     if (document.is_object()) {
         const auto found = document.find("trades");
-        if (found != document.end() && !common::is_empty_value(*found)) {
+        if (found != document.end() && !base::is_empty_value(*found)) {
             chosen = *found;
         }
     } else if (document.is_array()) {

@@ -36,7 +36,7 @@ std::optional<double> snapshot_number(const Json& snapshot, const char* key)
 QString regime_of(const Json& snapshot)
 {
     const Json& value = member(snapshot, "ma_regime");
-    return common::is_empty_value(value) ? QString() : common::json_to_text(value).trimmed().toLower();
+    return base::is_empty_value(value) ? QString() : base::json_to_text(value).trimmed().toLower();
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ QString market_basket_thesis_text(const QString& symbol, const Json& snapshot, c
     const std::optional<double> trend = snapshot_number(snapshot, "move_90d_pct");
     const QString move_text = trend ? QString::fromStdString(fmt::format("{:+.1f}%", *trend)) : QStringLiteral("n/a");
     const Json& regime_value = member(snapshot, "ma_regime");
-    QString regime = common::is_empty_value(regime_value) ? QString() : common::json_to_text(regime_value);
+    QString regime = base::is_empty_value(regime_value) ? QString() : base::json_to_text(regime_value);
     if (regime.isEmpty()) {
         regime = QStringLiteral("mixed");
     }
@@ -101,7 +101,7 @@ QString market_basket_thesis_text(const QString& symbol, const Json& snapshot, c
                           "about %5% over the next 4 weeks and express it with a defined-risk %6.")
         .arg(symbol, move_text, words.join(QLatin1Char(' ')),
              direction == QLatin1String("up") ? QStringLiteral("bullish") : QStringLiteral("bearish"),
-             QString::fromStdString(common::format_fixed(move_pct, 1)),
+             QString::fromStdString(base::format_fixed(move_pct, 1)),
              strategy_mode == QLatin1String("debit_spread") ? QStringLiteral("debit spread")
                                                             : QStringLiteral("credit spread"));
 }
@@ -124,7 +124,7 @@ BasketResult build_market_basket_scenarios(double budget_per_ticker, const Baske
             // A progress display that fails never changes the build; the failure is logged.
             static const auto log = get_logger("kestrava.dual_path_basket");
             log->warn("Market basket progress report failed: {}",
-                      common::exception_trace_text(std::current_exception()));
+                      base::exception_trace_text(std::current_exception()));
         }
     };
 
@@ -191,7 +191,7 @@ std::unique_ptr<BasketBuildHandle> start_market_basket_build(QObject* receiver, 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     QPointer<QObject> guard(receiver);
     auto progress = callbacks.progress;
-    common::run_in_pool(
+    base::run_in_pool(
         receiver,
         [cancel, budget_per_ticker, total_time, services = std::move(services), guard, progress]() {
             BasketOptions options;

@@ -66,7 +66,7 @@ std::vector<Json> expiration_rows(const std::vector<Json>& rows, const QString& 
             continue;
         }
         const Json& expiration = member(row, "expiration");
-        if (expiration.is_null() || common::json_to_text(expiration).trimmed().isEmpty()) {
+        if (expiration.is_null() || base::json_to_text(expiration).trimmed().isEmpty()) {
             continue;
         }
         eligible.push_back({dte, &row});

@@ -19,7 +19,7 @@ constexpr double kTieTolerance = 0.01;
 
 QString grouped(double value, int decimals)
 {
-    return QString::fromStdString(common::format_thousands(value, decimals));
+    return QString::fromStdString(base::format_thousands(value, decimals));
 }
 
 // "+" for zero and negative zero too, so a flat lane never reads as a loss.
@@ -151,7 +151,7 @@ QString tone_block(const QString& text, const QString& tone)
         fg = QStringLiteral("#991b1b");
     }
     return QStringLiteral("<span style='background:%1; color:%2; padding:2px 6px; border-radius:6px;'>%3</span>")
-        .arg(bg, fg, common::html_escape(text));
+        .arg(bg, fg, base::html_escape(text));
 }
 
 QString comparative_money(MaybeMoney value, MaybeMoney other, bool higher_is_better)
@@ -164,7 +164,7 @@ QString comparative_money(MaybeMoney value, MaybeMoney other, bool higher_is_bet
 QString comparative_text(const QString& text, MaybeMoney value, MaybeMoney other, bool higher_is_better)
 {
     const QString tone = comparison_tone(value, other, higher_is_better);
-    return tone.isEmpty() ? common::html_escape(text) : tone_block(text, tone);
+    return tone.isEmpty() ? base::html_escape(text) : tone_block(text, tone);
 }
 
 std::optional<double> stock_max_risk_value(const DualPathStockLaneRecord& lane)

@@ -26,45 +26,20 @@ constexpr int MEMBER_DEPTH = 3;
 // A scenario as scanned: its other members parsed, its snapshots as text.
 struct ScannedScenario {
     Json plain = Json::object();
-    std::optional<common::SharedJson> entry_snapshot, live_snapshot;
-    std::optional<std::vector<common::SharedJson>> history;  // the object entries, in order
+    std::optional<base::SharedJson> entry_snapshot, live_snapshot;
+    std::optional<std::vector<base::SharedJson>> history;  // the object entries, in order
 };
 
-class ScenarioScanner {
+class ScenarioScanner : public base::JsonFileCursor {
 public:
-    ScenarioScanner(std::string_view text, std::shared_ptr<const void> owner) : s_(text), owner_(std::move(owner)) {}
-
-    size_t pos() const { return p_; }
-    std::string_view text_from(size_t begin) const { return s_.substr(begin, p_ - begin); }
-    bool at_end() const { return p_ == s_.size(); }
-    bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
-
-    bool literal(std::string_view word)
-    {
-        if (s_.substr(p_, word.size()) != word) {
-            return false;
-        }
-        p_ += word.size();
-        return true;
-    }
-
-    bool line(int depth) { return common::skip_json_file_line(s_, p_, depth); }
-
-    // The checked value at the cursor, as its text.
-    bool value_text(int depth, std::string_view& text)
-    {
-        const size_t begin = p_;
-        if (!common::skip_json_file_value(s_, p_, depth)) {
-            return false;
-        }
-        text = s_.substr(begin, p_ - begin);
-        return true;
-    }
+    ScenarioScanner(std::string_view text, std::shared_ptr<const void> owner)
+        : JsonFileCursor(text), owner_(std::move(owner))
+    {}
 
     // `"key": ` on its own line; keys written with escapes are not the layout's.
     bool member_key(int depth, std::string_view& key)
     {
-        return line(depth) && common::scan_json_file_string(s_, p_, key) &&
+        return line(depth) && base::scan_json_file_string(s_, p_, key) &&
                key.find('\\') == std::string_view::npos && literal(": ");
     }
 
@@ -84,9 +59,9 @@ public:
             }
             const bool object = text.front() == '{';
             if (key == "entry_snapshot" && object && !out.entry_snapshot) {
-                out.entry_snapshot = common::SharedJson::from_file_text(owner_, text, MEMBER_DEPTH);
+                out.entry_snapshot = base::SharedJson::from_file_text(owner_, text, MEMBER_DEPTH);
             } else if (key == "live_snapshot" && object && !out.live_snapshot) {
-                out.live_snapshot = common::SharedJson::from_file_text(owner_, text, MEMBER_DEPTH);
+                out.live_snapshot = base::SharedJson::from_file_text(owner_, text, MEMBER_DEPTH);
             } else if (key == "snapshot_history" && text.front() == '[' && !out.history) {
                 out.history.emplace();
                 if (!history_entries(text, *out.history)) {
@@ -96,7 +71,7 @@ public:
                        (key == "snapshot_history" && out.history)) {
                 return false;  // repeated
             } else {
-                out.plain.emplace(std::string(key), plain_value(text));
+                out.plain.emplace(std::string(key), base::parse_checked_file_value(text));
             }
             if (literal(",")) {
                 continue;
@@ -106,47 +81,33 @@ public:
     }
 
 private:
-    // A checked value: texts without escapes and null directly, the rest through the reader.
-    static Json plain_value(std::string_view text)
-    {
-        if (text == "null") {
-            return Json(nullptr);
-        }
-        if (text.size() >= 2 && text.front() == '"' && text.find('\\') == std::string_view::npos) {
-            return Json(std::string(text.substr(1, text.size() - 2)));
-        }
-        return common::parse_json_text(text);
-    }
-
     // The object entries of a checked history list (the record keeps only those).
-    bool history_entries(std::string_view list, std::vector<common::SharedJson>& out) const
+    bool history_entries(std::string_view list, std::vector<base::SharedJson>& out) const
     {
         size_t p = 1;  // past '['
         if (list.substr(p) == "]") {
             return true;
         }
         while (true) {
-            if (!common::skip_json_file_line(list, p, MEMBER_DEPTH + 1)) {
+            if (!base::skip_json_file_line(list, p, MEMBER_DEPTH + 1)) {
                 return false;
             }
             const size_t begin = p;
-            if (!common::skip_json_file_value(list, p, MEMBER_DEPTH + 1)) {
+            if (!base::skip_json_file_value(list, p, MEMBER_DEPTH + 1)) {
                 return false;
             }
             if (list[begin] == '{') {
-                out.push_back(common::SharedJson::from_file_text(owner_, list.substr(begin, p - begin), MEMBER_DEPTH + 1));
+                out.push_back(base::SharedJson::from_file_text(owner_, list.substr(begin, p - begin), MEMBER_DEPTH + 1));
             }
             if (p < list.size() && list[p] == ',') {
                 ++p;
                 continue;
             }
-            return common::skip_json_file_line(list, p, MEMBER_DEPTH) && list.substr(p) == "]";
+            return base::skip_json_file_line(list, p, MEMBER_DEPTH) && list.substr(p) == "]";
         }
     }
 
-    std::string_view s_;
     std::shared_ptr<const void> owner_;
-    size_t p_ = 0;
 };
 
 void log_skipped(const QString& path, size_t index, const char* error)
@@ -189,14 +150,14 @@ bool scenario_list(ScenarioScanner& scan, const QString& path, DualPathFileConte
             } catch (const std::exception& e) {
                 // Kept whole, as the file holds it.
                 log_skipped(path, index, e.what());
-                content.kept.push_back(common::parse_json_text(scan.text_from(begin)));
+                content.kept.push_back(base::parse_json_text(scan.text_from(begin)));
             }
         } else {
             std::string_view text;
             if (!scan.value_text(SCENARIO_DEPTH, text)) {
                 return false;
             }
-            add_dual_path_file_element(common::parse_json_text(text), index, path, content);
+            add_dual_path_file_element(base::parse_json_text(text), index, path, content);
         }
         if (!scan.literal(",")) {
             return scan.line(1) && scan.literal("]");

@@ -13,7 +13,7 @@ namespace {
 
 QString esc(const QString& text)
 {
-    return common::html_escape(text);
+    return base::html_escape(text);
 }
 
 QString items(const QStringList& list)
@@ -119,16 +119,16 @@ QString option_lane_html(const DualPathScenarioRecord& scenario)
         const auto it = scenario.live_snapshot.find("option_marks");
         if (it != scenario.live_snapshot.end() && it->is_array()) {
             for (const Json& mark : *it)
-                marks.push_back(common::json_to_float(mark));
+                marks.push_back(base::json_to_float(mark));
         }
     }
     QString leg_html;
     for (size_t i = 0; i < lane.legs.size(); ++i) {
         const OptionLegRecord& leg = lane.legs[i];
         const MaybeMoney mark = i < marks.size() ? marks[i] : std::nullopt;
-        leg_html += QStringLiteral("<li>") + esc(common::title_case(leg.side)) + QStringLiteral(" ") +
+        leg_html += QStringLiteral("<li>") + esc(base::title_case(leg.side)) + QStringLiteral(" ") +
                     QString::number(leg.contracts) + QStringLiteral(" ") + esc(leg.right.toUpper()) +
-                    QStringLiteral(" ") + esc(QString::fromStdString(common::float_repr(leg.strike))) +
+                    QStringLiteral(" ") + esc(QString::fromStdString(base::float_repr(leg.strike))) +
                     QStringLiteral(" exp ") + esc(leg.expiration) + QStringLiteral(" | Entry ") +
                     fmt_money(leg.entry_price) + QStringLiteral(" | ") + mark_label + QStringLiteral(" ") +
                     fmt_money(mark) + QStringLiteral("</li>");

@@ -74,10 +74,10 @@ QString better_performing_lane(const DualPathScenarioRecord& scenario)
     }
     if (*stock > *option) {
         return QStringLiteral("Stock lane is ahead by $%1.")
-            .arg(QString::fromStdString(common::format_thousands(*stock - *option, 2)));
+            .arg(QString::fromStdString(base::format_thousands(*stock - *option, 2)));
     }
     return QStringLiteral("Options lane is ahead by $%1.")
-        .arg(QString::fromStdString(common::format_thousands(*option - *stock, 2)));
+        .arg(QString::fromStdString(base::format_thousands(*option - *stock, 2)));
 }
 
 std::optional<double> stock_lane_max_risk(const DualPathStockLaneRecord& lane)
@@ -228,7 +228,7 @@ std::optional<double> sum_totals(const std::vector<std::optional<double>>& value
     if (finite.empty()) {
         return std::nullopt;
     }
-    return neumaier_sum(finite);
+    return base::neumaier_sum(finite);
 }
 
 DualPathTotals summarize_dual_path_scenarios(const std::vector<DualPathScenarioRecord>& scenarios)

@@ -11,15 +11,15 @@
 
 namespace kestrava {
 
-using common::json_member;
-using common::json_or_null;
-using common::json_to_float;
+using base::json_member;
+using base::json_or_null;
+using base::json_to_float;
 
 namespace {
 
 QString text_of(const Json& value)
 {
-    return common::json_to_text(value);
+    return base::json_to_text(value);
 }
 
 std::string utf8(const QString& text)
@@ -29,7 +29,7 @@ std::string utf8(const QString& text)
 
 bool empty_like(const Json& value)
 {
-    return common::is_empty_value(value);
+    return base::is_empty_value(value);
 }
 
 // Old files wrote a mapping as a list of pairs and a list as a text or a mapping.
@@ -402,7 +402,7 @@ Json DualPathScenarioRecord::to_dict() const
     d["entry_snapshot"] = entry_snapshot.is_object() ? entry_snapshot.get() : Json::object();
     d["live_snapshot"] = live_snapshot.is_object() ? live_snapshot.get() : Json::object();
     Json history = Json::array();
-    for (const common::SharedJson& entry : snapshot_history) {
+    for (const base::SharedJson& entry : snapshot_history) {
         history.push_back(entry.get());
     }
     d["snapshot_history"] = std::move(history);

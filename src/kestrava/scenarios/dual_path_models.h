@@ -17,7 +17,7 @@
 
 namespace kestrava {
 
-// Loose whole numbers of the scenario file: common::json_to_float truncated toward zero; NaN,
+// Loose whole numbers of the scenario file: base::json_to_float truncated toward zero; NaN,
 // infinities and values beyond 64 bits give nothing.
 std::optional<std::int64_t> scenario_as_int(const Json& value);
 
@@ -102,9 +102,9 @@ struct DualPathScenarioRecord {
     QString basket_window_label;
     // The snapshots are the bulk of a stored scenario: a record read from the file holds them as
     // their text until first use, shared by its copies (copy on write).
-    common::SharedJson entry_snapshot;  // an empty object unless set
-    common::SharedJson live_snapshot;
-    std::vector<common::SharedJson> snapshot_history;  // mappings, oldest first
+    base::SharedJson entry_snapshot;  // an empty object unless set
+    base::SharedJson live_snapshot;
+    std::vector<base::SharedJson> snapshot_history;  // mappings, oldest first
     DualPathStockLaneRecord stock_lane;
     DualPathOptionLaneRecord option_lane;
 

@@ -17,12 +17,12 @@ namespace {
 
 QString money(double value)
 {
-    return QString::fromStdString(common::format_thousands(value, 2));
+    return QString::fromStdString(base::format_thousands(value, 2));
 }
 
 double cents(double value)
 {
-    return common::round_half_even(value, 2);
+    return base::round_half_even(value, 2);
 }
 
 QString plural(int count)
@@ -43,7 +43,7 @@ double mid_of(const Json& row)
 QString expiration_of(const Json& row)
 {
     const Json& value = member(row, "expiration");
-    return common::is_empty_value(value) ? QString() : common::json_to_text(value).trimmed();
+    return base::is_empty_value(value) ? QString() : base::json_to_text(value).trimmed();
 }
 
 OptionLegRecord make_leg(const char* side, int contracts, const QString& right, const Json& row, double price)
@@ -66,7 +66,7 @@ std::vector<std::vector<const Json*>> strike_ordered_groups(const std::vector<Js
     std::vector<std::vector<const Json*>> groups;
     for (const Json& row : eligible) {
         const Json& value = member(row, "expiration");
-        const QString key = common::is_empty_value(value) ? QString() : common::json_to_text(value);
+        const QString key = base::is_empty_value(value) ? QString() : base::json_to_text(value);
         const auto it = std::find(keys.begin(), keys.end(), key);
         if (it == keys.end()) {
             keys.push_back(key);

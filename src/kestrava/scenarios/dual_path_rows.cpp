@@ -10,7 +10,7 @@ namespace kestrava::dual_path {
 
 const Json& member(const Json& object, const char* key)
 {
-    return common::json_member(object, key);
+    return base::json_member(object, key);
 }
 
 std::int64_t safe_int(const Json& value, std::int64_t fallback)
@@ -25,10 +25,10 @@ std::int64_t safe_int(const Json& value, std::int64_t fallback)
 QString option_right(const Json& row)
 {
     const Json* value = &member(row, "right");
-    if (common::is_empty_value(*value)) {
+    if (base::is_empty_value(*value)) {
         value = &member(row, "type");
     }
-    const QString text = common::is_empty_value(*value) ? QString() : common::json_to_text(*value).trimmed().toUpper();
+    const QString text = base::is_empty_value(*value) ? QString() : base::json_to_text(*value).trimmed().toUpper();
     if (text == QLatin1String("C") || text == QLatin1String("CALL")) {
         return QStringLiteral("CALL");
     }

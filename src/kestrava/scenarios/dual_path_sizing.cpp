@@ -36,7 +36,7 @@ int row_liquidity_cap(const Json& row)
 {
     const std::int64_t volume = std::max<std::int64_t>(0, safe_int(member(row, "volume"), 0));
     const Json* interest = &member(row, "openInterest");
-    if (common::is_empty_value(*interest)) {
+    if (base::is_empty_value(*interest)) {
         interest = &member(row, "open_interest");
     }
     const std::int64_t open_interest = std::max<std::int64_t>(0, safe_int(*interest, 0));
@@ -58,7 +58,7 @@ int recommended_contracts(const SizingInput& input)
     if (input.target_share_exposure && *input.target_share_exposure > 0.0 && input.share_exposure_per_contract &&
         *input.share_exposure_per_contract > 0.0) {
         const double ratio =
-            common::round_half_even(*input.target_share_exposure / std::max(*input.share_exposure_per_contract, 10.0));
+            base::round_half_even(*input.target_share_exposure / std::max(*input.share_exposure_per_contract, 10.0));
         exposure_limit = count_limit(ratio);
     }
     const int liquidity_limit = (!input.liquidity_cap || *input.liquidity_cap <= 0) ? 1 : *input.liquidity_cap;

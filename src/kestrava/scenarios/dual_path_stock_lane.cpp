@@ -42,7 +42,7 @@ DualPathStockLaneRecord build_stock_lane(const QString& direction, double budget
                      QStringLiteral("Borrow fees or hard-to-borrow conditions can change the real trade.")};
     } else {
         lane.max_loss_text = QStringLiteral("Maximum modeled loss is the full $%1 if the stock goes to zero.")
-                                 .arg(QString::fromStdString(common::format_thousands(budget, 2)));
+                                 .arg(QString::fromStdString(base::format_thousands(budget, 2)));
         lane.summary =
             QStringLiteral("Direct bullish stock exposure with no expiration and straightforward share sizing.");
         lane.pros = {QStringLiteral("Pure upside participation with no strike selection."),

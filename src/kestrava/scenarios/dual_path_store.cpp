@@ -48,7 +48,7 @@ ScenarioFileRead read_parsed_document(const QByteArray& bytes, const QString& pa
 {
     Json doc;
     try {
-        doc = common::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        doc = base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const std::exception& e) {
         return unreadable(QStringLiteral("Invalid JSON in %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -57,8 +57,8 @@ ScenarioFileRead read_parsed_document(const QByteArray& bytes, const QString& pa
     }
     ScenarioFileRead r;
     r.state = FileState::Readable;
-    const Json& found = common::json_member(doc, "scenarios");
-    if (common::is_empty_value(found)) {
+    const Json& found = base::json_member(doc, "scenarios");
+    if (base::is_empty_value(found)) {
         return r;
     }
     if (!found.is_array()) {
@@ -138,7 +138,7 @@ void write_scenario_file(const QString& path, const std::vector<DualPathScenario
                                      .toStdString());
     }
     QString error;
-    if (!common::write_json_file_atomic(path, doc, &error)) {
+    if (!base::write_json_file_atomic(path, doc, &error)) {
         throw DualPathStoreError(QStringLiteral("The What IF? scenarios file %1 could not be written (%2); it was "
                                                 "left unchanged.")
                                      .arg(QDir::toNativeSeparators(path), error)

@@ -16,7 +16,7 @@ namespace {
 QString member_text(const Json& object, const char* key)
 {
     const Json& value = member(object, key);
-    return value.is_null() ? QString() : common::json_to_text(value).trimmed();
+    return value.is_null() ? QString() : base::json_to_text(value).trimmed();
 }
 
 // A price that reads as a number other than zero (NaN is no number).
@@ -47,7 +47,7 @@ void capture_snapshot_history(DualPathScenarioRecord& scenario)
     }
     const std::string captured_at = utc_now_iso().toStdString();
     const std::string leader = better_performing_lane(scenario).toStdString();
-    std::vector<common::SharedJson>& history = scenario.snapshot_history;
+    std::vector<base::SharedJson>& history = scenario.snapshot_history;
 
     if (!history.empty() && member_text(history.back(), "as_of") == as_of) {
         Json entry = history.back().is_object() ? history.back().get() : Json::object();

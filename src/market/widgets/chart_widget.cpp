@@ -8,7 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -49,11 +49,11 @@ void require_same_length(const std::vector<QDateTime>& xs, const std::vector<dou
 
 }  // namespace
 
-ChartWidget::ChartWidget(QWidget* parent, const UiSettings* ui_settings) : QWidget(parent)
+ChartWidget::ChartWidget(QWidget* parent, const shared::UiSettings* ui_settings) : QWidget(parent)
 {
-    const UiSettings ui = ui_settings ? *ui_settings : UiSettings{};
-    palette_ = theme_palette(ui.theme);
-    is_dark_ = is_dark_theme(ui.theme);
+    const shared::UiSettings ui = ui_settings ? *ui_settings : shared::UiSettings{};
+    palette_ = shared::theme_palette(ui.theme);
+    is_dark_ = shared::is_dark_theme(ui.theme);
 
     plot_ = new QCustomPlot(this);
     plot_->setObjectName(QStringLiteral("chartCanvas"));
@@ -334,4 +334,4 @@ void ChartWidget::plot_price_with_mas(const std::vector<QDateTime>& xs, const st
     request_repaint();
 }
 
-}  // namespace common
+}  // namespace market

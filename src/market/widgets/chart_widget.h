@@ -15,7 +15,7 @@
 
 class QCustomPlot;
 
-namespace common {
+namespace market {
 
 class ChartWidget : public QWidget {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     // Labelled series drawn over the close line, in drawing and legend order.
     using MaLines = std::vector<std::pair<QString, std::vector<double>>>;
 
-    explicit ChartWidget(QWidget* parent = nullptr, const UiSettings* ui_settings = nullptr);
+    explicit ChartWidget(QWidget* parent = nullptr, const shared::UiSettings* ui_settings = nullptr);
 
     // Takes effect at the next plot.
     void set_hide_x_tick_labels(bool hide);
@@ -47,7 +47,7 @@ public:
     QColor close_line_color() const;
     QColor fill_color() const;
     static QColor ma_line_color(const QString& label);
-    const ThemePalette& palette_colors() const { return palette_; }
+    const shared::ThemePalette& palette_colors() const { return palette_; }
 
 private:
     void start_plot();
@@ -56,10 +56,10 @@ private:
     double points_to_pixels(double points) const;
     QPen close_line_pen() const;  // the close line: 2.2 pt, round caps and joins
 
-    ThemePalette palette_;
+    shared::ThemePalette palette_;
     bool is_dark_ = false;
     bool hide_x_tick_labels_ = false;
     QCustomPlot* plot_ = nullptr;
 };
 
-}  // namespace common
+}  // namespace market

@@ -17,7 +17,7 @@
 #include "quote/quote_client.h"
 #include "shared/widgets/elided_text.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -59,7 +59,7 @@ const QString kEllipsis = QStringLiteral("\u2026");
 CompanyInfoWidget::CompanyInfoWidget(QWidget* parent) : QWidget(parent)
 {
     // The name (or the symbol while it loads) is journal or network text of any length.
-    company_name_label_ = new common::ElidedLabel(QString(), this);
+    company_name_label_ = new shared::ElidedLabel(QString(), this);
     company_name_label_->setObjectName(QStringLiteral("companyInfoNameLabel"));
     spot_label_ = rich_label(QString::fromLatin1(SPOT_FALLBACK_TEXT), "companyInfoSpotLabel", this);
     earnings_label_ = rich_label(QString::fromLatin1(EARNINGS_FALLBACK_TEXT), "companyInfoEarningsLabel", this);
@@ -121,8 +121,8 @@ void CompanyInfoWidget::set_symbol(const QString& symbol)
     QPointer<CompanyInfoWidget> origin(this);
     std::shared_ptr<quote::QuoteClient> client = quote::default_client();
     // The fetch waits on the network: on the network pool, never the global one that painting borrows.
-    run_in_pool(
-        network_pool(), QCoreApplication::instance(), [sym, client] { return fetch_company_info_best_effort(sym, client.get()); },
+    base::run_in_pool(
+        base::network_pool(), QCoreApplication::instance(), [sym, client] { return fetch_company_info_best_effort(sym, client.get()); },
         [sym, origin](const CompanyInfo& info) { deliver(sym, info, origin); },
         [sym, origin](const QString&) { deliver(sym, fallback_company_info(sym), origin); });
 }
@@ -161,7 +161,7 @@ void CompanyInfoWidget::apply_info(const CompanyInfo& info)
     earnings_label_->setText(format_label_html(info.earnings_date_text));
     consensus_label_->setText(format_consensus_html(info.consensus_text));
     trend_label_->setText(format_trend_html(info.trend_text));
-    profile_link_->setText(QStringLiteral("<a href=\"") + html_escape(info.yahoo_profile_url) +
+    profile_link_->setText(QStringLiteral("<a href=\"") + base::html_escape(info.yahoo_profile_url) +
                            QStringLiteral("\">Profile</a>"));
 }
 
@@ -185,4 +185,4 @@ void CompanyInfoWidget::reset_shared_state()
     in_flight().clear();
 }
 
-}  // namespace common
+}  // namespace market

@@ -14,7 +14,7 @@
 
 class QLabel;
 
-namespace common {
+namespace market {
 
 class CompanyInfoWidget : public QWidget {
     Q_OBJECT
@@ -56,4 +56,4 @@ private:
     QLabel* profile_link_ = nullptr;
 };
 
-}  // namespace common
+}  // namespace market

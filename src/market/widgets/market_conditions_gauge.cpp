@@ -20,7 +20,7 @@
 #include "shared/ui_settings.h"
 #include "market/widgets/market_conditions_why_dialog.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -28,16 +28,16 @@ const QString kDash = QStringLiteral("\u2014");
 
 QString escaped(const std::string& text)
 {
-    return html_escape(QString::fromStdString(text));
+    return base::html_escape(QString::fromStdString(text));
 }
 
 }  // namespace
 
-MarketConditionsGaugeCard::MarketConditionsGaugeCard(QWidget* parent, const UiSettings* ui_settings)
-    : QGroupBox(parent), ui_(ui_settings ? *ui_settings : load_ui_settings())
+MarketConditionsGaugeCard::MarketConditionsGaugeCard(QWidget* parent, const shared::UiSettings* ui_settings)
+    : QGroupBox(parent), ui_(ui_settings ? *ui_settings : shared::load_ui_settings())
 {
-    p_ = theme_palette(ui_.theme);
-    is_dark_ = is_dark_theme(ui_.theme);
+    p_ = shared::theme_palette(ui_.theme);
+    is_dark_ = shared::is_dark_theme(ui_.theme);
     build_ui();
 }
 
@@ -58,7 +58,7 @@ QString MarketConditionsGaugeCard::color(const char* role, const char* fallback)
 
 double MarketConditionsGaugeCard::scale() const
 {
-    return ui_scale_of(ui_);
+    return shared::ui_scale_of(ui_);
 }
 
 void MarketConditionsGaugeCard::build_ui()
@@ -168,7 +168,7 @@ void MarketConditionsGaugeCard::on_snapshots_failed(const QString& error_text)
     line1_->setText(
         QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Market gauge unavailable").arg(kDash));
     const QString shown =
-        error_text.isEmpty() ? QStringLiteral("Data unavailable. Click to retry later.") : html_escape(error_text);
+        error_text.isEmpty() ? QStringLiteral("Data unavailable. Click to retry later.") : base::html_escape(error_text);
     line2_->setText(QStringLiteral("<span style='color:") + color("muted", "#6b7280") + QStringLiteral(";'>") + shown +
                     QStringLiteral("</span>  |  <b>Click for Why</b>"));
 }
@@ -255,11 +255,11 @@ Json MarketConditionsGaugeCard::latest_market_flag_payload(bool compute_if_missi
             apply_result(compute_market_conditions_gauge(latest_snapshots_));
         } catch (...) {
             // The payload is still returned; only the card keeps its previous reading.
-            common::log_exception(common::get_logger("market.conditions_gauge"),
+            shared::log_exception(shared::get_logger("market.conditions_gauge"),
                                   "Market conditions gauge could not read the loaded snapshots");
         }
     }
     return payload;
 }
 
-}  // namespace common
+}  // namespace market

@@ -22,7 +22,7 @@ namespace quote {
 class QuoteClient;
 }
 
-namespace common {
+namespace market {
 
 class MarketConditionsWhyDialog;
 
@@ -31,7 +31,7 @@ class MarketConditionsGaugeCard : public QGroupBox {
     Q_OBJECT
 public:
     // Without settings the stored appearance settings are loaded.
-    explicit MarketConditionsGaugeCard(QWidget* parent = nullptr, const UiSettings* ui_settings = nullptr);
+    explicit MarketConditionsGaugeCard(QWidget* parent = nullptr, const shared::UiSettings* ui_settings = nullptr);
 
     // The quote client of the loads; none: the process-wide client.
     void set_quote_client(std::shared_ptr<quote::QuoteClient> client);
@@ -67,8 +67,8 @@ private:
     QString color(const char* role, const char* fallback) const;
     double scale() const;
 
-    UiSettings ui_;
-    ThemePalette p_;
+    shared::UiSettings ui_;
+    shared::ThemePalette p_;
     bool is_dark_ = false;
     bool loading_ = false;
     std::optional<MarketConditionsGaugeResult> latest_result_;
@@ -81,4 +81,4 @@ private:
     WhyDialogRunner why_runner_;
 };
 
-}  // namespace common
+}  // namespace market

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -130,4 +130,4 @@ MarketConditionsWhyDialog::MarketConditionsWhyDialog(const MarketConditionsGauge
     layout->addWidget(buttons);
 }
 
-}  // namespace common
+}  // namespace market

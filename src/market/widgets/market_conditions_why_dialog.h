@@ -7,7 +7,7 @@
 
 class QTextEdit;
 
-namespace common {
+namespace market {
 
 // The explanation text: regime and composite, advisory and date, the four subscores with their
 // band words, a paragraph chosen by band, the regime guidance, the scoring's own lines, a legend
@@ -25,4 +25,4 @@ private:
     QTextEdit* text_ = nullptr;
 };
 
-}  // namespace common
+}  // namespace market

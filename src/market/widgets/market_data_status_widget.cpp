@@ -13,7 +13,7 @@
 #include "option_chain/status_blend.h"
 #include "shared/ui_settings.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -25,12 +25,12 @@ QDateTime utc_now()
 }  // namespace
 
 MarketDataStatusWidget::MarketDataStatusWidget(QWidget* parent, const QString& tz_name, double refresh_seconds,
-                                               const UiSettings* ui_settings, UtcClock clock)
+                                               const shared::UiSettings* ui_settings, UtcClock clock)
     : QWidget(parent), tz_name_(tz_name.toUtf8()), clock_(clock ? std::move(clock) : UtcClock(utc_now))
 {
-    const UiSettings settings = ui_settings != nullptr ? *ui_settings : load_ui_settings();
-    palette_ = theme_palette(settings.theme);
-    is_dark_ = is_dark_theme(settings.theme);
+    const shared::UiSettings settings = ui_settings != nullptr ? *ui_settings : shared::load_ui_settings();
+    palette_ = shared::theme_palette(settings.theme);
+    is_dark_ = shared::is_dark_theme(settings.theme);
     const double whole = std::isfinite(refresh_seconds) ? std::trunc(refresh_seconds) : 10.0;
     refresh_seconds_ = static_cast<int>(std::clamp(whole, 10.0, 86400.0));
 
@@ -87,8 +87,8 @@ void MarketDataStatusWidget::set_chain_quality_sample(const std::vector<Json>& r
                                                       int sample_limit)
 {
     chain_sample_ = option_chain::summarize_chain_quality(rows, load_stats, sample_limit);
-    const Json& label = json_member(load_stats, "provider_source_label");
-    provider_label_ = (label.is_null() || is_empty_value(label)) ? QString() : json_to_text(label).trimmed();
+    const Json& label = base::json_member(load_stats, "provider_source_label");
+    provider_label_ = (label.is_null() || base::is_empty_value(label)) ? QString() : base::json_to_text(label).trimmed();
     if (provider_label_.isEmpty()) {
         provider_label_ = option_chain::provider_label_from_rows(rows);
     }
@@ -182,9 +182,9 @@ void MarketDataStatusWidget::apply(const option_chain::MarketDataStatus& status,
     tip += QStringLiteral("<br><span style='color:") + muted + QStringLiteral("'>Note:</span> ") + status.detail;
     if (!provider_label_.isEmpty()) {
         tip += QStringLiteral("<br><span style='color:") + muted + QStringLiteral("'>Source:</span> ") +
-               html_escape(provider_label_);
+               base::html_escape(provider_label_);
     }
     setToolTip(tip);
 }
 
-}  // namespace common
+}  // namespace market

@@ -21,7 +21,7 @@
 class QLabel;
 class QTimer;
 
-namespace common {
+namespace market {
 
 class MarketDataStatusWidget : public QWidget {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     // 10 seconds (a fraction is cut off).
     explicit MarketDataStatusWidget(QWidget* parent = nullptr,
                                     const QString& tz_name = QStringLiteral("America/New_York"),
-                                    double refresh_seconds = 60, const UiSettings* ui_settings = nullptr,
+                                    double refresh_seconds = 60, const shared::UiSettings* ui_settings = nullptr,
                                     UtcClock clock = {});
 
     // The ticker named in the tooltip (trimmed, upper case; blank: none). Drops the chain sample.
@@ -71,7 +71,7 @@ private:
     void apply(const option_chain::MarketDataStatus& status, const QDateTime& now_et);
     QString muted_color() const;
 
-    ThemePalette palette_;
+    shared::ThemePalette palette_;
     bool is_dark_ = false;
     QByteArray tz_name_;
     int refresh_seconds_ = 60;
@@ -86,4 +86,4 @@ private:
     QTimer* timer_ = nullptr;
 };
 
-}  // namespace common
+}  // namespace market

@@ -19,7 +19,7 @@
 #include "quote/quote_client.h"
 #include "shared/ui_settings.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -27,31 +27,31 @@ const QString kDash = QStringLiteral("\u2014");
 
 std::optional<double> snapshot_number(const Json& snap, const char* key)
 {
-    return json_to_float(json_member(snap, key));
+    return base::json_to_float(base::json_member(snap, key));
 }
 
 QString snapshot_text(const Json& snap, const char* key)
 {
-    const Json& value = json_member(snap, key);
-    return is_empty_value(value) ? QString() : json_to_text(value);
+    const Json& value = base::json_member(snap, key);
+    return base::is_empty_value(value) ? QString() : base::json_to_text(value);
 }
 
 // "bullish" -> "Bullish", "range_bound" -> "Range Bound".
 QString regime_text(const Json& snap)
 {
-    const Json& value = json_member(snap, "ma_regime");
-    QString regime = value.is_null() ? QStringLiteral("mixed") : json_to_text(value);
+    const Json& value = base::json_member(snap, "ma_regime");
+    QString regime = value.is_null() ? QStringLiteral("mixed") : base::json_to_text(value);
     regime.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return title_case(regime);
+    return base::title_case(regime);
 }
 
 }  // namespace
 
-ShareEntryMarketWidget::ShareEntryMarketWidget(QWidget* parent, const UiSettings* ui_settings, bool show_charts)
-    : QGroupBox(parent), ui_(ui_settings ? *ui_settings : load_ui_settings()), show_charts_(show_charts)
+ShareEntryMarketWidget::ShareEntryMarketWidget(QWidget* parent, const shared::UiSettings* ui_settings, bool show_charts)
+    : QGroupBox(parent), ui_(ui_settings ? *ui_settings : shared::load_ui_settings()), show_charts_(show_charts)
 {
-    p_ = theme_palette(ui_.theme);
-    is_dark_ = is_dark_theme(ui_.theme);
+    p_ = shared::theme_palette(ui_.theme);
+    is_dark_ = shared::is_dark_theme(ui_.theme);
     setTitle(QStringLiteral("Market View"));
     build_ui();
 }
@@ -88,7 +88,7 @@ void ShareEntryMarketWidget::build_ui()
 
     summary_ = new QLabel(QStringLiteral("Enter a ticker to load market context."), this);
     summary_->setTextFormat(Qt::RichText);
-    common::let_wrapped_label_shrink(summary_);
+    shared::let_wrapped_label_shrink(summary_);
     root->addWidget(summary_);
 
     // Company names come from the service: shown as plain text.
@@ -183,12 +183,12 @@ void ShareEntryMarketWidget::set_symbol(const QString& symbol)
         apply_payload(cached->second);
         return;
     }
-    summary_->setText(QStringLiteral("Loading market context for ") + html_escape(sym) + QStringLiteral("\u2026"));
+    summary_->setText(QStringLiteral("Loading market context for ") + base::html_escape(sym) + QStringLiteral("\u2026"));
 
     std::shared_ptr<quote::QuoteClient> client = quote::default_client();
     // The fetch waits on the network: on the network pool, never the global one that painting borrows.
-    run_in_pool(
-        network_pool(), this, [sym, client] { return fetch_share_entry_market_payload(sym, client.get()); },
+    base::run_in_pool(
+        base::network_pool(), this, [sym, client] { return fetch_share_entry_market_payload(sym, client.get()); },
         [this, sym](const ShareEntryMarketPayload& payload) { on_payload_ready(sym, payload); },
         [this, sym](const QString& error) { on_payload_failed(sym, error); });
 }
@@ -209,8 +209,8 @@ void ShareEntryMarketWidget::on_payload_failed(const QString& symbol, const QStr
         return;
     }
     clear();
-    summary_->setText(QStringLiteral("Failed to load market context for ") + html_escape(symbol) +
-                      QStringLiteral(": ") + html_escape(error));
+    summary_->setText(QStringLiteral("Failed to load market context for ") + base::html_escape(symbol) +
+                      QStringLiteral(": ") + base::html_escape(error));
     company_name_->setText(QString());
     emit spot_updated(sym, std::nullopt);
 }
@@ -220,8 +220,8 @@ void ShareEntryMarketWidget::apply_payload(const ShareEntryMarketPayload& payloa
     const Json snap = payload.snapshot.is_object() ? payload.snapshot : Json::object();
     const QString symbol = payload.symbol.trimmed().toUpper();
 
-    summary_->setText(QStringLiteral("<b>") + html_escape(symbol) + QStringLiteral("</b>  Regime: <b>") +
-                      html_escape(regime_text(snap)) + QStringLiteral("</b>"));
+    summary_->setText(QStringLiteral("<b>") + base::html_escape(symbol) + QStringLiteral("</b>  Regime: <b>") +
+                      base::html_escape(regime_text(snap)) + QStringLiteral("</b>"));
     company_name_->setText(payload.company_name);
     spot_lbl_->setText(payload.spot
                            ? QStringLiteral("Spot: ") + QString::fromStdString(fmt::format("{:.4f}", *payload.spot))
@@ -319,4 +319,4 @@ QString ShareEntryMarketWidget::fmt_dist(const QString& label, std::optional<dou
            QStringLiteral("</span>");
 }
 
-}  // namespace common
+}  // namespace market

@@ -16,7 +16,7 @@
 
 class QLabel;
 
-namespace common {
+namespace market {
 
 class ChartWidget;
 
@@ -27,7 +27,7 @@ class ShareEntryMarketWidget : public QGroupBox {
     Q_OBJECT
 public:
     // `ui_settings` none: the stored appearance settings.
-    explicit ShareEntryMarketWidget(QWidget* parent = nullptr, const UiSettings* ui_settings = nullptr,
+    explicit ShareEntryMarketWidget(QWidget* parent = nullptr, const shared::UiSettings* ui_settings = nullptr,
                                     bool show_charts = true);
 
     // Shows the cached payload at once, or the loading line and starts a fetch; blank clears.
@@ -79,8 +79,8 @@ private:
     QString role(const char* name, const char* fallback) const;
     int scaled(int base) const;
 
-    UiSettings ui_;
-    ThemePalette p_;
+    shared::UiSettings ui_;
+    shared::ThemePalette p_;
     bool is_dark_ = false;
     bool show_charts_ = true;
     QString symbol_;
@@ -103,4 +103,4 @@ private:
     QLabel* meta_ = nullptr;
 };
 
-}  // namespace common
+}  // namespace market

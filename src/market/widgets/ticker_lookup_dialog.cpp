@@ -14,7 +14,7 @@
 #include "shared/app_style.h"
 #include "shared/ui_settings.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -29,8 +29,8 @@ QString row_text(const TickerLookupResult& hit)
 
 }  // namespace
 
-TickerLookupDialog::TickerLookupDialog(QWidget* parent, std::optional<UiSettings> ui_settings)
-    : QDialog(parent), ui_settings_(ui_settings ? *ui_settings : load_ui_settings())
+TickerLookupDialog::TickerLookupDialog(QWidget* parent, std::optional<shared::UiSettings> ui_settings)
+    : QDialog(parent), ui_settings_(ui_settings ? *ui_settings : shared::load_ui_settings())
 {
     show_information = [](QWidget* owner, const QString& title, const QString& text) {
         QMessageBox::information(owner, title, text);
@@ -44,16 +44,16 @@ TickerLookupDialog::TickerLookupDialog(QWidget* parent, std::optional<UiSettings
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    const int margin = scaled_px(12, s);
+    const int margin = shared::scaled_px(12, s);
     layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(scaled_px(10, s));
+    layout->setSpacing(shared::scaled_px(10, s));
 
     auto* intro = new QLabel(QStringLiteral("Search by company name (or ticker). Select a result to add."), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     auto* row = new QHBoxLayout();
-    row->setSpacing(scaled_px(8, s));
+    row->setSpacing(shared::scaled_px(8, s));
     query_edit = new QLineEdit(this);
     query_edit->setObjectName(QStringLiteral("queryEdit"));
     query_edit->setPlaceholderText(QStringLiteral("e.g., Apple, Tesla, Microsoft…"));
@@ -92,7 +92,7 @@ TickerLookupDialog::TickerLookupDialog(QWidget* parent, std::optional<UiSettings
     connect(add_btn, &QPushButton::clicked, this, &TickerLookupDialog::accept_selected);
     connect(cancel_btn, &QPushButton::clicked, this, &QDialog::reject);
 
-    resize(scaled_px(680, s), scaled_px(420, s));
+    resize(shared::scaled_px(680, s), shared::scaled_px(420, s));
 }
 
 TickerLookupDialog::~TickerLookupDialog()
@@ -281,4 +281,4 @@ void TickerLookupDialog::cleanup_thread()
     cancel_.reset();
 }
 
-}  // namespace common
+}  // namespace market

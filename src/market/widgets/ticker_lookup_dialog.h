@@ -22,7 +22,7 @@ class QListWidget;
 class QPushButton;
 class QThread;
 
-namespace common {
+namespace market {
 
 class TickerLookupDialog : public QDialog {
     Q_OBJECT
@@ -32,15 +32,15 @@ public:
     static constexpr unsigned long STOP_EXTRA_WAIT_MS = 1000;
 
     // Without settings the saved ones are loaded; only the scale is used.
-    explicit TickerLookupDialog(QWidget* parent = nullptr, std::optional<UiSettings> ui_settings = std::nullopt);
+    explicit TickerLookupDialog(QWidget* parent = nullptr, std::optional<shared::UiSettings> ui_settings = std::nullopt);
     ~TickerLookupDialog() override;
 
     QStringList selected_symbols() const;
     std::optional<TickerLookupResult> selected_result() const;
 
     // Message boxes, replaceable by tests: (parent, title, text).
-    common::UiPrompts::Notice show_information;
-    common::UiPrompts::Notice show_warning;
+    shared::UiPrompts::Notice show_information;
+    shared::UiPrompts::Notice show_warning;
 
     bool search_running() const;
 
@@ -70,7 +70,7 @@ private:
     void cleanup_thread();
     void abandon_search();
 
-    UiSettings ui_settings_;
+    shared::UiSettings ui_settings_;
     QList<TickerLookupResult> results_;
     QStringList selected_;
     QPointer<QThread> thread_;                   // deletes itself once finished
@@ -78,4 +78,4 @@ private:
     quint64 search_serial_ = 0;                  // reports of any other search are dropped
 };
 
-}  // namespace common
+}  // namespace market

@@ -19,7 +19,7 @@
 #include "net/request_scope.h"
 #include "quote/quote_client.h"
 
-namespace common {
+namespace market {
 
 namespace {
 
@@ -63,22 +63,22 @@ QString date_text(const QDateTime& dt)
 
 }  // namespace
 
-UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, const UiSettings* ui_settings)
-    : QWidget(parent), ui_(ui_settings ? *ui_settings : UiSettings{})
+UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, const shared::UiSettings* ui_settings)
+    : QWidget(parent), ui_(ui_settings ? *ui_settings : shared::UiSettings{})
 {
-    p_ = theme_palette(ui_.theme);
-    is_dark_ = is_dark_theme(ui_.theme);
-    const double s = ui_scale_of(ui_);
+    p_ = shared::theme_palette(ui_.theme);
+    is_dark_ = shared::is_dark_theme(ui_.theme);
+    const double s = shared::ui_scale_of(ui_);
 
     auto* outer = new QVBoxLayout(this);
-    const int m = scaled_px(8, s);
+    const int m = shared::scaled_px(8, s);
     outer->setContentsMargins(m, m, m, m);
-    outer->setSpacing(scaled_px(4, s));
+    outer->setSpacing(shared::scaled_px(4, s));
 
     title_ = new QLabel(QStringLiteral("Underlying \u2013 Moving Averages"), this);
     QFont title_font = title_->font();
     title_font.setBold(true);
-    title_font.setPointSize(scaled_px(10, s));
+    title_font.setPointSize(shared::scaled_px(10, s));
     title_->setFont(title_font);
     outer->addWidget(title_);
 
@@ -87,13 +87,13 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
     move_bar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* bar_layout = new QGridLayout(move_bar_);
     bar_layout->setContentsMargins(0, 0, 0, 0);
-    bar_layout->setHorizontalSpacing(scaled_px(12, s));
-    bar_layout->setVerticalSpacing(scaled_px(2, s));
+    bar_layout->setHorizontalSpacing(shared::scaled_px(12, s));
+    bar_layout->setVerticalSpacing(shared::scaled_px(2, s));
 
     auto make_move_lbl = [&]() {
         auto* lbl = new QLabel(kDash, move_bar_);
         QFont f = lbl->font();
-        f.setPointSize(scaled_px(9, s));
+        f.setPointSize(shared::scaled_px(9, s));
         lbl->setFont(f);
         lbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
         lbl->setWordWrap(false);
@@ -107,7 +107,7 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
 
     move_lbl_90d_summary_ = new QLabel(QString(), this);
     QFont summary_font = move_lbl_90d_summary_->font();
-    summary_font.setPointSize(scaled_px(9, s));
+    summary_font.setPointSize(shared::scaled_px(9, s));
     move_lbl_90d_summary_->setFont(summary_font);
     move_lbl_90d_summary_->setMinimumWidth(0);
     move_lbl_90d_summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -120,7 +120,7 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
     chart_ = new ChartWidget(this, &ui_);
     chart_->set_hide_x_tick_labels(true);
     // Below this the chart's title, axis labels and legend run into each other.
-    chart_->setMinimumHeight(scaled_px(MA_CHART_MIN_HEIGHT, s));
+    chart_->setMinimumHeight(shared::scaled_px(MA_CHART_MIN_HEIGHT, s));
     outer->addWidget(chart_, 1);
 }
 
@@ -450,7 +450,7 @@ void UnderlyingMovingAverageChart::set_90d_summary_from_close(const std::vector<
                                                     : QStringLiteral("wide");
 
     QString text;
-    text += QStringLiteral("<b>") + html_escape(sym);
+    text += QStringLiteral("<b>") + base::html_escape(sym);
     text += QStringLiteral("</b> has trended <b>") + strength;
     text += QStringLiteral(" ") + direction;
     text += QStringLiteral("</b> <span style='color:") + trend_color;
@@ -480,4 +480,4 @@ void UnderlyingMovingAverageChart::set_90d_summary_from_close(const std::vector<
     move_lbl_90d_summary_->setText(text);
 }
 
-}  // namespace common
+}  // namespace market

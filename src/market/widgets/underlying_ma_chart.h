@@ -23,7 +23,7 @@ namespace quote {
 class QuoteClient;
 }
 
-namespace common {
+namespace market {
 
 class ChartWidget;
 
@@ -35,7 +35,7 @@ inline constexpr int MA_CHART_MIN_HEIGHT = 150;
 class UnderlyingMovingAverageChart : public QWidget {
     Q_OBJECT
 public:
-    explicit UnderlyingMovingAverageChart(QWidget* parent = nullptr, const UiSettings* ui_settings = nullptr);
+    explicit UnderlyingMovingAverageChart(QWidget* parent = nullptr, const shared::UiSettings* ui_settings = nullptr);
 
     // The quote client used by show_for_symbol; none: the process-wide client.
     void set_quote_client(std::shared_ptr<quote::QuoteClient> client);
@@ -76,8 +76,8 @@ private:
                         std::optional<double> price_then, const QString& display = QStringLiteral("now"));
     void show_nothing();
 
-    UiSettings ui_;
-    ThemePalette p_;
+    shared::UiSettings ui_;
+    shared::ThemePalette p_;
     bool is_dark_ = false;
     QString symbol_;
     bool has_symbol_ = false;
@@ -92,4 +92,4 @@ private:
     ChartWidget* chart_ = nullptr;
 };
 
-}  // namespace common
+}  // namespace market

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-namespace common {
+namespace shared {
 
 void apply_app_style(QApplication* app, const UiSettings& settings)
 {
@@ -15,4 +15,4 @@ void apply_app_style(QApplication* app, const UiSettings& settings)
     app->setStyleSheet(sheet);
 }
 
-}  // namespace common
+}  // namespace shared

@@ -5,9 +5,9 @@
 
 class QApplication;
 
-namespace common {
+namespace shared {
 
 // Does nothing when `app` is null.
 void apply_app_style(QApplication* app, const UiSettings& settings);
 
-}  // namespace common
+}  // namespace shared

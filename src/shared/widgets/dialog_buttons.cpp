@@ -4,7 +4,7 @@
 #include <QDialogButtonBox>
 #include <QIcon>
 
-namespace common {
+namespace shared {
 
 void drop_button_icons(QDialogButtonBox* buttons)
 {
@@ -16,4 +16,4 @@ void drop_button_icons(QDialogButtonBox* buttons)
     }
 }
 
-}  // namespace common
+}  // namespace shared

@@ -4,9 +4,9 @@
 // and the button's text says it all.
 class QDialogButtonBox;
 
-namespace common {
+namespace shared {
 
 // Drops the icon of every button the box holds now; buttons added later keep their own.
 void drop_button_icons(QDialogButtonBox* buttons);
 
-}  // namespace common
+}  // namespace shared

@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -195,4 +195,4 @@ void keep_columns_in_view(QTableView* table, int max_column_width)
     new ColumnGuard(table, max_column_width);
 }
 
-}  // namespace common
+}  // namespace shared

@@ -7,7 +7,7 @@
 
 class QTableView;
 
-namespace common {
+namespace shared {
 
 // A plain-text label that draws its text elided at the right in one line. text() stays the full
 // text; the tool tip holds it while the label is too narrow for it (a tool tip set by the caller is
@@ -55,4 +55,4 @@ int content_column_cap(const QTableView* table);
 // that does not fit as its tool tip. Stretched columns keep filling the table.
 void keep_columns_in_view(QTableView* table, int max_column_width = 0);
 
-}  // namespace common
+}  // namespace shared

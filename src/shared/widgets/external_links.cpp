@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QTextBrowser>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -40,4 +40,4 @@ void route_links_to_external_opener(QTextBrowser* browser)
     QObject::connect(browser, &QTextBrowser::anchorClicked, browser, [](const QUrl& url) { open_external_url(url); });
 }
 
-}  // namespace common
+}  // namespace shared

@@ -7,7 +7,7 @@
 
 class QTextBrowser;
 
-namespace common {
+namespace shared {
 
 using ExternalUrlOpener = std::function<bool(const QUrl&)>;
 
@@ -21,4 +21,4 @@ bool open_external_url(const QUrl& url);
 // Makes links clicked in `browser` open through the opener instead of navigating inside it.
 void route_links_to_external_opener(QTextBrowser* browser);
 
-}  // namespace common
+}  // namespace shared

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace common {
+namespace shared {
 
 QScrollArea* make_fit_scroll_area(QWidget* content, QWidget* parent, const char* object_name)
 {
@@ -21,4 +21,4 @@ QScrollArea* make_fit_scroll_area(QWidget* content, QWidget* parent, const char*
     return area;
 }
 
-}  // namespace common
+}  // namespace shared

@@ -6,8 +6,8 @@
 class QScrollArea;
 class QWidget;
 
-namespace common {
+namespace shared {
 
 QScrollArea* make_fit_scroll_area(QWidget* content, QWidget* parent, const char* object_name);
 
-}  // namespace common
+}  // namespace shared

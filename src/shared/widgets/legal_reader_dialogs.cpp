@@ -10,7 +10,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-namespace common {
+namespace shared {
 
 RtfDocumentReaderDialog::RtfDocumentReaderDialog(const QString& title, const QString& path, QWidget* parent)
     : QDialog(parent), title_(title), path_(path)
@@ -71,4 +71,4 @@ TradingRiskReaderDialog::TradingRiskReaderDialog(QWidget* parent)
     : RtfDocumentReaderDialog(QStringLiteral("Trading Risk"), trading_risk_document_path(), parent)
 {}
 
-}  // namespace common
+}  // namespace shared

@@ -7,7 +7,7 @@
 
 class QTextBrowser;
 
-namespace common {
+namespace shared {
 
 class RtfDocumentReaderDialog : public QDialog {
     Q_OBJECT
@@ -50,4 +50,4 @@ public:
     explicit TradingRiskReaderDialog(QWidget* parent = nullptr);
 };
 
-}  // namespace common
+}  // namespace shared

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace common {
+namespace shared {
 namespace {
 
 // Texts here carry paths, error messages and imported data: always shown as plain text.
@@ -47,4 +47,4 @@ UiPrompts UiPrompts::standard()
     return prompts;
 }
 
-}  // namespace common
+}  // namespace shared

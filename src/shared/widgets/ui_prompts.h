@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace common {
+namespace shared {
 
 struct UiPrompts {
     // Returns the chosen path, or an empty text on Cancel.
@@ -29,4 +29,4 @@ struct UiPrompts {
     static UiPrompts standard();
 };
 
-}  // namespace common
+}  // namespace shared

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -97,4 +97,4 @@ void pass_wheel_past_unfocused_inputs(QWidget* root)
     }
 }
 
-}  // namespace common
+}  // namespace shared

@@ -5,10 +5,10 @@
 // to the scroll area around them. Every scroll area made by make_fit_scroll_area is covered.
 class QWidget;
 
-namespace common {
+namespace shared {
 
 // Covers the spin boxes (date and time edits included) and combo boxes below `root`, those added
 // later (cards, tabs, rows) as well as those there now. Does nothing for a null `root`.
 void pass_wheel_past_unfocused_inputs(QWidget* root);
 
-}  // namespace common
+}  // namespace shared

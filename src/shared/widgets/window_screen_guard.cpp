@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace common {
+namespace shared {
 
 namespace {
 
@@ -191,4 +191,4 @@ WindowScreenGuard* install_window_screen_guard(QApplication* app)
     return guard;
 }
 
-}  // namespace common
+}  // namespace shared

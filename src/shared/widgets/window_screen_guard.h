@@ -14,7 +14,7 @@ class QScreen;
 class QTableView;
 class QWidget;
 
-namespace common {
+namespace shared {
 
 // Live Wayland test over the environment and the running application's platform name.
 bool is_wayland_session();
@@ -64,4 +64,4 @@ private:
 // the application's event filter, otherwise one info line says it is disabled.
 WindowScreenGuard* install_window_screen_guard(QApplication* app);
 
-}  // namespace common
+}  // namespace shared

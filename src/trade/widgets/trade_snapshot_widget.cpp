@@ -18,16 +18,16 @@ namespace {
 
 const std::shared_ptr<spdlog::logger>& snapshot_log()
 {
-    static const auto log = common::get_logger("trade.snapshot_widget");
+    static const auto log = shared::get_logger("trade.snapshot_widget");
     return log;
 }
 
 }  // namespace
 
-TradeSnapshotWidget::TradeSnapshotWidget(QWidget* parent, std::optional<common::UiSettings> ui_settings, bool compact)
-    : QWidget(parent), ui_(ui_settings.value_or(common::UiSettings{})), compact_(compact)
+TradeSnapshotWidget::TradeSnapshotWidget(QWidget* parent, std::optional<shared::UiSettings> ui_settings, bool compact)
+    : QWidget(parent), ui_(ui_settings.value_or(shared::UiSettings{})), compact_(compact)
 {
-    palette_ = common::theme_palette(ui_.theme);
+    palette_ = shared::theme_palette(ui_.theme);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -60,7 +60,7 @@ void TradeSnapshotWidget::set_payload_snapshot(const Json& payload, const std::v
     try {
         png = build_payload_snapshot_png(payload.is_null() ? Json::object() : payload, legs, contracts, compact_);
     } catch (const std::exception&) {
-        common::log_exception(snapshot_log(), "Trade snapshot rendering failed for a payload");
+        shared::log_exception(snapshot_log(), "Trade snapshot rendering failed for a payload");
         clear(fallback);
         return;
     }
@@ -78,7 +78,7 @@ void TradeSnapshotWidget::set_trade_snapshot(const std::optional<TradeRecord>& t
     try {
         png = build_trade_snapshot_png(*trade, live_underlying_last, compact_);
     } catch (const std::exception&) {
-        common::log_exception(snapshot_log(), "Trade snapshot rendering failed for a trade");
+        shared::log_exception(snapshot_log(), "Trade snapshot rendering failed for a trade");
         clear(fallback);
         return;
     }
@@ -119,8 +119,8 @@ void TradeSnapshotWidget::apply_scaled_pixmap()
     label_->setPixmap(pixmap_.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-TradeSnapshotDialog::TradeSnapshotDialog(QWidget* parent, std::optional<common::UiSettings> ui_settings, bool compact)
-    : QDialog(parent), ui_(ui_settings.value_or(common::UiSettings{}))
+TradeSnapshotDialog::TradeSnapshotDialog(QWidget* parent, std::optional<shared::UiSettings> ui_settings, bool compact)
+    : QDialog(parent), ui_(ui_settings.value_or(shared::UiSettings{}))
 {
     setWindowTitle(QStringLiteral("Trade Snapshot"));
     resize(compact ? QSize(720, 520) : QSize(900, 700));
@@ -130,12 +130,12 @@ TradeSnapshotDialog::TradeSnapshotDialog(QWidget* parent, std::optional<common::
     snapshot_widget_ = new TradeSnapshotWidget(this, ui_, compact);
     layout->addWidget(snapshot_widget_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    common::drop_button_icons(buttons);
+    shared::drop_button_icons(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
     // The full size is taller than a small screen: keep the Close button on it.
-    common::clamp_top_level_widget_to_screen(this);
+    shared::clamp_top_level_widget_to_screen(this);
 }
 
 void TradeSnapshotDialog::set_payload_snapshot(const Json& payload, const std::vector<SnapshotLeg>& legs,

@@ -29,7 +29,7 @@ class TradeSnapshotWidget : public QWidget {
 
 public:
     explicit TradeSnapshotWidget(QWidget* parent = nullptr,
-                                 std::optional<common::UiSettings> ui_settings = std::nullopt, bool compact = true);
+                                 std::optional<shared::UiSettings> ui_settings = std::nullopt, bool compact = true);
 
     void clear(const QString& text = QString::fromUtf8(SNAPSHOT_UNAVAILABLE_TEXT));
     // A journal trade's payload and legs; an error while rendering is logged and shows the
@@ -52,10 +52,10 @@ protected:
 private:
     void apply_scaled_pixmap();
 
-    common::UiSettings ui_;
+    shared::UiSettings ui_;
     bool compact_ = true;
     QPixmap pixmap_;
-    common::ThemePalette palette_;
+    shared::ThemePalette palette_;
     QLabel* label_ = nullptr;
 };
 
@@ -64,14 +64,14 @@ class TradeSnapshotDialog : public QDialog {
 
 public:
     explicit TradeSnapshotDialog(QWidget* parent = nullptr,
-                                 std::optional<common::UiSettings> ui_settings = std::nullopt, bool compact = false);
+                                 std::optional<shared::UiSettings> ui_settings = std::nullopt, bool compact = false);
 
     TradeSnapshotWidget* snapshot_widget() const { return snapshot_widget_; }
     void set_payload_snapshot(const Json& payload, const std::vector<SnapshotLeg>& legs, const Json& contracts = 1);
     void set_trade_snapshot(const std::optional<TradeRecord>& trade, const Json& live_underlying_last = nullptr);
 
 private:
-    common::UiSettings ui_;
+    shared::UiSettings ui_;
     TradeSnapshotWidget* snapshot_widget_ = nullptr;
 };
 

@@ -36,12 +36,12 @@ protected:
         for (const char* name : {K_DIR, V_DIR, K_PORT, V_PORT, "LOCALAPPDATA", "APPDATA"}) {
             env.unset(name);
         }
-        common::set_frozen_build_override(false);
+        shared::set_frozen_build_override(false);
         module = tmp.filePath("prog/kestrava/main.cpp");
         write_text_file(module, "x");
         program = QFileInfo(tmp.filePath("prog")).canonicalFilePath();
     }
-    void TearDown() override { common::set_frozen_build_override(std::nullopt); }
+    void TearDown() override { shared::set_frozen_build_override(std::nullopt); }
 
     QString default_root() const { return tmp.filePath("xdg") + "/Kestrava"; }
 

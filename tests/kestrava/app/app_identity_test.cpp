@@ -31,19 +31,19 @@ TEST(AppIdentity, WebAddressesFollowTheBuildFacts)
         const QUrl url(updates);
         EXPECT_EQ(url.scheme(), "https");
         EXPECT_EQ(url.path(), "/updates/");
-        EXPECT_TRUE(common::allowed_update_hosts().contains(url.host().toLower()));
+        EXPECT_TRUE(shared::allowed_update_hosts().contains(url.host().toLower()));
     }
 }
 
 TEST(ReleaseFeatures, BrokerIntegrationOnlyInDevelopmentBuilds)
 {
     ScopedEnv env;
-    env.set(common::ROBINHOOD_INTEGRATION_ENV, "1");
-    common::set_frozen_build_override(true);
-    EXPECT_FALSE(common::robinhood_integration_enabled());
-    common::set_frozen_build_override(false);
-    EXPECT_TRUE(common::robinhood_integration_enabled());
-    env.set(common::ROBINHOOD_INTEGRATION_ENV, "enabled");
-    EXPECT_FALSE(common::robinhood_integration_enabled());
-    common::set_frozen_build_override(std::nullopt);
+    env.set(shared::ROBINHOOD_INTEGRATION_ENV, "1");
+    shared::set_frozen_build_override(true);
+    EXPECT_FALSE(shared::robinhood_integration_enabled());
+    shared::set_frozen_build_override(false);
+    EXPECT_TRUE(shared::robinhood_integration_enabled());
+    env.set(shared::ROBINHOOD_INTEGRATION_ENV, "enabled");
+    EXPECT_FALSE(shared::robinhood_integration_enabled());
+    shared::set_frozen_build_override(std::nullopt);
 }

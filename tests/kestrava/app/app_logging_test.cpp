@@ -16,12 +16,12 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         env.set("KESTRAVA_DATA_DIR", tmp.path());
         env.set("VANTRELAPP_DATA_DIR", tmp.path());
-        common::detail::reset_logging_for_tests();
+        shared::detail::reset_logging_for_tests();
         kestrava::detail::reset_app_logging_for_tests();
     }
     void TearDown() override
     {
-        common::detail::reset_logging_for_tests();
+        shared::detail::reset_logging_for_tests();
         kestrava::detail::reset_app_logging_for_tests();
     }
     QString log_text() const { return QString::fromUtf8(read_text_file(tmp.filePath("logs/vantrel_app.log"))); }

@@ -52,11 +52,11 @@ TEST_F(AppResetTest, EmptyFolderGivesThreeCreatedItems)
               QStringList({in_data(".legacy_migration_disabled"), in_data("trade_journal.json"), "ui_settings.json"}));
     EXPECT_EQ(report.summary(), "Kestrava reset complete.\nRemoved: 0 item(s)\nCreated: 3 item(s)");
 
-    const auto journal = common::read_json_file(in_data("trade_journal.json"));
+    const auto journal = base::read_json_file(in_data("trade_journal.json"));
     ASSERT_TRUE(journal.has_value());
     EXPECT_EQ((*journal)["version"], 1);
     EXPECT_TRUE((*journal)["trades"].is_array() && (*journal)["trades"].empty());
-    const auto settings = common::read_json_file(in_data("ui_settings.json"));
+    const auto settings = base::read_json_file(in_data("ui_settings.json"));
     ASSERT_TRUE(settings.has_value());
     EXPECT_EQ((*settings)["ui"]["theme"], "dark_graphite");
     EXPECT_EQ((*settings)["ui"]["scale"], 1.0);
@@ -152,18 +152,18 @@ TEST_F(AppResetTest, FailedMarkerWriteIsAWarning)
 TEST_F(AppResetTest, LegacyJournalIsNotCopiedForwardAfterReset)
 {
     // Development layout: the current folder is the program folder with an old journal in it.
-    common::set_frozen_build_override(false);
+    shared::set_frozen_build_override(false);
     QDir().mkpath(tmp.filePath("kestrava"));
     write_text_file(tmp.filePath("trade_journal.json"), "{\"trades\": [\"legacy\"]}");
     const kestrava::AppResetReport report = kestrava::reset_app_data();
-    common::set_frozen_build_override(std::nullopt);
+    shared::set_frozen_build_override(std::nullopt);
     EXPECT_TRUE(report.warnings.isEmpty());
     EXPECT_FALSE(read_text_file(in_data("trade_journal.json")).contains("legacy"));
 }
 
 TEST_F(AppResetTest, LogsKeepWorkingInTheRecreatedFolder)
 {
-    common::detail::reset_logging_for_tests();
+    shared::detail::reset_logging_for_tests();
     kestrava::detail::reset_app_logging_for_tests();
     auto log = kestrava::get_logger("kestrava.main_window");
     log->info("before reset");
@@ -173,7 +173,7 @@ TEST_F(AppResetTest, LogsKeepWorkingInTheRecreatedFolder)
     const QByteArray text = read_text_file(in_data("logs/vantrel_app.log"));
     EXPECT_TRUE(text.contains("after reset"));
     EXPECT_FALSE(text.contains("before reset"));
-    common::detail::reset_logging_for_tests();
+    shared::detail::reset_logging_for_tests();
     kestrava::detail::reset_app_logging_for_tests();
 }
 

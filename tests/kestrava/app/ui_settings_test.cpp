@@ -83,9 +83,9 @@ TEST_F(AppUiSettingsTest, DevelopmentRunSearchesTheProjectRootFromTheSettingsMod
     foreign.write("{\"ui\": {\"theme\": \"light_sand\", \"scale\": 1.2}}");
     foreign.close();
     QDir::setCurrent(other + "/work");
-    common::set_frozen_build_override(false);
+    shared::set_frozen_build_override(false);
     const kestrava::UiSettings s = kestrava::load_ui_settings();
-    common::set_frozen_build_override(std::nullopt);
+    shared::set_frozen_build_override(std::nullopt);
     EXPECT_EQ(s, kestrava::UiSettings{});
 }
 

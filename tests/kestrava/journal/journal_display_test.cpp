@@ -54,21 +54,21 @@ TEST(JournalDisplay, MoneyPriceAndSignedTexts)
         EXPECT_EQ(signed_money(c.value), QString::fromUtf8(c.signed_text));
         EXPECT_EQ(fmt_price(c.value), QString::fromUtf8(c.price));
     }
-    EXPECT_EQ(fmt_money(common::safe_float(Json("12"))), "$12.00");
+    EXPECT_EQ(fmt_money(base::safe_float(Json("12"))), "$12.00");
 }
 
 TEST(JournalDisplay, AsFloatReadsLooseValues)
 {
     for (const Json& none : {Json(), Json(""), Json("   "), Json("$12"), Json("1,000"), Json("5%"), Json("nan"),
                              Json::array({1}), Json::object()}) {
-        EXPECT_FALSE(common::safe_float(none).has_value()) << none.dump();
+        EXPECT_FALSE(base::safe_float(none).has_value()) << none.dump();
     }
-    EXPECT_EQ(common::safe_float(Json(" 7 ")), 7.0);
-    EXPECT_EQ(common::safe_float(Json("1_000")), 1000.0);
-    EXPECT_EQ(common::safe_float(Json("inf")), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(common::safe_float(Json(true)), 1.0);
-    EXPECT_EQ(common::safe_float(Json(false)), 0.0);
-    EXPECT_EQ(common::safe_float(Json(0)), 0.0);
+    EXPECT_EQ(base::safe_float(Json(" 7 ")), 7.0);
+    EXPECT_EQ(base::safe_float(Json("1_000")), 1000.0);
+    EXPECT_EQ(base::safe_float(Json("inf")), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(base::safe_float(Json(true)), 1.0);
+    EXPECT_EQ(base::safe_float(Json(false)), 0.0);
+    EXPECT_EQ(base::safe_float(Json(0)), 0.0);
 }
 
 TEST(JournalDisplay, PercentTexts)

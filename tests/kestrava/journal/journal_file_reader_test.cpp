@@ -116,7 +116,7 @@ TEST_F(JournalFileReaderTest, WrittenTextOfARecordIsItsFileLayout)
     for (const TradeRecord& t : {full_trade("x", "2024-01-01T00:00:00Z"), untidy, plain, newer}) {
         std::string text;
         t.append_file_text(text, 2);
-        EXPECT_EQ(text, common::dump_json_file_text_at(t.to_dict(), 2)) << t.trade_id.toStdString();
+        EXPECT_EQ(text, base::dump_json_file_text_at(t.to_dict(), 2)) << t.trade_id.toStdString();
     }
 }
 
@@ -136,15 +136,15 @@ TEST_F(JournalFileReaderTest, FreshReadKeepsDictionariesAsTextAndBuildsTheSameRe
     EXPECT_EQ(a.journal_entries[0].note, QStringLiteral("Followed \u00e9 the plan."));
     EXPECT_EQ(a.company_name, QStringLiteral("Caf\u00e9 \u20ac Corp \U0001F680"));
 
-    const Json doc = common::parse_json_text(bytes.toStdString());
+    const Json doc = base::parse_json_text(bytes.toStdString());
     for (size_t i = 0; i < 3; ++i) {
         const StoredTrade& stored = *snapshot.trades[i];
         // Held as the file's own bytes, and read as the whole reader reads them.
-        EXPECT_EQ(stored.text, common::dump_json_file_text_at(doc["trades"][i], 2));
+        EXPECT_EQ(stored.text, base::dump_json_file_text_at(doc["trades"][i], 2));
         EXPECT_EQ(stored.text_owner, snapshot.trades[0]->text_owner);  // the file's bytes
         QStringList skipped;
         const TradeRecord whole = TradeRecord::from_dict(doc["trades"][i], &skipped);
-        EXPECT_EQ(common::dump_json_canonical(stored.record.to_dict()), common::dump_json_canonical(whole.to_dict()));
+        EXPECT_EQ(base::dump_json_canonical(stored.record.to_dict()), base::dump_json_canonical(whole.to_dict()));
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(JournalFileReaderTest, ForeignLayoutIsReadWholeAndRewrittenInOurs)
 
     // The same journal as another program might write it: four-blank indentation, the trade's
     // keys in reverse order, a snapshot's keys in another order.
-    Json doc = common::parse_json_text(our_bytes.toStdString());
+    Json doc = base::parse_json_text(our_bytes.toStdString());
     Json reordered = Json::array();
     for (const Json& t : doc["trades"]) {
         Json r = Json::object();
@@ -227,7 +227,7 @@ TEST_F(JournalFileReaderTest, ForeignLayoutIsReadWholeAndRewrittenInOurs)
     const std::vector<TradeRecord> read = s.load_trades();
     ASSERT_EQ(read.size(), ours.size());
     for (size_t i = 0; i < read.size(); ++i) {
-        EXPECT_EQ(common::dump_json_canonical(read[i].to_dict()), common::dump_json_canonical(ours[i].to_dict()));
+        EXPECT_EQ(base::dump_json_canonical(read[i].to_dict()), base::dump_json_canonical(ours[i].to_dict()));
     }
     EXPECT_EQ(read_bytes(path), QByteArray::fromStdString(text));  // a read alone writes nothing
 
@@ -235,8 +235,8 @@ TEST_F(JournalFileReaderTest, ForeignLayoutIsReadWholeAndRewrittenInOurs)
     TradeRecord t = read[1];
     s.upsert_trade(t);
     const QByteArray rewritten = read_bytes(path);
-    const Json after = common::parse_json_text(rewritten.toStdString());
-    EXPECT_EQ(QByteArray::fromStdString(common::dump_json_file_text(after)), rewritten);
+    const Json after = base::parse_json_text(rewritten.toStdString());
+    EXPECT_EQ(QByteArray::fromStdString(base::dump_json_file_text(after)), rewritten);
     EXPECT_EQ(after["trades"][0]["entry_snapshot"].begin().key(), "as_of");
     EXPECT_EQ(after["trades"][0].begin().key(), "trade_id");
     JournalCache::instance().clear();
@@ -306,7 +306,7 @@ TEST_F(JournalFileReaderTest, MembersAnotherVersionWroteSurviveAnEditOfTheirTrad
     store().upsert_trade(read);
     JournalCache::instance().clear();
 
-    const Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
     const Json& stored = doc["trades"][0];
     EXPECT_EQ(stored["notes"], "edited");
     EXPECT_EQ(stored["x_future"], Json({{"a", 1}}));

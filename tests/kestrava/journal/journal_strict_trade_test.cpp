@@ -154,8 +154,8 @@ TEST(StrictTradeRead, TakesOnlyTradesWrittenExactlyAsTheStoreWritesThem)
         const std::string text = *edit.from ? replaced(base, edit.from, edit.to) : base;
         Json parsed;
         try {
-            parsed = common::parse_json_text(text);
-        } catch (const common::JsonParseError&) {
+            parsed = base::parse_json_text(text);
+        } catch (const base::JsonParseError&) {
             parsed = nullptr;  // no JSON the whole reader takes: no quick trade either
         }
         QStringList skipped;
@@ -175,7 +175,7 @@ TEST(StrictTradeRead, TakesOnlyTradesWrittenExactlyAsTheStoreWritesThem)
         ASSERT_FALSE(parsed.is_null()) << edit.to;
         EXPECT_EQ(pos, text.size()) << edit.to;
         EXPECT_EQ(*quick, whole) << edit.to;
-        EXPECT_EQ(common::dump_json_canonical(quick->to_dict()), common::dump_json_canonical(whole.to_dict()))
+        EXPECT_EQ(base::dump_json_canonical(quick->to_dict()), base::dump_json_canonical(whole.to_dict()))
             << edit.to;
         EXPECT_EQ(file_text(*quick), text) << edit.to;
     }
@@ -231,7 +231,7 @@ TEST(StrictTradeRead, LargeJournalReadInPartsIsTheWholeReadersJournal)
     ASSERT_TRUE(read.has_value());
     const JournalSnapshot& snapshot = **read;
     ASSERT_EQ(snapshot.trades.size(), trades.size());
-    const Json doc = common::parse_json_text(bytes.toStdString());
+    const Json doc = base::parse_json_text(bytes.toStdString());
     for (size_t i = 0; i < trades.size(); ++i) {
         const StoredTrade& stored = *snapshot.trades[i];
         QStringList skipped;

@@ -143,7 +143,7 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
 {
     TradeStore s = store();
     s.save_trades({stock("good1", "2024-02-01T00:00:00Z"), stock("good2", "2024-01-01T00:00:00Z")});
-    Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    Json doc = base::parse_json_text(read_bytes(path).toStdString());
     // Its snapshots and payload (which a readable trade takes over as they are) stay with it.
     const Json bad = {{"trade_id", "bad"},
                       {"entry_snapshot", {{"spot_price", 101.5}, {"as_of", "2024-01-02"}}},
@@ -154,7 +154,7 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
     doc["trades"].push_back("not a trade");
     doc["trades"][0]["journal_entries"] =
         Json::array({{{"kind", "note"}, {"payload", 7}}, {{"kind", "note"}, {"note", "kept"}}});
-    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    write_file_checked(path, QByteArray::fromStdString(base::dump_json_file_text(doc)));
 
     const auto loaded = s.load_trades();
     ASSERT_EQ(loaded.size(), 2u);
@@ -166,14 +166,14 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
     // The store's own rewrite keeps the trade it could not read.
     TradeRecord t = stock("new", "2024-03-01T00:00:00Z");
     s.upsert_trade(t);
-    const Json after = common::parse_json_text(read_bytes(path).toStdString());
+    const Json after = base::parse_json_text(read_bytes(path).toStdString());
     ASSERT_EQ(after["trades"].size(), 4u);
     EXPECT_EQ(after["trades"][3], bad);
     EXPECT_EQ(s.load_trades().size(), 3u);
 
     // So does a save of the whole list, even one that leaves trades out.
     s.save_trades({t});
-    const Json saved = common::parse_json_text(read_bytes(path).toStdString());
+    const Json saved = base::parse_json_text(read_bytes(path).toStdString());
     ASSERT_EQ(saved["trades"].size(), 2u);
     EXPECT_EQ(saved["trades"][0]["trade_id"], "new");
     EXPECT_EQ(saved["trades"][1], bad);
@@ -183,16 +183,16 @@ TEST_F(TradeStoreTest, UnreadableJournalEntryIsKeptByEveryWrite)
 {
     TradeStore s = store();
     s.save_trades({stock("host", "2024-02-01T00:00:00Z"), stock("other", "2024-01-01T00:00:00Z")});
-    Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    Json doc = base::parse_json_text(read_bytes(path).toStdString());
     const Json bad_entry = {{"entry_id", "e-bad"}, {"kind", "note"}, {"payload", "not a mapping"}};
     const Json good_entry = {{"entry_id", "e-good"}, {"created_at", "2024-02-02T00:00:00Z"},
                              {"kind", "note"},       {"title", ""},
                              {"note", "kept"},       {"payload", Json::object()}};
     doc["trades"][0]["journal_entries"] = Json::array({bad_entry, good_entry});
-    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    write_file_checked(path, QByteArray::fromStdString(base::dump_json_file_text(doc)));
 
     auto stored_entries = [&] {
-        const Json now_doc = common::parse_json_text(read_bytes(path).toStdString());
+        const Json now_doc = base::parse_json_text(read_bytes(path).toStdString());
         for (const Json& t : now_doc["trades"]) {
             if (t["trade_id"] == "host") {
                 return t["journal_entries"];
@@ -234,11 +234,11 @@ TEST_F(TradeStoreTest, UnreadableEntryIsKeptForTradesWithoutOrWithRepeatedIds)
     second["journal_entries"] = Json::array({bad_entry, bad_entry});
     Json doc = {
         {"version", 1}, {"updated_at", "2024-01-01T00:00:00Z"}, {"trades", Json::array({no_id, first, second})}};
-    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    write_file_checked(path, QByteArray::fromStdString(base::dump_json_file_text(doc)));
 
     TradeStore s = store();
     s.save_trades(s.load_trades());
-    const Json written = common::parse_json_text(read_bytes(path).toStdString());
+    const Json written = base::parse_json_text(read_bytes(path).toStdString());
     ASSERT_EQ(written["trades"].size(), 3u);
     size_t kept = 0;
     for (const Json& t : written["trades"]) {
@@ -355,7 +355,7 @@ TEST_F(TradeStoreTest, UpsertSettlesTheGivenTradeAndTheStoredOnes)
     TradeRecord mine = expiring_option("mine", "2025-01-05T00:00:00Z", "2025-01-17");
     s.upsert_trade(mine);
     EXPECT_EQ(mine.status, QStringLiteral("closed"));
-    const Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
     ASSERT_EQ(doc["trades"].size(), 2u);
     EXPECT_EQ(doc["trades"][0]["trade_id"], "mine");
     EXPECT_EQ(doc["trades"][0]["status"], "closed");
@@ -372,7 +372,7 @@ TEST_F(TradeStoreTest, NewestFirstByOpenedThenCreatedAsText)
     TradeRecord by_created = stock("created", "");
     by_created.created_at = "2024-05-01T08:00:00Z";
     s.upsert_trade(by_created);
-    const Json doc = common::parse_json_text(read_bytes(path).toStdString());
+    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
     std::vector<std::string> ids;
     for (const Json& t : doc["trades"]) {
         ids.push_back(t["trade_id"].get<std::string>());

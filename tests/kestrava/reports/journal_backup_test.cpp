@@ -63,7 +63,7 @@ TEST(JsonBackup, WritesTheJournalLayoutAndReadsBack)
     QTemporaryDir dir;
     const QString path = dir.filePath("not/yet/kestrava_backup.json");
     EXPECT_EQ(kestrava::export_json_backup({}, path), 0);
-    const Json empty = common::parse_json_text(read_text_file(path).toStdString());
+    const Json empty = base::parse_json_text(read_text_file(path).toStdString());
     EXPECT_EQ(empty["version"], 1);
     EXPECT_TRUE(empty["trades"].is_array() && empty["trades"].empty());
     EXPECT_TRUE(read_text_file(path).contains("\"trades\": []"));
@@ -367,7 +367,7 @@ TEST(JsonBackup, CarriesEveryStoredTradeAndEntryTheStoreKeeps)
     // Restoring the backup gives back the entry and the trade the reader cannot build.
     write_file_checked(journal, JOURNAL);
     kestrava::restore_store_backup(backup, journal);
-    const Json doc = common::parse_json_text(read_text_file(journal).toStdString());
+    const Json doc = base::parse_json_text(read_text_file(journal).toStdString());
     ASSERT_EQ(doc["trades"].size(), 2u);
     EXPECT_EQ(doc["trades"][0]["trade_id"], "good");
     EXPECT_EQ(doc["trades"][0]["journal_entries"], Json::array({Json{{"entry_id", "e1"}, {"payload", 5}}}));

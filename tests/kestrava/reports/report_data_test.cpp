@@ -26,10 +26,10 @@ const Json& summary_of(const Json& report)
 
 TEST(ReportMath, NeumaierSumOfTenTenthsIsExactlyOne)
 {
-    EXPECT_EQ(kestrava::neumaier_sum(std::vector<double>(10, 0.1)), 1.0);
-    EXPECT_EQ(kestrava::neumaier_sum({1e100, 1.0, -1e100}), 1.0);
-    EXPECT_TRUE(kestrava::report_sum({}).is_number_integer());
-    EXPECT_TRUE(kestrava::report_mean({}).is_null());
+    EXPECT_EQ(base::neumaier_sum(std::vector<double>(10, 0.1)), 1.0);
+    EXPECT_EQ(base::neumaier_sum({1e100, 1.0, -1e100}), 1.0);
+    EXPECT_TRUE(base::report_sum({}).is_number_integer());
+    EXPECT_TRUE(base::report_mean({}).is_null());
 }
 
 TEST(ReportMath, InfiniteValuesKeepEachSumsOwnEdge)
@@ -37,12 +37,12 @@ TEST(ReportMath, InfiniteValuesKeepEachSumsOwnEdge)
     // Both share one accumulator; the report sum drops a non-finite correction, the trade mean
     // adds it.
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(kestrava::neumaier_sum({inf, 1.0}), inf);
-    EXPECT_EQ(kestrava::neumaier_sum({1e308, 1e308}), inf);
+    EXPECT_EQ(base::neumaier_sum({inf, 1.0}), inf);
+    EXPECT_EQ(base::neumaier_sum({1e308, 1e308}), inf);
     EXPECT_TRUE(std::isnan(*kestrava::avg_values({inf, 1.0})));
     EXPECT_TRUE(std::isnan(*kestrava::avg_values({1e308, 1e308})));
     EXPECT_EQ(*kestrava::avg_values({0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}),
-              kestrava::neumaier_sum(std::vector<double>(10, 0.1)) / 10.0);
+              base::neumaier_sum(std::vector<double>(10, 0.1)) / 10.0);
 }
 
 TEST(ReportData, EmptyJournalGivesIntegerZeroSumsAndNoneMeans)

@@ -56,13 +56,13 @@ DualPathScenarioRecord rich_scenario(const char* id, const char* updated)
 
 std::string file_text(const DualPathScenarioRecord& s)
 {
-    return common::dump_json_file_text(s.to_dict());
+    return base::dump_json_file_text(s.to_dict());
 }
 
 // The content of the store's file read whole, the way a file in no layout of ours is read.
 DualPathFileContent parsed_whole(const QByteArray& bytes)
 {
-    Json doc = common::parse_json_text(bytes.toStdString());
+    Json doc = base::parse_json_text(bytes.toStdString());
     DualPathFileContent content;
     Json& items = doc["scenarios"];
     for (size_t i = 0; i < items.size(); ++i) {
@@ -81,11 +81,11 @@ protected:
     {
         DualPathStore store(path);
         store.save_scenarios({rich_scenario("b", "2025-01-05T00:00:00Z"), rich_scenario("a", "2025-01-04T00:00:00Z")});
-        Json doc = common::parse_json_text(read_bytes(path).toStdString());
+        Json doc = base::parse_json_text(read_bytes(path).toStdString());
         doc["scenarios"].push_back("a text");
         doc["scenarios"].push_back(Json{{"scenario_id", "bad"}, {"stock_lane", true}, {"entry_snapshot", {{"x", 1}}}});
         doc["scenarios"].push_back(Json::array({1, 2}));
-        return QByteArray::fromStdString(common::dump_json_file_text(doc));
+        return QByteArray::fromStdString(base::dump_json_file_text(doc));
     }
 };
 
@@ -119,7 +119,7 @@ TEST_F(DualPathFileReaderTest, StoredFileIsScannedWithSnapshotsLeftAsTextAndRead
 TEST_F(DualPathFileReaderTest, TextsInAnyOtherLayoutAreLeftToTheWholeParse)
 {
     const std::string good = stored_file().toStdString();
-    const std::string compact = common::parse_json_text(good).dump();
+    const std::string compact = base::parse_json_text(good).dump();
     std::string repeated_key = good;
     repeated_key.replace(repeated_key.find("\"company_name\""), 14, "\"symbol\"");
     std::string escaped_key = good;
@@ -165,8 +165,8 @@ TEST_F(DualPathFileReaderTest, StoreReadsEveryLayoutAlikeAndRewritesUnchangedSce
     // Writing what was read gives the file back, but for the time of the save.
     write_bytes(path, bytes);
     store.save_scenarios(store.load_scenarios());
-    Json before = common::parse_json_text(bytes.toStdString());
-    Json after = common::parse_json_text(read_bytes(path).toStdString());
+    Json before = base::parse_json_text(bytes.toStdString());
+    Json after = base::parse_json_text(read_bytes(path).toStdString());
     after["updated_at"] = before["updated_at"];
-    EXPECT_EQ(common::dump_json_file_text(after), bytes.toStdString());
+    EXPECT_EQ(base::dump_json_file_text(after), bytes.toStdString());
 }

@@ -15,7 +15,7 @@ namespace {
 
 Json parse(const char* text)
 {
-    return common::parse_json_text(text);
+    return base::parse_json_text(text);
 }
 
 DualPathScenarioRecord read(const char* text)
@@ -105,7 +105,7 @@ TEST(DualPathModels, LooseNumbersTable)
         const std::string text = std::string("{\"budget\": ") + c.json + ", \"move_value\": " + c.json +
                                  ", \"timeframe_weeks\": " + c.json + ", \"option_lane\": {\"contracts\": " + c.json +
                                  "}}";
-        const DualPathScenarioRecord s = DualPathScenarioRecord::from_dict(common::parse_json_text(text));
+        const DualPathScenarioRecord s = DualPathScenarioRecord::from_dict(base::parse_json_text(text));
         EXPECT_EQ(s.budget, c.budget) << c.json;
         EXPECT_EQ(s.move_value, c.move) << c.json;
         EXPECT_EQ(s.timeframe_weeks, c.weeks) << c.json;
@@ -141,7 +141,7 @@ TEST(DualPathModels, OlderLayoutTakesTheSelectedCandidate)
                                   "risk_type": "undefined", "pros": "pq"}, "junk"])";
     auto lane_for = [&](const std::string& extra) {
         return DualPathScenarioRecord::from_dict(
-                   common::parse_json_text("{\"option_candidates\": " + std::string(candidates) + extra + "}"))
+                   base::parse_json_text("{\"option_candidates\": " + std::string(candidates) + extra + "}"))
             .option_lane;
     };
     const DualPathOptionLaneRecord selected = lane_for(R"(, "selected_strategy_key": "  B "  )");
@@ -205,7 +205,7 @@ TEST(DualPathModels, WriteThenReadGivesAnEqualRecordWithKeysInFieldOrder)
     actual.spot_price = expected.spot_price = 1.0;
     EXPECT_EQ(actual, expected);
     // The text form survives the file layout too.
-    const Json reread = common::parse_json_text(common::dump_json_file_text(d));
-    EXPECT_EQ(common::dump_json_file_text(DualPathScenarioRecord::from_dict(reread).to_dict()),
-              common::dump_json_file_text(d));
+    const Json reread = base::parse_json_text(base::dump_json_file_text(d));
+    EXPECT_EQ(base::dump_json_file_text(DualPathScenarioRecord::from_dict(reread).to_dict()),
+              base::dump_json_file_text(d));
 }

@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override { set_utc_clock({}); }
 
-    Json stored() { return common::parse_json_text(read_bytes(path).toStdString()); }
+    Json stored() { return base::parse_json_text(read_bytes(path).toStdString()); }
 };
 
 }  // namespace
@@ -198,7 +198,7 @@ TEST_F(DualPathStoreTest, MergeReplacesStoredScenariosInOneWrite)
     store.save_scenarios({old_x, new_x, scenario("y", "2024-03-01T00:00:00Z"), scenario("z", "2024-04-01T00:00:00Z")});
     Json doc = stored();
     doc["scenarios"].push_back(42);
-    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    write_file_checked(path, QByteArray::fromStdString(base::dump_json_file_text(doc)));
 
     const auto keep_thesis_take_pnl = [](DualPathScenarioRecord stored_one, const DualPathScenarioRecord& change) {
         stored_one.stock_lane.current_pnl = change.stock_lane.current_pnl;
@@ -243,7 +243,7 @@ TEST_F(DualPathStoreTest, BadElementsAreSkippedOnReadAndKeptByEveryWrite)
     doc["scenarios"].insert(doc["scenarios"].begin() + 1, bad);
     doc["scenarios"].push_back("not a scenario");
     doc["scenarios"].push_back(7);
-    write_file_checked(path, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    write_file_checked(path, QByteArray::fromStdString(base::dump_json_file_text(doc)));
 
     EXPECT_EQ(ids(store.load_scenarios()), QStringList({"good1", "good2"}));
 

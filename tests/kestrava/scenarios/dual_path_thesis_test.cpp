@@ -116,7 +116,7 @@ TEST(DualPathRows, SafeNumbers)
 
 TEST(DualPathRows, RowReaders)
 {
-    const auto row = [](const char* text) { return common::parse_json_text(text); };
+    const auto row = [](const char* text) { return base::parse_json_text(text); };
     EXPECT_EQ(option_right(row(R"({"type": "c"})")), "CALL");
     EXPECT_EQ(option_right(row(R"({"right": "Put", "type": "C"})")), "PUT");
     EXPECT_EQ(option_right(row(R"({"right": "", "type": "P"})")), "PUT");

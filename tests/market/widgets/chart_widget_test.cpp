@@ -9,8 +9,8 @@
 #include <cmath>
 #include <qcustomplot.h>
 
-using common::ChartWidget;
-using common::UiSettings;
+using market::ChartWidget;
+using shared::UiSettings;
 
 namespace {
 

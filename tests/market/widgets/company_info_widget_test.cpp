@@ -22,7 +22,7 @@
 #include "support/fake_quote_server.h"
 #include "support/quote_answers.h"
 
-using common::CompanyInfoWidget;
+using market::CompanyInfoWidget;
 
 namespace {
 
@@ -57,7 +57,7 @@ protected:
     void SetUp() override { CompanyInfoWidget::reset_shared_state(); }
     void TearDown() override
     {
-        common::network_pool()->waitForDone(15000);
+        base::network_pool()->waitForDone(15000);
         QThreadPool::globalInstance()->waitForDone(15000);
         QCoreApplication::processEvents();
         CompanyInfoWidget::reset_shared_state();
@@ -339,7 +339,7 @@ TEST_F(CompanyInfoWidgetTest, ANameThatFitsIsShownWholeAfterTheSymbolWhileLoadin
     w.set_symbol(QStringLiteral("AAPL"));
     ASSERT_TRUE(test_support::pump_until([&] { return w.company_name_label()->text() == "Apple Inc."; }));
     QCoreApplication::processEvents();
-    const auto* name = qobject_cast<const common::ElidedLabel*>(w.company_name_label());
+    const auto* name = qobject_cast<const shared::ElidedLabel*>(w.company_name_label());
     ASSERT_NE(name, nullptr);
     EXPECT_FALSE(name->is_elided()) << name->shown_text().toStdString() << " at " << name->width() << " px";
 }

@@ -20,8 +20,8 @@
 #include "market/widgets/market_conditions_why_dialog.h"
 #include "support/fake_quote_client.h"
 
-using common::MarketConditionsGaugeCard;
-using common::UiSettings;
+using market::MarketConditionsGaugeCard;
+using shared::UiSettings;
 
 namespace {
 
@@ -44,11 +44,11 @@ std::vector<double> synthetic(double base, double drift)
     return v;
 }
 
-std::shared_ptr<test_support::FakeQuoteClient> market(bool with_vix = true)
+std::shared_ptr<test_support::FakeQuoteClient> fake_market(bool with_vix = true)
 {
     auto fake = std::make_shared<test_support::FakeQuoteClient>();
     double base = 40.0;
-    for (const auto& symbol : common::market_flag_universe()) {
+    for (const auto& symbol : market::market_flag_universe()) {
         if (symbol == "^VIX" && !with_vix) {
             continue;
         }
@@ -115,13 +115,13 @@ TEST(MarketConditionsGauge, BackgroundLoadShowsTheTwoLinesAndOpensTheExplanation
 {
     const UiSettings s = settings("dark_graphite", 0.8);
     MarketConditionsGaugeCard card(nullptr, &s);
-    auto fake = market();
+    auto fake = fake_market();
     card.set_quote_client(fake);
     QString title;
     QSize size;
     QString text;
     int opened = 0;
-    card.set_why_dialog_runner([&](common::MarketConditionsWhyDialog& dialog) {
+    card.set_why_dialog_runner([&](market::MarketConditionsWhyDialog& dialog) {
         ++opened;
         title = dialog.windowTitle();
         size = dialog.size();
@@ -193,7 +193,7 @@ TEST(MarketConditionsGauge, UnreachableServiceShowsTheFailureLine)
     auto fake = std::make_shared<test_support::FakeQuoteClient>();  // knows no symbol
     card.set_quote_client(fake);
     int opened = 0;
-    card.set_why_dialog_runner([&](common::MarketConditionsWhyDialog&) { ++opened; });
+    card.set_why_dialog_runner([&](market::MarketConditionsWhyDialog&) { ++opened; });
     card.refresh();
     wait_until_loaded(card);
     EXPECT_FALSE(card.latest_result().has_value());
@@ -202,7 +202,7 @@ TEST(MarketConditionsGauge, UnreachableServiceShowsTheFailureLine)
     EXPECT_EQ(
         card.line2()->text(),
         QStringLiteral("<span style='color:%1;'>Market flag snapshots unavailable.</span>  |  <b>Click for Why</b>")
-            .arg(common::theme_palette("dark_graphite").value("muted")));
+            .arg(shared::theme_palette("dark_graphite").value("muted")));
     EXPECT_EQ(card.latest_market_flag_payload()["available"], false);
 
     // A click without a reading starts a new load instead of a dialog.
@@ -217,7 +217,7 @@ TEST(MarketConditionsGauge, MissingVixScoresVolatilityAsNeutral)
 {
     const UiSettings s = settings();
     MarketConditionsGaugeCard card(nullptr, &s);
-    card.set_quote_client(market(false));
+    card.set_quote_client(fake_market(false));
     card.refresh();
     wait_until_loaded(card);
     ASSERT_TRUE(card.latest_result().has_value());
@@ -237,7 +237,7 @@ TEST(MarketConditionsGauge, ComputeIfMissingLoadsSynchronously)
     EXPECT_EQ(unavailable.dump(), R"({"available":false,"error_text":"Market flag snapshots unavailable."})");
     EXPECT_EQ(card.line1()->text(), before);
 
-    card.set_quote_client(market());
+    card.set_quote_client(fake_market());
     const Json flag = card.latest_market_flag_payload(true);
     ASSERT_EQ(flag["available"], true);
     ASSERT_TRUE(card.latest_result().has_value());
@@ -247,7 +247,7 @@ TEST(MarketConditionsGauge, ComputeIfMissingLoadsSynchronously)
 
 TEST(MarketConditionsWhy, TextBands)
 {
-    common::MarketConditionsGaugeResult r;
+    market::MarketConditionsGaugeResult r;
     r.regime = "Balanced";
     r.trend_score = 67;
     r.volatility_score = 80;
@@ -255,7 +255,7 @@ TEST(MarketConditionsWhy, TextBands)
     r.breadth_score = 66;
     r.composite_score = 55;
     r.advisory = "Mixed backdrop; avoid over-concentrating directional assumptions.";
-    const QString text = common::market_conditions_why_text(r);
+    const QString text = market::market_conditions_why_text(r);
     const QStringList lines = text.split(QLatin1Char('\n'));
     EXPECT_EQ(lines[0], "Overall Regime: Balanced (55/100)");
     EXPECT_EQ(lines[2], "");  // no "As of" line for an empty date
@@ -274,7 +274,7 @@ TEST(MarketConditionsWhy, TextBands)
 
     r.trend_score = 66;
     r.regime = "Risk-Off";
-    const QStringList off = common::market_conditions_why_text(r).split(QLatin1Char('\n'));
+    const QStringList off = market::market_conditions_why_text(r).split(QLatin1Char('\n'));
     EXPECT_EQ(off[4], "- Trend Regime: 66 (Neutral)");
     EXPECT_TRUE(off[10].startsWith("The broad trend is mixed, with no clear directional edge."));
     EXPECT_EQ(off[11],
@@ -283,7 +283,7 @@ TEST(MarketConditionsWhy, TextBands)
     // Desktop styles give dialog buttons their icons; the test platform's does not unless asked.
     const QString sheet_before = qApp->styleSheet();
     qApp->setStyleSheet(QStringLiteral("QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 1; }"));
-    common::MarketConditionsWhyDialog dialog(r, 1.25);
+    market::MarketConditionsWhyDialog dialog(r, 1.25);
     qApp->setStyleSheet(sheet_before);
     EXPECT_EQ(dialog.size(), QSize(900, 650));
     auto* box = dialog.findChild<QDialogButtonBox*>();
@@ -304,7 +304,7 @@ TEST(MarketConditionsGauge, LinesPaintNoStripOverTheTile)
     MarketConditionsGaugeCard card(nullptr, &s);
     card.resize(900, 80);
     const QImage image = card.grab().toImage();
-    const QColor surface(common::theme_palette("light_sand").value("surface", "#ffffff"));
+    const QColor surface(shared::theme_palette("light_sand").value("surface", "#ffffff"));
     for (QLabel* line : {card.line1(), card.line2()}) {
         const QPoint right_end = line->mapTo(&card, QPoint(line->width() - 3, line->height() / 2));
         EXPECT_EQ(image.pixelColor(right_end).name(), surface.name()) << line->text().toStdString();

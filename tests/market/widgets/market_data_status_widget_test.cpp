@@ -10,8 +10,8 @@
 
 #include "shared/theme.h"
 
-using common::MarketDataStatusWidget;
-using common::UiSettings;
+using market::MarketDataStatusWidget;
+using shared::UiSettings;
 using option_chain::MarketDataStatus;
 
 namespace {
@@ -88,14 +88,14 @@ TEST(MarketDataStatusWidget, ShowsTheSessionAtClockTimes)
         EXPECT_EQ(strip.widget.text_label()->text(),
                   QString("<span style=\"font-weight:700\">%1</span> <span style=\"color:%2\">\u2014</span> "
                           "<span style=\"color:%3; font-weight:700\">Data: %4</span>")
-                      .arg(c.session, common::theme_palette("dark_graphite").value("muted"), color, c.quality));
+                      .arg(c.session, shared::theme_palette("dark_graphite").value("muted"), color, c.quality));
     }
 }
 
 TEST(MarketDataStatusWidget, TooltipNamesTheEscapedSymbolTimeNoteAndSource)
 {
     Strip strip(ny(2026, 3, 11, 12, 0));
-    const QString muted = common::theme_palette("dark_graphite").value("muted");
+    const QString muted = shared::theme_palette("dark_graphite").value("muted");
     EXPECT_EQ(strip.widget.toolTip(),
               "Market Open / Data: Very Good<br><span style='color:" + muted +
                   "'>ET time:</span> Wed 2026-03-11 12:00 PM<br><span style='color:" + muted +
@@ -202,7 +202,7 @@ TEST(MarketDataStatusWidget, RefreshPeriodThemeAndZone)
     EXPECT_EQ(Strip(ny(2026, 3, 11, 12, 0), "dark_night").widget.level_color("good"), "#2e7d32");
     EXPECT_EQ(Strip(ny(2026, 3, 11, 12, 0), "light_day").widget.level_color("bad"), "#c62828");
     EXPECT_EQ(Strip(ny(2026, 3, 11, 12, 0), "light_day").widget.level_color("other"),
-              common::theme_palette("light_day").value("muted"));
+              shared::theme_palette("light_day").value("muted"));
 
     // An unknown zone runs the session clock on UTC: 12:00 New York is 16:00 UTC, after hours.
     Strip utc(ny(2026, 3, 11, 12, 0), "dark_graphite", "Nowhere/Zone");
@@ -228,7 +228,7 @@ TEST(MarketDataStatusWidget, Screenshots)
         QWidget frame;
         frame.setStyleSheet(
             QString("QWidget { background: %1; color: %2; }")
-                .arg(common::theme_palette(s.theme).value("background"), common::theme_palette(s.theme).value("text")));
+                .arg(shared::theme_palette(s.theme).value("background"), shared::theme_palette(s.theme).value("text")));
         auto* layout = new QVBoxLayout(&frame);
         const QDateTime when = s.when;
         auto* strip = new MarketDataStatusWidget(&frame, "America/New_York", 60, &ui, [when] { return when; });

@@ -58,14 +58,14 @@ private:
 
 TEST(MarketPanelsPool, FetchesWaitingOnTheNetworkLeavePaintingFree)
 {
-    common::CompanyInfoWidget::reset_shared_state();
+    market::CompanyInfoWidget::reset_shared_state();
     auto client = std::make_shared<StalledClient>();
     test_support::ScopedDefaultQuoteClient scope(client);
-    const common::UiSettings ui;
+    const shared::UiSettings ui;
     {
-        common::CompanyInfoWidget company;
-        common::ShareEntryMarketWidget view(nullptr, &ui, false);
-        common::MarketConditionsGaugeCard gauge(nullptr, &ui);
+        market::CompanyInfoWidget company;
+        market::ShareEntryMarketWidget view(nullptr, &ui, false);
+        market::MarketConditionsGaugeCard gauge(nullptr, &ui);
         gauge.refresh();
         // A keystroke per new first row of a journal: each symbol a fetch of both panels.
         const int symbols = QThreadPool::globalInstance()->maxThreadCount() + 2;
@@ -82,10 +82,10 @@ TEST(MarketPanelsPool, FetchesWaitingOnTheNetworkLeavePaintingFree)
         EXPECT_TRUE(test_support::pump_until([&] { return ran.load(); }, 2000));
         client->release();
     }
-    ASSERT_TRUE(common::network_pool()->waitForDone(15000));
+    ASSERT_TRUE(base::network_pool()->waitForDone(15000));
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(15000));
     QCoreApplication::processEvents();
-    common::CompanyInfoWidget::reset_shared_state();
+    market::CompanyInfoWidget::reset_shared_state();
 }
 
 }  // namespace

@@ -27,8 +27,8 @@
 #include "support/fake_quote_server.h"
 #include "support/quote_answers.h"
 
-using common::ShareEntryMarketWidget;
-using common::UiSettings;
+using market::ShareEntryMarketWidget;
+using shared::UiSettings;
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST(ShareEntryMarketWidget, ValueTextsAndColours)
     const UiSettings dark = settings("dark_graphite");
     ShareEntryMarketWidget l(nullptr, &light);
     ShareEntryMarketWidget d(nullptr, &dark);
-    const QString muted = common::theme_palette("light_day").value("muted");
+    const QString muted = shared::theme_palette("light_day").value("muted");
 
     EXPECT_EQ(ShareEntryMarketWidget::fmt_pct(1.234), QStringLiteral("+1.23%"));
     EXPECT_EQ(ShareEntryMarketWidget::fmt_pct(-0.5), QStringLiteral("-0.50%"));
@@ -164,7 +164,7 @@ TEST(ShareEntryMarketWidget, StaleResultsAreDroppedAndNotCached)
     w.set_symbol("ABC");
     w.set_symbol("XYZ");
     ASSERT_TRUE(test_support::pump_until([&] { return !spy.events.empty(); }));
-    common::network_pool()->waitForDone(5000);
+    base::network_pool()->waitForDone(5000);
     QThreadPool::globalInstance()->waitForDone(5000);
     QCoreApplication::processEvents();
     ASSERT_EQ(spy.events.size(), 1u);
@@ -213,7 +213,7 @@ TEST(ShareEntryMarketWidget, SparsePayloadShowsDashesAndNoChartsVariant)
 
     w.set_symbol("ABC");
     ASSERT_TRUE(test_support::pump_until([&] { return !spy.events.empty(); }));
-    const QString muted = common::theme_palette("light_day").value("muted");
+    const QString muted = shared::theme_palette("light_day").value("muted");
     EXPECT_EQ(w.summary_label()->text(), QStringLiteral("<b>ABC</b>  Regime: <b>Mixed</b>"));
     EXPECT_EQ(w.ma50_label()->text(), "MA50: <span style='color:" + muted + ";'>" + kDash + "</span>");
     EXPECT_EQ(w.meta_label()->text(), "As of: " + kDash + "   \u2022   90D range: " + kDash);
@@ -243,7 +243,7 @@ TEST(ShareEntryMarketWidget, PanelClosedWhileFetchingGetsNothing)
         QObject::connect(&w, &ShareEntryMarketWidget::spot_updated, [&] { ++delivered; });
         w.set_symbol("ABC");
     }
-    common::network_pool()->waitForDone(5000);
+    base::network_pool()->waitForDone(5000);
     QThreadPool::globalInstance()->waitForDone(5000);
     test_support::pump_for(50);
     EXPECT_EQ(delivered, 0);
@@ -361,7 +361,7 @@ TEST(ShareEntryMarketWidget, SmallChartsKeepTheirHeightWhenSqueezed)
         window.resize(900, 50);
         window.show();
         QCoreApplication::processEvents();
-        const int least = common::scaled_px(common::MARKET_VIEW_CHART_MIN_HEIGHT, scale);
+        const int least = shared::scaled_px(market::MARKET_VIEW_CHART_MIN_HEIGHT, scale);
         EXPECT_GE(view->intraday_chart()->height(), least);
         EXPECT_GE(view->daily7_chart()->height(), least);
     }

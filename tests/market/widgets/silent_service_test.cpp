@@ -39,7 +39,7 @@ constexpr qint64 kSlackMs = 1000;
 TEST(SilentService, MovingAveragePanelGivesUpWithinItsDeadline)
 {
     SilentService silent;
-    common::UnderlyingMovingAverageChart chart;
+    market::UnderlyingMovingAverageChart chart;
     chart.set_quote_client(silent.client);
     QElapsedTimer timer;
     timer.start();
@@ -51,15 +51,15 @@ TEST(SilentService, MovingAveragePanelGivesUpWithinItsDeadline)
 TEST(SilentService, MarketFlagComputedOnDemandGivesUpWithinItsDeadline)
 {
     SilentService silent;
-    common::MarketConditionsGaugeCard gauge;  // never shown: no load of its own
+    market::MarketConditionsGaugeCard gauge;  // never shown: no load of its own
     gauge.set_quote_client(silent.client);
     QElapsedTimer timer;
     timer.start();
     const Json flag = gauge.latest_market_flag_payload(true);
-    EXPECT_LT(timer.elapsed(), common::MARKET_FLAG_GUI_BUDGET.count() + kSlackMs);
+    EXPECT_LT(timer.elapsed(), market::MARKET_FLAG_GUI_BUDGET.count() + kSlackMs);
     EXPECT_EQ(flag.dump(), R"({"available":false,"error_text":"Market flag snapshots unavailable."})");
     // All 16 symbols were asked for at once, not one after another.
-    EXPECT_GE(silent.server.requests().size(), static_cast<std::size_t>(common::MARKET_FLAG_PARALLEL_LOADS));
+    EXPECT_GE(silent.server.requests().size(), static_cast<std::size_t>(market::MARKET_FLAG_PARALLEL_LOADS));
 }
 
 TEST(SilentService, MarketFlagLoadHonoursAShorterDeadlineOfItsCaller)
@@ -69,7 +69,7 @@ TEST(SilentService, MarketFlagLoadHonoursAShorterDeadlineOfItsCaller)
     timer.start();
     {
         net::RequestScope deadline(std::chrono::milliseconds(500));
-        EXPECT_EQ(common::load_market_flag_snapshots(silent.client), Json::object());
+        EXPECT_EQ(market::load_market_flag_snapshots(silent.client), Json::object());
     }
     EXPECT_LT(timer.elapsed(), 500 + kSlackMs);
 }

@@ -16,8 +16,8 @@
 #include "support/fake_quote_server.h"
 #include "support/event_pump.h"
 
-using common::TickerLookupDialog;
-using common::UiSettings;
+using market::TickerLookupDialog;
+using shared::UiSettings;
 using Response = test_support::FakeQuoteServer::Response;
 
 using test_support::pump_until;

@@ -17,8 +17,8 @@
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
 
-using common::UiSettings;
-using common::UnderlyingMovingAverageChart;
+using shared::UiSettings;
+using market::UnderlyingMovingAverageChart;
 
 namespace {
 
@@ -403,6 +403,6 @@ TEST(UnderlyingMaChart, MovementLabelsAreNeverCutAndTheChartKeepsItsHeight)
             rows.insert(label->mapTo(panel, QPoint(0, 0)).y());
         }
         EXPECT_EQ(rows.size() == 1, c.one_row) << rows.size();
-        EXPECT_GE(panel->chart()->height(), common::scaled_px(common::MA_CHART_MIN_HEIGHT, c.scale));
+        EXPECT_GE(panel->chart()->height(), shared::scaled_px(market::MA_CHART_MIN_HEIGHT, c.scale));
     }
 }

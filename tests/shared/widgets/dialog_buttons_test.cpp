@@ -15,9 +15,9 @@ TEST(DropButtonIcons, TheStandardButtonsLoseTheStylesIcons)
     qApp->setStyleSheet(sheet_before);
     ASSERT_FALSE(box.button(QDialogButtonBox::Ok)->icon().isNull());  // what the helper is for
 
-    common::drop_button_icons(&box);
+    shared::drop_button_icons(&box);
     for (QAbstractButton* button : box.buttons()) {
         EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
     }
-    common::drop_button_icons(nullptr);  // harmless
+    shared::drop_button_icons(nullptr);  // harmless
 }

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-using common::ElidedLabel;
+using shared::ElidedLabel;
 
 namespace {
 
@@ -106,12 +106,12 @@ TEST(KeepColumnsInView, ColumnsSizedToContentsStopAtTheCapAndTheStretchedOneFill
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     }
     header->setSectionResizeMode(2, QHeaderView::Stretch);
-    common::keep_columns_in_view(&table);
+    shared::keep_columns_in_view(&table);
     table.resize(900, 300);
     table.show();
     QApplication::processEvents();
 
-    const int cap = common::content_column_cap(&table);
+    const int cap = shared::content_column_cap(&table);
     EXPECT_GT(cap, 100);
     EXPECT_LE(header->sectionSize(0), cap);
     EXPECT_LT(header->sectionSize(1), cap);
@@ -127,7 +127,7 @@ TEST(KeepColumnsInView, AnExplicitCapAndTheLastSectionStretching)
     table.setItem(0, 2, new QTableWidgetItem(kLong));
     table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table.horizontalHeader()->setStretchLastSection(true);
-    common::keep_columns_in_view(&table, 120);
+    shared::keep_columns_in_view(&table, 120);
     table.resize(700, 200);
     table.show();
     QApplication::processEvents();
@@ -144,7 +144,7 @@ TEST(LetWrappedLabelShrink, ALongWordNoLongerWidensTheWindowAndOtherWordsStillWr
     label->setWordWrap(true);
     layout->addWidget(label);
     EXPECT_GT(window.minimumSizeHint().width(), 10000);  // the long word sets the least width
-    common::let_wrapped_label_shrink(label);
+    shared::let_wrapped_label_shrink(label);
     EXPECT_LT(window.minimumSizeHint().width(), 100);
     EXPECT_TRUE(label->wordWrap());
     window.resize(300, 200);
@@ -202,7 +202,7 @@ TEST(PlainToolTip, JournalTextsThatLookLikeMarkupAreShownAsTheyAre)
         table.setItem(0, 0, new QTableWidgetItem(text));
         table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("AAPL")));
         table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        common::keep_columns_in_view(&table);
+        shared::keep_columns_in_view(&table);
         table.resize(600, 200);
         table.show();
         QApplication::processEvents();

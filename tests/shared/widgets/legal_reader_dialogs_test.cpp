@@ -21,7 +21,7 @@ TEST(LegalReaderDialogs, ReaderWindowShowsTheDocument)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("{\\rtf1{\\info{\\title Hidden}}First\\par\\par\\par Second}");
     }
-    common::RtfDocumentReaderDialog reader("My Guide", path);
+    shared::RtfDocumentReaderDialog reader("My Guide", path);
     EXPECT_EQ(reader.windowTitle(), "My Guide");
     EXPECT_EQ(reader.size(), QSize(820, 680));
     EXPECT_EQ(reader.viewer()->toPlainText(), "First\n\nSecond");
@@ -38,7 +38,7 @@ TEST(LegalReaderDialogs, ReaderWindowShowsTheDocument)
 
 TEST(LegalReaderDialogs, MissingDocumentIsReportedInside)
 {
-    common::RtfDocumentReaderDialog reader("Gone", "/nonexistent/folder/Gone.rtf");
+    shared::RtfDocumentReaderDialog reader("Gone", "/nonexistent/folder/Gone.rtf");
     EXPECT_TRUE(reader.viewer()->toPlainText().startsWith("Document file not found."));
     EXPECT_TRUE(reader.viewer()->toPlainText().contains("/nonexistent/folder/Gone.rtf"));
 }
@@ -53,23 +53,23 @@ TEST(LegalReaderDialogs, HtmlLinksGoThroughTheOpener)
         f.write("<p><a href='https://example.test/x'>x</a></p>");
     }
     QStringList opened;
-    const auto previous = common::set_external_url_opener([&](const QUrl& u) {
+    const auto previous = shared::set_external_url_opener([&](const QUrl& u) {
         opened << u.toString();
         return true;
     });
-    common::RtfDocumentReaderDialog reader("Page", path);
+    shared::RtfDocumentReaderDialog reader("Page", path);
     emit reader.viewer()->anchorClicked(QUrl("https://example.test/x"));
-    common::set_external_url_opener(previous);
+    shared::set_external_url_opener(previous);
     EXPECT_EQ(opened, QStringList{"https://example.test/x"});
     EXPECT_EQ(reader.viewer()->toPlainText(), "x");  // the viewer did not navigate away
 }
 
 TEST(LegalReaderDialogs, FixedReadersNameTheirDocuments)
 {
-    EXPECT_EQ(common::EulaReaderDialog().windowTitle(), "End User License Agreement (EULA)");
-    EXPECT_TRUE(common::EulaReaderDialog().path().endsWith("/docs/END USER LICENSE AGREEMENT.rtf"));
-    EXPECT_EQ(common::BetaTesterAgreementReaderDialog().windowTitle(), "Beta Tester Agreement");
-    EXPECT_TRUE(common::ProductionTermsReaderDialog().path().endsWith("/docs/Terms.html"));
-    EXPECT_EQ(common::TradingRiskReaderDialog().windowTitle(), "Trading Risk");
-    EXPECT_TRUE(common::TradingRiskReaderDialog().path().endsWith("/docs/Trading Risk.html"));
+    EXPECT_EQ(shared::EulaReaderDialog().windowTitle(), "End User License Agreement (EULA)");
+    EXPECT_TRUE(shared::EulaReaderDialog().path().endsWith("/docs/END USER LICENSE AGREEMENT.rtf"));
+    EXPECT_EQ(shared::BetaTesterAgreementReaderDialog().windowTitle(), "Beta Tester Agreement");
+    EXPECT_TRUE(shared::ProductionTermsReaderDialog().path().endsWith("/docs/Terms.html"));
+    EXPECT_EQ(shared::TradingRiskReaderDialog().windowTitle(), "Trading Risk");
+    EXPECT_TRUE(shared::TradingRiskReaderDialog().path().endsWith("/docs/Trading Risk.html"));
 }

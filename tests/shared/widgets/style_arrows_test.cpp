@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-using common::AppStyleRules;
-using common::build_app_style_sheet;
-using common::UiSettings;
+using shared::AppStyleRules;
+using shared::build_app_style_sheet;
+using shared::UiSettings;
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST_F(StyleArrowsTest, SpinDateAndComboArrowsAreDrawn)
         layout->addWidget(combo);
         window.resize(260, 200);
         window.show();
-        const int strip = common::scaled_px(18, c.scale);
+        const int strip = shared::scaled_px(18, c.scale);
         EXPECT_GE(arrow_pixels(spin, strip, c.arrow), 2 * ARROW_PIXELS) << "spin box";
         EXPECT_GE(arrow_pixels(date, strip, c.arrow), ARROW_PIXELS) << "date pop-up";
         EXPECT_GE(arrow_pixels(combo, strip, c.arrow), ARROW_PIXELS) << "combo box";

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-using common::AppStyleRules;
-using common::build_app_style_sheet;
-using common::UiSettings;
+using shared::AppStyleRules;
+using shared::build_app_style_sheet;
+using shared::UiSettings;
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(StyleDisabledEditorsTest, DisabledEditorsDrawTheirTextInTheMutedTone)
 {
     for (const char* theme : {"dark_graphite", "light_warm", "dark_night"}) {
         SCOPED_TRACE(theme);
-        const common::ThemePalette p = common::theme_palette(QString::fromLatin1(theme));
+        const shared::ThemePalette p = shared::theme_palette(QString::fromLatin1(theme));
         const QColor text(p.value("text"));
         const QColor muted(p.value("muted"));
         qApp->setStyleSheet(build_app_style_sheet(UiSettings{theme, 1.0}, AppStyleRules::Application, false));

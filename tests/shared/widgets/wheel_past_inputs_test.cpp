@@ -41,7 +41,7 @@ TEST(WheelPastInputs, AnUnfocusedInputLeavesTheWheelToThePageAndAFocusedOneTakes
     combo->setCurrentIndex(1);
     layout->addWidget(spin);
     layout->addWidget(combo);
-    common::pass_wheel_past_unfocused_inputs(&page);
+    shared::pass_wheel_past_unfocused_inputs(&page);
     page.show();
     page.activateWindow();
     edit->setFocus();
@@ -76,7 +76,7 @@ TEST(WheelPastInputs, InputsAddedLaterAreCoveredAndThoseOutsideTheRootAreNot)
     layout->addWidget(edit);
     layout->addWidget(page);
     layout->addWidget(outside);
-    common::pass_wheel_past_unfocused_inputs(page);
+    shared::pass_wheel_past_unfocused_inputs(page);
     window.show();
 
     // A card with its own inputs, built after the call as the add buttons of the forms do.
@@ -107,5 +107,5 @@ TEST(WheelPastInputs, InputsAddedLaterAreCoveredAndThoseOutsideTheRootAreNot)
 
 TEST(WheelPastInputs, NoRootIsNoHarm)
 {
-    common::pass_wheel_past_unfocused_inputs(nullptr);
+    shared::pass_wheel_past_unfocused_inputs(nullptr);
 }

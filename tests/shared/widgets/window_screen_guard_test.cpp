@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-using common::clamp_top_level_widget_to_screen;
-using common::WindowScreenGuard;
+using shared::clamp_top_level_widget_to_screen;
+using shared::WindowScreenGuard;
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
             GTEST_SKIP() << "no screen";
         }
         area = screen->availableGeometry();
-        const auto b = common::bounded_window_size({100000, 100000, 0, 0, area.width(), area.height()});
+        const auto b = shared::bounded_window_size({100000, 100000, 0, 0, area.width(), area.height()});
         cap = QSize(b.width, b.height);
         qunsetenv("XDG_SESSION_TYPE");
         qunsetenv("WAYLAND_DISPLAY");
@@ -131,7 +131,7 @@ TEST_F(ScreenGuardTest, GuardClampsTrackedWindowsOnShowAndMove)
 TEST_F(ScreenGuardTest, DisabledGuardIsNotInstalled)
 {
     qputenv("VT_ENABLE_WINDOW_SCREEN_GUARD", "off");
-    WindowScreenGuard* guard = common::install_window_screen_guard(qApp);
+    WindowScreenGuard* guard = shared::install_window_screen_guard(qApp);
     qunsetenv("VT_ENABLE_WINDOW_SCREEN_GUARD");
     ASSERT_NE(guard, nullptr);
     EXPECT_FALSE(guard->is_enabled());
@@ -155,13 +155,13 @@ TEST_F(ScreenGuardTest, GuardEventSetFollowsWayland)
 TEST_F(ScreenGuardTest, AdaptiveGeometryForWidgetUsesTheScreen)
 {
     QWidget w;
-    common::AdaptiveWidgetGeometryArgs a;
+    shared::AdaptiveWidgetGeometryArgs a;
     a.scale = 1.5;
     a.base_width = 600;
     a.base_height = 500;
     a.min_width = 400;
     a.min_height = 300;
-    common::AdaptiveGeometryArgs expected;
+    shared::AdaptiveGeometryArgs expected;
     expected.scale = 1.5;
     expected.base_width = 600;
     expected.base_height = 500;
@@ -169,7 +169,7 @@ TEST_F(ScreenGuardTest, AdaptiveGeometryForWidgetUsesTheScreen)
     expected.min_height = 300;
     expected.available_width = area.width();
     expected.available_height = area.height();
-    EXPECT_EQ(common::adaptive_window_geometry_for_widget(&w, a), common::adaptive_window_geometry(expected));
+    EXPECT_EQ(shared::adaptive_window_geometry_for_widget(&w, a), shared::adaptive_window_geometry(expected));
 }
 
 TEST_F(ScreenGuardTest, TableMinimumHeight)
@@ -178,7 +178,7 @@ TEST_F(ScreenGuardTest, TableMinimumHeight)
     table.verticalHeader()->setDefaultSectionSize(30);
     const int header = table.horizontalHeader()->sizeHint().height();
     const int frame = 2 * table.frameWidth();
-    EXPECT_EQ(common::table_minimum_height_for_rows(&table, 10, 0), frame + header + 300);
-    EXPECT_EQ(common::table_minimum_height_for_rows(&table, 0, -5), frame + header + 30);
-    EXPECT_EQ(common::table_minimum_height_for_rows(&table, 2, 7), frame + header + 67);
+    EXPECT_EQ(shared::table_minimum_height_for_rows(&table, 10, 0), frame + header + 300);
+    EXPECT_EQ(shared::table_minimum_height_for_rows(&table, 0, -5), frame + header + 30);
+    EXPECT_EQ(shared::table_minimum_height_for_rows(&table, 2, 7), frame + header + 67);
 }

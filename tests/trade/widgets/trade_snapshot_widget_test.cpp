@@ -42,13 +42,13 @@ TEST(TradeSnapshotWidget, StartsWithTextInThemeColours)
     TradeSnapshotWidget full(nullptr, std::nullopt, false);
     EXPECT_EQ(full.label()->minimumHeight(), 320);
 
-    const common::ThemePalette graphite = common::theme_palette("dark_graphite");
+    const shared::ThemePalette graphite = shared::theme_palette("dark_graphite");
     const QString sheet = compact.label()->styleSheet();
     EXPECT_EQ(sheet, "QLabel { background: " + graphite.value("surface") + "; border: 1px solid " +
                          graphite.value("border") + "; border-radius: 8px; color: " + graphite.value("muted") +
                          "; padding: 6px;}");
-    TradeSnapshotWidget unknown_theme(nullptr, common::UiSettings{"no_such_theme", 1.0});
-    EXPECT_TRUE(unknown_theme.label()->styleSheet().contains(common::theme_palette("dark_night").value("surface")));
+    TradeSnapshotWidget unknown_theme(nullptr, shared::UiSettings{"no_such_theme", 1.0});
+    EXPECT_TRUE(unknown_theme.label()->styleSheet().contains(shared::theme_palette("dark_night").value("surface")));
 }
 
 TEST(TradeSnapshotWidget, ShowsScaledPictureAndFollowsResizes)

@@ -48,7 +48,7 @@ struct ChainAnswer {
 }  // namespace
 
 OptionChainLookupDialog::OptionChainLookupDialog(const QString& symbol, const QString& right, QWidget* parent,
-                                                 common::UiPrompts prompts)
+                                                 shared::UiPrompts prompts)
     : QDialog(parent), symbol_(symbol.trimmed().toUpper()), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Option Chain Lookup - ") + symbol_);
@@ -86,7 +86,7 @@ OptionChainLookupDialog::OptionChainLookupDialog(const QString& symbol, const QS
     root->addWidget(table_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    common::drop_button_icons(buttons);
+    shared::drop_button_icons(buttons);
     use_btn_ = buttons->button(QDialogButtonBox::Ok);
     use_btn_->setText(QStringLiteral("Use Selected Contract"));
     root->addWidget(buttons);
@@ -100,7 +100,7 @@ OptionChainLookupDialog::OptionChainLookupDialog(const QString& symbol, const QS
     connect(right_buttons_, &ChoiceButtonGroup::selection_changed, this, &OptionChainLookupDialog::load_chain);
 
     load_expirations();
-    common::clamp_top_level_widget_to_screen(this);
+    shared::clamp_top_level_widget_to_screen(this);
 }
 
 void OptionChainLookupDialog::set_loading(bool loading, const QString& status)
@@ -145,7 +145,7 @@ void OptionChainLookupDialog::load_expirations()
             table_->setRowCount(0);
         }
     };
-    common::run_in_pool(
+    base::run_in_pool(
         this,
         [client, sym] {
             ExpirationsAnswer answer;
@@ -198,7 +198,7 @@ void OptionChainLookupDialog::load_chain()
                                .arg(answer.rows.size())
                                .arg(symbol_, expiration, right));
     };
-    common::run_in_pool(
+    base::run_in_pool(
         this,
         [client, sym, expiration, right] {
             ChainAnswer answer;
@@ -234,7 +234,7 @@ void OptionChainLookupDialog::populate_rows(const std::vector<Json>& rows, const
         table_->insertRow(r);
         for (int c = 0; c < kColumns; ++c) {
             table_->setItem(r, c,
-                            new QTableWidgetItem(chain_column_text(kKeys[c], common::json_member(row, kKeys[c]))));
+                            new QTableWidgetItem(chain_column_text(kKeys[c], base::json_member(row, kKeys[c]))));
         }
         // The row keeps the index of its contract: the values stay exactly as the service gave them.
         contracts_.push_back(chain_contract_for_row(row, expiration, right));

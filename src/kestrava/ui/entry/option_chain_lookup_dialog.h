@@ -28,7 +28,7 @@ public:
     // Starts loading the symbol's expirations, and then the first expiration's chain, at once.
     explicit OptionChainLookupDialog(const QString& symbol, const QString& right = QStringLiteral("call"),
                                      QWidget* parent = nullptr,
-                                     common::UiPrompts prompts = common::UiPrompts::standard());
+                                     shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // None until a contract was accepted.
     const std::optional<Json>& selected_contract() const { return selected_contract_; }
@@ -56,7 +56,7 @@ private:
     QString symbol_;
     std::optional<Json> selected_contract_;
     std::vector<Json> contracts_;  // one per table row, in row order
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
     bool loading_ = false;
     int request_serial_ = 0;  // the answer of an older request is dropped
 

@@ -74,7 +74,7 @@ public:
 // A finite real from a contract value (numbers and numeric text); none otherwise.
 std::optional<double> finite_number(const Json& value)
 {
-    const auto number = common::json_to_float(value);
+    const auto number = base::json_to_float(value);
     if (!number || !std::isfinite(*number)) {
         return std::nullopt;
     }
@@ -83,7 +83,7 @@ std::optional<double> finite_number(const Json& value)
 
 }  // namespace
 
-OptionLegEditor::OptionLegEditor(const std::optional<OptionLegRecord>& leg, const common::UiSettings& ui_settings,
+OptionLegEditor::OptionLegEditor(const std::optional<OptionLegRecord>& leg, const shared::UiSettings& ui_settings,
                                  QWidget* parent)
     : QFrame(parent), ui_(ui_settings)
 {
@@ -201,7 +201,7 @@ void OptionLegEditor::set_title(const QString& text)
 void OptionLegEditor::set_advice_text(const QString& text, bool warning)
 {
     advice_lbl_->setText(text.trimmed());
-    const bool dark = common::is_dark_theme(ui_.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_.theme);
+    const bool dark = shared::is_dark_theme(ui_.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_.theme);
     QString background;
     QString border;
     if (dark) {
@@ -240,16 +240,16 @@ void OptionLegEditor::set_record(const OptionLegRecord& leg)
 
 void OptionLegEditor::apply_contract(const Json& contract)
 {
-    const Json& right_value = common::json_member(contract, "right");
-    QString right = right_value.is_null() ? QString() : common::json_to_text(right_value).trimmed().toLower();
+    const Json& right_value = base::json_member(contract, "right");
+    QString right = right_value.is_null() ? QString() : base::json_to_text(right_value).trimmed().toLower();
     right_buttons_->set_current_value(right.isEmpty() ? QStringLiteral("call") : right);
 
-    if (const auto strike = finite_number(common::json_member(contract, "strike"))) {
+    if (const auto strike = finite_number(base::json_member(contract, "strike"))) {
         strike_spin_->setValue(*strike);
     }
-    const Json& expiration = common::json_member(contract, "expiration");
-    expiration_edit_->setText(expiration.is_null() ? QString() : common::json_to_text(expiration).trimmed());
-    if (const auto entry = finite_number(common::json_member(contract, "entry_price")); entry && *entry > 0) {
+    const Json& expiration = base::json_member(contract, "expiration");
+    expiration_edit_->setText(expiration.is_null() ? QString() : base::json_to_text(expiration).trimmed());
+    if (const auto entry = finite_number(base::json_member(contract, "entry_price")); entry && *entry > 0) {
         entry_price_spin_->setValue(*entry);
     }
     refresh_summary();
@@ -324,7 +324,7 @@ void OptionLegEditor::refresh_summary()
 {
     const OptionLegRecord leg = to_record(false);
     const QString strike =
-        leg.strike > 0 ? QString::fromStdString(common::format_g(leg.strike, 6)) : QStringLiteral("strike?");
+        leg.strike > 0 ? QString::fromStdString(base::format_g(leg.strike, 6)) : QStringLiteral("strike?");
     const QString expiration = leg.expiration.isEmpty() ? QStringLiteral("expiration?") : leg.expiration;
     const QString entry = leg.entry_price
                               ? QStringLiteral(" @ ") + QString::fromStdString(fmt::format("{:.2f}", *leg.entry_price))

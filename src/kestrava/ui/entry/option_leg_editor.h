@@ -29,7 +29,7 @@ class ChoiceButtonGroup;
 class OptionLegEditor : public QFrame {
     Q_OBJECT
 public:
-    OptionLegEditor(const std::optional<OptionLegRecord>& leg, const common::UiSettings& ui_settings,
+    OptionLegEditor(const std::optional<OptionLegRecord>& leg, const shared::UiSettings& ui_settings,
                     QWidget* parent = nullptr);
 
     void set_title(const QString& text);
@@ -73,7 +73,7 @@ private:
     void show_expiration_validity();
     void refresh_summary();
 
-    common::UiSettings ui_;
+    shared::UiSettings ui_;
     bool syncing_expiration_picker_ = false;
 
     QLabel* title_lbl_ = nullptr;

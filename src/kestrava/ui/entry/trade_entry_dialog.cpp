@@ -49,11 +49,11 @@ std::shared_ptr<spdlog::logger> entry_log()
 
 TradeEntryDialog::TradeEntryDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent,
                                    TradeEntryHooks hooks)
-    : QDialog(parent), store_(store), ui_(ui_settings), scale_(common::ui_scale_of(ui_settings)),
+    : QDialog(parent), store_(store), ui_(ui_settings), scale_(shared::ui_scale_of(ui_settings)),
       hooks_(std::move(hooks))
 {
-    const common::UiPrompts standard = common::UiPrompts::standard();
-    common::UiPrompts& prompts = hooks_.prompts;
+    const shared::UiPrompts standard = shared::UiPrompts::standard();
+    shared::UiPrompts& prompts = hooks_.prompts;
     if (!prompts.question) {
         prompts.question = standard.question;
     }
@@ -69,19 +69,19 @@ TradeEntryDialog::TradeEntryDialog(TradeStore& store, const UiSettings& ui_setti
     build_ui();
     // Where the minimum exceeds the screen the guard lowers it; the body scrolls and the button
     // box stays below it, so Save and Cancel remain reachable.
-    common::clamp_top_level_widget_to_screen(this);
+    shared::clamp_top_level_widget_to_screen(this);
     on_asset_type_changed();
     on_status_changed();
 }
 
 QSize TradeEntryDialog::minimum_size_for_scale(double scale)
 {
-    return {common::scaled_px(900, scale), common::scaled_px(680, scale)};
+    return {shared::scaled_px(900, scale), shared::scaled_px(680, scale)};
 }
 
 int TradeEntryDialog::px(int base) const
 {
-    return common::scaled_px(base, scale_);
+    return shared::scaled_px(base, scale_);
 }
 
 void TradeEntryDialog::build_ui()
@@ -132,7 +132,7 @@ void TradeEntryDialog::build_ui()
     left->addWidget(market_view);
     left->addWidget(context_box);
     left->addStretch(1);
-    outer->addWidget(common::make_fit_scroll_area(wrap, this, "entryScroll"), 1);
+    outer->addWidget(shared::make_fit_scroll_area(wrap, this, "entryScroll"), 1);
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     if (QPushButton* save_btn = buttons_->button(QDialogButtonBox::Save)) {
@@ -428,7 +428,7 @@ void TradeEntryDialog::open_ticker_lookup()
     if (hooks_.ticker_search) {
         symbols = hooks_.ticker_search(this, ui_);
     } else {
-        common::TickerLookupDialog dialog(this, ui_);
+        market::TickerLookupDialog dialog(this, ui_);
         if (dialog.exec() == QDialog::Accepted) {
             symbols = dialog.selected_symbols();
         }

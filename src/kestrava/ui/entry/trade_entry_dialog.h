@@ -55,7 +55,7 @@ struct TradeEntryHooks {
     // The market flag for the entry snapshot; may throw.
     using MarketFlag = std::function<Json()>;
 
-    common::UiPrompts prompts = common::UiPrompts::standard();
+    shared::UiPrompts prompts = shared::UiPrompts::standard();
     SymbolLookup lookup;           // none: lookup_symbol_context
     ChainLookup chain_lookup;      // none: OptionChainLookupDialog
     TickerSearch ticker_search;    // none: TickerLookupDialog

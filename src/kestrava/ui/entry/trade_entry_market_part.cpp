@@ -75,14 +75,14 @@ Json member(const Json& object, const char* key)
 
 TradeEntryMarketPart::TradeEntryMarketPart(const UiSettings* ui_settings, double scale, QWidget* window,
                                            SymbolLookup lookup, MarketFlag market_flag,
-                                           common::UiPrompts::Notice warning)
+                                           shared::UiPrompts::Notice warning)
     : QObject(window), ui_(ui_settings), scale_(scale), window_(window), lookup_(std::move(lookup)),
       market_flag_(std::move(market_flag)), warning_(std::move(warning))
 {}
 
 int TradeEntryMarketPart::px(int base) const
 {
-    return common::scaled_px(base, scale_);
+    return shared::scaled_px(base, scale_);
 }
 
 QString TradeEntryMarketPart::fmt_num(const Json& value)
@@ -113,15 +113,15 @@ QWidget* TradeEntryMarketPart::build_header()
     header_layout->setSpacing(px(4));
     auto* market_row = new QHBoxLayout();
     market_row->setSpacing(px(8));
-    market_status_ = new common::MarketDataStatusWidget(window_, QStringLiteral("America/New_York"), 60, ui_);
-    market_gauge_ = new common::MarketConditionsGaugeCard(window_, ui_);
+    market_status_ = new market::MarketDataStatusWidget(window_, QStringLiteral("America/New_York"), 60, ui_);
+    market_gauge_ = new market::MarketConditionsGaugeCard(window_, ui_);
     market_row->addWidget(market_status_, 1);
     market_row->addWidget(market_gauge_, 3);
     auto* profile_row = new QHBoxLayout();
     profile_row->setSpacing(px(8));
-    company_info_ = new common::CompanyInfoWidget(window_);
+    company_info_ = new market::CompanyInfoWidget(window_);
     profile_company_lbl_ = plain_label(QStringLiteral("Company: ") + kDash, "sectionLabel", window_, true);
-    common::let_wrapped_label_shrink(profile_company_lbl_);
+    shared::let_wrapped_label_shrink(profile_company_lbl_);
     profile_row->addWidget(profile_company_lbl_, 1);
     profile_row->addWidget(company_info_, 2);
     header_layout->addLayout(market_row);
@@ -160,8 +160,8 @@ QGroupBox* TradeEntryMarketPart::build_trend_box()
     context_line_ = plain_label(QStringLiteral("Load a ticker to show spot, trend, MA20/50/200, and 90D movement."),
                                 "trendContextLine", window_, true);
     context_line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    common::let_wrapped_label_shrink(context_line_);
-    ma_chart_ = new common::UnderlyingMovingAverageChart(context_box, ui_);
+    shared::let_wrapped_label_shrink(context_line_);
+    ma_chart_ = new market::UnderlyingMovingAverageChart(context_box, ui_);
     ma_chart_->setMinimumHeight(px(205));
     context_layout->addWidget(context_line_);
     context_layout->addWidget(ma_chart_);
@@ -170,7 +170,7 @@ QGroupBox* TradeEntryMarketPart::build_trend_box()
 
 QWidget* TradeEntryMarketPart::build_market_view()
 {
-    market_view_ = new common::ShareEntryMarketWidget(window_, ui_, true);
+    market_view_ = new market::ShareEntryMarketWidget(window_, ui_, true);
     market_view_->setMinimumHeight(px(270));
     return market_view_;
 }

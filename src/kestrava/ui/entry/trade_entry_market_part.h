@@ -20,13 +20,13 @@ class QGroupBox;
 class QLabel;
 class QWidget;
 
-namespace common {
+namespace market {
 class CompanyInfoWidget;
 class MarketConditionsGaugeCard;
 class MarketDataStatusWidget;
 class ShareEntryMarketWidget;
 class UnderlyingMovingAverageChart;
-}  // namespace common
+}  // namespace market
 
 namespace kestrava {
 
@@ -40,7 +40,7 @@ public:
     // `lookup` none: lookup_symbol_context; `market_flag` none: the gauge's flag, fetched when it
     // has not loaded.
     TradeEntryMarketPart(const UiSettings* ui_settings, double scale, QWidget* window, SymbolLookup lookup,
-                         MarketFlag market_flag, common::UiPrompts::Notice warning);
+                         MarketFlag market_flag, shared::UiPrompts::Notice warning);
 
     // The widgets, made in the window's order by these calls and placed by the window.
     QWidget* build_header();
@@ -77,21 +77,21 @@ private:
     QWidget* window_ = nullptr;
     SymbolLookup lookup_;
     MarketFlag market_flag_;
-    common::UiPrompts::Notice warning_;
+    shared::UiPrompts::Notice warning_;
     std::optional<SymbolLookupResult> lookup_result_;
     QString lookup_inflight_symbol_;
 
-    common::MarketDataStatusWidget* market_status_ = nullptr;
-    common::MarketConditionsGaugeCard* market_gauge_ = nullptr;
-    common::CompanyInfoWidget* company_info_ = nullptr;
+    market::MarketDataStatusWidget* market_status_ = nullptr;
+    market::MarketConditionsGaugeCard* market_gauge_ = nullptr;
+    market::CompanyInfoWidget* company_info_ = nullptr;
     QLabel* profile_company_lbl_ = nullptr;
     QLabel* company_lbl_ = nullptr;
     QLabel* spot_lbl_ = nullptr;
     QLabel* prev_close_lbl_ = nullptr;
     QLabel* as_of_lbl_ = nullptr;
     QLabel* context_line_ = nullptr;
-    common::UnderlyingMovingAverageChart* ma_chart_ = nullptr;
-    common::ShareEntryMarketWidget* market_view_ = nullptr;
+    market::UnderlyingMovingAverageChart* ma_chart_ = nullptr;
+    market::ShareEntryMarketWidget* market_view_ = nullptr;
 };
 
 }  // namespace kestrava

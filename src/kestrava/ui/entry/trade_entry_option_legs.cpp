@@ -31,10 +31,10 @@ QString default_option_structure_hint()
 }
 
 TradeEntryOptionLegs::TradeEntryOptionLegs(const TradeEntrySetupBox* setup, const UiSettings* ui_settings, double scale,
-                                           common::UiPrompts::Question question, QWidget* parent)
+                                           shared::UiPrompts::Question question, QWidget* parent)
     : QWidget(parent), setup_(setup), ui_(ui_settings), question_(std::move(question))
 {
-    auto px = [scale](int base) { return common::scaled_px(base, scale); };
+    auto px = [scale](int base) { return shared::scaled_px(base, scale); };
     auto* page_layout = new QVBoxLayout(this);
     page_layout->setContentsMargins(0, 0, 0, 0);
     page_layout->setSpacing(px(7));
@@ -202,7 +202,7 @@ void TradeEntryOptionLegs::refresh_advice()
     structure_hint_->setText(message);
     structure_warning_ = structure_guard_warns(message);
     const QString theme = ui_->theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_->theme;
-    const AdviceColors colors = advice_colors(structure_warning_, common::is_dark_theme(theme));
+    const AdviceColors colors = advice_colors(structure_warning_, shared::is_dark_theme(theme));
     structure_hint_->setStyleSheet(QStringLiteral("padding: 4px 8px; border-radius: 6px; background-color: ") +
                                    colors.background + QStringLiteral("; border: 1px solid ") + colors.border +
                                    QStringLiteral(";"));

@@ -32,7 +32,7 @@ public:
     // `setup` gives the chosen strategy, the mode and the status; `ui_settings` must outlive the
     // page. The page starts with one blank card.
     TradeEntryOptionLegs(const TradeEntrySetupBox* setup, const UiSettings* ui_settings, double scale,
-                         common::UiPrompts::Question question, QWidget* parent);
+                         shared::UiPrompts::Question question, QWidget* parent);
 
     const std::vector<OptionLegEditor*>& cards() const { return cards_; }
     // The legs as the cards hold them; exit prices only for a closed trade.
@@ -63,7 +63,7 @@ private:
 
     const TradeEntrySetupBox* setup_ = nullptr;
     const UiSettings* ui_ = nullptr;
-    common::UiPrompts::Question question_;
+    shared::UiPrompts::Question question_;
     QLabel* structure_hint_ = nullptr;
     QPushButton* apply_template_btn_ = nullptr;
     QPushButton* add_leg_btn_ = nullptr;

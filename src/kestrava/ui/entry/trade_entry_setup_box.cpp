@@ -34,7 +34,7 @@ QDateTimeEdit* date_time_edit(QWidget* parent)
 
 TradeEntrySetupBox::TradeEntrySetupBox(double scale, QWidget* parent) : QGroupBox(QStringLiteral("Trade Setup"), parent)
 {
-    auto px = [scale](int base) { return common::scaled_px(base, scale); };
+    auto px = [scale](int base) { return shared::scaled_px(base, scale); };
     auto* top_form = new QFormLayout(this);
     top_form->setContentsMargins(px(10), px(10), px(10), px(8));
     top_form->setHorizontalSpacing(px(10));

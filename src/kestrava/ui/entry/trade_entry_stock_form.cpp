@@ -28,7 +28,7 @@ QDoubleSpinBox* stock_spin(QWidget* parent, double value)
 TradeEntryStockForm::TradeEntryStockForm(double scale, QWidget* parent)
     : QGroupBox(QStringLiteral("Stock Trade"), parent)
 {
-    auto px = [scale](int base) { return common::scaled_px(base, scale); };
+    auto px = [scale](int base) { return shared::scaled_px(base, scale); };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(px(10), px(10), px(10), px(8));
     layout->setSpacing(px(6));

@@ -18,7 +18,7 @@ namespace kestrava {
 TradeEntryThesisBox::TradeEntryThesisBox(double scale, Builder builder, QWidget* parent)
     : QGroupBox(QStringLiteral("Thesis"), parent), scale_(scale), builder_(std::move(builder))
 {
-    auto px = [scale](int base) { return common::scaled_px(base, scale); };
+    auto px = [scale](int base) { return shared::scaled_px(base, scale); };
     auto* thesis_layout = new QVBoxLayout(this);
     thesis_layout->setContentsMargins(px(10), px(10), px(10), px(8));
     thesis_layout->setSpacing(px(6));
@@ -34,7 +34,7 @@ TradeEntryThesisBox::TradeEntryThesisBox(double scale, Builder builder, QWidget*
     QFont summary_font = summary_->font();
     summary_font.setItalic(true);
     summary_->setFont(summary_font);
-    common::let_wrapped_label_shrink(summary_);
+    shared::let_wrapped_label_shrink(summary_);
     thesis_layout->addLayout(thesis_row);
     thesis_layout->addWidget(summary_);
     connect(build_btn_, &QPushButton::clicked, this, [this] { open_builder(); });

@@ -55,12 +55,12 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
       scale_((scale > 0.0 && std::isfinite(scale)) ? scale : 1.0)
 {
     setWindowTitle(QStringLiteral("Trade Thesis Builder"));
-    const auto px = [this](int n) { return common::scaled_px(n, scale_); };
+    const auto px = [this](int n) { return shared::scaled_px(n, scale_); };
 
     // The form scrolls, so the buttons stay reachable on small screens.
     auto* outer = new QVBoxLayout(this);
     auto* content = new QWidget(this);
-    scroll_ = common::make_fit_scroll_area(content, this, "thesisScroll");
+    scroll_ = shared::make_fit_scroll_area(content, this, "thesisScroll");
     outer->addWidget(scroll_, 1);
     auto* root = new QVBoxLayout(content);
     root->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +164,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
     root->addWidget(text_box, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    common::drop_button_icons(buttons);
+    shared::drop_button_icons(buttons);
     use_btn_ = buttons->button(QDialogButtonBox::Ok);
     use_btn_->setText(QStringLiteral("Use Thesis"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -172,7 +172,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
     outer->addWidget(buttons);
 
     resize(preferred_size());
-    common::clamp_top_level_widget_to_screen(this);
+    shared::clamp_top_level_widget_to_screen(this);
 
     auto regenerate = [this] { update_generated_summary(); };
     connect(direction_buttons_, &ChoiceButtonGroup::selection_changed, this, regenerate);
@@ -201,7 +201,7 @@ QSize TradeThesisDialog::preferred_size() const
     const int scroll_bar = scroll_->verticalScrollBar()->sizeHint().width();
     const int form =
         scroll_->widget()->minimumSizeHint().width() + m.left() + m.right() + scroll_bar + 2 * scroll_->frameWidth();
-    return {std::max(common::scaled_px(760, scale_), form), common::scaled_px(660, scale_)};
+    return {std::max(shared::scaled_px(760, scale_), form), shared::scaled_px(660, scale_)};
 }
 
 QPushButton* TradeThesisDialog::tag_button(const QString& key) const

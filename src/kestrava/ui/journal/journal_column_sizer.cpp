@@ -64,7 +64,7 @@ void JournalColumnSizer::fit()
     }
     measured_ = true;
     QHeaderView* header = table_->horizontalHeader();
-    const int cap = common::content_column_cap(table_);
+    const int cap = shared::content_column_cap(table_);
     const std::vector<int> rows = sample_rows(source_->rowCount());
     QStyleOptionViewItem option;
     option.initFrom(table_->viewport());

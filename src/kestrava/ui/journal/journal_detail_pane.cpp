@@ -46,7 +46,7 @@ JournalDetailPane::JournalDetailPane(const UiSettings* ui_settings, double scale
     layout->setSpacing(scaled_px(8, scale));
     layout->addWidget(build_trade_card(scale));
 
-    market_view_ = new common::ShareEntryMarketWidget(this, ui_settings, false);
+    market_view_ = new market::ShareEntryMarketWidget(this, ui_settings, false);
     market_view_->setMinimumHeight(scaled_px(150, scale));
     market_view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(market_view_);
@@ -85,9 +85,9 @@ QWidget* JournalDetailPane::build_trade_card(double scale)
     card_layout->setSpacing(scaled_px(4, scale));
     headline_ = elided_label(QStringLiteral("Select a trade to review."), "sectionLabel", trade_card);
     summary_ = plain_label(QString(), "subtitleLabel", trade_card, true);
-    common::let_wrapped_label_shrink(summary_);
+    shared::let_wrapped_label_shrink(summary_);
     progress_ = plain_label(QString(), "metricLabel", trade_card, true);
-    common::let_wrapped_label_shrink(progress_);
+    shared::let_wrapped_label_shrink(progress_);
     card_layout->addWidget(headline_);
     card_layout->addWidget(summary_);
     card_layout->addWidget(progress_);
@@ -149,9 +149,9 @@ void JournalDetailPane::show_trade(const TradeRecord& trade)
     QString opened = trade.opened_at;
     opened.replace(QLatin1Char('T'), QLatin1Char(' '));
     summary_->setText(QStringLiteral("Opened ") + opened.left(16) + QStringLiteral("  |  Entry spot ") +
-                      fmt_price(common::safe_float(common::json_member(trade.entry_snapshot, "spot_price"))) +
+                      fmt_price(base::safe_float(base::json_member(trade.entry_snapshot, "spot_price"))) +
                       QStringLiteral("  |  Day move ") +
-                      fmt_percent(common::json_member(trade.entry_snapshot, "move_today_pct")) +
+                      fmt_percent(base::json_member(trade.entry_snapshot, "move_today_pct")) +
                       QStringLiteral("  |  ") +
                       (trade.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade.company_name));
     snapshot_browser_->setHtml(snapshot_html_for_trade(trade));
@@ -186,8 +186,8 @@ QString JournalDetailPane::stored_progress_text(const TradeRecord& trade)
 {
     using namespace journal;
     const CurrentAndPnl current = current_and_pnl(trade);
-    const Json& as_of_value = common::json_member(trade.live_snapshot, "as_of");
-    const QString as_of = as_of_value.is_null() ? QString() : common::json_to_text(as_of_value).trimmed();
+    const Json& as_of_value = base::json_member(trade.live_snapshot, "as_of");
+    const QString as_of = as_of_value.is_null() ? QString() : base::json_to_text(as_of_value).trimmed();
     if (current.text == MISSING_TEXT && !current.pnl) {
         return QStringLiteral("No current snapshot yet. Use Refresh Current when market data is available.");
     }

@@ -13,9 +13,9 @@ class QLabel;
 class QPushButton;
 class QTextBrowser;
 
-namespace common {
+namespace market {
 class ShareEntryMarketWidget;
-}
+}  // namespace market
 
 namespace kestrava {
 
@@ -63,7 +63,7 @@ private:
     QPushButton* stock_txn_btn_ = nullptr;
     QPushButton* add_leg_btn_ = nullptr;
     QPushButton* close_leg_btn_ = nullptr;
-    common::ShareEntryMarketWidget* market_view_ = nullptr;
+    market::ShareEntryMarketWidget* market_view_ = nullptr;
     QPushButton* market_view_btn_ = nullptr;
     QTextBrowser* snapshot_browser_ = nullptr;
     QTextBrowser* notes_browser_ = nullptr;

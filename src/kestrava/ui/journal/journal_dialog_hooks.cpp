@@ -24,17 +24,17 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
             Json info = leg.exit_price
                             ? Json{{"mark", nullptr}, {"source", "closed"}, {"detail", "Leg is closed"}}
                             : option_leg_mark_snapshot(trade.symbol, leg.to_dict(), live, trade.entry_snapshot, true);
-            const auto mark = common::safe_float(common::json_member(info, "mark"));
+            const auto mark = base::safe_float(base::json_member(info, "mark"));
             auto text_of = [&info](const char* key) {
-                const Json& v = common::json_member(info, key);
+                const Json& v = base::json_member(info, key);
                 return v.is_string() ? v.get<std::string>() : std::string();
             };
-            marks.push_back(common::json_or_null(mark));
+            marks.push_back(base::json_or_null(mark));
             Json row = Json::object();
             row["index"] = static_cast<int>(i);
             row["key"] = journal::option_leg_key(leg).toStdString();
             row["label"] = journal::option_leg_label(leg, static_cast<int>(i)).toStdString();
-            row["mark"] = common::json_or_null(mark);
+            row["mark"] = base::json_or_null(mark);
             row["source"] = text_of("source");
             row["detail"] = text_of("detail");
             row["closed"] = leg.exit_price.has_value();

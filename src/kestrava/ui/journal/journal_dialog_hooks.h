@@ -17,7 +17,7 @@ class QWidget;
 namespace kestrava {
 
 class TradeStore;
-using common::UiPrompts;
+using shared::UiPrompts;
 
 struct JournalDialogHooks {
     struct CloseLeg {

@@ -36,7 +36,7 @@ JournalLiveRefresh::JournalLiveRefresh(TradeStore& store, std::function<void(Tra
     : QObject(parent), store_(store), refresh_trade_(std::move(refresh_trade)),
       // Its workers wait on the network for whole runs: on the network pool, so that the global
       // pool keeps threads for Qt's painting while the table is typed into.
-      controller_(new BackgroundRefreshController(banner, this, common::network_pool()))
+      controller_(new BackgroundRefreshController(banner, this, base::network_pool()))
 {}
 
 bool JournalLiveRefresh::is_running() const
@@ -108,7 +108,7 @@ void JournalLiveRefresh::store_results(const std::vector<TradeRecord>& refreshed
         stored = store_.read_trades();
     } catch (const TradeStoreError& error) {
         // Nothing is merged into a journal that cannot be read; the window's reload says why.
-        common::get_logger("kestrava.journal_dialog")->error("Refreshed values not stored: {}", error.what());
+        shared::get_logger("kestrava.journal_dialog")->error("Refreshed values not stored: {}", error.what());
     }
     std::map<QString, TradeRecord*> by_id;
     for (TradeRecord& t : stored) {

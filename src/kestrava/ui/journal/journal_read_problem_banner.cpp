@@ -20,7 +20,7 @@ JournalReadProblemBanner::JournalReadProblemBanner(double scale, QWidget* parent
     // The reason names the file's path, which may be long.
     reason_ = plain_label(QString(), "journalReadProblem", this, true);
     reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    common::let_wrapped_label_shrink(reason_);
+    shared::let_wrapped_label_shrink(reason_);
     layout->addWidget(reason_);
     hide();
 }

@@ -14,7 +14,7 @@ const QString GONE_TEXT = QStringLiteral("This trade is no longer in the journal
 
 const std::shared_ptr<spdlog::logger>& actions_log()
 {
-    static const auto log = common::get_logger("kestrava.journal_dialog");
+    static const auto log = shared::get_logger("kestrava.journal_dialog");
     return log;
 }
 

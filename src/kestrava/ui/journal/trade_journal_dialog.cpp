@@ -54,7 +54,7 @@ QString theme_of(const UiSettings& ui)
 
 QColor muted_colour(const UiSettings& ui)
 {
-    const QString muted = common::theme_palette(theme_of(ui)).value(QStringLiteral("muted"));
+    const QString muted = shared::theme_palette(theme_of(ui)).value(QStringLiteral("muted"));
     return QColor(muted.isEmpty() ? QStringLiteral("#95a3b6") : muted);
 }
 
@@ -97,7 +97,7 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
                                        QWidget* parent, UiPrompts prompts, std::optional<JournalDialogHooks> hooks)
     : QDialog(parent), store_(store), ui_(ui_settings), status_filter_(status_filter)
 {
-    is_dark_ = common::is_dark_theme(theme_of(ui_));
+    is_dark_ = shared::is_dark_theme(theme_of(ui_));
     setWindowTitle(title_for_filter(status_filter_));
     const double s = ui_scale_of(ui_);
     QSize minimum = minimum_size_for_scale(s);
@@ -136,7 +136,7 @@ void TradeJournalDialog::build_ui()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new QWidget(this);
-    outer->addWidget(common::make_fit_scroll_area(page, this, "journalScroll"));
+    outer->addWidget(shared::make_fit_scroll_area(page, this, "journalScroll"));
     auto* root = new QVBoxLayout(page);
     root->setContentsMargins(scaled_px(12, s), scaled_px(12, s), scaled_px(12, s), scaled_px(12, s));
     root->setSpacing(scaled_px(10, s));
@@ -222,7 +222,7 @@ QTableView* TradeJournalDialog::build_table(QWidget* parent)
     table_->setSortingEnabled(false);
     // Installed before the column cap's guard, which therefore sees a font change first.
     column_sizer_ = new JournalColumnSizer(table_, model_, column_index(JournalColumn::Strategy));
-    common::keep_columns_in_view(table_);
+    shared::keep_columns_in_view(table_);
     return table_;
 }
 
@@ -398,7 +398,7 @@ void TradeJournalDialog::load_from_store()
         trades_ = store_.read_trades();
     } catch (const TradeStoreError& error) {
         problem = QString::fromUtf8(error.what());
-        common::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
+        shared::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
         trades_.clear();
     }
     read_problem_->show_problem(problem);

@@ -32,12 +32,12 @@ class QPushButton;
 class QTableView;
 class QTextBrowser;
 
-namespace common {
+namespace market {
 class CompanyInfoWidget;
 class MarketConditionsGaugeCard;
 class MarketDataStatusWidget;
 class ShareEntryMarketWidget;
-}  // namespace common
+}  // namespace market
 
 namespace kestrava {
 
@@ -53,10 +53,10 @@ class JournalReadProblemBanner;
 class JournalTableModel;
 class JournalTradeActions;
 class RefreshStatusBanner;
-using common::CompanyInfoWidget;
-using common::MarketConditionsGaugeCard;
-using common::MarketDataStatusWidget;
-using common::ShareEntryMarketWidget;
+using market::CompanyInfoWidget;
+using market::MarketConditionsGaugeCard;
+using market::MarketDataStatusWidget;
+using market::ShareEntryMarketWidget;
 
 class TradeJournalDialog : public QDialog {
     Q_OBJECT

@@ -65,18 +65,18 @@ void TradeJournalMarketViewDialog::build_ui()
     info_layout->addWidget(plain_label(
         QStringLiteral("Company: ") + (trade_.company_name.isEmpty() ? journal::MISSING_TEXT : trade_.company_name),
         "sectionLabel", info, true));
-    auto* company = new common::CompanyInfoWidget(this);
+    auto* company = new market::CompanyInfoWidget(this);
     company->set_symbol(trade_.symbol);
     info_layout->addWidget(company);
     column->addWidget(info);
 
-    auto* market = new common::ShareEntryMarketWidget(this, &ui_, true);
+    auto* market = new market::ShareEntryMarketWidget(this, &ui_, true);
     market->set_symbol(trade_.symbol);
     column->addWidget(market);
 
     auto* ma_box = new QGroupBox(QStringLiteral("90-Day Moving Averages"), column_widget);
     auto* ma_layout = new QVBoxLayout(ma_box);
-    auto* chart = new common::UnderlyingMovingAverageChart(ma_box, &ui_);
+    auto* chart = new market::UnderlyingMovingAverageChart(ma_box, &ui_);
     chart->setMinimumHeight(scaled_px(300, s));
     ma_layout->addWidget(chart);
     column->addWidget(ma_box);
@@ -84,7 +84,7 @@ void TradeJournalMarketViewDialog::build_ui()
         chart->show_for_symbol(trade_.symbol);
     } catch (const std::exception& error) {
         // The chart shows its own failure state; the rest of the view stays useful.
-        common::get_logger("kestrava.journal_dialog")
+        shared::get_logger("kestrava.journal_dialog")
             ->warn("Moving-average chart unavailable for {}: {}", trade_.symbol.toStdString(), error.what());
     }
 

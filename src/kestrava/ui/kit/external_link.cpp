@@ -10,24 +10,24 @@
 namespace kestrava {
 
 bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label,
-                       const common::UiPrompts::Notice& warner)
+                       const shared::UiPrompts::Notice& warner)
 {
-    if (common::open_external_url(QUrl(url))) {
+    if (shared::open_external_url(QUrl(url))) {
         return true;
     }
     const QString title = QStringLiteral("Open Link");
     const QString text = QStringLiteral("Could not open the %1:\n%2").arg(label, url);
-    (warner ? warner : common::UiPrompts::standard().warning)(parent, title, text);
+    (warner ? warner : shared::UiPrompts::standard().warning)(parent, title, text);
     return false;
 }
 
 QString sibling_page_url(SiblingPage page)
 {
-    return page == SiblingPage::Features ? common::site_page_url(QString::fromUtf8(VANTRELISK_FEATURES_PAGE))
-                                         : common::site_root();
+    return page == SiblingPage::Features ? shared::site_page_url(QString::fromUtf8(VANTRELISK_FEATURES_PAGE))
+                                         : shared::site_root();
 }
 
-bool open_sibling_page(QWidget* parent, SiblingPage page, const common::UiPrompts::Notice& warner)
+bool open_sibling_page(QWidget* parent, SiblingPage page, const shared::UiPrompts::Notice& warner)
 {
     const QString url = sibling_page_url(page);
     if (url.isEmpty()) {
@@ -40,7 +40,7 @@ bool open_sibling_page(QWidget* parent, SiblingPage page, const common::UiPrompt
 
 void hide_without_site_address(QWidget* link)
 {
-    if (link != nullptr && !common::site_address_configured()) {
+    if (link != nullptr && !shared::site_address_configured()) {
         link->hide();
     }
 }

@@ -12,14 +12,14 @@ namespace kestrava {
 // Returns whether the page was opened; otherwise shows "Could not open the {label}:\n{url}"
 // through `warner` (a plain-text warning box when empty).
 bool open_link_or_warn(QWidget* parent, const QString& url, const QString& label,
-                       const common::UiPrompts::Notice& warner = {});
+                       const shared::UiPrompts::Notice& warner = {});
 
 // The sibling product's two pages, as every promotional card and the Help menu open them.
 enum class SiblingPage { Features, Website };
 // The page's address; empty when the build names no site.
 QString sibling_page_url(SiblingPage page);
 // Opens nothing and warns of nothing when the page has no address.
-bool open_sibling_page(QWidget* parent, SiblingPage page, const common::UiPrompts::Notice& warner = {});
+bool open_sibling_page(QWidget* parent, SiblingPage page, const shared::UiPrompts::Notice& warner = {});
 // Hides a button or link that would open a sibling page when there is no site to open.
 void hide_without_site_address(QWidget* link);
 

@@ -28,7 +28,7 @@ inline QLabel* plain_label(const QString& text, QWidget* parent)
 // whole text as tool tip, so that no length of it widens the window.
 inline QLabel* elided_label(const QString& text, const char* object_name, QWidget* parent)
 {
-    auto* label = new common::ElidedLabel(text, parent);
+    auto* label = new shared::ElidedLabel(text, parent);
     label->setObjectName(QString::fromLatin1(object_name));
     return label;
 }

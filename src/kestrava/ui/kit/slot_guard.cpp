@@ -9,7 +9,7 @@ void run_slot_guarded(const std::function<void()>& command)
     try {
         command();
     } catch (...) {
-        common::log_exception(get_logger("kestrava"), "Unhandled exception", std::current_exception());
+        shared::log_exception(get_logger("kestrava"), "Unhandled exception", std::current_exception());
     }
 }
 

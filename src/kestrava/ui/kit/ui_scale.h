@@ -6,7 +6,7 @@
 
 namespace kestrava {
 
-using common::scaled_px;
-using common::ui_scale_of;
+using shared::scaled_px;
+using shared::ui_scale_of;
 
 }  // namespace kestrava

@@ -19,7 +19,7 @@ namespace kestrava {
 
 using namespace records;
 
-CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent, common::UiPrompts prompts)
+CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {

@@ -23,7 +23,7 @@ class CloseOptionLegDialog : public QDialog {
     Q_OBJECT
 public:
     explicit CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                                  common::UiPrompts prompts = common::UiPrompts::standard());
+                                  shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // The chosen leg's position in option_legs; -1 when no leg can be chosen.
     int leg_index() const;
@@ -42,7 +42,7 @@ private:
 
     TradeRecord trade_;
     std::vector<int> open_indices_;
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
 
     QTextBrowser* current_browser_ = nullptr;
     ChoiceButtonGroup* leg_buttons_ = nullptr;

@@ -38,7 +38,7 @@ const std::vector<std::pair<QString, QString>>& JournalNoteDialog::quick_templat
     return templates;
 }
 
-JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, common::UiPrompts prompts)
+JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Journal - ") + trade_.symbol);

@@ -26,7 +26,7 @@ public:
     static const std::vector<std::pair<QString, QString>>& quick_templates();
 
     explicit JournalNoteDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                               common::UiPrompts prompts = common::UiPrompts::standard());
+                               shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // A new entry from the form (new id and time stamp each call).
     JournalEntryRecord entry() const;
@@ -44,7 +44,7 @@ private:
     TradeRecord trade_;
     std::vector<std::pair<QPushButton*, QString>> quick_buttons_;
     bool title_manually_edited_ = false;
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
 
     QTextBrowser* previous_browser_ = nullptr;
     ChoiceButtonGroup* entry_type_buttons_ = nullptr;

@@ -22,7 +22,7 @@ namespace kestrava {
 
 using namespace records;
 
-OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidget* parent, common::UiPrompts prompts)
+OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Add Option Leg"));

@@ -22,7 +22,7 @@ class OptionLegDialog : public QDialog {
     Q_OBJECT
 public:
     explicit OptionLegDialog(const std::optional<TradeRecord>& trade = std::nullopt, QWidget* parent = nullptr,
-                             common::UiPrompts prompts = common::UiPrompts::standard());
+                             shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // The new open leg as the inputs stand, unchecked.
     OptionLegRecord leg() const;
@@ -34,7 +34,7 @@ private:
     void accept_leg();
 
     std::optional<TradeRecord> trade_;
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
 
     QTextBrowser* current_browser_ = nullptr;
     ChoiceButtonGroup* side_buttons_ = nullptr;

@@ -20,12 +20,12 @@ RecordDialogFrame make_record_dialog_frame(QDialog* dialog, QSize preferred)
     auto* body = new QWidget(dialog);
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(common::make_fit_scroll_area(body, dialog, "recordScroll"), 1);
+    outer->addWidget(shared::make_fit_scroll_area(body, dialog, "recordScroll"), 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     outer->addWidget(buttons);
 
     QSize size = preferred;
-    if (QScreen* screen = common::target_widget_screen(dialog)) {
+    if (QScreen* screen = shared::target_widget_screen(dialog)) {
         const QRect area = screen->availableGeometry();
         size = QSize(std::min(preferred.width(), area.width() * 96 / 100),
                      std::min(preferred.height(), area.height() * 92 / 100));

@@ -22,7 +22,7 @@ namespace kestrava {
 
 using namespace records;
 
-StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget* parent, common::UiPrompts prompts)
+StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Stock Transaction"));
@@ -161,7 +161,7 @@ Json StockTransactionDialog::payload() const
     out["price"] = price_spin_->value();
     out["fees"] = fees_spin_->value();
     out["note"] = note_edit_->toPlainText().trimmed().toStdString();
-    out["realized_pl"] = common::json_or_null(projection.realized);
+    out["realized_pl"] = base::json_or_null(projection.realized);
     return out;
 }
 

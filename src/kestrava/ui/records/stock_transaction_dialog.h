@@ -19,7 +19,7 @@ class StockTransactionDialog : public QDialog {
     Q_OBJECT
 public:
     explicit StockTransactionDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                                    common::UiPrompts prompts = common::UiPrompts::standard());
+                                    shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // {"action", "shares", "price", "fees", "note", "realized_pl"}: the last is the P/L the
     // transaction realizes on the shares it closes (null when it closes none, fees excluded).
@@ -32,7 +32,7 @@ private:
     void accept_transaction();
 
     TradeRecord trade_;
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
 
     QTextBrowser* current_browser_ = nullptr;
     ChoiceButtonGroup* action_buttons_ = nullptr;

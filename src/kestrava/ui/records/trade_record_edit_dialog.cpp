@@ -57,7 +57,7 @@ std::optional<double> payload_number(const Json& payload, const char* key)
     if (it == payload.end()) {
         return std::nullopt;
     }
-    const auto value = common::safe_float(*it);
+    const auto value = base::safe_float(*it);
     if (!value || std::isnan(*value)) {
         return std::nullopt;
     }
@@ -67,7 +67,7 @@ std::optional<double> payload_number(const Json& payload, const char* key)
 QString payload_text(const Json& payload, const char* key)
 {
     const auto it = payload.find(key);
-    return it == payload.end() ? QString() : common::json_to_text(*it);
+    return it == payload.end() ? QString() : base::json_to_text(*it);
 }
 
 // A scrolling stack of cards with a trailing stretch, and its add button.
@@ -103,7 +103,7 @@ void insert_card(QVBoxLayout* layout, QWidget* card)
 
 }  // namespace
 
-TradeRecordEditDialog::TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent, common::UiPrompts prompts)
+TradeRecordEditDialog::TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), trade_(TradeRecord::from_dict(trade.to_dict())), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Edit Trade - ") + trade_.symbol);
@@ -233,7 +233,7 @@ QWidget* TradeRecordEditDialog::thesis_tab()
     QStringList tags = trade_.thesis_tags;
     if (tags.isEmpty() && payload.contains("tags") && payload["tags"].is_array()) {
         for (const auto& tag : payload["tags"]) {
-            tags << common::json_to_text(tag);
+            tags << base::json_to_text(tag);
         }
     }
     thesis_tags_edit_ = new QLineEdit(tags.join(QStringLiteral(", ")), page);

@@ -26,7 +26,7 @@ class TradeRecordEditDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                                   common::UiPrompts prompts = common::UiPrompts::standard());
+                                   shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // The edited trade after a successful save; none otherwise.
     const std::optional<TradeRecord>& record() const { return record_; }
@@ -53,7 +53,7 @@ private:
     std::vector<OptionLegEditRow*> option_rows_;
     std::vector<JournalEntryEditRow*> journal_rows_;
     std::optional<TradeRecord> record_;
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
 
     QTabWidget* tabs_ = nullptr;
     QLineEdit* symbol_edit_ = nullptr;

@@ -29,8 +29,8 @@ namespace kestrava {
 
 using namespace records;
 
-using common::json_member;
-using common::safe_float;
+using base::json_member;
+using base::safe_float;
 
 namespace {
 
@@ -140,7 +140,7 @@ QString expiration_text(const TradeRecord& trade)
 }
 
 std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget* parent,
-                                             const common::UiPrompts& prompts)
+                                             const shared::UiPrompts& prompts)
 {
     TradeRecordEditDialog editor(current, parent, prompts);
     if (editor.exec() != QDialog::Accepted) {
@@ -153,7 +153,7 @@ std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget
 
 TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const TradeRecord& trade,
                                                    const UiSettings& ui_settings, QWidget* parent,
-                                                   common::UiPrompts prompts, EditorRunner editor)
+                                                   shared::UiPrompts prompts, EditorRunner editor)
     : QDialog(parent), store_(store), ui_(ui_settings), trade_(trade), prompts_(std::move(prompts)),
       editor_(editor ? std::move(editor) : EditorRunner(run_record_editor))
 {
@@ -161,8 +161,8 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
         trade_ = *stored;
     }
     const QString theme = ui_.theme.isEmpty() ? QStringLiteral("dark_night") : ui_.theme;
-    const common::ThemePalette palette = common::theme_palette(theme);
-    const bool dark = common::is_dark_theme(theme);
+    const shared::ThemePalette palette = shared::theme_palette(theme);
+    const bool dark = shared::is_dark_theme(theme);
     colours_.background = palette.value(QStringLiteral("background"), colours_.background);
     colours_.surface = palette.value(QStringLiteral("surface"), colours_.surface);
     colours_.card = palette.value(QStringLiteral("card"), colours_.card);
@@ -336,7 +336,7 @@ QString TradeRecordSummaryDialog::position_html() const
             {QStringLiteral("Side"),
              text_json(word_title(trade_.stock_position_side.isEmpty() ? QStringLiteral("long")
                                                                        : trade_.stock_position_side))},
-            {QStringLiteral("Shares"), common::json_or_null(trade_.stock_quantity)},
+            {QStringLiteral("Shares"), base::json_or_null(trade_.stock_quantity)},
             {QStringLiteral("Opened"), text_json(trade_.opened_at)},
             {QStringLiteral("Closed"), text_json(trade_.closed_at)},
         };
@@ -427,7 +427,7 @@ QString TradeRecordSummaryDialog::thesis_html() const
     }
     const QString direction = json_member(payload, "direction_label").is_null()
                                   ? QString()
-                                  : common::json_to_text(json_member(payload, "direction_label"));
+                                  : base::json_to_text(json_member(payload, "direction_label"));
     const std::vector<KvRow> rows = {
         {QStringLiteral("Direction"), text_json(direction)},
         {QStringLiteral("Expected Move"), text_json(move_text(payload))},
@@ -437,14 +437,14 @@ QString TradeRecordSummaryDialog::thesis_html() const
     QString summary = trade_.thesis_summary;
     if (summary.isEmpty()) {
         summary = json_member(payload, "summary").is_null() ? QString()
-                                                            : common::json_to_text(json_member(payload, "summary"));
+                                                            : base::json_to_text(json_member(payload, "summary"));
     }
     if (summary.isEmpty()) {
         summary = QStringLiteral("No thesis summary saved.");
     }
     QString notes = trade_.thesis_notes;
     if (notes.isEmpty() && !json_member(payload, "note").is_null()) {
-        notes = common::json_to_text(json_member(payload, "note"));
+        notes = base::json_to_text(json_member(payload, "note"));
     }
     return summary_page(
         colours_,
@@ -469,11 +469,11 @@ QString TradeRecordSummaryDialog::market_html() const
     const Json& live = trade_.live_snapshot;
     const Json flag = saved_market_flag(trade_);
     const auto text_or_dash = [](const Json& value) {
-        const QString text = value.is_null() ? QString() : common::json_to_text(value);
+        const QString text = value.is_null() ? QString() : base::json_to_text(value);
         return text.isEmpty() ? em_dash() : text;
     };
     const QString regime =
-        json_member(flag, "regime").is_null() ? QString() : common::json_to_text(json_member(flag, "regime"));
+        json_member(flag, "regime").is_null() ? QString() : base::json_to_text(json_member(flag, "regime"));
     const std::vector<MetricCard> cards = {
         {QStringLiteral("Market Flag"), regime.isEmpty() ? em_dash() : word_title(regime),
          QStringLiteral("Entry market context"), flag.empty() ? QString() : QStringLiteral("warn")},
@@ -496,16 +496,16 @@ QString TradeRecordSummaryDialog::market_html() const
                        : QStringLiteral("Saved"))},
     };
     QString advisory =
-        json_member(flag, "advisory").is_null() ? QString() : common::json_to_text(json_member(flag, "advisory"));
+        json_member(flag, "advisory").is_null() ? QString() : base::json_to_text(json_member(flag, "advisory"));
     if (advisory.isEmpty() && !json_member(flag, "error_text").is_null()) {
-        advisory = common::json_to_text(json_member(flag, "error_text"));
+        advisory = base::json_to_text(json_member(flag, "error_text"));
     }
     if (advisory.isEmpty()) {
         advisory = QStringLiteral("No market flag advisory saved on this trade.");
     }
     const auto percent = [&](const char* key) { return text_json(percent_text(safe_float(json_member(entry, key)))); };
     const QString ma_regime =
-        json_member(entry, "ma_regime").is_null() ? QString() : common::json_to_text(json_member(entry, "ma_regime"));
+        json_member(entry, "ma_regime").is_null() ? QString() : base::json_to_text(json_member(entry, "ma_regime"));
     const std::vector<KvRow> entry_rows = {
         {QStringLiteral("Snapshot As Of"), json_member(entry, "as_of")},
         {QStringLiteral("Entry Spot"), text_json(price_text(safe_float(json_member(entry, "spot_price"))))},
@@ -535,7 +535,7 @@ QString TradeRecordSummaryDialog::market_html() const
             const auto index = safe_float(json_member(row, "index"));
             const long long n = (index && std::isfinite(*index) ? static_cast<long long>(std::trunc(*index)) : 0) + 1;
             QString source =
-                json_member(row, "source").is_null() ? QString() : common::json_to_text(json_member(row, "source"));
+                json_member(row, "source").is_null() ? QString() : base::json_to_text(json_member(row, "source"));
             if (source.isEmpty()) {
                 source = QStringLiteral("unavailable");
             }

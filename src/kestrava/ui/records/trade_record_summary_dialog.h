@@ -23,10 +23,10 @@ class TradeRecordSummaryDialog : public QDialog {
 public:
     // Runs the record editor on the stored trade; the edited record, or none when cancelled.
     using EditorRunner = std::function<std::optional<TradeRecord>(const TradeRecord& current, QWidget* parent,
-                                                                  const common::UiPrompts& prompts)>;
+                                                                  const shared::UiPrompts& prompts)>;
 
     TradeRecordSummaryDialog(TradeStore& store, const TradeRecord& trade, const UiSettings& ui_settings,
-                             QWidget* parent = nullptr, common::UiPrompts prompts = common::UiPrompts::standard(),
+                             QWidget* parent = nullptr, shared::UiPrompts prompts = shared::UiPrompts::standard(),
                              EditorRunner editor = {});
 
     QString trade_id() const { return trade_.trade_id; }
@@ -56,7 +56,7 @@ private:
     UiSettings ui_;
     TradeRecord trade_;
     records::SummaryColours colours_;
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
     EditorRunner editor_;
 };
 

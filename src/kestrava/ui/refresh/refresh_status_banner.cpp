@@ -24,7 +24,7 @@ const QString WARNING_BADGE_COLOUR = QStringLiteral("#b45309");
 }  // namespace
 
 RefreshStatusBanner::RefreshStatusBanner(const UiSettings& ui_settings, QWidget* parent)
-    : QFrame(parent), palette_(common::theme_palette(ui_settings.theme))
+    : QFrame(parent), palette_(shared::theme_palette(ui_settings.theme))
 {
     setObjectName(QStringLiteral("detailCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -52,7 +52,7 @@ RefreshStatusBanner::RefreshStatusBanner(const UiSettings& ui_settings, QWidget*
     detail_label_ = new QLabel(this);
     detail_label_->setTextFormat(Qt::PlainText);
     detail_label_->setObjectName(QStringLiteral("subtitleLabel"));
-    common::let_wrapped_label_shrink(detail_label_);
+    shared::let_wrapped_label_shrink(detail_label_);
     text_column->addWidget(title_label_);
     text_column->addWidget(detail_label_);
 

@@ -48,7 +48,7 @@ private:
     void advance_spinner();
     void sync_running_text();
 
-    common::ThemePalette palette_;
+    shared::ThemePalette palette_;
     QStringList frames_{"Refreshing", "Refreshing.", "Refreshing..", "Refreshing..."};
     int frame_index_ = 0;
     QString base_title_;

@@ -168,8 +168,8 @@ ReportCell report_cell(const RankedTradeRow& row, RankedColumn column)
 ReportCell report_cell(const Json& issue, AuditColumn column)
 {
     static const char* const keys[] = {"severity", "category", "trade_id", "symbol", "message"};
-    const Json& value = common::json_member(issue, keys[static_cast<int>(column)]);
-    return text(common::is_empty_value(value) ? QString() : common::json_to_text(value));
+    const Json& value = base::json_member(issue, keys[static_cast<int>(column)]);
+    return text(base::is_empty_value(value) ? QString() : base::json_to_text(value));
 }
 
 ReportCell report_cell(const OptionReportRow& row, OptionColumn column)

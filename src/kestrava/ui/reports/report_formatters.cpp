@@ -23,7 +23,7 @@ QString fmt_report_money(std::optional<double> number)
     if (!number) {
         return QStringLiteral("-");
     }
-    return QStringLiteral("$") + QString::fromStdString(common::format_thousands(*number, 2));
+    return QStringLiteral("$") + QString::fromStdString(base::format_thousands(*number, 2));
 }
 
 QString fmt_report_pct(std::optional<double> number)
@@ -32,7 +32,7 @@ QString fmt_report_pct(std::optional<double> number)
     if (!number) {
         return QStringLiteral("-");
     }
-    return QString::fromStdString(common::format_fixed(*number, 1)) + QStringLiteral("%");
+    return QString::fromStdString(base::format_fixed(*number, 1)) + QStringLiteral("%");
 }
 
 QString fmt_report_int(std::optional<double> number)
@@ -41,11 +41,11 @@ QString fmt_report_int(std::optional<double> number)
     if (!number) {
         return QStringLiteral("0");
     }
-    const double rounded = common::round_half_even(*number);
+    const double rounded = base::round_half_even(*number);
     if (std::isfinite(rounded) && std::fabs(rounded) < 9.0e18) {
-        return QString::fromStdString(common::format_thousands(static_cast<std::int64_t>(rounded)));
+        return QString::fromStdString(base::format_thousands(static_cast<std::int64_t>(rounded)));
     }
-    return QString::fromStdString(common::format_fixed(rounded, 0));
+    return QString::fromStdString(base::format_fixed(rounded, 0));
 }
 
 QString fmt_report_number(std::optional<double> number)
@@ -54,7 +54,7 @@ QString fmt_report_number(std::optional<double> number)
     if (!number) {
         return QStringLiteral("-");
     }
-    return QString::fromStdString(common::format_thousands(*number, 2));
+    return QString::fromStdString(base::format_thousands(*number, 2));
 }
 
 QString fmt_report_days(std::optional<double> number)
@@ -63,32 +63,32 @@ QString fmt_report_days(std::optional<double> number)
     if (!number) {
         return QStringLiteral("-");
     }
-    return QString::fromStdString(common::format_fixed(*number, 1)) + QStringLiteral("d");
+    return QString::fromStdString(base::format_fixed(*number, 1)) + QStringLiteral("d");
 }
 
 QString fmt_report_money(const Json& value)
 {
-    return fmt_report_money(common::safe_float(value));
+    return fmt_report_money(base::safe_float(value));
 }
 
 QString fmt_report_pct(const Json& value)
 {
-    return fmt_report_pct(common::safe_float(value));
+    return fmt_report_pct(base::safe_float(value));
 }
 
 QString fmt_report_int(const Json& value)
 {
-    return fmt_report_int(common::safe_float(value));
+    return fmt_report_int(base::safe_float(value));
 }
 
 QString fmt_report_number(const Json& value)
 {
-    return fmt_report_number(common::safe_float(value));
+    return fmt_report_number(base::safe_float(value));
 }
 
 QString fmt_report_days(const Json& value)
 {
-    return fmt_report_days(common::safe_float(value));
+    return fmt_report_days(base::safe_float(value));
 }
 
 bool is_numeric_kind(ReportValueKind kind)
@@ -118,15 +118,15 @@ QString format_report_number(std::optional<double> value, ReportValueKind kind)
     case ReportValueKind::Text:
         break;
     }
-    return format_report_value(common::json_or_null(value), ReportValueKind::Text);
+    return format_report_value(base::json_or_null(value), ReportValueKind::Text);
 }
 
 QString format_report_value(const Json& value, ReportValueKind kind)
 {
     if (is_numeric_kind(kind)) {
-        return format_report_number(common::safe_float(value), kind);
+        return format_report_number(base::safe_float(value), kind);
     }
-    return format_report_text(common::is_empty_value(value) ? QString() : common::json_to_text(value));
+    return format_report_text(base::is_empty_value(value) ? QString() : base::json_to_text(value));
 }
 
 QString report_tone(std::optional<double> number)
@@ -140,7 +140,7 @@ QString report_tone(std::optional<double> number)
 
 QString report_tone(const Json& value)
 {
-    return report_tone(common::safe_float(value));
+    return report_tone(base::safe_float(value));
 }
 
 }  // namespace kestrava

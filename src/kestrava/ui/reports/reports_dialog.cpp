@@ -57,8 +57,8 @@ ReportsDialog::ReportsDialog(TradeStore& store, const UiSettings& ui_settings, Q
     : QDialog(parent), store_(&store), ui_(ui_settings)
 {
     const QString theme = ui_.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_.theme;
-    p_ = common::theme_palette(theme);
-    is_dark_ = common::is_dark_theme(theme);
+    p_ = shared::theme_palette(theme);
+    is_dark_ = shared::is_dark_theme(theme);
     setWindowTitle(QStringLiteral("Reports & Stats"));
     setMinimumSize(scaled(1100), scaled(760));
     resize(scaled(1280), scaled(860));
@@ -180,7 +180,7 @@ ReportsDialog::Table ReportsDialog::table(const char* name, int minimum_rows)
     // sort by its first column as soon as sorting is turned on).
     view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     view->horizontalHeader()->setStretchLastSection(true);
-    common::keep_columns_in_view(view);
+    shared::keep_columns_in_view(view);
     return {view, model};
 }
 
@@ -477,7 +477,7 @@ void ReportsDialog::finish_table(const Table& table)
     if (columns > 0) {
         header->setSectionResizeMode(columns - 1, QHeaderView::Stretch);
     }
-    view->setMinimumHeight(common::table_minimum_height_for_rows(view, view->property(MINIMUM_ROWS).toInt()));
+    view->setMinimumHeight(shared::table_minimum_height_for_rows(view, view->property(MINIMUM_ROWS).toInt()));
 }
 
 void ReportsDialog::export_summary()
@@ -540,7 +540,7 @@ std::optional<QString> ReportsDialog::save_path(const QString& default_name)
 
 void ReportsDialog::show_message(MessageKind kind, const QString& title, const QString& text)
 {
-    const common::UiPrompts::Notice& notice =
+    const shared::UiPrompts::Notice& notice =
         kind == MessageKind::Information ? prompts_.information : prompts_.warning;
     notice(this, title, text);
 }

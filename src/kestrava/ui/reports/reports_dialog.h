@@ -47,7 +47,7 @@ public:
     void reload();
 
     // Test seam: the save dialog and the message boxes.
-    void set_prompts(common::UiPrompts prompts) { prompts_ = std::move(prompts); }
+    void set_prompts(shared::UiPrompts prompts) { prompts_ = std::move(prompts); }
 
     const ReportData& report() const { return *report_; }
     // The header line that counts the loaded trades.
@@ -97,11 +97,11 @@ private:
 
     TradeStore* store_;
     UiSettings ui_;
-    common::ThemePalette p_;
+    shared::ThemePalette p_;
     bool is_dark_ = false;
     std::vector<TradeRecord> trades_;
     std::shared_ptr<const ReportData> report_ = std::make_shared<const ReportData>();
-    common::UiPrompts prompts_ = common::UiPrompts::standard();
+    shared::UiPrompts prompts_ = shared::UiPrompts::standard();
 
     QLabel* title_lbl_ = nullptr;
     QLabel* subtitle_lbl_ = nullptr;

@@ -40,7 +40,7 @@ DualPathDialogServices DualPathDialogServices::live()
 }
 
 DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSettings& ui, QWidget* parent,
-                               DualPathDialogServices services, common::UiPrompts prompts)
+                               DualPathDialogServices services, shared::UiPrompts prompts)
     : QDialog(parent), store_(std::move(store)), ui_(ui), services_(std::move(services)), prompts_(std::move(prompts))
 {
     if (!store_) {
@@ -123,7 +123,7 @@ void DualPathDialog::apply_window_size(double scale)
     requested_size_ = size.initial;
     requested_minimum_ = size.minimum;
     QSize available(size.initial);
-    if (QScreen* screen = common::target_widget_screen(this)) {
+    if (QScreen* screen = shared::target_widget_screen(this)) {
         available = screen->availableGeometry().size();
     }
     setMinimumSize(size.minimum.boundedTo(available));
@@ -197,7 +197,7 @@ void DualPathDialog::build_ui()
     connect(builder_, &DualPathBuilderPage::cancel_build_requested, this, &DualPathDialog::cancel_quick_add);
     connect(builder_, &DualPathBuilderPage::basket_build_requested, this, &DualPathDialog::build_market_basket);
 
-    outer->addWidget(common::make_fit_scroll_area(content, this, "dualPathScroll"), 1);
+    outer->addWidget(shared::make_fit_scroll_area(content, this, "dualPathScroll"), 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setContentsMargins(10, 0, 10, 0);

@@ -48,7 +48,7 @@ class DualPathDialog : public QDialog {
 public:
     DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSettings& ui, QWidget* parent = nullptr,
                    DualPathDialogServices services = DualPathDialogServices::live(),
-                   common::UiPrompts prompts = common::UiPrompts::standard());
+                   shared::UiPrompts prompts = shared::UiPrompts::standard());
     ~DualPathDialog() override;
 
     // The size the window asks for before the screen limits it.
@@ -98,7 +98,7 @@ private:
     std::shared_ptr<DualPathStore> store_;
     UiSettings ui_;
     DualPathDialogServices services_;
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
     std::shared_ptr<const DualPathScenarioSet> scenarios_;  // shared with a refresh in flight
     QString scope_key_ = DUAL_PATH_MY_TRADES;
     bool closed_ = false;

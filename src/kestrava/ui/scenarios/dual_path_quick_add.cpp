@@ -20,7 +20,7 @@ void DualPathQuickAdd::start(const ScenarioBuildRequest& request)
     }
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancel_ = cancel;
-    common::run_in_pool(
+    base::run_in_pool(
         this,
         [request, services = services_, cancel, limit = time_limit_] {
             const BuildControl control(cancel.get(), limit);

@@ -153,7 +153,7 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     // Widths from the header and a sample of rows, fixed row heights: sizing to contents would
     // measure every cell of a long list on each reload.
     column_sizer_ = new JournalColumnSizer(record_table_, record_table_->model(), kOptionsLaneColumn);
-    common::keep_columns_in_view(record_table_);
+    shared::keep_columns_in_view(record_table_);
     connect(record_table_, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { on_current_row_changed(row); });
     top_layout->addWidget(record_table_, 1);
@@ -162,7 +162,7 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     auto* right_layout = new QVBoxLayout(bottom);
     right_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->setSpacing(8);
-    summary_line_ = new common::ElidedLabel(QStringLiteral("No What IF? records yet."), bottom);
+    summary_line_ = new shared::ElidedLabel(QStringLiteral("No What IF? records yet."), bottom);
     summary_line_->setObjectName(QStringLiteral("sectionLabel"));
     status_line_ = plain_label(QString(), bottom);
     status_line_->setWordWrap(true);

@@ -15,12 +15,12 @@ void apply_app_style(QApplication* app, const UiSettings& settings)
         return;
     }
     // Built completely before it is set, so a failure keeps the previous sheet.
-    const QString sheet = common::build_app_style_sheet(settings, common::AppStyleRules::Application);
+    const QString sheet = shared::build_app_style_sheet(settings, shared::AppStyleRules::Application);
     app->setStyleSheet(sheet);
 
     // Style sheets do not reach the link colour of rich-text labels; the toolkit's default dark
     // blue is unreadable on the dark themes, so links take the theme's accent.
-    const QColor accent(common::theme_palette(settings.theme).value(QStringLiteral("accent")));
+    const QColor accent(shared::theme_palette(settings.theme).value(QStringLiteral("accent")));
     if (accent.isValid()) {
         QPalette palette = app->palette();
         palette.setColor(QPalette::Link, accent);

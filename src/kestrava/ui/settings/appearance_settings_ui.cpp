@@ -26,7 +26,7 @@ void AppearanceSettingsDialog::build_ui()
     auto* form = new QFormLayout();
 
     std::vector<Choice> choices;
-    for (const common::ThemeChoice& c : common::theme_choices()) {
+    for (const shared::ThemeChoice& c : shared::theme_choices()) {
         choices.emplace_back(c.label, c.key);
     }
     ChoiceButtonOptions options;
@@ -44,7 +44,7 @@ void AppearanceSettingsDialog::build_ui()
     root->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    common::drop_button_icons(buttons);
+    shared::drop_button_icons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &AppearanceSettingsDialog::on_accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);

@@ -26,7 +26,7 @@ public:
     // was written; the warner shows a title and a text.
     using Saver = std::function<bool(const UiSettings&)>;
     void set_saver(Saver saver) { saver_ = std::move(saver); }
-    void set_warner(common::UiPrompts::Notice warner) { warner_ = std::move(warner); }
+    void set_warner(shared::UiPrompts::Notice warner) { warner_ = std::move(warner); }
 
 private:
     // Found by their object names in tests.
@@ -39,7 +39,7 @@ private:
 
     UiSettings settings_;
     Saver saver_;
-    common::UiPrompts::Notice warner_;
+    shared::UiPrompts::Notice warner_;
 };
 
 }  // namespace kestrava

@@ -30,7 +30,7 @@ AboutDialog::AboutDialog(const UiSettings& ui_settings, QWidget* parent) : QDial
 
     auto* browser = new QTextBrowser(this);
     browser->setObjectName(QStringLiteral("aboutText"));
-    common::route_links_to_external_opener(browser);
+    shared::route_links_to_external_opener(browser);
     // Only the program's own identity constants and build-time addresses go into this markup.
     QString html =
         QStringLiteral("<p><b>%1</b> is a standalone stock and options trade journal built to capture trades,\n"

@@ -83,7 +83,7 @@ void HomeScreen::start_metrics()
 void HomeScreen::load_metrics()
 {
     std::vector<TradeRecord> trades = load_trades();
-    common::run_in_pool(
+    base::run_in_pool(
         this, [trades = std::move(trades)] { return compute_home_metrics(trades).cards(); },
         [this](const std::array<HomeMetricCard, 4>& cards) { show_metrics(cards); },
         [this](const QString& error) {

@@ -44,7 +44,7 @@ public:
                         std::shared_ptr<TradeStore> trade_store = nullptr);
 
     // Tests: the "Open Link" warning (title, text) instead of a message box.
-    void set_link_warner(common::UiPrompts::Notice warner) { link_warner_ = std::move(warner); }
+    void set_link_warner(shared::UiPrompts::Notice warner) { link_warner_ = std::move(warner); }
 
     // True once the metric cards show the journal's figures.
     bool metrics_ready() const { return metrics_ready_; }
@@ -84,7 +84,7 @@ private:
     UiSettings ui_;
     std::shared_ptr<TradeStore> store_;
     double scale_ = 1.0;
-    common::UiPrompts::Notice link_warner_;
+    shared::UiPrompts::Notice link_warner_;
     std::map<HomeAction, QList<QPushButton*>> action_buttons_;
     QPushButton* vantrelisk_app_btn_ = nullptr;
     QPushButton* vantrelisk_site_btn_ = nullptr;

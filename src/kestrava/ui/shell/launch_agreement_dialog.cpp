@@ -50,7 +50,7 @@ QString launch_logo_path()
     if (const auto& custom = logo_path_override()) {
         return *custom;
     }
-    return common::program_folder() + QLatin1Char('/') + QLatin1String(LOGO_FILE_NAME);
+    return shared::program_folder() + QLatin1Char('/') + QLatin1String(LOGO_FILE_NAME);
 }
 
 namespace detail {
@@ -94,7 +94,7 @@ void LaunchAgreementDialog::build_ui()
     panels->addWidget(build_header(), 0);
     panels->addWidget(build_legal_card(), 1);
     panels->addWidget(build_vantrelisk_hook(), 0);
-    root->addWidget(common::make_fit_scroll_area(content, this, "agreementScroll"), 1);
+    root->addWidget(shared::make_fit_scroll_area(content, this, "agreementScroll"), 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     if (QPushButton* close_btn = buttons->button(QDialogButtonBox::Close)) {
@@ -161,9 +161,9 @@ QWidget* LaunchAgreementDialog::build_legal_card()
     auto* browser = new QTextBrowser(card);
     browser->setObjectName(QStringLiteral("agreementNotice"));
     browser->setReadOnly(true);
-    common::route_links_to_external_opener(browser);
+    shared::route_links_to_external_opener(browser);
     browser->setMinimumHeight(px(340));
-    browser->setHtml(common::app_launch_legal_notice_html(QString::fromUtf8(APP_DISPLAY_NAME)));
+    browser->setHtml(shared::app_launch_legal_notice_html(QString::fromUtf8(APP_DISPLAY_NAME)));
     layout->addWidget(browser, 1);
 
     auto* doc_row = new QHBoxLayout();
@@ -229,7 +229,7 @@ QWidget* LaunchAgreementDialog::build_vantrelisk_hook()
 
 void LaunchAgreementDialog::open_external_url(const QString& url)
 {
-    common::open_external_url(QUrl(url));
+    shared::open_external_url(QUrl(url));
 }
 
 void LaunchAgreementDialog::run_reader(QDialog* reader)
@@ -244,17 +244,17 @@ void LaunchAgreementDialog::run_reader(QDialog* reader)
 
 void LaunchAgreementDialog::open_eula_reader()
 {
-    run_reader(new common::EulaReaderDialog(this));
+    run_reader(new shared::EulaReaderDialog(this));
 }
 
 void LaunchAgreementDialog::open_terms_reader()
 {
-    run_reader(new common::ProductionTermsReaderDialog(this));
+    run_reader(new shared::ProductionTermsReaderDialog(this));
 }
 
 void LaunchAgreementDialog::open_trading_risk_reader()
 {
-    run_reader(new common::TradingRiskReaderDialog(this));
+    run_reader(new shared::TradingRiskReaderDialog(this));
 }
 
 void LaunchAgreementDialog::showEvent(QShowEvent* event)

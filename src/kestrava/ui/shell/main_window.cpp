@@ -93,7 +93,7 @@ void MainWindow::build_menu_bar()
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("Check for Updates") + ellipsis, &MainWindow::on_check_for_updates);
     // Without a site address the sibling's entries would open nothing; they are left out.
-    const bool has_site = common::site_address_configured();
+    const bool has_site = shared::site_address_configured();
     help->addSeparator()->setVisible(has_site);
     add(help, QStringLiteral("Explore ") + sibling + ellipsis, &MainWindow::on_open_vantrelisk_features)
         ->setVisible(has_site);
@@ -142,7 +142,7 @@ void MainWindow::build_home_page()
         previous->deleteLater();
     }
     // On a short screen the home screen scrolls rather than squeezing its tiles.
-    setCentralWidget(common::make_fit_scroll_area(screen, this, "homeScroll"));
+    setCentralWidget(shared::make_fit_scroll_area(screen, this, "homeScroll"));
     home_screen_ = screen;
 }
 

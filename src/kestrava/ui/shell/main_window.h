@@ -37,8 +37,8 @@ public:
 
     // Test seams: message boxes and file choosers (also handed to the tools dialog), and the
     // "Open Link" warning.
-    void set_prompts(common::UiPrompts prompts) { prompts_ = std::move(prompts); }
-    void set_link_warner(common::UiPrompts::Notice warner) { link_warner_ = std::move(warner); }
+    void set_prompts(shared::UiPrompts prompts) { prompts_ = std::move(prompts); }
+    void set_link_warner(shared::UiPrompts::Notice warner) { link_warner_ = std::move(warner); }
 
 public slots:
     void on_open_new_trade();
@@ -73,8 +73,8 @@ private:
     QPointer<HomeScreen> home_screen_;
     bool closing_ = false;
     UpdateCoordinator* updates_ = nullptr;
-    common::UiPrompts prompts_ = common::UiPrompts::standard();
-    common::UiPrompts::Notice link_warner_;
+    shared::UiPrompts prompts_ = shared::UiPrompts::standard();
+    shared::UiPrompts::Notice link_warner_;
 };
 
 }  // namespace kestrava

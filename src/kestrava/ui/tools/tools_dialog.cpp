@@ -74,9 +74,9 @@ private:
 
 }  // namespace
 
-ToolsDialog::ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent, common::UiPrompts prompts)
+ToolsDialog::ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), store_(store), ui_(ui_settings),
-      p_(common::theme_palette(ui_settings.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_settings.theme)),
+      p_(shared::theme_palette(ui_settings.theme.isEmpty() ? QStringLiteral("dark_graphite") : ui_settings.theme)),
       prompts_(std::move(prompts)), backup_([](const QString& store_path) { return create_store_backup(store_path); })
 {
     const double s = ui_scale_of(ui_);
@@ -100,7 +100,7 @@ void ToolsDialog::build_ui()
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("toolsTabs"));
     // The action cards cannot shrink: on a short screen the tabs scroll, the Close button stays.
-    root->addWidget(common::make_fit_scroll_area(tabs, this, "toolsScroll"), 1);
+    root->addWidget(shared::make_fit_scroll_area(tabs, this, "toolsScroll"), 1);
     build_exports_tab();
     build_backup_tab();
     build_audit_tab();
@@ -207,7 +207,7 @@ void ToolsDialog::build_audit_tab()
     audit_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     audit_table->setAlternatingRowColors(true);
     audit_table->setShowGrid(false);
-    common::keep_columns_in_view(audit_table);
+    shared::keep_columns_in_view(audit_table);
     layout->addWidget(audit_table, 1);
     tabs->addTab(page, QStringLiteral("Audit / Cleanup"));
 

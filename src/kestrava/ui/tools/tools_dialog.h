@@ -33,7 +33,7 @@ public:
     using BackupFunction = std::function<QString(const QString& store_path)>;
 
     ToolsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent = nullptr,
-                common::UiPrompts prompts = common::UiPrompts::standard());
+                shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // True once a restore, merge import or cleanup has rewritten the journal; never reset.
     bool changed() const { return changed_; }
@@ -86,9 +86,9 @@ private:
 
     TradeStore& store_;
     UiSettings ui_;
-    common::ThemePalette p_;
+    shared::ThemePalette p_;
     bool changed_ = false;
-    common::UiPrompts prompts_;
+    shared::UiPrompts prompts_;
     BackupFunction backup_;
 };
 

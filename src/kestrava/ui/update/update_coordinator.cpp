@@ -40,7 +40,7 @@ const char* truth(bool value)
 QString manual_update_fallback_text()
 {
     QStringList lines;
-    if (const QString site = common::site_root(); !site.isEmpty()) {
+    if (const QString site = shared::site_root(); !site.isEmpty()) {
         lines.append(QStringLiteral("Please download the latest update from:\n") + site);
     }
     const upd::PendingUpdate record = upd::read_pending_update();
@@ -277,7 +277,7 @@ void UpdateCoordinator::download_update_for_next_launch(const QString& package_u
     ticker->start();
     dialog->show();
 
-    common::run_in_pool(
+    base::run_in_pool(
         this, [url, config, state] { return run_update_download(url, config, state); },
         [this, state, url](const upd::DownloadResult& download) { finish_download(state, url, download); },
         [this, state, url](const QString& error) {

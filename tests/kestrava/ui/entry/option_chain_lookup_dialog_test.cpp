@@ -33,9 +33,9 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 struct Warnings {
     std::vector<QString> texts;
-    common::UiPrompts prompts()
+    shared::UiPrompts prompts()
     {
-        common::UiPrompts p;
+        shared::UiPrompts p;
         p.warning = [this](QWidget*, const QString& title, const QString& text) {
             texts.push_back(title + ": " + text);
         };
@@ -174,7 +174,7 @@ TEST(OptionChainLookupDialog, PickedContractFillsALegCard)
     d.use_button()->click();
     ASSERT_TRUE(d.selected_contract());
 
-    common::UiSettings ui;
+    shared::UiSettings ui;
     kestrava::OptionLegEditor card(std::nullopt, ui);
     card.apply_contract(*d.selected_contract());
     EXPECT_EQ(card.summary_label()->text(), QStringLiteral("Buy 1 Put 140 exp 2025-01-17 @ 1.10 | $110.00 debit"));
@@ -221,7 +221,7 @@ TEST(OptionChainLookupDialogOverHttp, ServedChainIsListed)
     EXPECT_EQ((*d.selected_contract())["strike"], 110.0);
     EXPECT_EQ((*d.selected_contract())["entry_price"], 111.67);
 
-    common::UiSettings ui;
+    shared::UiSettings ui;
     kestrava::OptionLegEditor card(std::nullopt, ui);
     card.apply_contract(*d.selected_contract());
     EXPECT_EQ(card.summary_label()->text(),

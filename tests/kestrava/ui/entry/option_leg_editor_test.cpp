@@ -24,9 +24,9 @@ using test_support::option_leg;
 
 namespace {
 
-common::UiSettings ui(const char* theme = "dark_graphite", double scale = 1.0)
+shared::UiSettings ui(const char* theme = "dark_graphite", double scale = 1.0)
 {
-    common::UiSettings s;
+    shared::UiSettings s;
     s.theme = QString::fromLatin1(theme);
     s.scale = scale;
     return s;

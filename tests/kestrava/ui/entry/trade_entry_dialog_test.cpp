@@ -151,9 +151,9 @@ struct Prompts {
     std::vector<QString> questions;
     bool answer = true;
 
-    common::UiPrompts make()
+    shared::UiPrompts make()
     {
-        common::UiPrompts p;
+        shared::UiPrompts p;
         p.warning = [this](QWidget*, const QString& t, const QString& m) { warnings.emplace_back(t, m); };
         p.critical = [this](QWidget*, const QString& t, const QString& m) { criticals.emplace_back(t, m); };
         p.question = [this](QWidget*, const QString&, const QString& m) {
@@ -187,7 +187,7 @@ protected:
 
     std::unique_ptr<TradeEntryDialog> make(double scale = 1.0)
     {
-        common::UiSettings ui;
+        shared::UiSettings ui;
         ui.scale = scale;
         kestrava::TradeEntryHooks hooks;
         hooks.prompts = prompts.make();
@@ -207,7 +207,7 @@ protected:
             return chain_answer;
         };
         hooks.thesis_builder = [this](QWidget*, const Json&) { return thesis_answer; };
-        hooks.ticker_search = [this](QWidget*, const common::UiSettings&) { return search_answer; };
+        hooks.ticker_search = [this](QWidget*, const shared::UiSettings&) { return search_answer; };
         return std::make_unique<TradeEntryDialog>(*store, ui, nullptr, std::move(hooks));
     }
 
@@ -266,7 +266,7 @@ TEST_F(TradeEntryDialogTest, OpensInStockModeWithItsLayout)
 TEST_F(TradeEntryDialogTest, SiblingCardOpensTheFeaturesPageOnlyWithASiteAddress)
 {
     QStringList opened;
-    const common::ExternalUrlOpener previous = common::set_external_url_opener([&](const QUrl& url) {
+    const shared::ExternalUrlOpener previous = shared::set_external_url_opener([&](const QUrl& url) {
         opened << url.toString();
         return true;
     });
@@ -285,7 +285,7 @@ TEST_F(TradeEntryDialogTest, SiblingCardOpensTheFeaturesPageOnlyWithASiteAddress
         EXPECT_FALSE(explore->isHidden());
         explore->click();
     }
-    common::set_external_url_opener(previous);
+    shared::set_external_url_opener(previous);
     EXPECT_EQ(opened, QStringList({TEST_SITE + "/features.html"}));
 }
 
@@ -429,7 +429,7 @@ TEST_F(TradeEntryDialogTest, SavesAnOptionTradeAndTheJournalReadsBackFieldByFiel
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(lookups.load(), 1);  // the save ran the one lookup itself: no background result existed
 
-    const auto journal = common::read_json_file(store->path());
+    const auto journal = base::read_json_file(store->path());
     ASSERT_TRUE(journal.has_value());
     const Json stored = journal->is_array() ? (*journal)[0] : (*journal)["trades"][0];
     EXPECT_EQ(stored["symbol"], "AAPL");
@@ -637,7 +637,7 @@ TEST_F(TradeEntryDialogTest, FormKeepsMostOfAShortWindow)
     };
     for (const Case& c : {Case{1.0, {1024, 564}}, Case{1.4, {1366, 728}}}) {
         SCOPED_TRACE(c.scale);
-        kestrava::apply_app_style(qApp, common::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        kestrava::apply_app_style(qApp, shared::UiSettings{QStringLiteral("dark_graphite"), c.scale});
         auto d = make(c.scale);
         d->setMinimumSize(0, 0);  // as the screen guard lowers it
         d->resize(c.area);

@@ -154,7 +154,7 @@ TEST(TradeThesisDialog, FitsTheScreenWidthAtEachUiSize)
     const Case cases[] = {{1.0, 1024, 600}, {1.4, 1366, 768}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
-        kestrava::apply_app_style(qApp, common::UiSettings{QStringLiteral("dark_graphite"), c.scale});
+        kestrava::apply_app_style(qApp, shared::UiSettings{QStringLiteral("dark_graphite"), c.scale});
         TradeThesisDialog dialog(Json::object(), nullptr, c.scale);
         auto* scroll = dialog.findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);

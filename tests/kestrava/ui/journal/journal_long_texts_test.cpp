@@ -97,15 +97,15 @@ TEST(JournalLongTexts, LongTextsLeaveTheWindowAsWideAsShortOnesAndAreElided)
         const QHeaderView* header = table->horizontalHeader();
         for (int c = 0; c < header->count(); ++c) {
             if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
-                EXPECT_LE(header->sectionSize(c), common::content_column_cap(table)) << "column " << c;
+                EXPECT_LE(header->sectionSize(c), shared::content_column_cap(table)) << "column " << c;
             }
         }
         EXPECT_LE(table->mapTo(&dialog, QPoint(table->width(), 0)).x(), short_texts.content_width());
     }
 
     // The card names the trade in one elided line, with the whole line as tool tip.
-    const common::ElidedLabel* headline = nullptr;
-    for (const auto* label : dialog.findChildren<common::ElidedLabel*>()) {
+    const shared::ElidedLabel* headline = nullptr;
+    for (const auto* label : dialog.findChildren<shared::ElidedLabel*>()) {
         if (label->text().startsWith(kSymbol)) {
             headline = label;
         }
@@ -139,7 +139,7 @@ TEST(JournalLongTexts, AHugeStoredNumberLeavesTheWindowOnTheScreen)
 
     QLabel* pl = dialog.metric_label(3);
     ASSERT_GT(pl->text().size(), 300);
-    auto* elided = qobject_cast<common::ElidedLabel*>(pl);
+    auto* elided = qobject_cast<shared::ElidedLabel*>(pl);
     ASSERT_NE(elided, nullptr);
     EXPECT_TRUE(elided->is_elided());
     EXPECT_EQ(pl->toolTip(), pl->text());
@@ -151,7 +151,7 @@ TEST(JournalLongTexts, AHugeStoredNumberLeavesTheWindowOnTheScreen)
     // Tool tips carrying stored text show it as text, never as markup.
     const QString joiner(QChar(0x2060));
     int tips = 0;
-    for (const auto* label : dialog.findChildren<common::ElidedLabel*>()) {
+    for (const auto* label : dialog.findChildren<shared::ElidedLabel*>()) {
         if (label->toolTip().isEmpty()) {
             continue;
         }

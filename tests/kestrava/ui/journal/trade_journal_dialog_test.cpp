@@ -275,7 +275,7 @@ TEST(TradeJournalDialog, LiveRefreshWaitingOnTheNetworkLeavesTheGlobalPoolToPain
         gate->release();
         ASSERT_TRUE(settled(d));
     }
-    ASSERT_TRUE(common::network_pool()->waitForDone(10000));
+    ASSERT_TRUE(base::network_pool()->waitForDone(10000));
 }
 
 TEST(TradeJournalDialog, ARowOfADuplicatedIdShowsTheFirstStoredTrade)
@@ -412,7 +412,7 @@ TEST(TradeJournalDialog, ColumnsKeepTheirHeadersAndFitTheirTexts)
     QAbstractItemModel* model = d.table()->model();
     ASSERT_EQ(model->columnCount(), headers.size());
     const QFontMetrics metrics = d.table()->fontMetrics();
-    const int cap = common::content_column_cap(d.table());
+    const int cap = shared::content_column_cap(d.table());
     for (int c = 0; c < headers.size(); ++c) {
         if (headers[c] == "Strategy") {
             continue;

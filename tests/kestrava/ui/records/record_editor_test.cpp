@@ -178,7 +178,7 @@ TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
     Warnings warnings;
     int edits = 0;
     TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget*,
-                                                        const common::UiPrompts&) {
+                                                        const shared::UiPrompts&) {
         ++edits;
         TradeRecord edited = current;
         edited.symbol = QStringLiteral("SPY%1").arg(edits);

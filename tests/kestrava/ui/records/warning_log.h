@@ -7,9 +7,9 @@
 
 struct Warnings {
     QStringList seen;
-    common::UiPrompts prompts()
+    shared::UiPrompts prompts()
     {
-        common::UiPrompts p;
+        shared::UiPrompts p;
         p.warning = [this](QWidget*, const QString& title, const QString& text) {
             seen << title + QStringLiteral(": ") + text;
         };

@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         window = std::make_unique<QWidget>();
-        banner = new RefreshStatusBanner(common::UiSettings{}, window.get());
+        banner = new RefreshStatusBanner(shared::UiSettings{}, window.get());
         controller = new BackgroundRefreshController(banner, window.get(), &pool);
     }
     void TearDown() override
@@ -428,7 +428,7 @@ TEST(ControllerLifetime, ClosingTheWindowWhileTasksRunNeitherCrashesNorApplies)
     auto applied = std::make_shared<int>(0);
     {
         auto* window = new QWidget;
-        auto* banner = new RefreshStatusBanner(common::UiSettings{QStringLiteral("light_day"), 1.0}, window);
+        auto* banner = new RefreshStatusBanner(shared::UiSettings{QStringLiteral("light_day"), 1.0}, window);
         auto* controller = new BackgroundRefreshController(banner, window);  // the global pool
         for (int run = 0; run < 2; ++run) {
             ASSERT_TRUE(controller->start<Row>(
@@ -480,7 +480,7 @@ TEST(ControllerWithLookups, TradeWithoutAPriceIsAnIssueAndKeepsItsSnapshot)
     }
 
     QWidget window;
-    auto* banner = new RefreshStatusBanner(common::UiSettings{}, &window);
+    auto* banner = new RefreshStatusBanner(shared::UiSettings{}, &window);
     auto* controller = new BackgroundRefreshController(banner, &window);
     bool done = false;
     ASSERT_TRUE(controller->start<kestrava::TradeRecord>(

@@ -133,7 +133,7 @@ protected:
         scope =
             std::make_unique<test_support::ScopedDefaultQuoteClient>(std::make_shared<quote::HttpQuoteClient>(options));
         window = std::make_unique<QWidget>();
-        banner = new RefreshStatusBanner(common::UiSettings{}, window.get());
+        banner = new RefreshStatusBanner(shared::UiSettings{}, window.get());
         controller = new BackgroundRefreshController(banner, window.get(), &pool);
     }
     void TearDown() override

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         window = std::make_unique<QWidget>();
-        common::UiSettings settings;
+        shared::UiSettings settings;
         settings.theme = QStringLiteral("dark_slate");
         banner = new RefreshStatusBanner(settings, window.get());
         window->show();
@@ -42,7 +42,7 @@ TEST_F(BannerTest, NewBannerIsHiddenWithAnAccentLiveBadge)
     EXPECT_FALSE(shown());
     EXPECT_EQ(banner->objectName(), "detailCard");
     EXPECT_EQ(banner->badge()->text(), "LIVE");
-    const common::ThemePalette palette = common::theme_palette("dark_slate");
+    const shared::ThemePalette palette = shared::theme_palette("dark_slate");
     EXPECT_EQ(banner->badge()->styleSheet(),
               "QLabel { background-color: " + palette.value("accent") +
                   "; color: #ffffff; font-weight: 700; border-radius: 9px; padding: 3px 8px;}");
@@ -58,10 +58,10 @@ TEST_F(BannerTest, NewBannerIsHiddenWithAnAccentLiveBadge)
 
 TEST_F(BannerTest, NewsPaperColoursForTheNightKey)
 {
-    common::UiSettings settings;
+    shared::UiSettings settings;
     settings.theme = QStringLiteral("dark_night");
     RefreshStatusBanner night(settings);
-    EXPECT_TRUE(night.styleSheet().contains(common::theme_palette("unknown-theme").value("card")));
+    EXPECT_TRUE(night.styleSheet().contains(shared::theme_palette("unknown-theme").value("card")));
 }
 
 TEST_F(BannerTest, RunningSpinsThroughTheFramesAndRestarts)

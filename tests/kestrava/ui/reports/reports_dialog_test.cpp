@@ -139,13 +139,13 @@ protected:
         previous_data_dir = qgetenv("KESTRAVA_DATA_DIR");
         qputenv("KESTRAVA_DATA_DIR", dir.filePath("data").toUtf8());
         journal_path = dir.filePath("data/trade_journal.json");
-        ASSERT_TRUE(common::write_json_file_atomic(journal_path, fixture_journal()));
+        ASSERT_TRUE(base::write_json_file_atomic(journal_path, fixture_journal()));
     }
     void TearDown() override { qputenv("KESTRAVA_DATA_DIR", previous_data_dir); }
 
     void attach_hooks(ReportsDialog& dialog)
     {
-        common::UiPrompts prompts;
+        shared::UiPrompts prompts;
         prompts.information = [this](QWidget*, const QString& title, const QString& text) {
             messages.push_back({ReportsDialog::MessageKind::Information, title, text});
         };
@@ -316,7 +316,7 @@ TEST_F(ReportsDialogTest, LinksThatCannotOpenAreReported)
 {
     ScopedSiteAddress site(TEST_SITE);
     std::vector<QUrl> opened;
-    const common::ExternalUrlOpener previous = common::set_external_url_opener([&](const QUrl& url) {
+    const shared::ExternalUrlOpener previous = shared::set_external_url_opener([&](const QUrl& url) {
         opened.push_back(url);
         return false;
     });
@@ -326,7 +326,7 @@ TEST_F(ReportsDialogTest, LinksThatCannotOpenAreReported)
     EXPECT_EQ(button_of(dialog, "exploreButton")->text(), "Explore Vantrelisk");
     button_of(dialog, "exploreButton")->click();
     button_of(dialog, "websiteButton")->click();
-    common::set_external_url_opener(previous);
+    shared::set_external_url_opener(previous);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened, std::vector<QUrl>({QUrl(TEST_SITE + "/features.html"), QUrl(TEST_SITE)}));
     ASSERT_EQ(messages.size(), 2u);
@@ -435,10 +435,10 @@ TEST_F(ReportsDialogTest, EmptyJournalCardsShowDashesZerosAndFixedTones)
         EXPECT_EQ(card_texts(grid_of(dialog, "qualityGrid"), n), quality[n]) << n;
     }
     EXPECT_EQ(foreground_of(table_of(dialog, "monthlyTable"), 0, 0).name(),
-              common::theme_palette(QStringLiteral("dark_night")).value(QStringLiteral("muted")));
+              shared::theme_palette(QStringLiteral("dark_night")).value(QStringLiteral("muted")));
 
     // The next reload with rows turns sorting on and drops the no-rows line and its span.
-    ASSERT_TRUE(common::write_json_file_atomic(store.path(), fixture_journal()));
+    ASSERT_TRUE(base::write_json_file_atomic(store.path(), fixture_journal()));
     button_of(dialog, "reloadButton")->click();
     EXPECT_TRUE(table_of(dialog, "monthlyTable")->isSortingEnabled());
     EXPECT_EQ(table_of(dialog, "monthlyTable")->columnSpan(0, 0), 1);
@@ -625,7 +625,7 @@ TEST_F(ReportsDialogTest, ExportReadsTheJournalAfreshAndLeavesTheWindowAsItWas)
     Json journal = fixture_journal();
     journal["trades"].erase(0);
     journal["trades"].erase(0);
-    ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));
+    ASSERT_TRUE(base::write_json_file_atomic(journal_path, journal));
 
     next_path = dir.filePath("elsewhere/trades");  // no suffix is added
     button_of(dialog, "exportTradesButton")->click();
@@ -650,7 +650,7 @@ TEST_F(ReportsDialogTest, MessageBoxesShowTheirTextAsPlainText)
 {
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
-    common::UiPrompts prompts = common::UiPrompts::standard();
+    shared::UiPrompts prompts = shared::UiPrompts::standard();
     prompts.save_file = [this](QWidget*, const QString&, const QString&, const QString&) { return next_path; };
     dialog.set_prompts(prompts);
     // A file in the way of a folder whose name reads like markup: the error names it as it is.
@@ -693,7 +693,7 @@ TEST_F(ReportsDialogTest, TablesTakeTheFreeHeightOfEachTab)
                                      {"stock_entry_price", 100.0},
                                      {"stock_exit_price", 100.0 + (i % 2 == 0 ? i : -i)}});
     }
-    ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));
+    ASSERT_TRUE(base::write_json_file_atomic(journal_path, journal));
     const QString sheet_before = qApp->styleSheet();
     struct Case {
         QSize screen;
@@ -761,7 +761,7 @@ TEST_F(ReportsDialogTest, LongTablesKeepFixedRowsAndFitTheirWidestNumber)
                                         {"entry_price", 1.5}}}},
                                      {"live_snapshot", {{"option_marks", {widest ? 99999.0 : 2.0}}}}});
     }
-    ASSERT_TRUE(common::write_json_file_atomic(journal_path, journal));
+    ASSERT_TRUE(base::write_json_file_atomic(journal_path, journal));
     kestrava::TradeStore store(journal_path);
     ReportsDialog dialog(store, kestrava::UiSettings{});
     QTableView* table = table_of(dialog, "optionsTable");

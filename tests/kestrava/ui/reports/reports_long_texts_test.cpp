@@ -53,7 +53,7 @@ TEST(ReportsLongTexts, EveryTableKeepsItsColumnsInView)
             const QHeaderView* header = table->horizontalHeader();
             for (int c = 0; c < header->count(); ++c) {
                 if (header->sectionResizeMode(c) != QHeaderView::Stretch) {
-                    EXPECT_LE(header->sectionSize(c), common::content_column_cap(table))
+                    EXPECT_LE(header->sectionSize(c), shared::content_column_cap(table))
                         << tabs->tabText(t).toStdString() << " column " << c;
                 }
             }

@@ -88,9 +88,9 @@ DualPathDialogServices gated_services(const std::shared_ptr<Gate>& gate)
     return services;
 }
 
-common::UiPrompts answering_yes(QStringList* seen)
+shared::UiPrompts answering_yes(QStringList* seen)
 {
-    common::UiPrompts p;
+    shared::UiPrompts p;
     p.question = [seen](QWidget*, const QString& title, const QString&) {
         *seen << title;
         return true;

@@ -31,7 +31,7 @@ TEST(DualPathSiblingCard, ExploreOpensTheFeaturesPageOnlyWithASiteAddress)
     ASSERT_TRUE(dir.isValid());
     auto store = std::make_shared<DualPathStore>(dir.filePath("dual_path_trax.json"));
     QStringList opened;
-    const common::ExternalUrlOpener previous = common::set_external_url_opener([&](const QUrl& url) {
+    const shared::ExternalUrlOpener previous = shared::set_external_url_opener([&](const QUrl& url) {
         opened << url.toString();
         return true;
     });
@@ -50,6 +50,6 @@ TEST(DualPathSiblingCard, ExploreOpensTheFeaturesPageOnlyWithASiteAddress)
         EXPECT_FALSE(explore->isHidden());
         explore->click();
     }
-    common::set_external_url_opener(previous);
+    shared::set_external_url_opener(previous);
     EXPECT_EQ(opened, QStringList({TEST_SITE + "/features.html"}));
 }

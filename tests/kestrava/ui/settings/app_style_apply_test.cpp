@@ -16,7 +16,7 @@ TEST(ApplyAppStyle, InstallsTheWholeSheetAndStylesWidgets)
     const QString before = qApp->styleSheet();
     const kestrava::UiSettings settings{"light_day", 1.25};
     kestrava::apply_app_style(qApp, settings);
-    EXPECT_EQ(qApp->styleSheet(), common::build_app_style_sheet(settings, common::AppStyleRules::Application));
+    EXPECT_EQ(qApp->styleSheet(), shared::build_app_style_sheet(settings, shared::AppStyleRules::Application));
 
     // A checked secondary button takes the accent fill; an eyebrow label the accent colour.
     QPushButton button;
@@ -34,15 +34,15 @@ TEST(ApplyAppStyle, InstallsTheWholeSheetAndStylesWidgets)
 
     // Links in rich-text labels take the theme's accent, readable on dark themes too.
     kestrava::apply_app_style(qApp, kestrava::UiSettings{"dark_graphite", 1.0});
-    const QString dark_accent = common::theme_palette("dark_graphite").value("accent");
+    const QString dark_accent = shared::theme_palette("dark_graphite").value("accent");
     EXPECT_EQ(qApp->palette().color(QPalette::Link).name(), dark_accent);
     EXPECT_EQ(qApp->palette().color(QPalette::LinkVisited).name(), dark_accent);
     kestrava::apply_app_style(qApp, settings);
 
     // Applying again replaces the sheet whole; nothing accumulates.
     kestrava::apply_app_style(qApp, settings);
-    EXPECT_EQ(qApp->styleSheet(), common::build_app_style_sheet(settings, common::AppStyleRules::Application));
-    common::apply_app_style(qApp, settings);
+    EXPECT_EQ(qApp->styleSheet(), shared::build_app_style_sheet(settings, shared::AppStyleRules::Application));
+    shared::apply_app_style(qApp, settings);
     EXPECT_FALSE(qApp->styleSheet().contains("heroPanel"));
     kestrava::apply_app_style(nullptr, settings);  // no application: nothing happens
     qApp->setStyleSheet(before);

@@ -76,7 +76,7 @@ TEST(AppearanceSettingsDialog, OkSavesTheEditedCopyAndKeepsOtherSections)
         f.write("{\"onboarding\": {\"tutorial_seen_once\": false}, \"ui\": {\"theme\": \"dark_graphite\", \"scale\": "
                 "1.0}}");
     }
-    const common::UiSettingsFile file(path, {true, true});
+    const shared::UiSettingsFile file(path, {true, true});
     const UiSettings original{"dark_graphite", 1.0};
     AppearanceSettingsDialog dialog(nullptr, original);
     dialog.set_saver([&](const UiSettings& s) { return file.save_ui_settings(s); });

@@ -131,8 +131,8 @@ TEST(HomeScreen, ALongSymbolIsElidedInItsCardAndKeepsTheScreenNarrow)
     if (const QString out = qEnvironmentVariable("LONG_TEXT_SCREENSHOT_DIR"); !out.isEmpty()) {
         screen.grab().save(out + "/home-long-symbol.png");
     }
-    const common::ElidedLabel* detail = nullptr;
-    for (const auto* label : screen.findChildren<common::ElidedLabel*>()) {
+    const shared::ElidedLabel* detail = nullptr;
+    for (const auto* label : screen.findChildren<shared::ElidedLabel*>()) {
         if (label->text() == trade.symbol) {
             detail = label;
         }
@@ -219,7 +219,7 @@ TEST(HomeScreen, SiblingButtonsOpenPagesOrWarn)
     ScopedSiteAddress site(TEST_SITE);
     std::vector<QUrl> opened;
     bool succeed = true;
-    auto previous = common::set_external_url_opener([&](const QUrl& url) {
+    auto previous = shared::set_external_url_opener([&](const QUrl& url) {
         opened.push_back(url);
         return succeed;
     });
@@ -233,7 +233,7 @@ TEST(HomeScreen, SiblingButtonsOpenPagesOrWarn)
     sibling_button(screen, "vantreliskAppButton")->click();
     succeed = false;
     sibling_button(screen, "vantreliskSiteButton")->click();
-    common::set_external_url_opener(previous);
+    shared::set_external_url_opener(previous);
 
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], QUrl(TEST_SITE + "/features.html"));
@@ -344,7 +344,7 @@ TEST(HomeScreen, MetricCardAndRowSizesFollowTheScale)
             EXPECT_EQ(labels[1]->objectName(), "metricLabel");
             EXPECT_EQ(labels[2]->objectName(), "subtitleLabel");
             EXPECT_FALSE(labels[0]->wordWrap());
-            EXPECT_NE(qobject_cast<common::ElidedLabel*>(labels[2]), nullptr);  // one line, elided
+            EXPECT_NE(qobject_cast<shared::ElidedLabel*>(labels[2]), nullptr);  // one line, elided
         }
         // The row is the second item of the page, right below the hero panel.
         QLayout* row = screen.layout()->itemAt(1)->layout();

@@ -31,16 +31,16 @@ class RecordingOpener {
 public:
     RecordingOpener()
     {
-        previous_ = common::set_external_url_opener([this](const QUrl& url) {
+        previous_ = shared::set_external_url_opener([this](const QUrl& url) {
             opened << url.toString();
             return true;
         });
     }
-    ~RecordingOpener() { common::set_external_url_opener(previous_); }
+    ~RecordingOpener() { shared::set_external_url_opener(previous_); }
     QStringList opened;
 
 private:
-    common::ExternalUrlOpener previous_;
+    shared::ExternalUrlOpener previous_;
 };
 
 LaunchAgreementDialog* make_dialog(double scale)

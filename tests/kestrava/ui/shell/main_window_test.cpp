@@ -51,9 +51,9 @@ struct Answers {
     std::vector<Box> questions;
     std::vector<Box> notices;
 
-    common::UiPrompts make()
+    shared::UiPrompts make()
     {
-        common::UiPrompts p;
+        shared::UiPrompts p;
         p.open_file = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
         p.save_file = p.open_file;
         p.question = [this](QWidget*, const QString& title, const QString& text) {
@@ -329,13 +329,13 @@ TEST(MainWindow, SiblingLinksWarnWhenTheBrowserCannotOpen)
         warnings.push_back({title, text});
     });
     std::vector<QUrl> opened;
-    auto previous = common::set_external_url_opener([&](const QUrl& url) {
+    auto previous = shared::set_external_url_opener([&](const QUrl& url) {
         opened.push_back(url);
         return false;
     });
     win.on_open_vantrelisk_features();
     win.on_open_vantrelisk_site();
-    common::set_external_url_opener(previous);
+    shared::set_external_url_opener(previous);
     EXPECT_EQ(opened, std::vector<QUrl>({QUrl(TEST_SITE + "/features.html"), QUrl(TEST_SITE)}));
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0].title, "Open Link");
@@ -356,13 +356,13 @@ TEST(MainWindow, WithoutASiteAddressTheSiblingEntriesAreHiddenAndOpenNothing)
         warnings.push_back({title, text});
     });
     std::vector<QUrl> opened;
-    auto previous = common::set_external_url_opener([&](const QUrl& url) {
+    auto previous = shared::set_external_url_opener([&](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
     win.on_open_vantrelisk_features();
     win.on_open_vantrelisk_site();
-    common::set_external_url_opener(previous);
+    shared::set_external_url_opener(previous);
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(warnings.empty());
 }
@@ -395,7 +395,7 @@ TEST(MainWindow, QuittingDuringAGaugeLoadEndsWithinTheCloseSequence)
     options.base_url = silent.base_url();
     auto client = std::make_shared<quote::HttpQuoteClient>(options);  // 30 s per request
 
-    common::MarketConditionsGaugeCard gauge;
+    market::MarketConditionsGaugeCard gauge;
     gauge.set_quote_client(client);
     gauge.show();  // starts its load shortly after the first show
     QElapsedTimer loading;
@@ -553,13 +553,13 @@ TEST(AboutDialog, LinksGoToTheSystemBrowserAndTheBoxStaysOpen)
     kestrava::AboutDialog about(kestrava::UiSettings{});
     about.show();
     std::vector<QUrl> opened;
-    auto previous = common::set_external_url_opener([&](const QUrl& url) {
+    auto previous = shared::set_external_url_opener([&](const QUrl& url) {
         opened.push_back(url);
         return false;  // even a browser that cannot start gives no message here
     });
     const QUrl site(TEST_SITE);
     emit about_text(about)->anchorClicked(site);
-    common::set_external_url_opener(previous);
+    shared::set_external_url_opener(previous);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], site);
     EXPECT_TRUE(about.isVisible());

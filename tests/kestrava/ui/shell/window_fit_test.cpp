@@ -89,7 +89,7 @@ void check_fits(QWidget* window, const QString& name, double scale)
 
 TEST(WindowFit, EveryWindowFitsTheScreenWithEveryButtonReachable)
 {
-    auto* guard = common::install_window_screen_guard(qApp);
+    auto* guard = shared::install_window_screen_guard(qApp);
     QTemporaryDir dir;
     kestrava::TradeStore store(dir.filePath("trade_journal.json"));
     for (const double scale : {1.0, 1.4}) {
@@ -101,9 +101,9 @@ TEST(WindowFit, EveryWindowFitsTheScreenWithEveryButtonReachable)
             {"main", [&] { return new kestrava::MainWindow(settings); }},
             {"reports", [&] { return new kestrava::ReportsDialog(store, settings); }},
             {"tools", [&] { return new kestrava::ToolsDialog(store, settings); }},
-            {"eula", [] { return new common::EulaReaderDialog(); }},
-            {"terms", [] { return new common::ProductionTermsReaderDialog(); }},
-            {"risk", [] { return new common::TradingRiskReaderDialog(); }},
+            {"eula", [] { return new shared::EulaReaderDialog(); }},
+            {"terms", [] { return new shared::ProductionTermsReaderDialog(); }},
+            {"risk", [] { return new shared::TradingRiskReaderDialog(); }},
         };
         for (const auto& [name, make] : windows) {
             std::unique_ptr<QWidget> window(make());

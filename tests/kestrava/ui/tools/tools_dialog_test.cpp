@@ -64,9 +64,9 @@ struct FakePrompts {
     std::vector<QString> file_titles;
     std::vector<QString> save_starts;
 
-    common::UiPrompts make()
+    shared::UiPrompts make()
     {
-        common::UiPrompts p;
+        shared::UiPrompts p;
         p.open_file = [this](QWidget*, const QString& title, const QString&, const QString&) {
             file_titles.push_back(title);
             QString answer = open_answers.empty() ? QString() : open_answers.front();
@@ -157,7 +157,7 @@ protected:
 
     void write_journal(const std::vector<TradeRecord>& trades)
     {
-        write_text_file(journal, QByteArray::fromStdString(common::dump_json_file_text(journal_of(trades))));
+        write_text_file(journal, QByteArray::fromStdString(base::dump_json_file_text(journal_of(trades))));
     }
 
     QStringList journal_ids()
@@ -214,7 +214,7 @@ TEST_F(ToolsDialogTest, RestoreCancelOrNoWritesNothingAndTakesNoBackup)
     write_journal({trade("keep", "AAPL", "2024-01-01T00:00:00Z")});
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("other.json");
-    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
                                 journal_of({trade("other", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
 
@@ -239,7 +239,7 @@ TEST_F(ToolsDialogTest, RestoreTakesSafetyBackupBeforeReplacing)
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("backup.json");
     write_text_file(
-        source, QByteArray::fromStdString(common::dump_json_file_text(journal_of(
+        source, QByteArray::fromStdString(base::dump_json_file_text(journal_of(
                     {trade("new1", "MSFT", "2024-02-01T00:00:00Z"), trade("new2", "TSLA", "2024-03-01T00:00:00Z")}))));
     auto dialog = open_dialog();
     prompts.open_answers = {source};
@@ -286,7 +286,7 @@ TEST_F(ToolsDialogTest, FailedSafetyBackupLeavesJournalUntouched)
     write_journal({needs_cleanup(trade("keep", "AAPL", "2024-01-01T00:00:00Z"))});
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
                                 journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     fail_backup = true;
     auto dialog = open_dialog();
@@ -322,7 +322,7 @@ TEST_F(ToolsDialogTest, MergeCountsWithDuplicateIdAndWritesAfterBackup)
     second.notes = QStringLiteral("the later copy");
     const QString source = tmp.filePath("import.json");
     write_text_file(source,
-                    QByteArray::fromStdString(common::dump_json_file_text(journal_of({updated, first, second}))));
+                    QByteArray::fromStdString(base::dump_json_file_text(journal_of({updated, first, second}))));
     auto dialog = open_dialog();
 
     prompts.open_answers = {source};
@@ -379,7 +379,7 @@ TEST_F(ToolsDialogTest, MergeAndCleanupRefuseAnUnreadableJournal)
     const QByteArray broken = "{\"version\": 1, \"trades\": [{\"trade_id\": \"precious\"";
     write_text_file(journal, broken);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
                                 journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
 
@@ -402,10 +402,10 @@ TEST_F(ToolsDialogTest, MergeRefusesAJournalWithADamagedTrade)
     // The readers skip the damaged trade; a merge written from their list would drop it.
     Json doc = journal_of({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
     doc["trades"].push_back({{"trade_id", "damaged"}, {"thesis_tags", 5}});
-    write_text_file(journal, QByteArray::fromStdString(common::dump_json_file_text(doc)));
+    write_text_file(journal, QByteArray::fromStdString(base::dump_json_file_text(doc)));
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
                                 journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
 
@@ -536,14 +536,14 @@ TEST_F(ToolsDialogTest, JsonBackupCarriesATradeAndAnEntryTheStoreCannotBuild)
     Json stored = journal_of({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
     stored["trades"][0]["journal_entries"] = Json::array({{{"entry_id", "odd"}, {"payload", 5}}});
     stored["trades"].push_back({{"trade_id", "damaged"}, {"thesis_tags", 5}});
-    write_text_file(journal, QByteArray::fromStdString(common::dump_json_file_text(stored)));
+    write_text_file(journal, QByteArray::fromStdString(base::dump_json_file_text(stored)));
     auto dialog = open_dialog();
     prompts.boxes.clear();
     prompts.save_answers = {json};
     dialog->export_json();
     ASSERT_FALSE(prompts.boxes.empty());
     EXPECT_EQ(prompts.boxes.back().title, "Export Complete");
-    const Json backup = common::parse_json_text(read_text_file(json).toStdString());
+    const Json backup = base::parse_json_text(read_text_file(json).toStdString());
     ASSERT_EQ(backup["trades"].size(), 2u);
     EXPECT_EQ(backup["trades"][0]["journal_entries"], stored["trades"][0]["journal_entries"]);
     EXPECT_EQ(backup["trades"][1], stored["trades"][1]);
@@ -683,10 +683,10 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
     write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z")});
     const QString source = tmp.filePath("old_backup.json");
     write_text_file(source, QByteArray::fromStdString(
-                                common::dump_json_file_text(journal_of({trade("t2", "BBB", "2024-02-01T00:00:00Z")}))));
+                                base::dump_json_file_text(journal_of({trade("t2", "BBB", "2024-02-01T00:00:00Z")}))));
     std::vector<QStringList> choosers;
     auto dialog = open_dialog();
-    common::UiPrompts recorded = prompts.make();
+    shared::UiPrompts recorded = prompts.make();
     recorded.open_file = [&](QWidget*, const QString& title, const QString& start, const QString& filter) {
         choosers.push_back({title, start, filter});
         return choosers.size() == 1 ? source : QString();
@@ -729,7 +729,7 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
 TEST_F(ToolsDialogTest, MissingJournalTakesNoSafetyBackupAndStillRestoresOrMerges)
 {
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(common::dump_json_file_text(
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
                                 journal_of({trade("m1", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
     QFile::remove(journal);  // the store made an empty one; it went away since
