@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QSet>
-#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -51,18 +50,6 @@ JournalColumnSizer::JournalColumnSizer(QTableView* table, const QAbstractItemMod
 
 void JournalColumnSizer::fit()
 {
-    // Before the table is polished its style sheet font is not applied yet. Polishing it now
-    // sends the Polish event, which measures once with the right font (eventFilter).
-    if (!table_->testAttribute(Qt::WA_WState_Polished) && !polishing_) {
-        measured_ = false;
-        polishing_ = true;
-        table_->ensurePolished();
-        polishing_ = false;
-        if (measured_) {
-            return;
-        }
-    }
-    measured_ = true;
     QHeaderView* header = table_->horizontalHeader();
     const int cap = shared::content_column_cap(table_);
     const std::vector<int> rows = sample_rows(source_->rowCount());
@@ -73,8 +60,6 @@ void JournalColumnSizer::fit()
     option.widget = table_;
     option.features = QStyleOptionViewItem::HasDisplay;
     QAbstractItemDelegate* delegate = table_->itemDelegate();
-    measured_font_ = table_->font();
-    measured_style_ = table_->style();
     for (int c = 0; c < source_->columnCount(); ++c) {
         if (c == stretch_column_) {
             continue;
@@ -97,10 +82,8 @@ void JournalColumnSizer::fit()
 bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
 {
     // The style sheet gives the table its font only when it is polished.
-    if (watched == table_ &&
-        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-         event->type() == QEvent::Polish) &&
-        (!measured_ || table_->font() != measured_font_ || table_->style() != measured_style_.data())) {
+    if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+                              event->type() == QEvent::Polish)) {
         fit();
     }
     return QObject::eventFilter(watched, event);

@@ -4,12 +4,9 @@
 // each filter keystroke; a few hundred rows spread over the model give the same widths for the
 // journal's short, uniform cells. Widths stop at the table's content cap (long texts are elided
 // with their whole text as tool tip), and are worked out again when the table's font changes.
-#include <QFont>
 #include <QObject>
-#include <QPointer>
 
 class QAbstractItemModel;
-class QStyle;
 class QTableView;
 
 namespace kestrava {
@@ -32,12 +29,6 @@ private:
     QTableView* table_;
     const QAbstractItemModel* source_;
     int stretch_column_;
-    // What the last fit measured with: a polish or style event that changes neither measures
-    // nothing new (a window gets several of them before its first paint).
-    bool measured_ = false;
-    bool polishing_ = false;
-    QFont measured_font_;
-    QPointer<QStyle> measured_style_;
 };
 
 }  // namespace kestrava
