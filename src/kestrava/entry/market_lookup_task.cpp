@@ -18,8 +18,9 @@ void start_market_lookup(QObject* receiver, const QString& symbol, LookupFinishe
     if (!lookup) {
         lookup = [](const QString& s) { return lookup_symbol_context(s); };
     }
+    // It waits on the network: on the network pool, never the global one that painting borrows.
     base::run_in_pool(
-        receiver, [sym, lookup = std::move(lookup)] { return lookup(sym); },
+        base::network_pool(), receiver, [sym, lookup = std::move(lookup)] { return lookup(sym); },
         [sym, finished = std::move(finished)](const SymbolLookupResult& result) {
             if (finished) {
                 finished(sym, result);

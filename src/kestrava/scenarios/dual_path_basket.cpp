@@ -123,8 +123,7 @@ BasketResult build_market_basket_scenarios(double budget_per_ticker, const Baske
         } catch (...) {
             // A progress display that fails never changes the build; the failure is logged.
             static const auto log = get_logger("kestrava.dual_path_basket");
-            log->warn("Market basket progress report failed: {}",
-                      base::exception_trace_text(std::current_exception()));
+            log->warn("Market basket progress report failed: {}", base::exception_trace_text(std::current_exception()));
         }
     };
 
@@ -191,8 +190,9 @@ std::unique_ptr<BasketBuildHandle> start_market_basket_build(QObject* receiver, 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     QPointer<QObject> guard(receiver);
     auto progress = callbacks.progress;
+    // It waits on the network: on the network pool, never the global one that painting borrows.
     base::run_in_pool(
-        receiver,
+        base::network_pool(), receiver,
         [cancel, budget_per_ticker, total_time, services = std::move(services), guard, progress]() {
             BasketOptions options;
             if (progress) {

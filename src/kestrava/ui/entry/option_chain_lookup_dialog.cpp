@@ -145,8 +145,9 @@ void OptionChainLookupDialog::load_expirations()
             table_->setRowCount(0);
         }
     };
+    // It waits on the network: on the network pool, never the global one that painting borrows.
     base::run_in_pool(
-        this,
+        base::network_pool(), this,
         [client, sym] {
             ExpirationsAnswer answer;
             auto result = client ? client->option_expirations(sym.toStdString())
@@ -198,8 +199,9 @@ void OptionChainLookupDialog::load_chain()
                                .arg(answer.rows.size())
                                .arg(symbol_, expiration, right));
     };
+    // It waits on the network: on the network pool, never the global one that painting borrows.
     base::run_in_pool(
-        this,
+        base::network_pool(), this,
         [client, sym, expiration, right] {
             ChainAnswer answer;
             auto result = client ? client->option_chain(sym.toStdString(), expiration.toStdString())
@@ -233,8 +235,7 @@ void OptionChainLookupDialog::populate_rows(const std::vector<Json>& rows, const
         const int r = table_->rowCount();
         table_->insertRow(r);
         for (int c = 0; c < kColumns; ++c) {
-            table_->setItem(r, c,
-                            new QTableWidgetItem(chain_column_text(kKeys[c], base::json_member(row, kKeys[c]))));
+            table_->setItem(r, c, new QTableWidgetItem(chain_column_text(kKeys[c], base::json_member(row, kKeys[c]))));
         }
         // The row keeps the index of its contract: the values stay exactly as the service gave them.
         contracts_.push_back(chain_contract_for_row(row, expiration, right));

@@ -20,8 +20,9 @@ void DualPathQuickAdd::start(const ScenarioBuildRequest& request)
     }
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancel_ = cancel;
+    // It waits on the network: on the network pool, never the global one that painting borrows.
     base::run_in_pool(
-        this,
+        base::network_pool(), this,
         [request, services = services_, cancel, limit = time_limit_] {
             const BuildControl control(cancel.get(), limit);
             return build_dual_path_scenario(request, services, control);

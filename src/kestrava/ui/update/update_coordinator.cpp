@@ -277,8 +277,9 @@ void UpdateCoordinator::download_update_for_next_launch(const QString& package_u
     ticker->start();
     dialog->show();
 
+    // It waits on the network: on the network pool, never the global one that painting borrows.
     base::run_in_pool(
-        this, [url, config, state] { return run_update_download(url, config, state); },
+        base::network_pool(), this, [url, config, state] { return run_update_download(url, config, state); },
         [this, state, url](const upd::DownloadResult& download) { finish_download(state, url, download); },
         [this, state, url](const QString& error) {
             upd::DownloadResult failed;
