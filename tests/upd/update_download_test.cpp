@@ -31,7 +31,9 @@ protected:
         QTemporaryDir src;
         const QString path = QDir(src.path()).filePath(NAME);
         write_file_checked(path, package);
-        server.set_route(std::string("/updates/") + NAME + ".sig.json",
+        std::string signature = route();
+        signature += ".sig.json";
+        server.set_route(signature,
                          {200, {}, env.key.envelope(test_support::package_payload(path, NAME, "1.1.30")).dump()});
     }
 
@@ -42,7 +44,15 @@ protected:
         a.chunk_bytes = chunk;
         a.chunk_delay_ms = delay_ms;
         a.stall_after_bytes = stall_after;
-        server.set_route(std::string("/updates/") + NAME, a);
+        server.set_route(route(), a);
+    }
+
+    // Built with += : GCC 12 warns falsely on `std::string + const char*` chains here.
+    static std::string route()
+    {
+        std::string path = "/updates/";
+        path += NAME;
+        return path;
     }
 
     QString url() const { return QString::fromStdString(server.origin() + "/updates/" + NAME); }
