@@ -2,6 +2,7 @@
 
 #include "base/json_io.h"
 #include "base/json_layout.h"
+#include "base/parallel_slices.h"
 #include "base/text_format.h"
 
 #include "kestrava/app/app_logging.h"
@@ -457,21 +458,7 @@ std::vector<QuickTrade> read_strict_trades(std::string_view text, size_t from, c
             parts[i].clear();
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(readers - 1);
-    for (unsigned i = 1; i < readers; ++i) {
-        try {
-            helpers.emplace_back(read, i);
-        } catch (const std::system_error& e) {
-            // No thread to be had: this one reads that part too.
-            get_logger("kestrava.trade_store")->warn("Quick journal read without a helper thread: {}", e.what());
-            read(i);
-        }
-    }
-    read(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    base::run_slices(readers, read);
     std::vector<QuickTrade> all = std::move(parts[0]);
     for (unsigned i = 1; i < readers; ++i) {
         all.insert(all.end(), std::make_move_iterator(parts[i].begin()), std::make_move_iterator(parts[i].end()));

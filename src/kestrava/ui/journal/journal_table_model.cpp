@@ -1,5 +1,6 @@
 #include "kestrava/ui/journal/journal_table_model.h"
 
+#include "base/parallel_slices.h"
 #include "base/values.h"
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_pl.h"
@@ -7,7 +8,6 @@
 #include <QBrush>
 
 #include <algorithm>
-#include <exception>
 #include <thread>
 
 namespace kestrava {
@@ -91,31 +91,12 @@ std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& 
     const size_t step = (count + slices - 1) / slices;
     // Each slice writes its own rows; a record's snapshots parse once, under their own lock,
     // whichever slice reads them first.
-    std::vector<std::exception_ptr> errors(slices);
-    auto build = [&](size_t slice) {
-        try {
-            const size_t end = std::min(count, (slice + 1) * step);
-            for (size_t i = slice * step; i < end; ++i) {
-                rows[i] = journal_row_for_trade(trades[i]);
-            }
-        } catch (...) {
-            errors[slice] = std::current_exception();
+    base::run_slices(slices, [&](size_t slice) {
+        const size_t end = std::min(count, (slice + 1) * step);
+        for (size_t i = slice * step; i < end; ++i) {
+            rows[i] = journal_row_for_trade(trades[i]);
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(slices - 1);
-    for (size_t slice = 1; slice < slices; ++slice) {
-        helpers.emplace_back(build, slice);
-    }
-    build(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    for (const std::exception_ptr& error : errors) {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    }
+    });
     return rows;
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+// Work split in a few slices that run side by side on helper threads of the caller's own, joined
+// before the call returns: for work that a pool thread may itself be waiting in, where waiting
+// for further pool tasks could starve the pool.
+#include <cstddef>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace base {
+
+// Calls work(i) for every i below `slices`: slice 0 on the calling thread, the others on helper
+// threads (a slice whose thread cannot be started runs on the calling thread too). Returns when
+// every slice has ended; the first exception a slice threw is then rethrown.
+template <typename Work>
+void run_slices(size_t slices, Work work)
+{
+    std::vector<std::exception_ptr> errors(slices);
+    auto run = [&](size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(slices > 0 ? slices - 1 : 0);
+    for (size_t i = 1; i < slices; ++i) {
+        try {
+            helpers.emplace_back(run, i);
+        } catch (const std::system_error&) {
+            run(i);
+        }
+    }
+    if (slices > 0) {
+        run(0);
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+}
+
+}  // namespace base
