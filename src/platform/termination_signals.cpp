@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -19,8 +20,11 @@ int g_signal_fds[2] = {-1, -1};
 
 void on_signal(int signal_number)
 {
+    // The interrupted code may be about to read errno; the write must not change it.
+    const int saved_errno = errno;
     const char byte = static_cast<char>(signal_number);
     [[maybe_unused]] const ssize_t n = ::write(g_signal_fds[0], &byte, 1);  // async-signal-safe
+    errno = saved_errno;
 }
 
 }  // namespace

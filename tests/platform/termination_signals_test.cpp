@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -78,4 +79,17 @@ TEST(TerminationSignals, EachSignalBecomesOneCallOnTheContextThread)
 
     // The handlers are installed once per process.
     EXPECT_FALSE(platform::install_termination_handler(&context, [] {}));
+
+    // Signals arriving faster than the event loop reads them fill the handler's socket, and its
+    // write starts failing; the interrupted code must still find errno as it left it.
+    int changed_at = -1;
+    for (int i = 0; i < 20000 && changed_at < 0; ++i) {
+        errno = EDOM;
+        ::raise(SIGHUP);
+        if (errno != EDOM) {
+            changed_at = i;
+        }
+    }
+    EXPECT_EQ(changed_at, -1) << "errno changed by the signal handler";
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
