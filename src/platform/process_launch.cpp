@@ -19,6 +19,11 @@
 namespace platform {
 
 #if !defined(Q_OS_WIN)
+namespace {
+constexpr int kFailedChdir = 1;
+constexpr int kFailedExec = 2;
+}  // namespace
+
 bool start_detached(const QString& program, const QStringList& arguments, const QString& working_dir, QString* error)
 {
     auto report = [&](const QString& text) {
@@ -66,28 +71,30 @@ bool start_detached(const QString& program, const QStringList& arguments, const 
                 close(fd);
             }
         }
-        int e = 0;
+        // The parent learns which step failed, so that the reason names the folder or the program.
+        int failure[2] = {kFailedExec, 0};
         if (chdir(dir.c_str()) != 0) {
-            e = errno;
+            failure[0] = kFailedChdir;
         } else {
             execv(argv[0], argv.data());
-            e = errno;
         }
-        [[maybe_unused]] const ssize_t n = write(status_pipe[1], &e, sizeof e);
+        failure[1] = errno;
+        [[maybe_unused]] const ssize_t n = write(status_pipe[1], failure, sizeof failure);
         _exit(127);
     }
     close(status_pipe[1]);
     int wstatus = 0;
     while (waitpid(first, &wstatus, 0) < 0 && errno == EINTR) {
     }
-    int child_errno = 0;
+    int failure[2] = {0, 0};
     ssize_t got = 0;
     do {
-        got = read(status_pipe[0], &child_errno, sizeof child_errno);
+        got = read(status_pipe[0], failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     close(status_pipe[0]);
-    if (got == static_cast<ssize_t>(sizeof child_errno)) {
-        return report(QStringLiteral("%1: %2").arg(program, QString::fromLocal8Bit(std::strerror(child_errno))));
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        const QString what = failure[0] == kFailedChdir ? QFile::decodeName(dir.c_str()) : program;
+        return report(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(failure[1]))));
     }
     if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
         return report(QStringLiteral("Could not start %1").arg(program));

@@ -116,9 +116,10 @@ TEST(StartDetached, FailuresAreReportedWithTheirReason)
     const Case cases[] = {
         {missing, dir.path(), missing + QStringLiteral(": No such file or directory")},
         {not_executable, dir.path(), not_executable + QStringLiteral(": Permission denied")},
-        // The folder is entered before the program starts; a missing one stops it.
+        // The folder is entered before the program starts; a missing one stops it, and the
+        // reason names the folder, not the program.
         {QStringLiteral("/bin/sh"), dir.filePath(QStringLiteral("no/such/folder")),
-         QStringLiteral("/bin/sh: No such file or directory")},
+         dir.filePath(QStringLiteral("no/such/folder")) + QStringLiteral(": No such file or directory")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program.toStdString() + " in " + c.working_dir.toStdString());
