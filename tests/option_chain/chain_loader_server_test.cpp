@@ -72,6 +72,7 @@ public:
                 return std::nullopt;
             }
             const std::string date = req.param("date");
+            ++(date.empty() ? lists_asked_ : chains_asked_);
             if (date.empty()) {
                 if (list_hook_) {
                     list_hook_();
@@ -99,6 +100,19 @@ public:
     void on_quote(std::function<void()> hook) { quote_hook_ = std::move(hook); }
     void on_list(std::function<void()> hook) { list_hook_ = std::move(hook); }
     FakeQuoteServer& server() { return server_; }
+    int lists_asked() const { return lists_asked_; }
+    int chains_asked() const { return chains_asked_; }
+    // For a test's stopper thread: a stop that comes before the request it means to stop tests
+    // something else, and on a busy machine a fixed sleep does not say that the request was made.
+    static void await(const std::atomic<int>& asked, int count)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (asked < count && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void await_list(int count) const { await(lists_asked_, count); }
+    void await_chain(int count) const { await(chains_asked_, count); }
     std::shared_ptr<quote::HttpQuoteClient> client(long total_timeout_ms = 5000)
     {
         quote::QuoteClientOptions options;
@@ -113,6 +127,8 @@ private:
     std::string options_path_;
     bool ready_ = false;
     std::atomic<bool> hang_chains_{false};
+    std::atomic<int> lists_asked_{0};
+    std::atomic<int> chains_asked_{0};
     std::function<void(long long)> chain_hook_;
     std::function<void()> quote_hook_;
     std::function<void()> list_hook_;
@@ -237,8 +253,9 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
     std::atomic<bool> cancel{false};
     auto cancellable = options(30);
     cancellable.cancel = &cancel;
-    std::thread canceller([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int chains_before = served.chains_asked();
+    std::jthread canceller([&cancel, &served, chains_before] {
+        served.await_chain(chains_before + 1);
         cancel = true;
     });
     start = Clock::now();
@@ -328,8 +345,8 @@ TEST_F(ChainLoaderServerTest, CallersRequestScopeStopsTheParallelFetch)
     ASSERT_TRUE(served.ready());
     served.hang_chains();
     std::atomic<bool> closing{false};
-    std::thread closer([&closing] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::jthread closer([&closing, &served] {
+        served.await_chain(1);
         closing = true;
     });
     const auto start = std::chrono::steady_clock::now();
@@ -396,7 +413,10 @@ TEST_F(ChainLoaderServerTest, SilentSpotQuoteStopsWithTheLoad)
     EXPECT_EQ(late.load_stats->exp_chain_fail, 4);
 
     std::atomic<bool> closing{false};
-    std::thread closer([&closing] {
+    const int lists_before = served.lists_asked();
+    std::jthread closer([&closing, &served, lists_before] {
+        served.await_list(lists_before + 1);
+        // The load then waits on the silent quote alone; the pause lets the list's answer reach it.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         closing = true;
     });
