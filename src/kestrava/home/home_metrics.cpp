@@ -47,7 +47,20 @@ std::array<HomeMetricCard, 4> HomeMetrics::cards() const
     }};
 }
 
-HomeMetrics compute_home_metrics(const std::vector<TradeRecord>& trades)
+namespace {
+
+const TradeRecord& record_of(const TradeRecord& trade)
+{
+    return trade;
+}
+
+const TradeRecord& record_of(const std::shared_ptr<const TradeRecord>& trade)
+{
+    return *trade;
+}
+
+template <typename Trades>
+HomeMetrics metrics_of(const Trades& trades)
 {
     HomeMetrics metrics;
     metrics.trades = static_cast<int>(trades.size());
@@ -55,7 +68,8 @@ HomeMetrics compute_home_metrics(const std::vector<TradeRecord>& trades)
     const QString watchlist = QString::fromLatin1(WATCHLIST_STATUS);
     const QString closed = QString::fromLatin1(CLOSED_STATUS);
     std::set<QString> symbols;  // QString's operator< compares UTF-16 code units
-    for (const TradeRecord& trade : trades) {
+    for (const auto& held : trades) {
+        const TradeRecord& trade = record_of(held);
         const QString status = normalize_status(trade.status);
         if (status == active) {
             ++metrics.active;
@@ -78,6 +92,18 @@ HomeMetrics compute_home_metrics(const std::vector<TradeRecord>& trades)
         metrics.symbols.append(symbol);
     }
     return metrics;
+}
+
+}  // namespace
+
+HomeMetrics compute_home_metrics(const std::vector<TradeRecord>& trades)
+{
+    return metrics_of(trades);
+}
+
+HomeMetrics compute_shared_home_metrics(const std::vector<std::shared_ptr<const TradeRecord>>& trades)
+{
+    return metrics_of(trades);
 }
 
 QString fmt_home_money(std::optional<double> value)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct HomeMetrics {
 };
 
 HomeMetrics compute_home_metrics(const std::vector<TradeRecord>& trades);
+// The same over the records a store lends (TradeStore::load_shared_trades), without copying them.
+HomeMetrics compute_shared_home_metrics(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
 
 // Whole-dollar money with a sign taken from the unrounded value ("+$150", "-$1,234", "-$0");
 // ties round to even; none gives "-".

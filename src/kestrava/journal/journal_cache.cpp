@@ -18,6 +18,9 @@ constexpr qint64 RECENT_NS = 2'000'000'000;
 
 // Longer texts are notes, nearly always unique: not worth a shared copy.
 constexpr qsizetype SHARED_TEXT_MAX = 40;
+// Longer dictionary and list texts are snapshots of prices, nearly always unique: not worth a
+// lookup.
+constexpr size_t SHARED_VALUE_TEXT_MAX = 512;
 
 qint64 now_ns()
 {
@@ -127,6 +130,32 @@ QString JournalTextPool::latin1(std::string_view ascii)
         found->second = make();
     }
     return found->second;
+}
+
+base::SharedJson JournalTextPool::dictionary(const std::shared_ptr<const void>& owner, std::string_view text,
+                                             int depth)
+{
+    if (text.size() > SHARED_VALUE_TEXT_MAX) {
+        return base::SharedJson::from_file_text(owner, text, depth);
+    }
+    const auto [found, added] = dictionaries_.try_emplace(text);
+    // The layout indents every inner line by the depth, so equal texts were written at one depth;
+    // the check only guards a caller that mixes depths.
+    if (added || !found->second.file_text(depth)) {
+        found->second = base::SharedJson::from_file_text(owner, text, depth);
+    }
+    return found->second;
+}
+
+void JournalTextPool::share(std::string_view text, QStringList& list)
+{
+    if (list.isEmpty() || text.size() > SHARED_VALUE_TEXT_MAX) {
+        return;
+    }
+    const auto [found, added] = lists_.try_emplace(text, list);
+    if (!added) {
+        list = found->second;
+    }
 }
 
 void JournalTextPool::share(TradeRecord& trade)

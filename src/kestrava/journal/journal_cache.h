@@ -7,11 +7,13 @@
 // file's bytes and a read compares it. GUI thread only, like the store; the lock only keeps it
 // sound.
 #include "base/json.h"
+#include "base/shared_json.h"
 #include "trade/trade_models.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -47,6 +49,8 @@ struct StoredTrade {
 
 // Gives equal short texts of the records passed through it one shared copy (symbols, kinds,
 // sides, time stamps repeat across a journal), so copying the records touches less memory.
+// Equal small dictionaries held as their text (a payload many entries repeat) share one held
+// value the same way: it is kept, and later parsed, once for all of them.
 class JournalTextPool {
 public:
     void share(QString& text);
@@ -54,10 +58,18 @@ public:
     // The text of `ascii` (printable ASCII as read from a file), one copy for equal short texts.
     // The pool keeps the view, so the memory of `ascii` must outlive the pool.
     QString latin1(std::string_view ascii);
+    // The dictionary written as `text` `depth` levels deep (checked by the caller), held as that
+    // text in memory `owner` keeps alive; the same rule for the pool's life as latin1.
+    base::SharedJson dictionary(const std::shared_ptr<const void>& owner, std::string_view text, int depth);
+    // `list` read from `text` becomes the one copy of the lists read from equal texts (tag lists
+    // repeat); the same rule for the pool's life as latin1.
+    void share(std::string_view text, QStringList& list);
 
 private:
     std::unordered_set<QString> texts_;
     std::unordered_map<std::string_view, QString> raw_texts_;
+    std::unordered_map<std::string_view, base::SharedJson> dictionaries_;
+    std::unordered_map<std::string_view, QStringList> lists_;
 };
 
 // `pool`: shares the record's repeated texts with the others built with it. `text` (in memory

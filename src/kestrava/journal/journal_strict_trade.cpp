@@ -289,7 +289,7 @@ private:
         if (!base::skip_json_file_value(s_, p_, depth)) {
             return false;
         }
-        out = base::SharedJson::from_file_text(owner_, s_.substr(begin, p_ - begin), depth);
+        out = pool_.dictionary(owner_, s_.substr(begin, p_ - begin), depth);
         return true;
     }
 
@@ -316,14 +316,19 @@ private:
 
     bool tags(QStringList& out)
     {
-        return list("thesis_tags", [&] {
-            QString tag;
-            if (!string_value(TextForm::Tag, tag)) {
-                return false;
-            }
-            out.append(std::move(tag));
-            return true;
-        });
+        const size_t begin = p_;
+        if (!list("thesis_tags", [&] {
+                QString tag;
+                if (!string_value(TextForm::Tag, tag)) {
+                    return false;
+                }
+                out.append(std::move(tag));
+                return true;
+            })) {
+            return false;
+        }
+        pool_.share(text_from(begin), out);
+        return true;
     }
 
     // An object of the item depth whose members `members()` reads.
@@ -358,6 +363,8 @@ private:
             out.push_back(std::move(leg));
             return true;
         });
+        // Kept for the journal's life: no room for a leg that never comes.
+        out.shrink_to_fit();
         first_ = false;
         return read;
     }

@@ -352,6 +352,39 @@ std::vector<TradeRecord> records_of(const std::vector<TradeToWrite>& order)
     return trades;
 }
 
+// The journal at `path` newest first and settled at `moment`: stored trades as they are, the ones
+// settlement changed as records in `settled` (written back when it can be). False, with nothing in
+// `order`, for a missing or unreadable file (which throws TradeStoreError when `throw_unreadable`).
+bool read_settled_journal(const QString& path, const QDateTime& moment, bool throw_unreadable,
+                          std::vector<TradeRecord>& settled, std::vector<TradeToWrite>& order)
+{
+    const JournalRead r = read_journal(path);
+    if (r.state == FileState::Unreadable) {
+        if (throw_unreadable) {
+            throw TradeStoreError(unreadable_message(path, r.error).toStdString());
+        }
+        if (r.log_failure) {
+            store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path.toStdString(),
+                                  r.error.toStdString());
+        }
+        return false;
+    }
+    if (!r.snapshot) {
+        return false;
+    }
+    if (settle_stored(*r.snapshot, moment, settled, order)) {
+        // The trades were read; a write-back that fails (disk full, quota) leaves the file as it
+        // was and settles again at the next read, but never hides what was read.
+        try {
+            write_journal(path, moment, order, r.snapshot->unbuildable, r.snapshot.get());
+        } catch (const std::exception& e) {
+            store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path.toStdString(),
+                                  e.what());
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TradeStore::TradeStore(const QString& path, Clock clock)
@@ -402,34 +435,31 @@ std::vector<TradeRecord> TradeStore::read_trades()
 
 std::vector<TradeRecord> TradeStore::read_settled(bool throw_unreadable)
 {
-    const JournalRead r = read_journal(path_);
-    if (r.state == FileState::Unreadable) {
-        if (throw_unreadable) {
-            throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
-        }
-        if (r.log_failure) {
-            store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(),
-                                  r.error.toStdString());
-        }
-        return {};
-    }
-    if (!r.snapshot) {
-        return {};
-    }
-    const QDateTime moment = now();
     std::vector<TradeRecord> settled;
     std::vector<TradeToWrite> order;
-    if (settle_stored(*r.snapshot, moment, settled, order)) {
-        // The trades were read; a write-back that fails (disk full, quota) leaves the file as it
-        // was and settles again at the next read, but never hides what was read.
-        try {
-            write_journal(path_, moment, order, r.snapshot->unbuildable, r.snapshot.get());
-        } catch (const std::exception& e) {
-            store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path_.toStdString(),
-                                  e.what());
-        }
-    }
+    read_settled_journal(path_, now(), throw_unreadable, settled, order);
     return records_of(order);
+}
+
+std::vector<std::shared_ptr<const TradeRecord>> TradeStore::load_shared_trades()
+{
+    try {
+        std::vector<TradeRecord> settled;
+        std::vector<TradeToWrite> order;
+        read_settled_journal(path_, now(), false, settled, order);
+        std::vector<std::shared_ptr<const TradeRecord>> trades;
+        trades.reserve(order.size());
+        for (const TradeToWrite& t : order) {
+            // A stored trade lends its record; one settled only in memory (its write-back failed)
+            // becomes a record of its own.
+            trades.push_back(t.record ? std::make_shared<const TradeRecord>(*t.record)
+                                      : std::shared_ptr<const TradeRecord>(t.stored, &t.stored->record));
+        }
+        return trades;
+    } catch (const std::exception& e) {
+        store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(), e.what());
+        return {};
+    }
 }
 
 void TradeStore::save_trades(const std::vector<TradeRecord>& trades)

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     // Newest first; never throws. Empty for a missing or unreadable file. A settlement whose
     // write-back fails still returns the trades read (settled in memory); the failure is logged.
     std::vector<TradeRecord> load_trades();
+    // load_trades() for callers that only read the trades: each record is the one the store
+    // keeps for the file (no copy of a large journal beside the kept one), read-only.
+    std::vector<std::shared_ptr<const TradeRecord>> load_shared_trades();
     // load_trades() for callers that rewrite the whole journal from the result (merge import,
     // cleanup): a journal that exists but cannot be read throws TradeStoreError instead of
     // reading as empty.

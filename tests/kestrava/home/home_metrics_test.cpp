@@ -115,6 +115,14 @@ TEST(HomeMetrics, StatusMapping)
         closed_stock("D", 20.0, "Done"), with_status("E", "pending"), with_status("F", ""),
     };
     const auto metrics = compute_home_metrics(trades);
+    // The records a store lends give the same figures as copies of them.
+    std::vector<std::shared_ptr<const TradeRecord>> lent;
+    for (const TradeRecord& t : trades) {
+        lent.push_back(std::make_shared<const TradeRecord>(t));
+    }
+    const auto from_lent = compute_shared_home_metrics(lent);
+    EXPECT_EQ(from_lent.cards(), metrics.cards());
+    EXPECT_EQ(from_lent.realized_values, metrics.realized_values);
     EXPECT_EQ(metrics.trades, 6);
     EXPECT_EQ(metrics.active, 3);  // Open, opened and the empty status
     EXPECT_EQ(metrics.watchlist, 1);

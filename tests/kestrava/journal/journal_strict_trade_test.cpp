@@ -203,6 +203,17 @@ TEST(StrictTradeRead, KeepsDictionariesAsTheirTextAndSharesRepeatedTexts)
     // Equal short texts are one copy.
     EXPECT_TRUE(first->symbol.isSharedWith(second->symbol));
     EXPECT_TRUE(first->created_at.isSharedWith(second->opened_at));
+    // So are equal small dictionaries, until one trade changes its own.
+    EXPECT_TRUE(first->thesis_tags.isSharedWith(second->thesis_tags));
+    EXPECT_TRUE(first->thesis_payload.shares_with(second->thesis_payload));
+    EXPECT_TRUE(first->journal_entries[0].payload.shares_with(second->journal_entries[0].payload));
+    TradeRecord edited = *second;
+    edited.journal_entries[0].payload["quick_entries"] = Json::array({"Changed."});
+    EXPECT_EQ(first->journal_entries[0].payload["quick_entries"][0], "Followed the plan.");
+    EXPECT_EQ(second->journal_entries[0].payload["quick_entries"][0], "Followed the plan.");
+    EXPECT_EQ(file_text(*first), file_text(option_trade()));
+    EXPECT_EQ(file_text(*second), file_text(option_trade()));
+    EXPECT_NE(file_text(edited), file_text(option_trade()));
 }
 
 // A journal large enough to be read on several threads reads as the whole reader reads it, a

@@ -318,6 +318,36 @@ TEST_F(TradeStoreTest, RecordsHandedOutAndTheRememberedJournalNeverChangeEachOth
     EXPECT_EQ(s.load_trades()[0].live_snapshot["spot_price"], 12.0);
 }
 
+// The read-only read lends the kept records: the same trades, settled and newest first, as
+// load_trades hands out as copies, shared with the remembered journal until a write replaces it.
+TEST_F(TradeStoreTest, SharedReadLendsTheKeptRecordsSettledAndNewestFirst)
+{
+    TradeStore s = store();
+    s.save_trades({stock("old", "2024-01-01T00:00:00Z"), expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17"),
+                   stock("new", "2024-06-01T00:00:00Z", "MSFT")});
+
+    const auto lent = s.load_shared_trades();
+    const std::vector<TradeRecord> copies = s.load_trades();
+    ASSERT_EQ(lent.size(), 3u);
+    ASSERT_EQ(copies.size(), 3u);
+    for (size_t i = 0; i < lent.size(); ++i) {
+        EXPECT_EQ(*lent[i], copies[i]) << i;
+    }
+    EXPECT_EQ(lent[0]->trade_id, "opt");
+    EXPECT_EQ(lent[0]->status, QStringLiteral("closed"));  // settled by the first read
+    EXPECT_EQ(s.load_shared_trades()[1], lent[1]);          // the same record, not a copy
+
+    TradeRecord edited = copies[1];
+    edited.notes = "edited";
+    s.upsert_trade(edited);
+    EXPECT_TRUE(lent[1]->notes.isEmpty());  // lent before the write: left as it was
+    EXPECT_EQ(s.load_shared_trades()[1]->notes, "edited");
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));  // a folder where the journal should be
+    EXPECT_TRUE(s.load_shared_trades().empty());
+}
+
 TEST_F(TradeStoreTest, LoadSettlesOnceAndASecondRunChangesNothing)
 {
     TradeStore s = store();

@@ -82,9 +82,10 @@ void HomeScreen::start_metrics()
 
 void HomeScreen::load_metrics()
 {
-    std::vector<TradeRecord> trades = load_trades();
+    // The store's own records, read-only: a large journal is not copied for four figures.
+    std::vector<std::shared_ptr<const TradeRecord>> trades = load_trades();
     base::run_in_pool(
-        this, [trades = std::move(trades)] { return compute_home_metrics(trades).cards(); },
+        this, [trades = std::move(trades)] { return compute_shared_home_metrics(trades).cards(); },
         [this](const std::array<HomeMetricCard, 4>& cards) { show_metrics(cards); },
         [this](const QString& error) {
             home_log()->error("Failed computing home metrics: {}", error.toStdString());
@@ -209,12 +210,12 @@ QList<QPushButton*> HomeScreen::action_buttons(HomeAction action) const
     return it == action_buttons_.end() ? QList<QPushButton*>() : it->second;
 }
 
-std::vector<TradeRecord> HomeScreen::load_trades()
+std::vector<std::shared_ptr<const TradeRecord>> HomeScreen::load_trades()
 {
     if (!store_) {
         return {};
     }
-    return store_->load_trades();
+    return store_->load_shared_trades();
 }
 
 QHBoxLayout* HomeScreen::create_metric_row()

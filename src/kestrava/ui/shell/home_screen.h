@@ -77,7 +77,7 @@ private:
     QFrame* create_vantrelisk_hook();
     QFrame* create_nav_tile(const QString& code, const QString& label, const QString& desc,
                             const std::function<void()>& callback, HomeAction action);
-    std::vector<TradeRecord> load_trades();
+    std::vector<std::shared_ptr<const TradeRecord>> load_trades();
     void open_vantrelisk_features();
     void open_vantrelisk_site();
 
