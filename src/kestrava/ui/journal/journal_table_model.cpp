@@ -106,7 +106,11 @@ JournalTableModel::JournalTableModel(QColor muted, bool is_dark, QObject* parent
 
 void JournalTableModel::set_trades(const std::vector<TradeRecord>& trades)
 {
-    std::vector<JournalRow> rows = journal_rows_for_trades(trades);
+    set_rows(journal_rows_for_trades(trades));
+}
+
+void JournalTableModel::set_rows(std::vector<JournalRow> rows)
+{
     beginResetModel();
     rows_ = std::move(rows);
     row_of_id_.clear();

@@ -49,6 +49,8 @@ public:
 
     // Row i shows trades[i].
     void set_trades(const std::vector<TradeRecord>& trades);
+    // Shows rows built beforehand (journal_rows_for_trades), in their order.
+    void set_rows(std::vector<JournalRow> rows);
     const JournalRow& row_at(int row) const { return rows_.at(static_cast<size_t>(row)); }
     int row_count() const { return static_cast<int>(rows_.size()); }
     // The row of the trade with that id, or -1.

@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <future>
 
 namespace kestrava {
 
@@ -115,10 +116,17 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     JournalDialogHooks all_hooks = hooks ? std::move(*hooks) : JournalDialogHooks::standard(prompts);
     auto refresh_trade = all_hooks.refresh_trade;
     actions_ = new JournalTradeActions(store_, ui_, std::move(prompts), std::move(all_hooks), this);
+    // The table's rows are built on other threads while this one makes the widgets; nothing
+    // else touches the loaded trades until the rows are taken.
+    const QString problem = read_from_store();
+    std::future<std::vector<JournalRow>> rows =
+        std::async(std::launch::async, [this] { return journal_rows_for_trades(trades_); });
     build_ui();
     live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
     connect_parts();
-    reload_trades(true);
+    show_loaded(problem, rows.get());
+    apply_filters();
+    refresh_visible_live_values();
 }
 
 TradeJournalDialog::~TradeJournalDialog()
@@ -392,17 +400,27 @@ void TradeJournalDialog::reload_trades(bool refresh_live)
 
 void TradeJournalDialog::load_from_store()
 {
+    const QString problem = read_from_store();
+    show_loaded(problem, journal_rows_for_trades(trades_));
+}
+
+QString TradeJournalDialog::read_from_store()
+{
     // read_trades() tells an unreadable file from an empty journal; the file is only read.
-    QString problem;
     try {
         trades_ = store_.read_trades();
+        return QString();
     } catch (const TradeStoreError& error) {
-        problem = QString::fromUtf8(error.what());
         shared::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
         trades_.clear();
+        return QString::fromUtf8(error.what());
     }
+}
+
+void TradeJournalDialog::show_loaded(const QString& problem, std::vector<JournalRow> rows)
+{
     read_problem_->show_problem(problem);
-    model_->set_trades(trades_);
+    model_->set_rows(std::move(rows));
     column_sizer_->fit();
     current_trade_.reset();
 }

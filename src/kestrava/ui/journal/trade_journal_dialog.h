@@ -52,6 +52,7 @@ class JournalMetricsStrip;
 class JournalReadProblemBanner;
 class JournalTableModel;
 class JournalTradeActions;
+struct JournalRow;
 class RefreshStatusBanner;
 using market::CompanyInfoWidget;
 using market::MarketConditionsGaugeCard;
@@ -124,6 +125,10 @@ private:
     void connect_parts();
     // Reads the journal into the table; an unreadable file leaves it empty and shows why.
     void load_from_store();
+    // The two halves of load_from_store: the read into trades_ (the reason it failed, or ""), and
+    // the table and problem banner showing it (`rows` built from trades_).
+    QString read_from_store();
+    void show_loaded(const QString& problem, std::vector<JournalRow> rows);
     void on_selection_changed();
     void show_empty_state();
     void on_trade_saved(const QString& trade_id);

@@ -1,5 +1,6 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "base/pool_task.h"
+#include "kestrava/ui/journal/journal_table_model.h"
 #include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
 
 #include "kestrava/journal/trade_store.h"
@@ -432,4 +433,35 @@ TEST(TradeJournalDialog, ColumnsKeepTheirHeadersAndFitTheirTexts)
     ASSERT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->index(0, 1).data().toString(), "BRK.B");
     EXPECT_EQ(d.current_trade()->trade_id, "a1");
+}
+
+TEST(TradeJournalDialog, ALargeJournalOpensWithEveryRowInStoreOrder)
+{
+    // Enough trades for the rows to be built in slices on other threads while the window is made:
+    // the first rows shown are each trade's own, in the store's order, cells and all.
+    Fixture f;
+    std::vector<TradeRecord> trades;
+    const char* symbols[] = {"AAPL", "MSFT", "NVDA", "TSLA", "AMD"};
+    for (int i = 0; i < 2500; ++i) {
+        const QByteArray id = QByteArray("t") + QByteArray::number(i);
+        const QByteArray opened = QByteArray("2025-01-01T10:") + QByteArray::number(10 + i % 50) + ":00Z";
+        TradeRecord t = i % 3 == 0 ? option(id.constData(), symbols[i % 5], opened.constData())
+                                   : stock(id.constData(), symbols[i % 5], opened.constData(), "closed");
+        t.stock_entry_price = 10 + i % 7;
+        trades.push_back(std::move(t));
+    }
+    f.store.save_trades(trades);
+    const std::vector<TradeRecord> stored = f.store.load_trades();
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    const QAbstractItemModel* model = d.table()->model();
+    ASSERT_EQ(model->rowCount(), static_cast<int>(stored.size()));
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const JournalRow expected = journal_row_for_trade(stored.at(static_cast<size_t>(r)));
+        ASSERT_EQ(model->index(r, 0).data(Qt::UserRole).toString(), expected.trade_id) << r;
+        for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
+            ASSERT_EQ(model->index(r, c).data().toString(), expected.cells.at(static_cast<size_t>(c))) << r << "," << c;
+        }
+    }
+    EXPECT_TRUE(d.read_problem().isEmpty());
+    ASSERT_TRUE(settled(d));
 }
