@@ -2,6 +2,8 @@
 
 #include "kestrava/scenarios/dual_path_display.h"
 
+#include <utility>
+
 namespace kestrava {
 
 using namespace dual_path;
