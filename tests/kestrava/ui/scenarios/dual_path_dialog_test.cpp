@@ -24,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 using namespace kestrava;
 using namespace kestrava::dual_path;
@@ -518,4 +519,40 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     test_support::pump_for(300);
     dialog.grab().save(shots + "/whatif-refreshed.png");
     std::printf("status: %s\n", qPrintable(dialog.status_line()->text()));
+}
+
+// A refresh in which every lookup fails writes nothing: the file stays as it was, the row the
+// user chose meanwhile stays selected and shown, and the status line names the failure.
+TEST_F(DualPathDialogTest, RefreshThatStoresNothingKeepsTheListAndTheChosenRow)
+{
+    DualPathScenarioRecord first = scenario("AAPL");
+    first.company_name = "Apple Inc.";
+    DualPathScenarioRecord second = scenario("MSFT");
+    second.company_name = "Microsoft Corp.";
+    store->upsert_scenario(first);
+    store->upsert_scenario(second);
+    const QByteArray before = file_bytes(store->path());
+    DualPathDialogServices services = gated_services(gate);
+    services.build.market.refresh_live_snapshot = [g = gate](const QString& symbol) -> Json {
+        g->wait();
+        throw std::runtime_error((symbol + " is offline").toStdString());
+    };
+    DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
+    // The row that was not selected at opening.
+    ASSERT_EQ(record_table(dialog)->currentIndex().row(), 0);
+    const int chosen = 1;
+    const bool first_chosen = row_of(record_table(dialog), first.scenario_id) == chosen;
+    const DualPathScenarioRecord& picked = first_chosen ? first : second;
+    record_table(dialog)->selectRow(chosen);
+
+    gate->release();
+    ASSERT_TRUE(pump_until([&] { return dialog.status_line()->text().contains("offline"); }, 10000))
+        << dialog.status_line()->text().toStdString();
+    EXPECT_EQ(file_bytes(store->path()), before);
+    EXPECT_EQ(row_count(record_table(dialog)), 2);
+    EXPECT_EQ(dialog.current_scenario_id(), picked.scenario_id);
+    EXPECT_EQ(record_table(dialog)->currentIndex().row(), chosen);
+    EXPECT_TRUE(dialog.summary_line()->text().startsWith(picked.symbol + " | Bullish"))
+        << dialog.summary_line()->text().toStdString();
 }
