@@ -2,11 +2,15 @@
 
 #include "base/json_io.h"
 #include "base/json_layout.h"
+#include "base/parallel_slices.h"
 #include "base/shared_json.h"
 #include "kestrava/app/app_logging.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace kestrava {
@@ -23,6 +27,14 @@ const std::shared_ptr<spdlog::logger>& reader_logger()
 constexpr int SCENARIO_DEPTH = 2;
 constexpr int MEMBER_DEPTH = 3;
 
+// The close of a scenario object followed by the next element. Strings in the layout hold no
+// line breaks and deeper lines are indented further, so this text marks nothing else.
+constexpr std::string_view SCENARIO_THEN_NEXT = "\n    },";
+// A list this long is read in a few parts side by side, each from one element boundary to the
+// next part's.
+constexpr size_t PARALLEL_TEXT = size_t(1) << 20;
+constexpr unsigned MAX_READERS = 4;
+
 // A scenario as scanned: its other members parsed, its snapshots as text.
 struct ScannedScenario {
     Json plain = Json::object();
@@ -32,9 +44,11 @@ struct ScannedScenario {
 
 class ScenarioScanner : public base::JsonFileCursor {
 public:
-    ScenarioScanner(std::string_view text, std::shared_ptr<const void> owner)
-        : JsonFileCursor(text), owner_(std::move(owner))
+    ScenarioScanner(std::string_view text, std::shared_ptr<const void> owner, size_t pos = 0)
+        : JsonFileCursor(text, pos), owner_(std::move(owner))
     {}
+
+    std::string_view text() const { return s_; }
 
     // `"key": ` on its own line; keys written with escapes are not the layout's.
     bool member_key(int depth, std::string_view& key)
@@ -116,6 +130,23 @@ void log_skipped(const QString& path, size_t index, const char* error)
                            error);
 }
 
+// Adds one parsed element to `content`; the reason when it is an object that reads as no
+// scenario (it is then kept as it is).
+std::optional<std::string> add_element(Json&& element, DualPathFileContent& content)
+{
+    if (!element.is_object()) {
+        content.kept.push_back(std::move(element));
+        return std::nullopt;
+    }
+    try {
+        content.scenarios.push_back(DualPathScenarioRecord::from_dict(std::move(element)));
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        content.kept.push_back(std::move(element));
+        return std::string(e.what());
+    }
+}
+
 // The record of a scanned scenario, its snapshots still text. Throws as from_dict.
 DualPathScenarioRecord build_scanned(ScannedScenario& scanned)
 {
@@ -132,52 +163,119 @@ DualPathScenarioRecord build_scanned(ScannedScenario& scanned)
     return s;
 }
 
-// The elements of the "scenarios" list, the cursor past its '['; false when not in the layout.
-bool scenario_list(ScenarioScanner& scan, const QString& path, DualPathFileContent& content)
+// The elements of one stretch of the "scenarios" list. The skipped ones are logged by the caller,
+// which knows their place in the whole list.
+struct ListPart {
+    DualPathFileContent content;
+    std::vector<std::pair<size_t, std::string>> skipped;  // (element index within the part, reason)
+    size_t elements = 0;
+    size_t end = 0;  // past the part's last comma, or past the list's ']'
+    bool in_layout = false;
+};
+
+// Reads elements from `begin` (the line break before an element) up to `stop`, a position past
+// the comma after an element, or to the list's end when `stop` is npos.
+ListPart read_list_part(std::string_view text, const std::shared_ptr<const void>& owner, size_t begin, size_t stop)
 {
-    for (size_t index = 0;; ++index) {
+    ListPart part;
+    ScenarioScanner scan(text, owner, begin);
+    while (true) {
         if (!scan.line(SCENARIO_DEPTH)) {
-            return false;
+            return part;
         }
-        const size_t begin = scan.pos();
+        const size_t element_begin = scan.pos();
+        const size_t index = part.elements++;
         if (scan.at_filled_object()) {
             ScannedScenario scanned;
             if (!scan.scenario(scanned)) {
-                return false;
+                return part;
             }
             try {
-                content.scenarios.push_back(build_scanned(scanned));
+                part.content.scenarios.push_back(build_scanned(scanned));
             } catch (const std::exception& e) {
                 // Kept whole, as the file holds it.
-                log_skipped(path, index, e.what());
-                content.kept.push_back(base::parse_json_text(scan.text_from(begin)));
+                part.skipped.emplace_back(index, e.what());
+                part.content.kept.push_back(base::parse_json_text(scan.text_from(element_begin)));
             }
         } else {
-            std::string_view text;
-            if (!scan.value_text(SCENARIO_DEPTH, text)) {
-                return false;
+            std::string_view value;
+            if (!scan.value_text(SCENARIO_DEPTH, value)) {
+                return part;
             }
-            add_dual_path_file_element(base::parse_json_text(text), index, path, content);
+            if (std::optional<std::string> error = add_element(base::parse_json_text(value), part.content)) {
+                part.skipped.emplace_back(index, std::move(*error));
+            }
         }
         if (!scan.literal(",")) {
-            return scan.line(1) && scan.literal("]");
+            part.in_layout = stop == std::string_view::npos && scan.line(1) && scan.literal("]");
+            part.end = scan.pos();
+            return part;
+        }
+        if (scan.pos() >= stop) {
+            part.in_layout = scan.pos() == stop;
+            part.end = scan.pos();
+            return part;
         }
     }
+}
+
+// Where the parts of the list from `begin` start: `begin`, then past the first element boundary
+// after each further even share of the text.
+std::vector<size_t> list_part_starts(std::string_view text, size_t begin)
+{
+    std::vector<size_t> starts{begin};
+    const size_t size = text.size() - begin;
+    const unsigned readers =
+        size < PARALLEL_TEXT ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_READERS);
+    for (unsigned i = 1; i < readers; ++i) {
+        const size_t from = std::max(begin + size * i / readers, starts.back());
+        const size_t found = text.find(SCENARIO_THEN_NEXT, from);
+        if (found == std::string_view::npos) {
+            break;
+        }
+        const size_t start = found + SCENARIO_THEN_NEXT.size();
+        if (start > starts.back()) {
+            starts.push_back(start);
+        }
+    }
+    return starts;
+}
+
+// The elements of the "scenarios" list, the cursor past its '['; false when not in the layout.
+// A long list is read in parts side by side; each part must end exactly where the next begins, so
+// together they check the whole list as one pass would.
+bool scenario_list(ScenarioScanner& scan, const std::shared_ptr<const void>& owner, const QString& path,
+                   DualPathFileContent& content)
+{
+    const std::string_view text = scan.text();
+    const std::vector<size_t> starts = list_part_starts(text, scan.pos());
+    std::vector<ListPart> parts(starts.size());
+    base::run_slices(starts.size(), [&](size_t i) {
+        const size_t stop = i + 1 < starts.size() ? starts[i + 1] : std::string_view::npos;
+        parts[i] = read_list_part(text, owner, starts[i], stop);
+    });
+    size_t index = 0;
+    for (ListPart& part : parts) {
+        if (!part.in_layout) {
+            return false;
+        }
+        for (const auto& [at, error] : part.skipped) {
+            log_skipped(path, index + at, error.c_str());
+        }
+        index += part.elements;
+        std::move(part.content.scenarios.begin(), part.content.scenarios.end(), std::back_inserter(content.scenarios));
+        std::move(part.content.kept.begin(), part.content.kept.end(), std::back_inserter(content.kept));
+    }
+    scan.set_pos(parts.back().end);
+    return true;
 }
 
 }  // namespace
 
 void add_dual_path_file_element(Json&& element, size_t index, const QString& path, DualPathFileContent& content)
 {
-    if (!element.is_object()) {
-        content.kept.push_back(std::move(element));
-        return;
-    }
-    try {
-        content.scenarios.push_back(DualPathScenarioRecord::from_dict(std::move(element)));
-    } catch (const std::exception& e) {
-        log_skipped(path, index, e.what());
-        content.kept.push_back(std::move(element));
+    if (std::optional<std::string> error = add_element(std::move(element), content)) {
+        log_skipped(path, index, error->c_str());
     }
 }
 
@@ -205,7 +303,7 @@ std::optional<DualPathFileContent> read_dual_path_file_layout(std::shared_ptr<co
             return std::nullopt;  // repeated, or no list: the whole read tells what it holds
         } else {
             listed = true;
-            if (!scan.literal("]") && !scenario_list(scan, path, content)) {
+            if (!scan.literal("]") && !scenario_list(scan, file, path, content)) {
                 return std::nullopt;
             }
         }

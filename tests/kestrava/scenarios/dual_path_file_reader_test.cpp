@@ -170,3 +170,77 @@ TEST_F(DualPathFileReaderTest, StoreReadsEveryLayoutAlikeAndRewritesUnchangedSce
     after["updated_at"] = before["updated_at"];
     EXPECT_EQ(base::dump_json_file_text(after), bytes.toStdString());
 }
+
+// A long file is read in parts side by side: the parts together give what one pass over the
+// file gives, unreadable elements anywhere in it included, and a fault in any part leaves the
+// file to the whole parse.
+TEST_F(DualPathFileReaderTest, LongFileReadInPartsReadsAsTheWholeParse)
+{
+    Json doc = Json::object();
+    doc["version"] = 1;
+    Json list = Json::array();
+    for (int i = 0; i < 900; ++i) {
+        DualPathScenarioRecord s = rich_scenario(std::to_string(i).c_str(), "2025-01-05T00:00:00Z");
+        s.thesis_text = QString(1200, QLatin1Char('a' + i % 26));
+        list.push_back(s.to_dict());
+        if (i % 97 == 5) {
+            list.push_back(Json{{"scenario_id", "bad" + std::to_string(i)}, {"stock_lane", true}});
+            list.push_back("a text");
+        }
+    }
+    doc["scenarios"] = list;
+    const std::string good = base::dump_json_file_text(doc);
+    ASSERT_GT(good.size(), size_t(2) << 20);
+
+    const auto scanned =
+        read_dual_path_file_layout(std::make_shared<const QByteArray>(QByteArray::fromStdString(good)), path);
+    ASSERT_TRUE(scanned.has_value());
+    const DualPathFileContent whole = parsed_whole(QByteArray::fromStdString(good));
+    ASSERT_EQ(scanned->scenarios.size(), 900u);
+    ASSERT_EQ(scanned->scenarios.size(), whole.scenarios.size());
+    for (size_t i = 0; i < whole.scenarios.size(); ++i) {
+        ASSERT_EQ(file_text(scanned->scenarios[i]), file_text(whole.scenarios[i])) << i;
+    }
+    ASSERT_EQ(scanned->kept.size(), 20u);
+    EXPECT_EQ(scanned->kept, whole.kept);
+
+    // Faults late in the file, where a later part meets them, leave the file to the whole parse
+    // (which reads an indentation fault and refuses a broken value); so does a member after the
+    // list whose objects close as scenarios do, where a part may start.
+    std::string late_value = good;
+    late_value.replace(late_value.rfind("101.5"), 5, "10x.5");
+    std::string late_indent = good;
+    late_indent.replace(late_indent.rfind("\n      \"symbol\""), 15, "\n     \"symbol\"");
+    Json with_tail = doc;
+    with_tail["tail"] = Json::array();
+    for (int i = 0; i < 4000; ++i) {
+        with_tail["tail"].push_back(Json{{"n", i}, {"pad", std::string(300, 'x')}});
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        size_t loaded;
+    } cases[] = {
+        {"late broken value", late_value, 0},
+        {"late wrong indentation", late_indent, 900},
+        {"member after the list", base::dump_json_file_text(with_tail), 900},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = QByteArray::fromStdString(c.text);
+        const auto read = read_dual_path_file_layout(std::make_shared<const QByteArray>(bytes), path);
+        if (c.loaded == 0) {
+            EXPECT_FALSE(read.has_value()) << c.name;
+        }
+        write_bytes(path, bytes);
+        DualPathStore store(path);
+        const std::vector<DualPathScenarioRecord> loaded = store.load_scenarios();
+        EXPECT_EQ(loaded.size(), c.loaded) << c.name;
+        if (read) {
+            EXPECT_EQ(read->scenarios.size(), 900u) << c.name;
+            EXPECT_EQ(read->kept.size(), 20u) << c.name;
+        }
+    }
+    EXPECT_FALSE(read_dual_path_file_layout(std::make_shared<const QByteArray>(QByteArray::fromStdString(late_indent)),
+                                            path)
+                     .has_value());
+}

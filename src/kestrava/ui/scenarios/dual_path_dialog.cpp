@@ -369,7 +369,10 @@ void DualPathDialog::on_refresh_finished(const DualPathRefreshOutcome& outcome)
         if (select.isEmpty()) {
             select = outcome.first_saved_id;
         }
-        reload_list(select);
+        // Nothing written and the same row to select: the list would come back as it stands.
+        if (outcome.wrote || select != current_scenario_id()) {
+            reload_list(select);
+        }
     }
     if (!outcome.status.isEmpty()) {
         set_status(outcome.status);

@@ -7,6 +7,7 @@
 #include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "kestrava/scenarios/dual_path_summary_cards.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
+#include "kestrava/ui/scenarios/dual_path_record_model.h"
 #include "shared/widgets/elided_text.h"
 
 #include <QFrame>
@@ -17,7 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -30,7 +32,6 @@ using namespace dual_path;
 namespace {
 
 const QString kNoRecord = QStringLiteral("<p>No record selected.</p>");
-constexpr int kOptionsLaneColumn = 4;  // fills the width the other columns leave
 
 // A narrow card wraps its footer between a sign and the dollar sign ("Options +" / "$1,069"):
 // an invisible word joiner keeps each signed amount on one line.
@@ -138,12 +139,10 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     top_layout->setContentsMargins(0, 0, 0, 0);
     top_layout->setSpacing(8);
     top_layout->addWidget(plain_label(QStringLiteral("Tracked Records"), top));
-    record_table_ = new QTableWidget(0, 9, top);
+    record_model_ = new DualPathRecordModel(this);
+    record_table_ = new QTableView(top);
     record_table_->setObjectName(QStringLiteral("recordTable"));
-    record_table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Opened"), QStringLiteral("Symbol"), QStringLiteral("Direction"), QStringLiteral("Budget"),
-         QStringLiteral("Options Lane"), QStringLiteral("Stock P/L"), QStringLiteral("Option P/L"),
-         QStringLiteral("Leader"), QStringLiteral("Target")});
+    record_table_->setModel(record_model_);
     record_table_->verticalHeader()->setVisible(false);
     record_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     record_table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -151,11 +150,12 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     record_table_->setAlternatingRowColors(true);
     record_table_->setShowGrid(false);
     // Widths from the header and a sample of rows, fixed row heights: sizing to contents would
-    // measure every cell of a long list on each reload.
-    column_sizer_ = new JournalColumnSizer(record_table_, record_table_->model(), kOptionsLaneColumn);
+    // measure every cell of a long list on each reload. The options lane fills the width left.
+    column_sizer_ = new JournalColumnSizer(record_table_, record_model_, static_cast<int>(DualPathColumn::OptionsLane));
     shared::keep_columns_in_view(record_table_);
-    connect(record_table_, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { on_current_row_changed(row); });
+    // Every change of the current cell, another column of the same row included, shows its row.
+    connect(record_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { on_current_row_changed(current.row()); });
     top_layout->addWidget(record_table_, 1);
 
     auto* bottom = new QWidget(splitter);
@@ -189,46 +189,13 @@ void DualPathTrackerPage::set_scope(const QString& scope_key)
 
 int DualPathTrackerPage::row_count() const
 {
-    return record_table_->rowCount();
+    return record_model_->row_count();
 }
 
 QString DualPathTrackerPage::current_scenario_id() const
 {
-    const int row = record_table_->currentRow();
-    if (row < 0) {
-        return {};
-    }
-    const QTableWidgetItem* item = record_table_->item(row, 0);
-    return item ? item->data(Qt::UserRole).toString() : QString();
-}
-
-void DualPathTrackerPage::write_record_row(int row, const DualPathScenarioRecord& s)
-{
-    const QString label = s.option_lane.label.isEmpty() ? QStringLiteral("Option Lane") : s.option_lane.label;
-    const QStringList values = {QString(s.created_at.left(16)).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                s.symbol,
-                                s.direction == QLatin1String("up") ? QStringLiteral("Bullish")
-                                                                   : QStringLiteral("Bearish"),
-                                fmt_money(s.budget),
-                                label,
-                                signed_money(s.stock_lane.current_pnl),
-                                signed_money(s.option_lane.current_pnl),
-                                leader_short_text(s),
-                                s.target_date};
-    for (int c = 0; c < values.size(); ++c) {
-        QTableWidgetItem* item = record_table_->item(row, c);
-        if (!item) {
-            item = new QTableWidgetItem();
-            record_table_->setItem(row, c, item);
-        }
-        item->setText(values[c]);
-        if (c == 0) {
-            item->setData(Qt::UserRole, s.scenario_id);
-        }
-        if (c != 1 && c != kOptionsLaneColumn) {
-            item->setTextAlignment(Qt::AlignCenter);
-        }
-    }
+    const int row = record_table_->currentIndex().row();
+    return row < 0 || row >= record_model_->row_count() ? QString() : record_model_->row_at(row).scenario_id;
 }
 
 void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key,
@@ -236,27 +203,18 @@ void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecor
 {
     const QString current_id = select_id.isEmpty() ? current_scenario_id() : select_id;
     loading_ = true;
-    record_table_->setRowCount(0);
-    record_table_->setRowCount(static_cast<int>(scenarios.size()));
-    for (int row = 0; row < static_cast<int>(scenarios.size()); ++row) {
-        write_record_row(row, scenarios[static_cast<size_t>(row)]);
-    }
+    record_model_->set_scenarios(scenarios);
     column_sizer_->fit();
     loading_ = false;
     fill_cards(scenarios, scope_key);
     add_btn_->setEnabled(add_enabled);
-    const bool has_rows = record_table_->rowCount() > 0;
+    const bool has_rows = record_model_->row_count() > 0;
     refresh_btn_->setEnabled(has_rows);
     delete_btn_->setEnabled(has_rows);
     delete_basket_btn_->setEnabled(has_rows && scope_key == DUAL_PATH_MARKET_BASKET);
-    if (!current_id.isEmpty()) {
-        for (int row = 0; row < record_table_->rowCount(); ++row) {
-            const QTableWidgetItem* item = record_table_->item(row, 0);
-            if (item && item->data(Qt::UserRole).toString() == current_id) {
-                record_table_->selectRow(row);
-                return;
-            }
-        }
+    if (const int row = current_id.isEmpty() ? -1 : record_model_->row_of_id(current_id); row >= 0) {
+        record_table_->selectRow(row);
+        return;
     }
     if (has_rows) {
         record_table_->selectRow(0);
@@ -289,14 +247,10 @@ void DualPathTrackerPage::fill_cards(const std::vector<DualPathScenarioRecord>& 
 
 void DualPathTrackerPage::on_current_row_changed(int row)
 {
-    if (loading_ || row < 0) {
+    if (loading_ || row < 0 || row >= record_model_->row_count()) {
         return;
     }
-    const QTableWidgetItem* item = record_table_->item(row, 0);
-    if (!item) {
-        return;
-    }
-    emit scenario_selected(item->data(Qt::UserRole).toString());
+    emit scenario_selected(record_model_->row_at(row).scenario_id);
 }
 
 void DualPathTrackerPage::render_scenario(const DualPathScenarioRecord& scenario)
@@ -315,7 +269,7 @@ void DualPathTrackerPage::show_no_record()
 
 void DualPathTrackerPage::clear_summary_after_delete(const QString& scope_key)
 {
-    if (record_table_->rowCount() <= 1) {
+    if (record_model_->row_count() <= 1) {
         summary_line_->setText(no_records_text(scope_key));
     } else {
         summary_line_->clear();

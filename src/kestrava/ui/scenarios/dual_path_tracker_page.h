@@ -15,11 +15,12 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
+class QTableView;
 class QTextBrowser;
 
 namespace kestrava {
 
+class DualPathRecordModel;
 class JournalColumnSizer;
 class RefreshStatusBanner;
 
@@ -62,7 +63,6 @@ signals:
 private:
     QGridLayout* build_cards();
     QSplitter* build_list_and_panes();
-    void write_record_row(int row, const DualPathScenarioRecord& scenario);
     void fill_cards(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key);
     void on_current_row_changed(int row);
 
@@ -72,7 +72,8 @@ private:
     QPushButton* delete_basket_btn_ = nullptr;
     QPushButton* delete_btn_ = nullptr;
     RefreshStatusBanner* refresh_banner_ = nullptr;
-    QTableWidget* record_table_ = nullptr;
+    QTableView* record_table_ = nullptr;
+    DualPathRecordModel* record_model_ = nullptr;
     JournalColumnSizer* column_sizer_ = nullptr;
     QLabel* summary_line_ = nullptr;
     QLabel* status_line_ = nullptr;

@@ -14,7 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTextBrowser>
@@ -24,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 using namespace kestrava;
 using namespace kestrava::dual_path;
@@ -124,12 +125,17 @@ QByteArray file_bytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-int row_of(QTableWidget* table, const QString& id)
+int row_of(QTableView* table, const QString& id)
 {
-    for (int r = 0; r < table->rowCount(); ++r)
-        if (table->item(r, 0)->data(Qt::UserRole).toString() == id)
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        if (table->model()->index(r, 0).data(Qt::UserRole).toString() == id)
             return r;
     return -1;
+}
+
+int row_count(QTableView* table)
+{
+    return table->model()->rowCount();
 }
 
 // The dialog's parts, found by object name.
@@ -153,9 +159,9 @@ QWidget* builder_page(const QWidget& d)
 {
     return part(d, "builderPage");
 }
-QTableWidget* record_table(const QWidget& d)
+QTableView* record_table(const QWidget& d)
 {
-    return part<QTableWidget>(d, "recordTable");
+    return part<QTableView>(d, "recordTable");
 }
 QPushButton* button(const QWidget& d, const char* name)
 {
@@ -208,14 +214,14 @@ TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
     EXPECT_EQ(dialog.scope_key(), "market_basket");
     EXPECT_EQ(stack_of(dialog)->currentWidget(), tracker_page(dialog));
-    EXPECT_EQ(record_table(dialog)->currentRow(), 0);
+    EXPECT_EQ(record_table(dialog)->currentIndex().row(), 0);
     EXPECT_EQ(dialog.summary_value("risk/stock")->text(), "$12,346");
     EXPECT_EQ(dialog.summary_value("current_pl/stock")->text(), "+$0");
     EXPECT_EQ(dialog.summary_value("current_pl/option")->text(), "-$310");
     EXPECT_EQ(dialog.summary_value("risk/extra0")->text(), "Market Basket scope");
     EXPECT_EQ(button(dialog, "addButton")->text(), "Build Market Basket");
     EXPECT_FALSE(button(dialog, "deleteBasketButton")->isHidden());
-    EXPECT_EQ(record_table(dialog)->item(0, 3)->text(), "$5,000.00");
+    EXPECT_EQ(record_table(dialog)->model()->index(0, 3).data().toString(), "$5,000.00");
 }
 
 // A narrow card may wrap its footer, but never between a sign and its amount.
@@ -336,7 +342,7 @@ TEST_F(DualPathDialogTest, ScenarioDeletedDuringRefreshStaysDeleted)
     ASSERT_TRUE(after);
     ASSERT_TRUE(after->stock_lane.current_pnl);
     EXPECT_DOUBLE_EQ(*after->stock_lane.current_pnl, 500.0);
-    EXPECT_EQ(record_table(dialog)->rowCount(), 1);
+    EXPECT_EQ(row_count(record_table(dialog)), 1);
 }
 
 TEST_F(DualPathDialogTest, ClosingDuringARefreshStoresNothing)
@@ -417,7 +423,7 @@ TEST_F(DualPathDialogTest, ScopesAndSelectionsUseTheOpeningReadAndWritesStillChe
         store->upsert_scenario(*s);
     }
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
-    ASSERT_EQ(record_table(dialog)->rowCount(), 2);
+    ASSERT_EQ(row_count(record_table(dialog)), 2);
 
     const QByteArray broken("{\"version\": 1, \"scenarios\": [");
     QFile file(store->path());
@@ -429,11 +435,11 @@ TEST_F(DualPathDialogTest, ScopesAndSelectionsUseTheOpeningReadAndWritesStillChe
     EXPECT_TRUE(dialog.status_line()->text().startsWith("Microsoft Corp."))
         << dialog.status_line()->text().toStdString();
     dialog.set_scope("market_basket");
-    ASSERT_EQ(record_table(dialog)->rowCount(), 1);
+    ASSERT_EQ(row_count(record_table(dialog)), 1);
     EXPECT_EQ(dialog.current_scenario_id(), basket.scenario_id);
     EXPECT_TRUE(dialog.status_line()->text().startsWith("Coca-Cola Co."));
     dialog.set_scope("my_trades");
-    EXPECT_EQ(record_table(dialog)->rowCount(), 2);
+    EXPECT_EQ(row_count(record_table(dialog)), 2);
 
     dialog.delete_current();
     EXPECT_EQ(prompts_seen, QStringList{"Delete What IF? Record"});
@@ -502,7 +508,7 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     test_support::pump_for(300);
     dialog.grab().save(shots + "/whatif-tracker.png");
     EXPECT_TRUE(seen.isEmpty()) << seen.join("\n").toStdString();
-    ASSERT_EQ(record_table(dialog)->rowCount(), 1);
+    ASSERT_EQ(row_count(record_table(dialog)), 1);
     dialog.refresh_current();
     ASSERT_TRUE(pump_until(
         [&] {
@@ -513,4 +519,40 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     test_support::pump_for(300);
     dialog.grab().save(shots + "/whatif-refreshed.png");
     std::printf("status: %s\n", qPrintable(dialog.status_line()->text()));
+}
+
+// A refresh in which every lookup fails writes nothing: the file stays as it was, the row the
+// user chose meanwhile stays selected and shown, and the status line names the failure.
+TEST_F(DualPathDialogTest, RefreshThatStoresNothingKeepsTheListAndTheChosenRow)
+{
+    DualPathScenarioRecord first = scenario("AAPL");
+    first.company_name = "Apple Inc.";
+    DualPathScenarioRecord second = scenario("MSFT");
+    second.company_name = "Microsoft Corp.";
+    store->upsert_scenario(first);
+    store->upsert_scenario(second);
+    const QByteArray before = file_bytes(store->path());
+    DualPathDialogServices services = gated_services(gate);
+    services.build.market.refresh_live_snapshot = [g = gate](const QString& symbol) -> Json {
+        g->wait();
+        throw std::runtime_error((symbol + " is offline").toStdString());
+    };
+    DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
+    // The row that was not selected at opening.
+    ASSERT_EQ(record_table(dialog)->currentIndex().row(), 0);
+    const int chosen = 1;
+    const bool first_chosen = row_of(record_table(dialog), first.scenario_id) == chosen;
+    const DualPathScenarioRecord& picked = first_chosen ? first : second;
+    record_table(dialog)->selectRow(chosen);
+
+    gate->release();
+    ASSERT_TRUE(pump_until([&] { return dialog.status_line()->text().contains("offline"); }, 10000))
+        << dialog.status_line()->text().toStdString();
+    EXPECT_EQ(file_bytes(store->path()), before);
+    EXPECT_EQ(row_count(record_table(dialog)), 2);
+    EXPECT_EQ(dialog.current_scenario_id(), picked.scenario_id);
+    EXPECT_EQ(record_table(dialog)->currentIndex().row(), chosen);
+    EXPECT_TRUE(dialog.summary_line()->text().startsWith(picked.symbol + " | Bullish"))
+        << dialog.summary_line()->text().toStdString();
 }

@@ -1,0 +1,100 @@
+#include "kestrava/ui/scenarios/dual_path_record_model.h"
+
+#include "kestrava/scenarios/dual_path_display.h"
+
+#include <utility>
+
+namespace kestrava {
+
+using namespace dual_path;
+
+namespace {
+
+const std::array<QString, DUAL_PATH_COLUMN_COUNT>& column_headers()
+{
+    static const std::array<QString, DUAL_PATH_COLUMN_COUNT> headers = {
+        QStringLiteral("Opened"),       QStringLiteral("Symbol"),    QStringLiteral("Direction"),
+        QStringLiteral("Budget"),       QStringLiteral("Options Lane"), QStringLiteral("Stock P/L"),
+        QStringLiteral("Option P/L"),   QStringLiteral("Leader"),    QStringLiteral("Target")};
+    return headers;
+}
+
+bool centred(int column)
+{
+    return column != static_cast<int>(DualPathColumn::Symbol) && column != static_cast<int>(DualPathColumn::OptionsLane);
+}
+
+}  // namespace
+
+DualPathRecordRow dual_path_record_row(const DualPathScenarioRecord& s)
+{
+    DualPathRecordRow row;
+    row.scenario_id = s.scenario_id;
+    auto set = [&row](DualPathColumn column, QString text) { row.cells.at(static_cast<size_t>(column)) = std::move(text); };
+    set(DualPathColumn::Opened, QString(s.created_at.left(16)).replace(QLatin1Char('T'), QLatin1Char(' ')));
+    set(DualPathColumn::Symbol, s.symbol);
+    set(DualPathColumn::Direction,
+        s.direction == QLatin1String("up") ? QStringLiteral("Bullish") : QStringLiteral("Bearish"));
+    set(DualPathColumn::Budget, fmt_money(s.budget));
+    set(DualPathColumn::OptionsLane, s.option_lane.label.isEmpty() ? QStringLiteral("Option Lane") : s.option_lane.label);
+    set(DualPathColumn::StockPl, signed_money(s.stock_lane.current_pnl));
+    set(DualPathColumn::OptionPl, signed_money(s.option_lane.current_pnl));
+    set(DualPathColumn::Leader, leader_short_text(s));
+    set(DualPathColumn::Target, s.target_date);
+    return row;
+}
+
+DualPathRecordModel::DualPathRecordModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void DualPathRecordModel::set_scenarios(const std::vector<DualPathScenarioRecord>& scenarios)
+{
+    beginResetModel();
+    rows_.clear();
+    rows_.reserve(scenarios.size());
+    row_of_id_.clear();
+    row_of_id_.reserve(static_cast<qsizetype>(scenarios.size()));
+    for (const DualPathScenarioRecord& s : scenarios) {
+        rows_.push_back(dual_path_record_row(s));
+        // The first row wins, as a scan from the top finds it.
+        row_of_id_.insert(rows_.back().scenario_id, row_of_id_.value(rows_.back().scenario_id, row_count() - 1));
+    }
+    endResetModel();
+}
+
+int DualPathRecordModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : row_count();
+}
+
+int DualPathRecordModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : DUAL_PATH_COLUMN_COUNT;
+}
+
+QVariant DualPathRecordModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= row_count() || index.column() >= DUAL_PATH_COLUMN_COUNT) {
+        return {};
+    }
+    const DualPathRecordRow& row = row_at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.cells.at(static_cast<size_t>(index.column()));
+    case Qt::TextAlignmentRole:
+        return centred(index.column()) ? QVariant(int(Qt::AlignCenter)) : QVariant();
+    case Qt::UserRole:
+        return index.column() == static_cast<int>(DualPathColumn::Opened) ? QVariant(row.scenario_id) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant DualPathRecordModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < DUAL_PATH_COLUMN_COUNT) {
+        return column_headers().at(static_cast<size_t>(section));
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+}  // namespace kestrava
