@@ -2,6 +2,7 @@
 // Work split in a few slices that run side by side on helper threads of the caller's own, joined
 // before the call returns: for work that a pool thread may itself be waiting in, where waiting
 // for further pool tasks could starve the pool.
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <system_error>
@@ -9,6 +10,13 @@
 #include <vector>
 
 namespace base {
+
+// The slices a text of `size` bytes is read in: one below `threshold`, where a helper thread costs
+// more than it saves; above it one per core, at most `most`.
+inline unsigned text_slices(size_t size, size_t threshold, unsigned most)
+{
+    return size < threshold ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
 
 // Calls work(i) for every i below `slices`: slice 0 on the calling thread, the others on helper
 // threads (a slice whose thread cannot be started runs on the calling thread too). Returns when

@@ -13,8 +13,6 @@
 #include <exception>
 #include <limits>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace kestrava {
 namespace {
@@ -449,8 +447,7 @@ std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to,
 std::vector<QuickTrade> read_strict_trades(std::string_view text, size_t from, const std::shared_ptr<const void>& owner)
 {
     const size_t size = text.size() > from ? text.size() - from : 0;
-    const unsigned readers =
-        size < PARALLEL_TEXT ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_READERS);
+    const unsigned readers = base::text_slices(size, PARALLEL_TEXT, MAX_READERS);
     std::vector<std::vector<QuickTrade>> parts(readers);
     std::vector<size_t> bounds(readers + 1);
     for (unsigned i = 0; i <= readers; ++i) {

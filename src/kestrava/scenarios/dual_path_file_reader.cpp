@@ -10,7 +10,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 namespace kestrava {
@@ -225,8 +224,7 @@ std::vector<size_t> list_part_starts(std::string_view text, size_t begin)
 {
     std::vector<size_t> starts{begin};
     const size_t size = text.size() - begin;
-    const unsigned readers =
-        size < PARALLEL_TEXT ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_READERS);
+    const unsigned readers = base::text_slices(size, PARALLEL_TEXT, MAX_READERS);
     for (unsigned i = 1; i < readers; ++i) {
         const size_t from = std::max(begin + size * i / readers, starts.back());
         const size_t found = text.find(SCENARIO_THEN_NEXT, from);

@@ -56,7 +56,9 @@ void DualPathRecordModel::set_scenarios(const std::vector<DualPathScenarioRecord
     for (const DualPathScenarioRecord& s : scenarios) {
         rows_.push_back(dual_path_record_row(s));
         // The first row wins, as a scan from the top finds it.
-        row_of_id_.insert(rows_.back().scenario_id, row_of_id_.value(rows_.back().scenario_id, row_count() - 1));
+        if (!row_of_id_.contains(s.scenario_id)) {
+            row_of_id_.insert(s.scenario_id, row_count() - 1);
+        }
     }
     endResetModel();
 }
