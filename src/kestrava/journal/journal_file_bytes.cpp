@@ -1,13 +1,19 @@
 #include "kestrava/journal/journal_file_bytes.h"
 
+#include "base/parallel_slices.h"
+
 #include <QFile>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace kestrava {
@@ -17,6 +23,9 @@ constexpr size_t LARGE_PAGE = size_t{2} * 1024 * 1024;
 // Smaller files are read into ordinary memory: a large page for a small journal wastes more
 // than its faults cost.
 constexpr size_t LARGE_FILE = size_t{4} * 1024 * 1024;
+// A large file is read in a few parts side by side: most of a read's time is the kernel filling
+// fresh memory page by page, which several threads do at once.
+constexpr unsigned MAX_READERS = 4;
 
 #if defined(Q_OS_UNIX)
 // Anonymous memory of at least `length` bytes (rounded up to whole large pages, `length` set to
@@ -44,6 +53,34 @@ char* map_large_pages(size_t& length)
 #endif
     length = rounded;
     return reinterpret_cast<char*>(aligned);
+}
+
+// Fills out[0, size) from the file at offset 0 in a few parts read side by side. False when any
+// part came short (the file shrank or a read failed): the content is then incomplete.
+bool read_in_parts(int fd, char* out, size_t size)
+{
+    const unsigned parts = base::text_slices(size, LARGE_FILE, MAX_READERS);
+    std::vector<size_t> bounds(parts + 1, size);
+    for (unsigned i = 0; i < parts; ++i) {
+        // Parts meet on large-page boundaries, so no two threads fill one page.
+        bounds[i] = size / parts * i / LARGE_PAGE * LARGE_PAGE;
+    }
+    std::atomic<bool> whole = true;
+    base::run_slices(parts, [&](size_t i) {
+        size_t at = bounds[i];
+        while (at < bounds[i + 1] && whole.load(std::memory_order_relaxed)) {
+            const ssize_t n = ::pread(fd, out + at, bounds[i + 1] - at, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                whole = false;
+                return;
+            }
+            at += static_cast<size_t>(n);
+        }
+    });
+    return whole;
 }
 #endif
 
@@ -115,6 +152,17 @@ std::shared_ptr<const JournalFileBytes> JournalFileBytes::read(const QString& pa
     if (!bytes->reserve(static_cast<size_t>(expected > 0 ? expected : 0) + 1, 0)) {
         return fail(QStringLiteral("not enough memory"));
     }
+#if defined(Q_OS_UNIX)
+    // The rest (a file that grew meanwhile) and the end are found by the loop below; a file that
+    // shrank is read again from its start there.
+    if (static_cast<size_t>(expected) >= LARGE_FILE &&
+        read_in_parts(file.handle(), bytes->data_, static_cast<size_t>(expected))) {
+        bytes->size_ = static_cast<size_t>(expected);
+    }
+    if (!file.seek(static_cast<qint64>(bytes->size_))) {
+        return fail(file.errorString());
+    }
+#endif
     while (true) {
         if (bytes->size_ == bytes->capacity_ && !bytes->reserve(bytes->capacity_ * 2, bytes->size_)) {
             return fail(QStringLiteral("not enough memory"));

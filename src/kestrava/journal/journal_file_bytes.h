@@ -1,8 +1,9 @@
 #pragma once
 // A journal file's bytes read into memory of their own, for as long as the records read from
-// them hold parts of them as text. The copy is made once with read(2), into memory that faults
-// in large pages where the system offers them (a large journal otherwise costs one page fault per
-// 4 KB). The file itself is never mapped: another program truncating it would fault the reader.
+// them hold parts of them as text. The copy is made with read(2) (a large file in a few parts
+// read side by side), into memory that faults in large pages where the system offers them (a
+// large journal otherwise costs one page fault per 4 KB). The file itself is never mapped:
+// another program truncating it would fault the reader.
 #include <QString>
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "kestrava/journal/trade_store.h"
 
 #include "base/json_io.h"
+#include "base/parallel_slices.h"
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_paths.h"
@@ -27,6 +28,10 @@ const std::shared_ptr<spdlog::logger>& store_logger()
 }
 
 enum class FileState { Missing, Readable, Unreadable };
+
+// Below this many trades a read's copies are made on the calling thread alone.
+constexpr size_t PARALLEL_COPIES = 4096;
+constexpr unsigned MAX_COPIERS = 4;
 
 // What one read of the journal file found.
 struct JournalRead {
@@ -345,10 +350,26 @@ bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, std
 std::vector<TradeRecord> records_of(const std::vector<TradeToWrite>& order)
 {
     std::vector<TradeRecord> trades;
-    trades.reserve(order.size());
-    for (const TradeToWrite& t : order) {
-        trades.push_back(t.value());
+    const unsigned parts = base::text_slices(order.size(), PARALLEL_COPIES, MAX_COPIERS);
+    if (parts == 1) {
+        trades.reserve(order.size());
+        for (const TradeToWrite& t : order) {
+            trades.push_back(t.value());
+        }
+        return trades;
     }
+    // A large journal's copies (their legs and entries are fresh memory) are made side by side,
+    // into places made first: blank ones, so that none draws a fresh identifier or clock reading.
+    {
+        const BlankRecordStamps blank;
+        trades.resize(order.size());
+    }
+    const size_t n = order.size();
+    base::run_slices(parts, [&](size_t part) {
+        for (size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+            trades[i] = order[i].value();
+        }
+    });
     return trades;
 }
 

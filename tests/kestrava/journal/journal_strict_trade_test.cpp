@@ -282,6 +282,27 @@ TEST(JournalFileBytesRead, HoldsTheWholeFileExactly)
     }
 }
 
+// Sizes around the points where a large file is split in parts read side by side (every 2 MB and
+// 4 MB): each byte must land where the file holds it, with none missing or doubled.
+TEST(JournalFileBytesRead, LargeFilesOfOddSizesLandByteForByte)
+{
+    QTemporaryDir dir;
+    const qsizetype mb = 1024 * 1024;
+    for (const qsizetype size : {4 * mb - 1, 4 * mb, 4 * mb + 1, 6 * mb + 7, 8 * mb - 3, 17 * mb + 5}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) {
+            // Differs between pages and within each page, so a shifted part cannot pass.
+            bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
+        }
+        const QString path = write_file(dir, "journal.json", bytes);
+        QString error;
+        const auto read = JournalFileBytes::read(path, &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        ASSERT_EQ(read->text().size(), static_cast<size_t>(size));
+        EXPECT_TRUE(read->text() == std::string_view(bytes.constData(), static_cast<size_t>(size))) << size;
+    }
+}
+
 TEST(JournalFileBytesRead, MissingFileTellsWhy)
 {
     QTemporaryDir dir;

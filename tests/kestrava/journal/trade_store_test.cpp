@@ -589,4 +589,47 @@ TEST_F(TradeStoreTest, RememberedJournalReadsAsAFreshParseWould)
     EXPECT_EQ(read_bytes(path), first);
 }
 
+
+// A journal long enough to be handed out in parts copied side by side: every record in its place,
+// the settled one among them, each equal to the record the shared read lends and to what was
+// stored, and none a blank placeholder.
+TEST_F(TradeStoreTest, LargeJournalReadHandsOutEveryTradeInItsPlace)
+{
+    TradeStore s = store();
+    std::vector<TradeRecord> saved;
+    const int count = 9001;
+    const int settled = 4500;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = QByteArray::number(i);
+        const QByteArray opened = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)
+                                      .addSecs(static_cast<qint64>(count - i) * 60)
+                                      .toString(Qt::ISODate)
+                                      .toLatin1();
+        saved.push_back(i == settled ? expiring_option(id.constData(), opened.constData(), "2025-01-17")
+                                     : stock(id.constData(), opened.constData()));
+        saved.back().notes = QStringLiteral("note %1").arg(i);
+        saved.back().journal_entries = {JournalEntryRecord{}};
+        saved.back().journal_entries[0].entry_id = QStringLiteral("e%1").arg(i);
+    }
+    s.save_trades(saved);
+    JournalCache::instance().clear();
+
+    const std::vector<TradeRecord> copies = s.load_trades();
+    const auto lent = s.load_shared_trades();
+    ASSERT_EQ(copies.size(), saved.size());
+    ASSERT_EQ(lent.size(), saved.size());
+    for (size_t i = 0; i < copies.size(); ++i) {
+        ASSERT_EQ(copies[i], *lent[i]) << i;
+        ASSERT_EQ(copies[i].trade_id, saved[i].trade_id) << i;
+        ASSERT_EQ(copies[i].notes, saved[i].notes) << i;
+        ASSERT_EQ(copies[i].journal_entries.at(0), saved[i].journal_entries[0]) << i;  // settling adds one
+    }
+    EXPECT_EQ(copies[settled].status, QStringLiteral("closed"));
+    EXPECT_TRUE(copies[settled].option_legs.at(0).exit_price.has_value());
+    // The copies are the caller's own.
+    std::vector<TradeRecord> mine = copies;
+    mine[count - 1].journal_entries[0].note = QStringLiteral("changed");
+    EXPECT_TRUE(lent[count - 1]->journal_entries[0].note.isEmpty());
+}
+
 }  // namespace
