@@ -87,9 +87,10 @@ std::vector<JournalRow> rows_in_slices(size_t count, TradeAt trade)
 {
     // Below this many rows a helper thread costs more than it saves.
     constexpr size_t kRowsPerSlice = 1000;
-    constexpr size_t kMostSlices = 4;
+    constexpr size_t kMostSlices = 8;
     std::vector<JournalRow> rows(count);
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // One core is left to the GUI thread, which makes the window's widgets meanwhile.
+    const size_t cores = std::max(2u, std::thread::hardware_concurrency()) - 1;
     const size_t slices = std::max<size_t>(1, std::min({kMostSlices, cores, count / kRowsPerSlice}));
     const size_t step = (count + slices - 1) / slices;
     // Each slice writes its own rows; a record's snapshots parse once, under their own lock,
