@@ -117,7 +117,16 @@ std::string format_fixed(double value, int decimals)
     if (!std::isfinite(value)) {
         return nonfinite_text(value);
     }
-    return printf_double("%.*f", decimals < 0 ? 0 : decimals, value);
+    // std::to_chars rounds as printf does, with a '.' whatever the C locale, and without
+    // printf's cost; a value too long for the buffer (a huge magnitude) goes the printf way.
+    const int places = decimals < 0 ? 0 : decimals;
+    std::array<char, 128> buf{};
+    const auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, places);
+    if (ec == std::errc()) {
+        return std::string(buf.data(), end);
+    }
+    return printf_double("%.*f", places, value);
 }
 
 std::string with_thousands(std::string_view number_text)

@@ -257,6 +257,11 @@ QString normalize_status(const Json& value)
 
 QString normalize_status(const QString& value)
 {
+    // Nearly every stored status is already one of the normal forms, which map to themselves.
+    if (value == QLatin1String(ACTIVE_STATUS) || value == QLatin1String(CLOSED_STATUS) ||
+        value == QLatin1String(WATCHLIST_STATUS)) {
+        return value;
+    }
     return normalize_status(Json(value.toStdString()));
 }
 

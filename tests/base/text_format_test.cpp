@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace base;
 
@@ -59,6 +64,28 @@ TEST(TextFormat, PrintfStyleNumbers)
     EXPECT_EQ(format_fixed(150.0, 6), "150.000000");
     EXPECT_EQ(format_fixed(2.5, 0), "2");
     EXPECT_EQ(format_fixed(std::numeric_limits<double>::infinity()), "inf");
+}
+
+// Fixed decimals agree with C's printf in the C locale digit for digit, over prices, cents at
+// the rounding tie, tiny and huge magnitudes and negative values.
+TEST(TextFormat, FixedDecimalsAgreeWithPrintf)
+{
+    std::mt19937_64 rng(7);
+    std::vector<double> values = {0.0,    -0.0,   0.005,   0.015,  1.005,  -2.675, 1e-300, 123456789.125,
+                                  1e15,   -1e21,  1e300,   -1e308, 4.35,   0.045,  99.995, 1.0 / 3.0};
+    std::uniform_real_distribution<double> price(-5000.0, 5000.0);
+    std::uniform_int_distribution<int> exponent(-30, 40);
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(price(rng));
+        values.push_back(price(rng) * std::pow(10.0, exponent(rng)));
+    }
+    for (const double value : values) {
+        for (const int decimals : {0, 2, 6}) {
+            std::array<char, 512> expected{};
+            std::snprintf(expected.data(), expected.size(), "%.*f", decimals, value);
+            ASSERT_EQ(format_fixed(value, decimals), std::string(expected.data())) << value << " " << decimals;
+        }
+    }
 }
 
 TEST(TextFormat, ThousandsSeparators)

@@ -49,47 +49,48 @@ void JournalLiveRefresh::shutdown()
     controller_->shutdown();
 }
 
-void JournalLiveRefresh::refresh_visible(const std::vector<const TradeRecord*>& visible)
+void JournalLiveRefresh::refresh_visible(const std::vector<Trade>& visible)
 {
-    std::vector<TradeRecord> copies;
-    copies.reserve(visible.size());
-    for (const TradeRecord* trade : visible) {
-        // A copy shares its snapshots with the window's record until the refresh changes them.
+    std::vector<Trade> open;
+    open.reserve(visible.size());
+    for (const Trade& trade : visible) {
         if (normalize_status(trade->status) != QLatin1String(CLOSED_STATUS)) {
-            copies.push_back(*trade);
+            open.push_back(trade);
         }
     }
-    const size_t n = copies.size();
+    const size_t n = open.size();
     const QString plural = n == 1 ? QString() : QStringLiteral("s");
-    start(std::move(copies), QStringLiteral("%1 trade row").arg(n) + plural, QStringLiteral("trade row") + plural);
+    start(std::move(open), QStringLiteral("%1 trade row").arg(n) + plural, QStringLiteral("trade row") + plural);
 }
 
 void JournalLiveRefresh::refresh_one(const TradeRecord& trade)
 {
-    start({trade}, QStringLiteral("selected trade"), QStringLiteral("trade"));
+    start({std::make_shared<const TradeRecord>(trade)}, QStringLiteral("selected trade"), QStringLiteral("trade"));
 }
 
-void JournalLiveRefresh::start(std::vector<TradeRecord> copies, const QString& run_label, const QString& success_label)
+void JournalLiveRefresh::start(std::vector<Trade> trades, const QString& run_label, const QString& success_label)
 {
     auto refresh = refresh_trade_;
     QPointer<JournalLiveRefresh> self(this);
-    controller_->start<TradeRecord>(
-        std::move(copies),
-        [refresh](TradeRecord& trade, const ShouldContinueFn&) -> std::optional<TradeRecord> {
+    controller_->start<Trade>(
+        std::move(trades),
+        [refresh](Trade& trade, const ShouldContinueFn&) -> std::optional<Trade> {
+            // The copy shares its snapshots with the given record until the refresh changes them.
+            auto copy = std::make_shared<TradeRecord>(*trade);
             if (refresh) {
-                refresh(trade);
+                refresh(*copy);
             }
-            return std::nullopt;
+            return Trade(std::move(copy));
         },
-        [self](std::vector<TradeRecord> refreshed, QStringList failures, bool cancelled) {
+        [self](std::vector<Trade> refreshed, QStringList failures, bool cancelled) {
             if (self) {
                 run_slot_guarded([&] { self->store_results(refreshed, failures, cancelled); });
             }
         },
-        run_label, success_label, [](const TradeRecord& trade) { return item_label(trade); });
+        run_label, success_label, [](const Trade& trade) { return item_label(*trade); });
 }
 
-void JournalLiveRefresh::store_results(const std::vector<TradeRecord>& refreshed, const QStringList& failures,
+void JournalLiveRefresh::store_results(const std::vector<Trade>& refreshed, const QStringList& failures,
                                        bool cancelled)
 {
     if (cancelled) {
@@ -116,7 +117,8 @@ void JournalLiveRefresh::store_results(const std::vector<TradeRecord>& refreshed
     }
     bool changed = false;
     const QString now = utc_now_iso();
-    for (const TradeRecord& copy : refreshed) {
+    for (const Trade& trade : refreshed) {
+        const TradeRecord& copy = *trade;
         const auto found = by_id.find(copy.trade_id);
         if (found == by_id.end() || comparable(*found->second) != comparable(copy)) {
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 // The journal window's background re-marking: copies of the trades run through the refresh hook on
 // the thread pool (shown on the window's banner), and each refreshed live snapshot is stored onto
-// a trade that nobody changed meanwhile, in one write per run. A trade deleted meanwhile stays
+// a trade that nobody changed meanwhile, in one write per run. A trade is copied on the pool
+// thread that re-marks it, so a run over a large journal starts without copying it. A trade deleted meanwhile stays
 // deleted, an edit saved meanwhile is kept, and a journal that cannot be read is not written.
 #include "trade/trade_models.h"
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kestrava {
@@ -25,9 +27,9 @@ public:
     JournalLiveRefresh(TradeStore& store, std::function<void(TradeRecord&)> refresh_trade, RefreshStatusBanner* banner,
                        QObject* parent = nullptr);
 
-    // Every trade of `visible` that is not closed (pointers into the window's list, copied here
-    // one by one so that closed trades cost no copy), or one trade.
-    void refresh_visible(const std::vector<const TradeRecord*>& visible);
+    // Every trade of `visible` that is not closed (records nobody changes, such as those a store
+    // lends), or a copy of one trade.
+    void refresh_visible(const std::vector<std::shared_ptr<const TradeRecord>>& visible);
     void refresh_one(const TradeRecord& trade);
 
     bool is_running() const;
@@ -40,8 +42,10 @@ signals:
     void finished(bool refreshed_any, const QString& save_error, const QStringList& failures);
 
 private:
-    void start(std::vector<TradeRecord> copies, const QString& run_label, const QString& success_label);
-    void store_results(const std::vector<TradeRecord>& refreshed, const QStringList& failures, bool cancelled);
+    using Trade = std::shared_ptr<const TradeRecord>;
+
+    void start(std::vector<Trade> trades, const QString& run_label, const QString& success_label);
+    void store_results(const std::vector<Trade>& refreshed, const QStringList& failures, bool cancelled);
 
     TradeStore& store_;
     std::function<void(TradeRecord&)> refresh_trade_;

@@ -79,14 +79,18 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
     return row;
 }
 
-std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& trades)
+namespace {
+
+// journal_row_for_trade of `count` records, record i being trade(i).
+template <typename TradeAt>
+std::vector<JournalRow> rows_in_slices(size_t count, TradeAt trade)
 {
     // Below this many rows a helper thread costs more than it saves.
     constexpr size_t kRowsPerSlice = 1000;
-    constexpr size_t kMostSlices = 4;
-    const size_t count = trades.size();
+    constexpr size_t kMostSlices = 8;
     std::vector<JournalRow> rows(count);
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // One core is left to the GUI thread, which makes the window's widgets meanwhile.
+    const size_t cores = std::max(2u, std::thread::hardware_concurrency()) - 1;
     const size_t slices = std::max<size_t>(1, std::min({kMostSlices, cores, count / kRowsPerSlice}));
     const size_t step = (count + slices - 1) / slices;
     // Each slice writes its own rows; a record's snapshots parse once, under their own lock,
@@ -94,10 +98,22 @@ std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& 
     base::run_slices(slices, [&](size_t slice) {
         const size_t end = std::min(count, (slice + 1) * step);
         for (size_t i = slice * step; i < end; ++i) {
-            rows[i] = journal_row_for_trade(trades[i]);
+            rows[i] = journal_row_for_trade(trade(i));
         }
     });
     return rows;
+}
+
+}  // namespace
+
+std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& trades)
+{
+    return rows_in_slices(trades.size(), [&trades](size_t i) -> const TradeRecord& { return trades[i]; });
+}
+
+std::vector<JournalRow> journal_rows_for_trades(const std::vector<std::shared_ptr<const TradeRecord>>& trades)
+{
+    return rows_in_slices(trades.size(), [&trades](size_t i) -> const TradeRecord& { return *trades[i]; });
 }
 
 JournalTableModel::JournalTableModel(QColor muted, bool is_dark, QObject* parent)

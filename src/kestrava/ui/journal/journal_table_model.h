@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,8 @@ JournalRow journal_row_for_trade(const TradeRecord& trade);
 // journal_row_for_trade of every trade, in order. A large list is built in slices side by side
 // (the records are only read); the calling thread builds one slice and waits for the others.
 std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& trades);
+// The same over records a store lends (TradeStore::read_shared_trades).
+std::vector<JournalRow> journal_rows_for_trades(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
 
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT

@@ -349,7 +349,7 @@ std::vector<TradeRecord> TradeJournalDialog::filtered_trades() const
     const int rows = proxy_->rowCount();
     out.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {
-        out.push_back(trades_.at(static_cast<size_t>(proxy_->source_row(r))));
+        out.push_back(*trades_.at(static_cast<size_t>(proxy_->source_row(r))));
     }
     return out;
 }
@@ -406,9 +406,15 @@ void TradeJournalDialog::load_from_store()
 
 QString TradeJournalDialog::read_from_store()
 {
-    // read_trades() tells an unreadable file from an empty journal; the file is only read.
+    // The store lends the records it keeps; only an empty answer is asked again through
+    // read_trades(), which tells an unreadable file from an empty journal. The file is only read.
     try {
-        trades_ = store_.read_trades();
+        trades_ = store_.load_shared_trades();
+        if (trades_.empty()) {
+            for (TradeRecord& trade : store_.read_trades()) {
+                trades_.push_back(std::make_shared<const TradeRecord>(std::move(trade)));
+            }
+        }
         return QString();
     } catch (const TradeStoreError& error) {
         shared::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
@@ -449,7 +455,7 @@ void TradeJournalDialog::on_selection_changed()
     const QString id = selected_trade_id();
     current_trade_.reset();
     if (const int row = id.isEmpty() ? -1 : model_->row_of_id(id); row >= 0) {
-        current_trade_ = trades_.at(static_cast<size_t>(row));
+        current_trade_ = *trades_.at(static_cast<size_t>(row));
     }
     if (!current_trade_) {
         detail_->show_no_selection();
@@ -523,12 +529,12 @@ void TradeJournalDialog::open_market_view()
 
 void TradeJournalDialog::refresh_visible_live_values()
 {
-    // The visible trades by address: the refresh copies only those it re-marks.
-    std::vector<const TradeRecord*> visible;
+    // The visible trades as lent: the refresh copies only those it re-marks, each on its worker.
+    std::vector<std::shared_ptr<const TradeRecord>> visible;
     const int rows = proxy_->rowCount();
     visible.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {
-        visible.push_back(&trades_.at(static_cast<size_t>(proxy_->source_row(r))));
+        visible.push_back(trades_.at(static_cast<size_t>(proxy_->source_row(r))));
     }
     live_->refresh_visible(visible);
 }

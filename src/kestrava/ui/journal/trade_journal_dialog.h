@@ -22,6 +22,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -142,7 +143,9 @@ private:
     bool is_dark_ = true;
     bool filtering_ = false;
     quint64 selections_shown_ = 0;  // counts the selection handler's passes
-    std::vector<TradeRecord> trades_;  // the model's row i is trades_[i]
+    // The store's own records, lent read-only: the model's row i is *trades_[i]. The selection
+    // and every action work on copies, so nothing here changes what the store keeps.
+    std::vector<std::shared_ptr<const TradeRecord>> trades_;
     std::optional<TradeRecord> current_trade_;
 
     MarketDataStatusWidget* market_status_ = nullptr;

@@ -7,6 +7,7 @@
 #include "kestrava/refresh/market_data.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "trade/trade_pl.h"
 #include "shared/widgets/elided_text.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
@@ -464,4 +465,120 @@ TEST(TradeJournalDialog, ALargeJournalOpensWithEveryRowInStoreOrder)
     }
     EXPECT_TRUE(d.read_problem().isEmpty());
     ASSERT_TRUE(settled(d));
+}
+
+// The window shows the records the store keeps, without copying them: every cell and every
+// selected trade is what a copy of the same journal gives, including a trade the read settled
+// and an option whose mark is estimated.
+TEST(TradeJournalDialog, TheStoresOwnRecordsShowAsTheirCopiesWould)
+{
+    Fixture f;
+    f.fake->set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 1, 24),
+                                                                 {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}));
+    TradeRecord keyed = option("k1", "SPY", "2025-01-04T10:00:00Z");
+    keyed.live_snapshot = {{"option_marks", {1.0}},
+                           {"option_leg_marks", {{{"key", kestrava::option_leg_key(keyed.option_legs[0]).toStdString()},
+                                                  {"mark", 5.25}}}}};
+    TradeRecord estimated = option("e1", "QQQ", "2025-01-05T10:00:00Z");
+    estimated.live_snapshot = {{"spot_price", 104.0}};
+    estimated.entry_snapshot = {{"spot_price", 100.0}, {"ret_stdev_20d_pct", 1.5}};
+    TradeRecord expiring = option("x1", "AAPL", "2025-01-06T10:00:00Z");
+    expiring.option_legs[0].expiration = "2025-01-17";  // long past: the read settles it
+    expiring.option_legs[0].strike = 150;
+    TradeRecord sold = stock("c1", "MSFT", "2025-01-02T10:00:00Z", "closed");
+    sold.stock_exit_price = 12.5;
+    f.store.save_trades({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), keyed, estimated, expiring, sold});
+
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(),
+                         f.hooks([](TradeRecord&) { throw std::runtime_error("offline"); }));
+    ASSERT_TRUE(settled(d));
+    const std::vector<TradeRecord> copies = f.store.load_trades();
+    QAbstractItemModel* model = d.table()->model();
+    ASSERT_EQ(model->rowCount(), static_cast<int>(copies.size()));
+    bool saw_settled = false;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const TradeRecord& copy = copies.at(static_cast<size_t>(r));
+        const JournalRow expected = journal_row_for_trade(copy);
+        ASSERT_EQ(model->index(r, 0).data(Qt::UserRole).toString(), expected.trade_id) << r;
+        for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
+            EXPECT_EQ(model->index(r, c).data().toString(), expected.cells.at(static_cast<size_t>(c)))
+                << copy.trade_id.toStdString() << " column " << c;
+        }
+        d.select_trade_id(copy.trade_id);
+        ASSERT_TRUE(d.current_trade().has_value());
+        EXPECT_EQ(*d.current_trade(), copy) << copy.trade_id.toStdString();
+        saw_settled = saw_settled || (copy.trade_id == "x1" && copy.status == QLatin1String(CLOSED_STATUS));
+    }
+    EXPECT_TRUE(saw_settled);
+    EXPECT_EQ(d.filtered_trades(), copies);
+}
+
+// An entry action works on a copy: the store's kept records, which the window shows, change only
+// through the save, and the window then shows the saved trade.
+TEST(TradeJournalDialog, AnEditIsSavedWithoutChangingTheStoresRecordsBeforehand)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+    JournalDialogHooks hooks = f.hooks([](TradeRecord&) { throw std::runtime_error("offline"); });
+    std::optional<size_t> kept_entries_while_editing;
+    hooks.journal_note = [&](const TradeRecord& trade, QWidget*) -> std::optional<JournalEntryRecord> {
+        // The dialog is open on the trade; nothing is saved yet.
+        kept_entries_while_editing = f.store.load_shared_trades().at(0)->journal_entries.size();
+        EXPECT_TRUE(trade.journal_entries.empty());
+        JournalEntryRecord entry;
+        entry.kind = "journal_note";
+        entry.note = "scaled in";
+        return entry;
+    };
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
+    ASSERT_TRUE(settled(d));
+    const std::shared_ptr<const TradeRecord> lent = f.store.load_shared_trades().at(0);
+
+    d.add_journal_entry();
+    ASSERT_TRUE(settled(d));
+    ASSERT_EQ(kept_entries_while_editing, std::optional<size_t>(0));
+    EXPECT_TRUE(lent->journal_entries.empty());  // lent before the save: as it was
+    const auto saved = f.store.get_trade("a1");
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->journal_entries.size(), 1u);
+    EXPECT_EQ(saved->journal_entries[0].note, "scaled in");
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(*d.current_trade(), *saved);
+    EXPECT_TRUE(f.warnings.isEmpty()) << f.warnings.join("\n").toStdString();
+}
+
+// The first refresh re-marks copies made on its workers; closing the window while it runs ends
+// it without storing anything, and what the store keeps was never touched by it.
+TEST(TradeJournalDialog, ClosingDuringTheFirstRefreshStoresNothing)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("b1", "MSFT", "2025-01-02T10:00:00Z")});
+    const QByteArray before = [&] {
+        QFile file(f.store.path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    auto gate = std::make_shared<Gate>();
+    {
+        TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([gate](TradeRecord& t) {
+            t.live_snapshot = {{"spot_price", 99.0}, {"as_of", "late"}};
+            gate->wait();
+        }));
+        d.show();
+        ASSERT_TRUE(pump_until([&] { return gate->entered.load() > 0; }));
+        ASSERT_TRUE(d.refresh_controller()->is_running());
+        // A worker has changed its copy: neither the kept records nor the rows see it.
+        for (const auto& kept : f.store.load_shared_trades()) {
+            EXPECT_EQ(kept->live_snapshot.at("spot_price").get<double>(), 11.0);
+        }
+        EXPECT_EQ(d.table()->model()->index(0, column_index(JournalColumn::Current)).data().toString(), "11.00");
+        d.close();
+        EXPECT_FALSE(d.refresh_controller()->is_running());
+        gate->release();
+        test_support::pump_for(200);
+    }
+    ASSERT_TRUE(base::network_pool()->waitForDone(10000));
+    test_support::pump_for(50);
+    QFile file(f.store.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
