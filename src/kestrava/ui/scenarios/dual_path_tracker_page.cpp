@@ -1,13 +1,13 @@
 #include "kestrava/ui/scenarios/dual_path_tracker_page.h"
 
 #include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/kit/steady_label.h"
 #include "kestrava/ui/journal/journal_column_sizer.h"
 #include "kestrava/scenarios/dual_path_display.h"
 #include "kestrava/scenarios/dual_path_lane_html.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
-#include "kestrava/scenarios/dual_path_summary_cards.h"
-#include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/scenarios/dual_path_record_model.h"
+#include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "shared/widgets/elided_text.h"
 
 #include <QFrame>
@@ -120,7 +120,8 @@ QGridLayout* DualPathTrackerPage::build_cards()
         grid->setColumnStretch(1, 1);
         layout->addLayout(grid);
         for (int i = 0; i < spec.extra_lines; ++i) {
-            auto* extra = plain_label(QString(), card);
+            auto* extra = new SteadyLabel(QString(), card);
+            extra->setTextFormat(Qt::PlainText);
             extra->setObjectName(QStringLiteral("subtitleLabel"));
             extra->setWordWrap(true);
             layout->addWidget(extra);
@@ -164,7 +165,8 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     right_layout->setSpacing(8);
     summary_line_ = new shared::ElidedLabel(QStringLiteral("No What IF? records yet."), bottom);
     summary_line_->setObjectName(QStringLiteral("sectionLabel"));
-    status_line_ = plain_label(QString(), bottom);
+    status_line_ = new SteadyLabel(QString(), bottom);
+    status_line_->setTextFormat(Qt::PlainText);
     status_line_->setWordWrap(true);
     status_line_->setObjectName(QStringLiteral("subtitleLabel"));
     right_layout->addWidget(summary_line_);
@@ -198,15 +200,15 @@ QString DualPathTrackerPage::current_scenario_id() const
     return row < 0 || row >= record_model_->row_count() ? QString() : record_model_->row_at(row).scenario_id;
 }
 
-void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key,
+void DualPathTrackerPage::show_scenarios(DualPathListContent content, const QString& scope_key,
                                          const QString& select_id, bool add_enabled)
 {
     const QString current_id = select_id.isEmpty() ? current_scenario_id() : select_id;
     loading_ = true;
-    record_model_->set_scenarios(scenarios);
+    record_model_->set_rows(std::move(content.rows));
     column_sizer_->fit();
     loading_ = false;
-    fill_cards(scenarios, scope_key);
+    fill_cards(content.cards);
     add_btn_->setEnabled(add_enabled);
     const bool has_rows = record_model_->row_count() > 0;
     refresh_btn_->setEnabled(has_rows);
@@ -226,9 +228,9 @@ void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecor
     set_status(QString());
 }
 
-void DualPathTrackerPage::fill_cards(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key)
+void DualPathTrackerPage::fill_cards(const std::vector<SummaryCardTexts>& cards)
 {
-    for (const SummaryCardTexts& card : summary_card_texts(scenarios, scope_key)) {
+    for (const SummaryCardTexts& card : cards) {
         if (QLabel* l = summary_values_.value(card.key + QStringLiteral("/stock"))) {
             l->setText(card.stock);
         }
