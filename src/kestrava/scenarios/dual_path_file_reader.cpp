@@ -32,10 +32,15 @@ constexpr std::string_view SCENARIO_THEN_NEXT = "\n    },";
 // A list this long is read in a few parts side by side, each from one element boundary to the
 // next part's.
 constexpr size_t PARALLEL_TEXT = size_t(1) << 20;
-constexpr unsigned MAX_READERS = 4;
+// One reader per core but one, which the window's own thread keeps while the file is read.
+constexpr unsigned MAX_READERS = 7;
+// Members a scenario has besides its snapshots, room for which is made at once.
+constexpr size_t PLAIN_MEMBERS = 32;
 
 // A scenario as scanned: its other members parsed, its snapshots as text.
 struct ScannedScenario {
+    ScannedScenario() { plain.get_ref<Json::object_t&>().reserve(PLAIN_MEMBERS); }
+
     Json plain = Json::object();
     std::optional<base::SharedJson> entry_snapshot, live_snapshot;
     std::optional<std::vector<base::SharedJson>> history;  // the object entries, in order

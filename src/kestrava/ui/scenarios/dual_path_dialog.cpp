@@ -4,6 +4,7 @@
 #include "kestrava/app/app_identity.h"
 #include "kestrava/scenarios/dual_path_window_size.h"
 #include "kestrava/ui/kit/external_link.h"
+#include "kestrava/ui/kit/steady_label.h"
 #include "kestrava/ui/kit/ui_scale.h"
 #include "kestrava/ui/scenarios/dual_path_basket_runner.h"
 #include "kestrava/ui/scenarios/dual_path_builder_page.h"
@@ -26,11 +27,40 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <future>
 #include <utility>
 
 namespace kestrava {
 
 using namespace dual_path;
+
+namespace {
+
+std::shared_ptr<const DualPathScenarioSet> read_scenario_set(DualPathStore& store)
+{
+    return std::make_shared<const DualPathScenarioSet>(store.load_scenarios());
+}
+
+// What the window opens on: one read of the store, the scope shown first (the basket one when
+// only it has records) and that scope's list.
+struct OpeningView {
+    std::shared_ptr<const DualPathScenarioSet> scenarios;
+    QString scope_key = DUAL_PATH_MY_TRADES;
+    DualPathListContent list;
+};
+
+OpeningView opening_view(DualPathStore& store)
+{
+    OpeningView view;
+    view.scenarios = read_scenario_set(store);
+    if (view.scenarios->count(DUAL_PATH_MY_TRADES) == 0 && view.scenarios->count(DUAL_PATH_MARKET_BASKET) > 0) {
+        view.scope_key = DUAL_PATH_MARKET_BASKET;
+    }
+    view.list = DualPathListContent::of(view.scenarios->in_scope(view.scope_key), view.scope_key);
+    return view;
+}
+
+}  // namespace
 
 DualPathDialogServices DualPathDialogServices::live()
 {
@@ -47,6 +77,9 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
         store_ = std::make_shared<DualPathStore>();
     }
     setWindowTitle(QStringLiteral("What IF?"));
+    // The one read of this opening, and the first list made from it, run on other threads while
+    // this one makes the widgets; nothing here touches the store until the view is taken.
+    std::future<OpeningView> opening = std::async(std::launch::async, [store = store_] { return opening_view(*store); });
     build_ui();
     apply_window_size(ui_scale_of(ui_));
 
@@ -70,13 +103,10 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     };
     basket_ = new DualPathBasketRunner(store_, services_.build, services_.basket_time_limit, this, std::move(basket));
 
-    // The one read of this opening: scopes, counts and look-ups use it until the next write.
-    reread_store();
-    QString first = DUAL_PATH_MY_TRADES;
-    if (scenarios_->count(DUAL_PATH_MY_TRADES) == 0 && scenarios_->count(DUAL_PATH_MARKET_BASKET) > 0) {
-        first = DUAL_PATH_MARKET_BASKET;
-    }
-    set_scope(first, true);
+    // Scopes, counts and look-ups use this read until the next write.
+    OpeningView view = opening.get();
+    scenarios_ = std::move(view.scenarios);
+    show_scope(view.scope_key, true, std::move(view.list));
 }
 
 DualPathDialog::~DualPathDialog()
@@ -145,7 +175,7 @@ void DualPathDialog::build_ui()
     title->setObjectName(QStringLiteral("titleLabel"));
     root->addWidget(title);
     // Fixed markup of our own; nothing from data enters it.
-    auto* subtitle = new QLabel(
+    auto* subtitle = new SteadyLabel(
         QStringLiteral("Take the same thesis and test it two ways: <b>stock vs options</b>. Allocate the same capital. "
                        "Track both trades over the same time period. Then dig deeper than the final P/L:<br><br>"
                        "<b>How much risk did each trade take?</b><br><b>How did leverage affect the outcome?</b><br>"
@@ -241,10 +271,15 @@ void DualPathDialog::set_status(const QString& text)
 
 void DualPathDialog::reread_store()
 {
-    scenarios_ = std::make_shared<const DualPathScenarioSet>(store_->load_scenarios());
+    scenarios_ = read_scenario_set(*store_);
 }
 
 void DualPathDialog::set_scope(const QString& scope_key, bool refresh_tracking)
+{
+    show_scope(scope_key, refresh_tracking, std::nullopt);
+}
+
+void DualPathDialog::show_scope(const QString& scope_key, bool refresh_tracking, std::optional<DualPathListContent> list)
 {
     scope_key_ = scope_key == DUAL_PATH_MARKET_BASKET ? DUAL_PATH_MARKET_BASKET : DUAL_PATH_MY_TRADES;
     if (scope_buttons_->current_value() != scope_key_) {
@@ -252,7 +287,7 @@ void DualPathDialog::set_scope(const QString& scope_key, bool refresh_tracking)
         scope_buttons_->set_current_value(scope_key_);
     }
     sync_scope_ui();
-    reload_list();
+    reload_list(QString(), std::move(list));
     if (refresh_tracking && !closed_) {
         refresh_->start(DualPathRefreshRunner::Mode::Scope, scenarios_, scenarios_->addresses_in_scope(scope_key_),
                         scope_key_, QString());
@@ -295,9 +330,12 @@ QString DualPathDialog::current_scenario_id() const
     return tracker_->current_scenario_id();
 }
 
-void DualPathDialog::reload_list(const QString& select_id)
+void DualPathDialog::reload_list(const QString& select_id, std::optional<DualPathListContent> list)
 {
-    tracker_->show_scenarios(scenarios_->in_scope(scope_key_), scope_key_, select_id, !basket_build_running());
+    if (!list) {
+        list = DualPathListContent::of(scenarios_->in_scope(scope_key_), scope_key_);
+    }
+    tracker_->show_scenarios(std::move(*list), scope_key_, select_id, !basket_build_running());
 }
 
 void DualPathDialog::on_scenario_selected(const QString& scenario_id)

@@ -9,6 +9,7 @@
 #include "kestrava/scenarios/dual_path_build_services.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "kestrava/scenarios/dual_path_store.h"
+#include "kestrava/ui/scenarios/dual_path_list_content.h"
 #include "shared/widgets/ui_prompts.h"
 
 #include <QDate>
@@ -86,8 +87,10 @@ private:
     void set_status(const QString& text);
     // Reads the store again after a write.
     void reread_store();
+    // set_scope, with the scope's list when it is already made.
+    void show_scope(const QString& scope_key, bool refresh_tracking, std::optional<DualPathListContent> list);
     void sync_scope_ui();
-    void reload_list(const QString& select_id = QString());
+    void reload_list(const QString& select_id = QString(), std::optional<DualPathListContent> list = std::nullopt);
     void on_scenario_selected(const QString& scenario_id);
     void on_quick_add_built(DualPathScenarioRecord scenario);
     void on_refresh_finished(const DualPathRefreshOutcome& outcome);

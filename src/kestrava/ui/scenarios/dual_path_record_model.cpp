@@ -44,20 +44,34 @@ DualPathRecordRow dual_path_record_row(const DualPathScenarioRecord& s)
     return row;
 }
 
+std::vector<DualPathRecordRow> dual_path_record_rows(const std::vector<DualPathScenarioRecord>& scenarios)
+{
+    std::vector<DualPathRecordRow> rows;
+    rows.reserve(scenarios.size());
+    for (const DualPathScenarioRecord& s : scenarios) {
+        rows.push_back(dual_path_record_row(s));
+    }
+    return rows;
+}
+
 DualPathRecordModel::DualPathRecordModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DualPathRecordModel::set_scenarios(const std::vector<DualPathScenarioRecord>& scenarios)
 {
+    set_rows(dual_path_record_rows(scenarios));
+}
+
+void DualPathRecordModel::set_rows(std::vector<DualPathRecordRow> rows)
+{
     beginResetModel();
-    rows_.clear();
-    rows_.reserve(scenarios.size());
+    rows_ = std::move(rows);
     row_of_id_.clear();
-    row_of_id_.reserve(static_cast<qsizetype>(scenarios.size()));
-    for (const DualPathScenarioRecord& s : scenarios) {
-        rows_.push_back(dual_path_record_row(s));
+    row_of_id_.reserve(static_cast<qsizetype>(rows_.size()));
+    for (int row = 0; row < row_count(); ++row) {
         // The first row wins, as a scan from the top finds it.
-        if (!row_of_id_.contains(s.scenario_id)) {
-            row_of_id_.insert(s.scenario_id, row_count() - 1);
+        const QString& id = row_at(row).scenario_id;
+        if (!row_of_id_.contains(id)) {
+            row_of_id_.insert(id, row);
         }
     }
     endResetModel();

@@ -26,6 +26,7 @@ struct DualPathRecordRow {
 };
 
 DualPathRecordRow dual_path_record_row(const DualPathScenarioRecord& scenario);
+std::vector<DualPathRecordRow> dual_path_record_rows(const std::vector<DualPathScenarioRecord>& scenarios);
 
 class DualPathRecordModel : public QAbstractTableModel {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
 
     // Row i shows scenarios[i]; one reset.
     void set_scenarios(const std::vector<DualPathScenarioRecord>& scenarios);
+    // The same from rows already made (dual_path_record_row), elsewhere perhaps.
+    void set_rows(std::vector<DualPathRecordRow> rows);
     const DualPathRecordRow& row_at(int row) const { return rows_.at(static_cast<size_t>(row)); }
     int row_count() const { return static_cast<int>(rows_.size()); }
     // The first row of the scenario with that id (compared exactly), or -1.

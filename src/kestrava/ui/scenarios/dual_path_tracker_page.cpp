@@ -5,9 +5,8 @@
 #include "kestrava/scenarios/dual_path_display.h"
 #include "kestrava/scenarios/dual_path_lane_html.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
-#include "kestrava/scenarios/dual_path_summary_cards.h"
-#include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/scenarios/dual_path_record_model.h"
+#include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "shared/widgets/elided_text.h"
 
 #include <QFrame>
@@ -198,15 +197,15 @@ QString DualPathTrackerPage::current_scenario_id() const
     return row < 0 || row >= record_model_->row_count() ? QString() : record_model_->row_at(row).scenario_id;
 }
 
-void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key,
+void DualPathTrackerPage::show_scenarios(DualPathListContent content, const QString& scope_key,
                                          const QString& select_id, bool add_enabled)
 {
     const QString current_id = select_id.isEmpty() ? current_scenario_id() : select_id;
     loading_ = true;
-    record_model_->set_scenarios(scenarios);
+    record_model_->set_rows(std::move(content.rows));
     column_sizer_->fit();
     loading_ = false;
-    fill_cards(scenarios, scope_key);
+    fill_cards(content.cards);
     add_btn_->setEnabled(add_enabled);
     const bool has_rows = record_model_->row_count() > 0;
     refresh_btn_->setEnabled(has_rows);
@@ -226,9 +225,9 @@ void DualPathTrackerPage::show_scenarios(const std::vector<DualPathScenarioRecor
     set_status(QString());
 }
 
-void DualPathTrackerPage::fill_cards(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key)
+void DualPathTrackerPage::fill_cards(const std::vector<SummaryCardTexts>& cards)
 {
-    for (const SummaryCardTexts& card : summary_card_texts(scenarios, scope_key)) {
+    for (const SummaryCardTexts& card : cards) {
         if (QLabel* l = summary_values_.value(card.key + QStringLiteral("/stock"))) {
             l->setText(card.stock);
         }

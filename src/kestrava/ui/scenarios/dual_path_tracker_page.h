@@ -4,6 +4,7 @@
 // given and reports the user's actions; it reads and writes no store.
 #include "kestrava/app/ui_settings.h"
 #include "kestrava/scenarios/dual_path_models.h"
+#include "kestrava/ui/scenarios/dual_path_list_content.h"
 
 #include <QMap>
 #include <QString>
@@ -33,11 +34,11 @@ public:
 
     // The action row for the scope: "Build Market Basket" and the basket delete in the basket one.
     void set_scope(const QString& scope_key);
-    // Lists `scenarios`, selects `select_id` when listed (else the first row) and fills the cards.
+    // Lists the rows, selects `select_id` when listed (else the first row) and fills the cards.
     // The selection is reported through scenario_selected; an empty list shows the scope's
     // "no records" texts and clears the status line.
-    void show_scenarios(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key,
-                        const QString& select_id, bool add_enabled);
+    void show_scenarios(DualPathListContent content, const QString& scope_key, const QString& select_id,
+                        bool add_enabled);
     int row_count() const;
     QString current_scenario_id() const;
     void render_scenario(const DualPathScenarioRecord& scenario);
@@ -63,7 +64,7 @@ signals:
 private:
     QGridLayout* build_cards();
     QSplitter* build_list_and_panes();
-    void fill_cards(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key);
+    void fill_cards(const std::vector<dual_path::SummaryCardTexts>& cards);
     void on_current_row_changed(int row);
 
     bool loading_ = false;

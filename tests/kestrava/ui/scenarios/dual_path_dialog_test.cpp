@@ -556,3 +556,45 @@ TEST_F(DualPathDialogTest, RefreshThatStoresNothingKeepsTheListAndTheChosenRow)
     EXPECT_TRUE(dialog.summary_line()->text().startsWith(picked.symbol + " | Bullish"))
         << dialog.summary_line()->text().toStdString();
 }
+
+// The list and cards the window opens on are made while it builds its widgets; they read as the
+// same scope shown again.
+TEST_F(DualPathDialogTest, OpeningListAndCardsReadAsTheScopeShownAgain)
+{
+    DualPathScenarioRecord mine = scenario("AAPL");
+    mine.stock_lane.current_pnl = 121.0;
+    mine.option_lane.current_pnl = -40.0;
+    DualPathScenarioRecord other = scenario("MSFT");
+    other.stock_lane.budget = 9000.0;
+    DualPathScenarioRecord basket = scenario("KO", "market_basket");
+    basket.stock_lane.budget = 77777.0;
+    basket.option_lane.current_pnl = 999.0;
+    for (DualPathScenarioRecord* s : {&mine, &other, &basket}) {
+        store->upsert_scenario(*s);
+    }
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    const auto shown = [&dialog] {
+        QStringList texts;
+        for (const char* key : {"risk/stock", "risk/option", "risk/extra0", "profit/stock", "profit/option",
+                                "current_pl/stock", "current_pl/option", "thesis/stock", "thesis/option",
+                                "thesis/extra0", "thesis/extra1"}) {
+            texts << QString::fromLatin1(key) + QLatin1Char('=') + dialog.summary_value(key)->text();
+        }
+        const QAbstractItemModel* model = record_table(dialog)->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                texts << model->index(row, column).data().toString();
+            }
+        }
+        return texts;
+    };
+    ASSERT_EQ(dialog.scope_key(), "my_trades");
+    const QStringList opening = shown();
+    EXPECT_TRUE(opening.contains("risk/extra0=My Trades scope"));
+    EXPECT_TRUE(opening.contains("current_pl/stock=+$121")) << opening.join(" | ").toStdString();
+    EXPECT_FALSE(opening.contains("KO"));
+    dialog.set_scope("market_basket");
+    EXPECT_TRUE(shown().contains("risk/extra0=Market Basket scope"));
+    dialog.set_scope("my_trades");
+    EXPECT_EQ(shown(), opening);
+}

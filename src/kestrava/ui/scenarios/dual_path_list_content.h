@@ -1,0 +1,21 @@
+#pragma once
+// What the "What IF?" tracker shows of a scope's scenarios: the list's rows and the cards' texts.
+// Made from the scenarios alone, so on any thread.
+#include "kestrava/scenarios/dual_path_models.h"
+#include "kestrava/scenarios/dual_path_summary_cards.h"
+#include "kestrava/ui/scenarios/dual_path_record_model.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace kestrava {
+
+struct DualPathListContent {
+    std::vector<DualPathRecordRow> rows;
+    std::vector<dual_path::SummaryCardTexts> cards;
+
+    static DualPathListContent of(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key);
+};
+
+}  // namespace kestrava
