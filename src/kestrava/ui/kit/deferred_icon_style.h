@@ -5,6 +5,8 @@
 // bar asks for its arrow while it is made, long before (and nearly always instead of) showing it.
 #include <QProxyStyle>
 
+class QApplication;
+
 namespace kestrava {
 
 class DeferredIconStyle : public QProxyStyle {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QWidget>
 
 #include <functional>
 
