@@ -1,5 +1,6 @@
 #include "kestrava/ui/settings/app_style_apply.h"
 
+#include "kestrava/ui/kit/deferred_icon_style.h"
 #include "shared/app_style.h"
 #include "shared/theme.h"
 
@@ -14,6 +15,7 @@ void apply_app_style(QApplication* app, const UiSettings& settings)
     if (app == nullptr) {
         return;
     }
+    install_deferred_icon_style(app);
     // Built completely before it is set, so a failure keeps the previous sheet.
     const QString sheet = shared::build_app_style_sheet(settings, shared::AppStyleRules::Application);
     app->setStyleSheet(sheet);

@@ -5,7 +5,9 @@
 #include "kestrava/app/app_logging.h"
 #include "kestrava/home/home_metrics.h"
 #include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/kit/ui_scale.h"
+#include "kestrava/ui/kit/wrapped_label.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,7 +169,8 @@ QFrame* HomeScreen::create_hero()
 
     auto* logo = new QLabel(frame);
     logo->setTextFormat(Qt::PlainText);
-    const QPixmap pixmap(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(LOGO_FILE_NAME)));
+    const QPixmap pixmap =
+        load_png_pixmap(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(LOGO_FILE_NAME)));
     const int logo_height = scaled_px(46, s);
     if (!pixmap.isNull()) {
         logo->setPixmap(pixmap.scaledToHeight(logo_height, Qt::SmoothTransformation));
@@ -183,9 +186,9 @@ QFrame* HomeScreen::create_hero()
     text_col->setSpacing(scaled_px(3, s));
     text_col->addWidget(plain_label(QStringLiteral("TRADE JOURNAL WORKSPACE"), "eyebrowLabel", frame));
     text_col->addWidget(plain_label(QString::fromUtf8(APP_DISPLAY_NAME), "titleLabel", frame));
-    text_col->addWidget(plain_label(QString::fromUtf8(APP_TAGLINE) +
-                                        QStringLiteral(" Capture the setup, track the decision, review the result."),
-                                    "subtitleLabel", frame, true));
+    text_col->addWidget(wrapped_label(QString::fromUtf8(APP_TAGLINE) +
+                                          QStringLiteral(" Capture the setup, track the decision, review the result."),
+                                      "subtitleLabel", frame));
     row->addLayout(text_col, 1);
 
     auto* action_col = new QVBoxLayout();
@@ -273,8 +276,8 @@ QFrame* HomeScreen::create_vantrelisk_hook()
     text_col->setSpacing(scaled_px(4, s));
     text_col->addWidget(plain_label(QStringLiteral("BUILT INSIDE THE ") + name.toUpper() + QStringLiteral(" ECOSYSTEM"),
                                     "eyebrowLabel", frame));
-    text_col->addWidget(plain_label(QString::fromUtf8(VANTRELISK_HOOK_TITLE), "sectionLabel", frame, true));
-    text_col->addWidget(plain_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", frame, true));
+    text_col->addWidget(wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_TITLE), "sectionLabel", frame));
+    text_col->addWidget(wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", frame));
     row->addLayout(text_col, 1);
 
     auto* action_col = new QVBoxLayout();
@@ -312,7 +315,7 @@ QFrame* HomeScreen::create_nav_tile(const QString& code, const QString& label, c
     auto* text_col = new QVBoxLayout();
     text_col->setSpacing(scaled_px(2, s));
     text_col->addWidget(plain_label(label, "sectionLabel", frame));
-    text_col->addWidget(plain_label(desc, "subtitleLabel", frame, true));
+    text_col->addWidget(wrapped_label(desc, "subtitleLabel", frame));
     row->addLayout(text_col, 1);
 
     auto* open = new QPushButton(QStringLiteral("Open"), frame);

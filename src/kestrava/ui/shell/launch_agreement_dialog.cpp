@@ -5,6 +5,7 @@
 #include "shared/widgets/legal_reader_dialogs.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/ui/kit/external_link.h"
+#include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/update/startup_update_prompt.h"
 #include "upd/version_tokens.h"
 #include "shared/widgets/fit_scroll_area.h"
@@ -121,7 +122,7 @@ QWidget* LaunchAgreementDialog::build_header()
 
     logo_label_ = new QLabel(frame);
     logo_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const QPixmap logo(launch_logo_path());
+    const QPixmap logo = load_png_pixmap(launch_logo_path());
     if (!logo.isNull()) {
         logo_label_->setPixmap(logo.scaledToHeight(px(48), Qt::SmoothTransformation));
         logo_label_->setFixedHeight(px(48));
