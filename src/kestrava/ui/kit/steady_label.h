@@ -1,5 +1,5 @@
 #pragma once
-// A wrapped label that keeps its answers to "how tall at this width?". The layouts ask a wrapped
+// A label that keeps its answers to "how tall at this width?". The layouts ask a wrapped
 // label that many times over while a window first sizes itself, and the label lays its text out
 // again for each question (a rich text as a whole document); this one works each width out once
 // while its text, its format, the room around it and its size policy stay the same, and its font
@@ -37,5 +37,15 @@ private:
     mutable Form answered_for_;
     mutable QHash<int, int> height_for_width_;
 };
+
+// A plain-text, word-wrapped SteadyLabel with the object name the style sheet knows it by.
+inline QLabel* wrapped_label(const QString& text, const char* object_name, QWidget* parent)
+{
+    auto* label = new SteadyLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setObjectName(QString::fromLatin1(object_name));
+    return label;
+}
 
 }  // namespace kestrava

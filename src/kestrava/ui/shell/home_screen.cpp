@@ -7,7 +7,7 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/kit/ui_scale.h"
-#include "kestrava/ui/kit/wrapped_label.h"
+#include "kestrava/ui/kit/steady_label.h"
 
 #include <QCoreApplication>
 #include <QDir>
