@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "base/json.h"
+#include "quote/chain_answer.h"
 #include "quote/quote_client.h"
 
 namespace quote {
-
-struct ChainAnswer;
 
 namespace parse {
 
