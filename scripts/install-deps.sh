@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev
-  nlohmann-json3-dev libspdlog-dev libfmt-dev
+  nlohmann-json3-dev rapidjson-dev libspdlog-dev libfmt-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   libqcustomplot-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -4,9 +4,11 @@
 #include <QTimeZone>
 
 #include <cctype>
+#include <string_view>
 
 #include "base/text_format.h"
 #include "net/json_answer.h"
+#include "quote/chain_answer.h"
 #include "net/request_scope.h"
 
 namespace quote {
@@ -222,7 +224,7 @@ Result<HttpQuoteClient::Session> HttpQuoteClient::renew_session(std::uint64_t st
     return fetch_session_locked();
 }
 
-Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool needs_crumb)
+Result<HttpResponse> HttpQuoteClient::get(const std::string& path_and_query, bool needs_crumb)
 {
     const std::string base = origin_for(kDataHost) + path_and_query;
     const char sep = path_and_query.find('?') == std::string::npos ? '?' : '&';
@@ -230,13 +232,13 @@ Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool n
     if (needs_crumb) {
         auto session = current_session();
         if (!session) {
-            return Result<Json>::failure(session.error());
+            return Result<HttpResponse>::failure(session.error());
         }
         resp = send(base + sep + "crumb=" + percent_encode(session->crumb), session->cookie);
         if (resp.transport_ok() && resp.status == 401) {
             auto renewed = renew_session(session->generation);
             if (!renewed) {
-                return Result<Json>::failure(renewed.error());
+                return Result<HttpResponse>::failure(renewed.error());
             }
             resp = send(base + sep + "crumb=" + percent_encode(renewed->crumb), renewed->cookie);
         }
@@ -253,18 +255,42 @@ Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool n
         resp = send(base, cookie);
     }
     if (!resp.transport_ok()) {
-        return Result<Json>::failure(resp.error);
+        return Result<HttpResponse>::failure(resp.error);
+    }
+    return resp;
+}
+
+Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool needs_crumb)
+{
+    return get_answer<Json>(path_and_query, needs_crumb,
+                            [](std::string_view text, std::string* why) { return net::parse_json_answer(text, why); },
+                            [](const Json& body) -> const Json& { return body; });
+}
+
+Result<ChainAnswer> HttpQuoteClient::get_chain_answer(const std::string& path_and_query)
+{
+    return get_answer<ChainAnswer>(path_and_query, true, read_chain_answer,
+                                   [](const ChainAnswer& body) -> const Json& { return body.tree; });
+}
+
+template <typename Answer, typename Read, typename TreeOf>
+Result<Answer> HttpQuoteClient::get_answer(const std::string& path_and_query, bool needs_crumb, Read&& read,
+                                           TreeOf&& tree_of)
+{
+    auto resp = get(path_and_query, needs_crumb);
+    if (!resp) {
+        return Result<Answer>::failure(resp.error());
     }
     std::string why;
-    std::optional<Json> body = net::parse_json_answer(resp.body, &why);
-    resp.body.clear();
-    if (resp.status < 200 || resp.status >= 300) {
-        std::string detail = body ? parse::service_error(*body) : std::string();
-        std::string text = "HTTP " + std::to_string(resp.status);
-        return Result<Json>::failure(detail.empty() ? text : text + ": " + detail);
+    std::optional<Answer> body = read(resp->body, &why);
+    resp->body.clear();
+    if (resp->status < 200 || resp->status >= 300) {
+        std::string detail = body ? parse::service_error(tree_of(*body)) : std::string();
+        std::string text = "HTTP " + std::to_string(resp->status);
+        return Result<Answer>::failure(detail.empty() ? text : text + ": " + detail);
     }
     if (!body) {
-        return Result<Json>::failure("Malformed quote-service answer: " + why + ".");
+        return Result<Answer>::failure("Malformed quote-service answer: " + why + ".");
     }
     return std::move(*body);
 }
@@ -380,8 +406,8 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
         // another time, the answer names that epoch and one more request uses it.
         const std::int64_t epoch = utc_midnight(day);
         auto fetch = [&](std::int64_t date) {
-            return get_json(
-                "/v7/finance/options/" + symbol_path(symbol) + "?formatted=false&date=" + std::to_string(date), true);
+            return get_chain_answer("/v7/finance/options/" + symbol_path(symbol) +
+                                    "?formatted=false&date=" + std::to_string(date));
         };
         auto body = fetch(epoch);
         if (!body) {
@@ -389,7 +415,7 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
         }
         auto chain = parse::option_chain(*body, expiration);
         if (!chain) {
-            const auto listed = parse::expirations(*body);
+            const auto listed = parse::expirations(body->tree);
             if (listed) {
                 auto it = listed->epoch_by_date.find(expiration);
                 if (it != listed->epoch_by_date.end() && it->second != epoch) {

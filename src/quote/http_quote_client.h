@@ -10,6 +10,7 @@
 #include <string>
 
 #include "net/http_client.h"
+#include "quote/chain_answer.h"
 #include "quote/quote_client.h"
 #include "quote/quote_parsers.h"
 
@@ -55,9 +56,17 @@ private:
         bool valid = false;
     };
 
-    // GET a path of the data host, as JSON. With `needs_crumb` the session's cookie and crumb are
-    // sent and a 401 renews the session once and retries.
+    // GET a path of the data host: the answer, or the transport's failure. With `needs_crumb` the
+    // session's cookie and crumb are sent and a 401 renews the session once and retries.
+    Result<net::HttpResponse> get(const std::string& path_and_query, bool needs_crumb);
+    // The same answer read by `read` (text, reason out: the answer or none); a status other than
+    // 2xx fails with the service's reason read from `tree_of` the answer.
+    template <typename Answer, typename Read, typename TreeOf>
+    Result<Answer> get_answer(const std::string& path_and_query, bool needs_crumb, Read&& read, TreeOf&& tree_of);
+    // As JSON.
     Result<Json> get_json(const std::string& path_and_query, bool needs_crumb);
+    // As an option chain answer (the session's cookie and crumb sent).
+    Result<ChainAnswer> get_chain_answer(const std::string& path_and_query);
     net::HttpResponse send(const std::string& url, const std::string& cookie) const;
     Result<Session> current_session();
     Result<Session> renew_session(std::uint64_t stale_generation);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "base/values.h"
+#include "quote/chain_answer.h"
 
 namespace quote::parse {
 
@@ -161,31 +162,10 @@ std::optional<QDateTime> utc_time(const Json* v)
 
 OptionRow option_row(const Json& j)
 {
-    // A chain cell may come as text ("97.5"): it is read as a number like any loose value.
-    auto num = [&j](const char* key) -> std::optional<double> {
-        const Json* v = member(j, key);
-        if (!v) {
-            return std::nullopt;
-        }
-        return v->is_object() ? number(*v) : base::safe_float(*v);
-    };
     OptionRow r;
-    r.contract_symbol = text(j, "contractSymbol");
-    r.strike = num("strike");
-    r.last_price = num("lastPrice");
-    r.bid = num("bid");
-    r.ask = num("ask");
-    r.change = num("change");
-    r.percent_change = num("percentChange");
-    r.volume = num("volume");
-    r.open_interest = num("openInterest");
-    r.implied_volatility = num("impliedVolatility");
-    if (const Json* itm = member(j, "inTheMoney"); itm && itm->is_boolean()) {
-        r.in_the_money = itm->get<bool>();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        set_row_cell(r, it.key(), it.value());
     }
-    r.last_trade_date = utc_time(member(j, "lastTradeDate"));
-    r.contract_size = text(j, "contractSize");
-    r.currency = text(j, "currency");
     return r;
 }
 
@@ -229,6 +209,35 @@ Result<Json> calendar_events(const Json& body)
     }
     const Json* events = member(*first, "calendarEvents");
     return events && events->is_object() ? *events : Json::object();
+}
+
+// The chain of an answer; `rows_of` reads a contract list.
+template <typename RowsOf>
+Result<OptionChain> chain_of(const Json& body, const std::string& expiration, RowsOf&& rows_of)
+{
+    auto first = first_result(body, "optionChain", "option data");
+    if (!first) {
+        return Result<OptionChain>::failure(first.error());
+    }
+    const Json* options = member(*first, "options");
+    if (!options || !options->is_array() || options->empty() || !(*options)[0].is_object()) {
+        return Result<OptionChain>::failure("Expiration " + expiration + " cannot be found.");
+    }
+    const Json& block = (*options)[0];
+    if (const Json* date = member(block, "expirationDate")) {
+        if (const auto secs = integer(*date); secs && utc_date_text(*secs) != expiration) {
+            return Result<OptionChain>::failure("Expiration " + expiration + " cannot be found (the service answered " +
+                                                utc_date_text(*secs) + ").");
+        }
+    }
+    OptionChain chain;
+    chain.expiration = expiration;
+    chain.calls = rows_of(member(block, "calls"));
+    chain.puts = rows_of(member(block, "puts"));
+    if (const Json* q = member(*first, "quote"); q && q->is_object()) {
+        chain.underlying = *q;
+    }
+    return chain;
 }
 
 }  // namespace
@@ -276,6 +285,44 @@ std::optional<double> number(const Json& value)
 std::string utc_date_text(std::int64_t epoch_seconds)
 {
     return QDateTime::fromSecsSinceEpoch(epoch_seconds, QTimeZone::utc()).date().toString(Qt::ISODate).toStdString();
+}
+
+void set_row_cell(OptionRow& row, std::string_view key, const Json& value)
+{
+    // A chain cell may come as text ("97.5"): it is read as a number like any loose value.
+    auto num = [&value]() -> std::optional<double> {
+        return value.is_object() ? number(value) : base::safe_float(value);
+    };
+    auto str = [&value]() { return value.is_string() ? value.get<std::string>() : std::string(); };
+    if (key == "contractSymbol") {
+        row.contract_symbol = str();
+    } else if (key == "strike") {
+        row.strike = num();
+    } else if (key == "lastPrice") {
+        row.last_price = num();
+    } else if (key == "bid") {
+        row.bid = num();
+    } else if (key == "ask") {
+        row.ask = num();
+    } else if (key == "change") {
+        row.change = num();
+    } else if (key == "percentChange") {
+        row.percent_change = num();
+    } else if (key == "volume") {
+        row.volume = num();
+    } else if (key == "openInterest") {
+        row.open_interest = num();
+    } else if (key == "impliedVolatility") {
+        row.implied_volatility = num();
+    } else if (key == "inTheMoney") {
+        row.in_the_money = value.is_boolean() ? std::optional<bool>(value.get<bool>()) : std::nullopt;
+    } else if (key == "lastTradeDate") {
+        row.last_trade_date = utc_time(&value);
+    } else if (key == "contractSize") {
+        row.contract_size = str();
+    } else if (key == "currency") {
+        row.currency = str();
+    }
 }
 
 Result<PriceHistory> chart(const Json& body, const HistoryRequest& request)
@@ -417,29 +464,19 @@ Result<OptionExpirations> expirations(const Json& body)
 
 Result<OptionChain> option_chain(const Json& body, const std::string& expiration)
 {
-    auto first = first_result(body, "optionChain", "option data");
-    if (!first) {
-        return Result<OptionChain>::failure(first.error());
-    }
-    const Json* options = member(*first, "options");
-    if (!options || !options->is_array() || options->empty() || !(*options)[0].is_object()) {
-        return Result<OptionChain>::failure("Expiration " + expiration + " cannot be found.");
-    }
-    const Json& block = (*options)[0];
-    if (const Json* date = member(block, "expirationDate")) {
-        if (const auto secs = integer(*date); secs && utc_date_text(*secs) != expiration) {
-            return Result<OptionChain>::failure("Expiration " + expiration + " cannot be found (the service answered " +
-                                                utc_date_text(*secs) + ").");
+    return chain_of(body, expiration, option_rows);
+}
+
+Result<OptionChain> option_chain(ChainAnswer& answer, const std::string& expiration)
+{
+    return chain_of(answer.tree, expiration, [&answer](const Json* list) {
+        if (list) {
+            if (const auto index = row_list_index(*list); index && *index < answer.row_lists.size()) {
+                return std::move(answer.row_lists[*index]);
+            }
         }
-    }
-    OptionChain chain;
-    chain.expiration = expiration;
-    chain.calls = option_rows(member(block, "calls"));
-    chain.puts = option_rows(member(block, "puts"));
-    if (const Json* q = member(*first, "quote"); q && q->is_object()) {
-        chain.underlying = *q;
-    }
-    return chain;
+        return option_rows(list);
+    });
 }
 
 Result<Json> calendar(const Json& body)

@@ -2,9 +2,11 @@
 // Parsers of the quote service's JSON answers into the client's typed results. Pure functions:
 // they never throw and turn a malformed body into a failure with an error text.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
+#include "quote/chain_answer.h"
 #include "quote/quote_client.h"
 
 namespace quote {
@@ -22,6 +24,11 @@ Result<OptionExpirations> expirations(const Json& body);
 // /v7/finance/options?date=..: the chain of the first options block; a missing block, or one of
 // another date than `expiration`, is a failure.
 Result<OptionChain> option_chain(const Json& body, const std::string& expiration);
+// The same over an answer read by read_chain_answer; its contract lists are moved into the chain.
+Result<OptionChain> option_chain(ChainAnswer& answer, const std::string& expiration);
+// Reads the cell `key` of a contract row into `row` (a key of no column is ignored); a cell that
+// is no value of its column leaves the column empty.
+void set_row_cell(OptionRow& row, std::string_view key, const Json& value);
 // /v10/finance/quoteSummary?modules=calendarEvents: the event calendar mapping.
 Result<Json> calendar(const Json& body);
 // The same answer as earnings events (earningsDate and earningsCallDate), newest first.
