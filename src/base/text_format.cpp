@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include <QList>
@@ -52,15 +51,20 @@ std::string nonfinite_text(double value)
     return value < 0 ? "-inf" : "inf";
 }
 
-std::string printf_double(const char* format, int precision, double value)
+// `value` as printf writes it with `format` and `precision` in the C locale. printf itself takes
+// its decimal point from the locale the application set (a comma in many), and costs more.
+std::string c_locale_text(double value, std::chars_format format, int precision)
 {
-    const int needed = std::snprintf(nullptr, 0, format, precision, value);
-    if (needed <= 0) {
-        return {};
+    std::array<char, 128> buf{};
+    if (const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, format, precision);
+        ec == std::errc()) {
+        return std::string(buf.data(), end);
     }
-    std::string out(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(out.data(), out.size(), format, precision, value);
-    out.resize(static_cast<size_t>(needed));
+    // A huge magnitude in fixed form, or a long precision: at most 309 integer digits, the sign,
+    // the point and the decimals.
+    std::string out(static_cast<size_t>(precision) + 320, '\0');
+    const auto [end, ec] = std::to_chars(out.data(), out.data() + out.size(), value, format, precision);
+    out.resize(ec == std::errc() ? static_cast<size_t>(end - out.data()) : 0);
     return out;
 }
 
@@ -109,7 +113,7 @@ std::string format_g(double value, int precision)
     if (!std::isfinite(value)) {
         return nonfinite_text(value);
     }
-    return printf_double("%.*g", precision < 0 ? 6 : precision, value);
+    return c_locale_text(value, std::chars_format::general, precision < 0 ? 6 : precision);
 }
 
 std::string format_fixed(double value, int decimals)
@@ -117,16 +121,7 @@ std::string format_fixed(double value, int decimals)
     if (!std::isfinite(value)) {
         return nonfinite_text(value);
     }
-    // std::to_chars rounds as printf does, with a '.' whatever the C locale, and without
-    // printf's cost; a value too long for the buffer (a huge magnitude) goes the printf way.
-    const int places = decimals < 0 ? 0 : decimals;
-    std::array<char, 128> buf{};
-    const auto [end, ec] =
-        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, places);
-    if (ec == std::errc()) {
-        return std::string(buf.data(), end);
-    }
-    return printf_double("%.*f", places, value);
+    return c_locale_text(value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
 }
 
 std::string with_thousands(std::string_view number_text)

@@ -68,7 +68,7 @@ TEST(TextFormat, PrintfStyleNumbers)
 
 // Fixed decimals agree with C's printf in the C locale digit for digit, over prices, cents at
 // the rounding tie, tiny and huge magnitudes and negative values.
-TEST(TextFormat, FixedDecimalsAgreeWithPrintf)
+TEST(TextFormat, FixedAndGeneralFormsAgreeWithPrintf)
 {
     std::mt19937_64 rng(7);
     std::vector<double> values = {0.0,    -0.0,   0.005,   0.015,  1.005,  -2.675, 1e-300, 123456789.125,
@@ -84,6 +84,11 @@ TEST(TextFormat, FixedDecimalsAgreeWithPrintf)
             std::array<char, 512> expected{};
             std::snprintf(expected.data(), expected.size(), "%.*f", decimals, value);
             ASSERT_EQ(format_fixed(value, decimals), std::string(expected.data())) << value << " " << decimals;
+        }
+        for (const int precision : {1, 6, 10, 17}) {
+            std::array<char, 64> expected{};
+            std::snprintf(expected.data(), expected.size(), "%.*g", precision, value);
+            ASSERT_EQ(format_g(value, precision), std::string(expected.data())) << value << " " << precision;
         }
     }
 }
