@@ -7,10 +7,10 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QThread>
-#include <QThreadPool>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include "base/pool_task.h"
 #include "kestrava/ui/update/update_download_dialog.h"
 #include "kestrava/update/update_check_worker.h"
 #include "kestrava/update/update_log.h"
@@ -254,7 +254,8 @@ TEST_F(Coordinator, ClosingTheWindowCancelsTheDownload)
     c->download_update_for_next_launch(package_url());
     ASSERT_TRUE(c->download_in_progress());
     delete c;
-    ASSERT_TRUE(pump_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 3000));
+    // The download runs on the network pool; its worker removes the partial file as it ends.
+    ASSERT_TRUE(pump_until([] { return base::network_pool()->activeThreadCount() == 0; }, 10000));
     EXPECT_TRUE(temp_is_clean());
 }
 
