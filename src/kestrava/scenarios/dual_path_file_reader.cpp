@@ -32,7 +32,8 @@ constexpr std::string_view SCENARIO_THEN_NEXT = "\n    },";
 // A list this long is read in a few parts side by side, each from one element boundary to the
 // next part's.
 constexpr size_t PARALLEL_TEXT = size_t(1) << 20;
-// One reader per core but one, which the window's own thread keeps while the file is read.
+// One reader per core, at most seven: on an eight-core machine one core stays with the window's
+// own thread, which makes its widgets while the file is read.
 constexpr unsigned MAX_READERS = 7;
 // Members a scenario has besides its snapshots, room for which is made at once.
 constexpr size_t PLAIN_MEMBERS = 32;
