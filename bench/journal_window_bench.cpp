@@ -24,12 +24,10 @@
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
-#include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/main_window.h"
 #include "quote/quote_client.h"
-#include "shared/app_logging.h"
-#include "shared/widgets/window_screen_guard.h"
+#include "support/bench_program.h"
 #include "support/bench_quotes.h"
 #include "support/bench_trades.h"
 
@@ -88,30 +86,6 @@ Journal& journal_of(int count)
     }
     return *slot;
 }
-
-// The bench quote service answering after `delay_ms`, as over the network.
-class DelayedQuoteClient : public bench::BenchQuoteClient {
-public:
-    explicit DelayedQuoteClient(int delay_ms) : delay_ms_(delay_ms) {}
-    quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override
-    {
-        QThread::msleep(static_cast<unsigned long>(delay_ms_));
-        return BenchQuoteClient::history(symbol, request);
-    }
-    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override
-    {
-        QThread::msleep(static_cast<unsigned long>(delay_ms_));
-        return BenchQuoteClient::fast_quote(symbol);
-    }
-    quote::Result<Json> company_info(const std::string& symbol) override
-    {
-        QThread::msleep(static_cast<unsigned long>(delay_ms_));
-        return BenchQuoteClient::company_info(symbol);
-    }
-
-private:
-    int delay_ms_;
-};
 
 // No dialogs; a market lookup takes a while, as over the network, and finds nothing. The window's
 // own work is what is timed.
@@ -220,36 +194,23 @@ int click_once(int& argc, char** argv, const QString& path)
         return 1;
     }
     qputenv("KESTRAVA_DATA_DIR", data.path().toUtf8());
-    shared::setup_logging();
-    ensure_ui_settings_exists();
-    QApplication app(argc, argv);
-    shared::install_window_screen_guard(&app);
-    const UiSettings settings = load_ui_settings();
-    apply_app_style(&app, settings);
-    quote::set_default_client(std::make_shared<DelayedQuoteClient>(300));
+    const auto program = bench::start_bench_program(argc, argv);
+    quote::set_default_client(std::make_shared<bench::DelayedQuoteClient>(300));
 
-    MainWindow window(settings);
-    window.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!window.home_screen()->metrics_ready() && wait.elapsed() < 600000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
+    MainWindow window(program->settings);
+    const bool ready = bench::show_until_metrics_ready(window, 600000);
     const QList<QPushButton*> buttons = window.home_screen()->action_buttons(HomeAction::Journal);
-    if (!window.home_screen()->metrics_ready() || buttons.isEmpty()) {
+    if (!ready || buttons.isEmpty()) {
         std::fprintf(stderr, "the home screen did not fill its metrics\n");
         return 1;
     }
     RowsPaintWatch watch;
     QElapsedTimer timer;
     watch.timer = &timer;
-    app.installEventFilter(&watch);
+    program->app->installEventFilter(&watch);
     timer.start();
     buttons.first()->click();  // runs the journal window until the watch closes it
-    app.removeEventFilter(&watch);
+    program->app->removeEventFilter(&watch);
     if (!watch.painted) {
         std::fprintf(stderr, "the journal window painted no rows\n");
         return 1;
@@ -369,7 +330,7 @@ void report_keystrokes(int count)
 {
     const Journal& j = journal_of(count);
     // The panels' fetches wait seconds, as over a slow network, while the keys go in.
-    quote::set_default_client(std::make_shared<DelayedQuoteClient>(2000));
+    quote::set_default_client(std::make_shared<bench::DelayedQuoteClient>(2000));
     TradeStore store = bench_store(j.path);
     UiSettings ui;
     TradeJournalDialog dialog(store, ui, QString(), nullptr, quiet_prompts(), quiet_hooks());
@@ -425,7 +386,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     // Nothing goes to the internet: the panels ask the in-memory service.
-    quote::set_default_client(std::make_shared<DelayedQuoteClient>(300));
+    quote::set_default_client(std::make_shared<bench::DelayedQuoteClient>(300));
     if (argc == 3 && std::strcmp(argv[1], "--open-once") == 0) {
         return open_once(QString::fromLocal8Bit(argv[2]));
     }

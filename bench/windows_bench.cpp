@@ -6,14 +6,11 @@
 // trades against the file's size. Every goal prints PASS or FAIL.
 //
 // Run: make bench   (or build/bin/windows_bench; the bench re-executes itself for each round)
-#include "kestrava/app/ui_settings.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/reports/reports_dialog.h"
-#include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/main_window.h"
-#include "shared/app_logging.h"
-#include "shared/widgets/window_screen_guard.h"
+#include "support/bench_program.h"
 #include "support/bench_trades.h"
 
 #include <QApplication>
@@ -112,24 +109,6 @@ void save_shot(QWidget* window, const char* name)
 
 // ---- children: one measurement each, printed as "key=value" lines, then a quick exit ----
 
-// The program's start as far as the window: logging, settings, application, style, window.
-struct Started {
-    std::unique_ptr<QApplication> app;
-    UiSettings settings;
-};
-
-Started start_program(int& argc, char** argv)
-{
-    Started s;
-    shared::setup_logging();
-    ensure_ui_settings_exists();
-    s.app = std::make_unique<QApplication>(argc, argv);
-    shared::install_window_screen_guard(s.app.get());
-    s.settings = load_ui_settings();
-    apply_app_style(s.app.get(), s.settings);
-    return s;
-}
-
 int child_bare(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -143,8 +122,8 @@ int child_bare(int argc, char** argv)
 
 int child_start_empty(int argc, char** argv)
 {
-    Started s = start_program(argc, argv);
-    MainWindow window(s.settings);
+    const auto s = bench::start_bench_program(argc, argv);
+    MainWindow window(s->settings);
     show_until_painted(&window);
     std::fflush(stdout);
     std::_Exit(0);
@@ -152,9 +131,9 @@ int child_start_empty(int argc, char** argv)
 
 int child_main(int argc, char** argv)
 {
-    Started s = start_program(argc, argv);
+    const auto s = bench::start_bench_program(argc, argv);
     const auto start = Clock::now();
-    MainWindow window(s.settings);
+    MainWindow window(s->settings);
     const auto painted = show_until_painted(&window);
     run_until([&] { return window.home_screen()->metrics_ready(); });
     const auto filled = Clock::now();
@@ -167,12 +146,12 @@ int child_main(int argc, char** argv)
 
 int child_reports(int argc, char** argv)
 {
-    Started s = start_program(argc, argv);
-    MainWindow window(s.settings);
+    const auto s = bench::start_bench_program(argc, argv);
+    MainWindow window(s->settings);
     show_until_painted(&window);
     run_until([&] { return window.home_screen()->metrics_ready(); });
     const auto start = Clock::now();  // the click on "Reports & Stats"
-    ReportsDialog dialog(*window.store(), s.settings, &window);
+    ReportsDialog dialog(*window.store(), s->settings, &window);
     const auto painted = show_until_painted(&dialog);
     std::printf("paint_ms=%.3f\n", ms_between(start, painted));
     save_shot(&dialog, "reports_window.png");

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev libfontconfig-dev
   nlohmann-json3-dev rapidjson-dev libspdlog-dev libfmt-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   libqcustomplot-dev

@@ -11,6 +11,7 @@
 #include "kestrava/app/app_bootstrap.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
+#include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/settings/app_style_apply.h"
@@ -27,6 +28,7 @@
 #include <curl/curl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -93,6 +95,8 @@ int fail_to_stderr(const std::exception_ptr& error)
 int main(int argc, char** argv)
 {
     kestrava::tune_allocator();
+    // Beside the rest of the start: the first window's first text would otherwise wait for it.
+    const std::shared_future<void> font_configuration = shared::start_font_configuration();
     platform::set_app_user_model_id(kestrava::APP_USER_MODEL_ID);
 
     if (kestrava::run_covered_startup_step([] {
@@ -114,6 +118,7 @@ int main(int argc, char** argv)
     kestrava::install_unhandled_exception_log(g_log);
 
     std::unique_ptr<QApplication> app;
+    std::future<void> font_database;  // declared after the application: it ends first
     kestrava::UiSettings settings;
     if (kestrava::run_covered_startup_step([&] {
             g_previous_handler = qInstallMessageHandler(startup_message_handler);
@@ -122,6 +127,7 @@ int main(int argc, char** argv)
             QApplication::setApplicationName(QString::fromUtf8(kestrava::APP_DISPLAY_NAME));
             QGuiApplication::setDesktopFileName(QString::fromUtf8(kestrava::APP_DESKTOP_FILE_NAME));
             shared::install_window_screen_guard(app.get());
+            font_database = shared::start_font_database(font_configuration);
             settings = kestrava::load_ui_settings();
             kestrava::apply_app_style(app.get(), settings);
         }) != 0) {

@@ -1,9 +1,11 @@
 #pragma once
-// An in-memory quote service for the journal benches: daily closes of 100.0 on every weekday for
-// any symbol, so that a settlement pass prices its legs without the network. Everything else
-// answers a failure.
+// An in-memory quote service for the benches: daily closes of 100.0 on every weekday for any
+// symbol, so that a settlement pass prices its legs without the network. Everything else answers
+// a failure. The delayed one answers after a while, as over the network, for the windows whose
+// market panels and live refreshes fetch while they open.
 #include "quote/quote_client.h"
 
+#include <QThread>
 #include <QTimeZone>
 
 namespace kestrava::bench {
@@ -52,6 +54,30 @@ private:
     {
         return quote::Result<T>::failure("No data found for " + symbol + ".");
     }
+};
+
+// The bench quote service answering after `delay_ms`, as over the network.
+class DelayedQuoteClient : public BenchQuoteClient {
+public:
+    explicit DelayedQuoteClient(int delay_ms) : delay_ms_(delay_ms) {}
+    quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override
+    {
+        QThread::msleep(static_cast<unsigned long>(delay_ms_));
+        return BenchQuoteClient::history(symbol, request);
+    }
+    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override
+    {
+        QThread::msleep(static_cast<unsigned long>(delay_ms_));
+        return BenchQuoteClient::fast_quote(symbol);
+    }
+    quote::Result<Json> company_info(const std::string& symbol) override
+    {
+        QThread::msleep(static_cast<unsigned long>(delay_ms_));
+        return BenchQuoteClient::company_info(symbol);
+    }
+
+private:
+    int delay_ms_;
 };
 
 }  // namespace kestrava::bench

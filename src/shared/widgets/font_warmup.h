@@ -1,0 +1,20 @@
+#pragma once
+// The font system started on threads of their own while the program starts. The first text the
+// first window measures otherwise waits on the GUI thread while the system's font configuration
+// is read and every installed font is listed, about a tenth of the start on a fast machine.
+// Both steps fill process-wide caches that are safe to fill from any thread: the font
+// configuration's own, and the application's font database, which Qt guards with a lock.
+#include <future>
+
+namespace shared {
+
+// Reads the system's font configuration (no application object needed). The last copy of the
+// returned future waits for the read as it ends.
+[[nodiscard]] std::shared_future<void> start_font_configuration();
+
+// Lists the installed fonts into the application's font database once `configuration` (when
+// valid) is read, so the two never read it twice side by side. Call once the QGuiApplication
+// exists; the returned future must end (its destructor waits) before the application does.
+[[nodiscard]] std::future<void> start_font_database(std::shared_future<void> configuration);
+
+}  // namespace shared
