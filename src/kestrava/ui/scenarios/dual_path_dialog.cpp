@@ -250,9 +250,7 @@ QWidget* DualPathDialog::build_sibling_card(QWidget* parent)
     const QString name = QString::fromUtf8(VANTRELISK_NAME);
     auto* eyebrow = plain_label(QStringLiteral("ALSO IN ") + name.toUpper(), card);
     eyebrow->setObjectName(QStringLiteral("eyebrowLabel"));
-    auto* body = plain_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), card);
-    body->setWordWrap(true);
-    body->setObjectName(QStringLiteral("subtitleLabel"));
+    auto* body = wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", card);
     column->addWidget(eyebrow);
     column->addWidget(body);
     row->addLayout(column, 1);

@@ -1,5 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 
+#include "kestrava/ui/kit/steady_label.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
@@ -441,6 +442,25 @@ TEST_F(DualPathDialogTest, WidgetsAreStyledOnceWhileTheWindowIsMade)
                                           << w->parentWidget()->metaObject()->className();
     }
     EXPECT_GT(looked_at, 40);
+}
+
+// The layouts ask a wrapped label its height at many widths while the window first sizes itself:
+// each wrapped label of the window's own, on either page and the sibling card, keeps its answers
+// (the refresh banner is a part of its own).
+TEST_F(DualPathDialogTest, WrappedLabelsKeepTheirHeights)
+{
+    DualPathDialogServices services = gated_services(gate);
+    services.show_sibling_card = true;
+    DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_NE(builder_page(dialog), nullptr);
+    int wrapped = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->wordWrap() && !refresh_banner(dialog)->isAncestorOf(label)) {
+            ++wrapped;
+            EXPECT_NE(dynamic_cast<SteadyLabel*>(label), nullptr) << label->text().left(40).toStdString();
+        }
+    }
+    EXPECT_GT(wrapped, 8);
 }
 
 // The style's Close icon is drawn dark and vanishes on the dark themes: the button carries none.
