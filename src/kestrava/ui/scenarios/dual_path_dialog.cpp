@@ -166,7 +166,10 @@ void DualPathDialog::build_ui()
     outer->setContentsMargins(0, 0, 0, 10);
     outer->setSpacing(8);
 
-    auto* content = new QWidget(this);
+    // Every widget is made under the parent it keeps: moving a made tree to another parent
+    // restyles each widget in it again, and the style sheet makes that costly.
+    auto* content = new QWidget();
+    outer->addWidget(shared::make_fit_scroll_area(content, this, "dualPathScroll"), 1);
     auto* root = new QVBoxLayout(content);
     root->setContentsMargins(10, 10, 10, 0);
     root->setSpacing(8);
@@ -187,7 +190,7 @@ void DualPathDialog::build_ui()
     subtitle->setObjectName(QStringLiteral("subtitleLabel"));
     root->addWidget(subtitle);
     if (services_.show_sibling_card) {
-        root->addWidget(build_sibling_card());
+        root->addWidget(build_sibling_card(content));
     }
 
     auto* scope_row = new QHBoxLayout();
@@ -209,9 +212,9 @@ void DualPathDialog::build_ui()
 
     stack_ = new QStackedWidget(content);
     stack_->setObjectName(QStringLiteral("dualPathStack"));
-    tracker_ = new DualPathTrackerPage(ui_, this);
+    tracker_ = new DualPathTrackerPage(ui_, stack_);
     tracker_->setObjectName(QStringLiteral("trackerPage"));
-    builder_ = new DualPathBuilderPage(this);
+    builder_ = new DualPathBuilderPage(stack_);
     builder_->setObjectName(QStringLiteral("builderPage"));
     stack_->addWidget(tracker_);
     stack_->addWidget(builder_);
@@ -227,8 +230,6 @@ void DualPathDialog::build_ui()
     connect(builder_, &DualPathBuilderPage::cancel_build_requested, this, &DualPathDialog::cancel_quick_add);
     connect(builder_, &DualPathBuilderPage::basket_build_requested, this, &DualPathDialog::build_market_basket);
 
-    outer->addWidget(shared::make_fit_scroll_area(content, this, "dualPathScroll"), 1);
-
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setContentsMargins(10, 0, 10, 0);
     // The style's icon is drawn dark and vanishes on the dark themes.
@@ -237,9 +238,9 @@ void DualPathDialog::build_ui()
     outer->addWidget(buttons);
 }
 
-QWidget* DualPathDialog::build_sibling_card()
+QWidget* DualPathDialog::build_sibling_card(QWidget* parent)
 {
-    auto* card = new QGroupBox(this);
+    auto* card = new QGroupBox(parent);
     card->setObjectName(QStringLiteral("detailCard"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
@@ -249,9 +250,7 @@ QWidget* DualPathDialog::build_sibling_card()
     const QString name = QString::fromUtf8(VANTRELISK_NAME);
     auto* eyebrow = plain_label(QStringLiteral("ALSO IN ") + name.toUpper(), card);
     eyebrow->setObjectName(QStringLiteral("eyebrowLabel"));
-    auto* body = plain_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), card);
-    body->setWordWrap(true);
-    body->setObjectName(QStringLiteral("subtitleLabel"));
+    auto* body = wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", card);
     column->addWidget(eyebrow);
     column->addWidget(body);
     row->addLayout(column, 1);

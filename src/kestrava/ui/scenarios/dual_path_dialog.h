@@ -82,7 +82,7 @@ protected:
 
 private:
     void build_ui();
-    QWidget* build_sibling_card();
+    QWidget* build_sibling_card(QWidget* parent);
     void apply_window_size(double scale);
     void set_status(const QString& text);
     // Reads the store again after a write.

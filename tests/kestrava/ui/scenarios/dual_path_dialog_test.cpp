@@ -1,12 +1,18 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 
+#include "kestrava/ui/kit/steady_label.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -388,6 +394,73 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
     test_support::pump_for(200);
     EXPECT_EQ(file_bytes(store->path()), before);
     EXPECT_FALSE(prompts_seen.join("\n").contains("Market Basket Trades"));
+}
+
+// Counts the style changes each widget receives.
+class StyleChangeCount : public QObject {
+public:
+    QHash<QObject*, int> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType()) {
+            ++seen[watched];
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Under the application's style sheet a widget moved to another parent is styled all over again,
+// with everything below it: the window's own widgets, on either page, are made under the parents
+// they keep and so styled once (a widget given a style sheet of its own, or one Qt moves inside a
+// control, is styled again by that and not looked at).
+TEST_F(DualPathDialogTest, WidgetsAreStyledOnceWhileTheWindowIsMade)
+{
+    DualPathScenarioRecord mine = scenario("AAPL");
+    store->upsert_scenario(mine);
+    kestrava::apply_app_style(qApp, UiSettings{});
+    StyleChangeCount count;
+    qApp->installEventFilter(&count);
+    DualPathDialogServices services = gated_services(gate);
+    services.show_sibling_card = true;
+    DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    qApp->removeEventFilter(&count);
+    ASSERT_NE(builder_page(dialog), nullptr);
+    int looked_at = 0;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        const bool ours = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                          qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+                          qobject_cast<QGroupBox*>(w) || qobject_cast<QTableView*>(w) ||
+                          qobject_cast<QTextBrowser*>(w) || qobject_cast<QStackedWidget*>(w);
+        if (!ours || !w->styleSheet().isEmpty()) {
+            continue;
+        }
+        ++looked_at;
+        EXPECT_EQ(count.seen.value(w), 1) << w->metaObject()->className() << " "
+                                          << w->objectName().toStdString() << " under "
+                                          << w->parentWidget()->metaObject()->className();
+    }
+    EXPECT_GT(looked_at, 40);
+}
+
+// The layouts ask a wrapped label its height at many widths while the window first sizes itself:
+// each wrapped label of the window's own, on either page and the sibling card, keeps its answers
+// (the refresh banner is a part of its own).
+TEST_F(DualPathDialogTest, WrappedLabelsKeepTheirHeights)
+{
+    DualPathDialogServices services = gated_services(gate);
+    services.show_sibling_card = true;
+    DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_NE(builder_page(dialog), nullptr);
+    int wrapped = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->wordWrap() && !refresh_banner(dialog)->isAncestorOf(label)) {
+            ++wrapped;
+            EXPECT_NE(dynamic_cast<SteadyLabel*>(label), nullptr) << label->text().left(40).toStdString();
+        }
+    }
+    EXPECT_GT(wrapped, 8);
 }
 
 // The style's Close icon is drawn dark and vanishes on the dark themes: the button carries none.
