@@ -178,11 +178,26 @@ struct ListPart {
     bool in_layout = false;
 };
 
+// About how many scenarios text[begin, stop) holds (every one but the list's last is followed
+// by the boundary text), never fewer.
+size_t scenarios_between(std::string_view text, size_t begin, size_t stop)
+{
+    const std::string_view part = text.substr(begin, stop == std::string_view::npos ? stop : stop - begin);
+    size_t count = 1;
+    for (size_t at = part.find(SCENARIO_THEN_NEXT); at != std::string_view::npos;
+         at = part.find(SCENARIO_THEN_NEXT, at + SCENARIO_THEN_NEXT.size())) {
+        ++count;
+    }
+    return count;
+}
+
 // Reads elements from `begin` (the line break before an element) up to `stop`, a position past
 // the comma after an element, or to the list's end when `stop` is npos.
 ListPart read_list_part(std::string_view text, const std::shared_ptr<const void>& owner, size_t begin, size_t stop)
 {
     ListPart part;
+    // A record is large and every move of one fills fresh memory: room for all at once.
+    part.content.scenarios.reserve(scenarios_between(text, begin, stop));
     ScenarioScanner scan(text, owner, begin);
     while (true) {
         if (!scan.line(SCENARIO_DEPTH)) {
@@ -258,16 +273,28 @@ bool scenario_list(ScenarioScanner& scan, const std::shared_ptr<const void>& own
         const size_t stop = i + 1 < starts.size() ? starts[i + 1] : std::string_view::npos;
         parts[i] = read_list_part(text, owner, starts[i], stop);
     });
-    size_t index = 0;
-    for (ListPart& part : parts) {
+    size_t scenarios = 0;
+    for (const ListPart& part : parts) {
         if (!part.in_layout) {
             return false;
         }
+        scenarios += part.content.scenarios.size();
+    }
+    size_t index = 0;
+    for (ListPart& part : parts) {
         for (const auto& [at, error] : part.skipped) {
             log_skipped(path, index + at, error.c_str());
         }
         index += part.elements;
-        std::move(part.content.scenarios.begin(), part.content.scenarios.end(), std::back_inserter(content.scenarios));
+        // A record is large: a list read in one part is taken whole, and the parts of a longer
+        // one move into a list that has room for all.
+        if (content.scenarios.empty()) {
+            content.scenarios = std::move(part.content.scenarios);
+            content.scenarios.reserve(scenarios);
+        } else {
+            std::move(part.content.scenarios.begin(), part.content.scenarios.end(),
+                      std::back_inserter(content.scenarios));
+        }
         std::move(part.content.kept.begin(), part.content.kept.end(), std::back_inserter(content.kept));
     }
     scan.set_pos(parts.back().end);
@@ -286,8 +313,14 @@ void add_dual_path_file_element(Json&& element, size_t index, const QString& pat
 std::optional<DualPathFileContent> read_dual_path_file_layout(std::shared_ptr<const QByteArray> file,
                                                               const QString& path)
 {
-    const std::string_view s(file->constData(), static_cast<size_t>(file->size()));
-    ScenarioScanner scan(s, file);
+    const std::string_view text(file->constData(), static_cast<size_t>(file->size()));
+    return read_dual_path_file_layout(std::move(file), text, path);
+}
+
+std::optional<DualPathFileContent> read_dual_path_file_layout(std::shared_ptr<const void> owner, std::string_view text,
+                                                              const QString& path)
+{
+    ScenarioScanner scan(text, owner);
     DualPathFileContent content;
     if (!scan.literal("{")) {
         return std::nullopt;
@@ -307,7 +340,7 @@ std::optional<DualPathFileContent> read_dual_path_file_layout(std::shared_ptr<co
             return std::nullopt;  // repeated, or no list: the whole read tells what it holds
         } else {
             listed = true;
-            if (!scan.literal("]") && !scenario_list(scan, file, path, content)) {
+            if (!scan.literal("]") && !scenario_list(scan, owner, path, content)) {
                 return std::nullopt;
             }
         }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kestrava {
@@ -21,9 +22,12 @@ struct DualPathFileContent {
     std::vector<Json> kept;                         // elements that are no readable scenario, unchanged
 };
 
-// The content of `file` (the whole file's bytes, kept alive by the records' snapshots), or none
-// when the file is not in the store's layout. A scenario that cannot be read is logged (`path`
-// names the file) and kept.
+// The content of `text` (the whole file's bytes, kept alive by `owner` for as long as the records'
+// snapshots hold parts of it), or none when the file is not in the store's layout. A scenario
+// that cannot be read is logged (`path` names the file) and kept.
+std::optional<DualPathFileContent> read_dual_path_file_layout(std::shared_ptr<const void> owner, std::string_view text,
+                                                              const QString& path);
+// The same for the bytes of `file`, which it keeps alive.
 std::optional<DualPathFileContent> read_dual_path_file_layout(std::shared_ptr<const QByteArray> file,
                                                               const QString& path);
 

@@ -343,7 +343,11 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(Json&& payload)
             took[i] = true;
         }
     }
-    DualPathScenarioRecord s;
+    // Filled by the read below: no fresh identifier or clock reading for it.
+    DualPathScenarioRecord s = [] {
+        const BlankRecordStamps blank;
+        return DualPathScenarioRecord();
+    }();
     try {
         s = from_dict(std::as_const(payload));
     } catch (...) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace kestrava {
@@ -119,5 +120,9 @@ struct DualPathScenarioRecord {
     DualPathScenarioRecord clone() const { return from_dict(to_dict()); }
     bool operator==(const DualPathScenarioRecord&) const = default;
 };
+// Lists of records are long and a record is large: a list that grows, sorts or hands its records
+// on must move them, which it does only when a move cannot throw.
+static_assert(std::is_nothrow_move_constructible_v<DualPathScenarioRecord> &&
+              std::is_nothrow_move_assignable_v<DualPathScenarioRecord>);
 
 }  // namespace kestrava

@@ -1,5 +1,7 @@
 #include "kestrava/scenarios/dual_path_scenario_set.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace kestrava {
@@ -12,14 +14,45 @@ QString dual_path_scope_of(const DualPathScenarioRecord& scenario)
 
 DualPathScenarioSet::DualPathScenarioSet(std::vector<DualPathScenarioRecord> newest_first)
 {
+    if (newest_first.empty()) {
+        return;
+    }
+    std::vector<QString> scopes;
+    scopes.reserve(newest_first.size());
+    std::map<QString, size_t> sizes;
+    for (const DualPathScenarioRecord& s : newest_first) {
+        scopes.push_back(dual_path_scope_of(s));
+        ++sizes[scopes.back()];
+    }
+    // A record is large and moving one into memory nobody has used yet costs a page fault every
+    // few records. The largest scope keeps the given list's memory, its records closed up in
+    // place; the others move once, into lists that have their room from the start.
+    const QString largest =
+        std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    for (const auto& [scope, size] : sizes) {
+        by_scope_[scope].reserve(scope == largest ? 0 : size);
+    }
+    std::vector<DualPathScenarioRecord>& kept = by_scope_[largest];
     std::vector<std::pair<std::vector<DualPathScenarioRecord>*, size_t>> places;
     places.reserve(newest_first.size());
-    for (DualPathScenarioRecord& s : newest_first) {
-        std::vector<DualPathScenarioRecord>& list = by_scope_[dual_path_scope_of(s)];
-        places.emplace_back(&list, list.size());
-        list.push_back(std::move(s));
+    size_t closed_up = 0;
+    for (size_t i = 0; i < newest_first.size(); ++i) {
+        if (scopes[i] == largest) {
+            places.emplace_back(&kept, closed_up);
+            if (closed_up != i) {
+                newest_first[closed_up] = std::move(newest_first[i]);
+            }
+            ++closed_up;
+        } else {
+            std::vector<DualPathScenarioRecord>& list = by_scope_[scopes[i]];
+            places.emplace_back(&list, list.size());
+            list.push_back(std::move(newest_first[i]));
+        }
     }
-    // Pointers are taken once every list is complete: a growing list moves its elements.
+    newest_first.erase(newest_first.begin() + static_cast<std::ptrdiff_t>(closed_up), newest_first.end());
+    kept = std::move(newest_first);
+    // Pointers are taken once every list is complete.
     newest_first_.reserve(places.size());
     for (const auto& [list, index] : places) {
         newest_first_.push_back(&(*list)[index]);

@@ -4,10 +4,10 @@
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_paths.h"
+#include "kestrava/journal/journal_file_bytes.h"
 #include "kestrava/scenarios/dual_path_file_reader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -44,11 +44,11 @@ ScenarioFileRead unreadable(const QString& error, bool log = true)
 }
 
 // The document of a file in no layout of ours, parsed whole.
-ScenarioFileRead read_parsed_document(const QByteArray& bytes, const QString& path)
+ScenarioFileRead read_parsed_document(std::string_view text, const QString& path)
 {
     Json doc;
     try {
-        doc = base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        doc = base::parse_json_text(text);
     } catch (const std::exception& e) {
         return unreadable(QStringLiteral("Invalid JSON in %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
@@ -84,16 +84,14 @@ ScenarioFileRead read_scenario_file(const QString& path)
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    }
-    auto bytes = std::make_shared<const QByteArray>(file.readAll());
-    if (file.error() != QFileDevice::NoError) {
-        return unreadable(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    // The journal's reader: a large file costs far fewer page faults in its memory.
+    QString error;
+    const std::shared_ptr<const JournalFileBytes> bytes = JournalFileBytes::read(path, &error);
+    if (!bytes) {
+        return unreadable(error);
     }
     try {
-        if (std::optional<DualPathFileContent> scanned = read_dual_path_file_layout(bytes, path)) {
+        if (std::optional<DualPathFileContent> scanned = read_dual_path_file_layout(bytes, bytes->text(), path)) {
             ScenarioFileRead r;
             r.state = FileState::Readable;
             r.content = std::move(*scanned);
@@ -105,7 +103,7 @@ ScenarioFileRead read_scenario_file(const QString& path)
         store_logger()->error("What IF? scenarios file scan failed, reading it whole: path={} error={}",
                               path.toStdString(), e.what());
     }
-    return read_parsed_document(*bytes, path);
+    return read_parsed_document(bytes->text(), path);
 }
 
 QString unreadable_message(const QString& path, const QString& error)
@@ -165,10 +163,14 @@ const QString& sort_key(const DualPathScenarioRecord& s)
 
 void sort_scenarios_newest_first(std::vector<DualPathScenarioRecord>& scenarios)
 {
-    std::stable_sort(scenarios.begin(), scenarios.end(),
-                     [](const DualPathScenarioRecord& a, const DualPathScenarioRecord& b) {
-                         return QString::compare(sort_key(a), sort_key(b), Qt::CaseSensitive) > 0;
-                     });
+    const auto newer = [](const DualPathScenarioRecord& a, const DualPathScenarioRecord& b) {
+        return QString::compare(sort_key(a), sort_key(b), Qt::CaseSensitive) > 0;
+    };
+    // The store writes its file in this order, so a read usually is sorted already; a stable sort
+    // would still move every record through a buffer of fresh memory.
+    if (!std::is_sorted(scenarios.begin(), scenarios.end(), newer)) {
+        std::stable_sort(scenarios.begin(), scenarios.end(), newer);
+    }
 }
 
 DualPathStore::DualPathStore(const QString& path)

@@ -244,3 +244,44 @@ TEST_F(DualPathFileReaderTest, LongFileReadInPartsReadsAsTheWholeParse)
                                             path)
                      .has_value());
 }
+
+// A file large enough to be read in parts into memory of its own, its scenarios out of order:
+// the store gives the whole parse's records newest first, their snapshots still the file's text,
+// and that text outlives the store and a later read of another file at the same path.
+TEST_F(DualPathFileReaderTest, LargeFileReadByTheStoreGivesTheWholeParseNewestFirst)
+{
+    Json doc = Json::object();
+    doc["version"] = 1;
+    Json list = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string updated = "2025-01-" + std::to_string(10 + (i * 7) % 19) + "T00:00:00Z";
+        DualPathScenarioRecord s = rich_scenario(std::to_string(i).c_str(), updated.c_str());
+        s.thesis_text = QString(3000, QLatin1Char('a' + i % 26));
+        list.push_back(s.to_dict());
+        if (i % 211 == 7) {
+            list.push_back(Json{{"scenario_id", "bad" + std::to_string(i)}, {"stock_lane", true}});
+        }
+    }
+    doc["scenarios"] = list;
+    const QByteArray bytes = QByteArray::fromStdString(base::dump_json_file_text(doc));
+    ASSERT_GT(bytes.size(), 5 << 20);
+    write_bytes(path, bytes);
+
+    DualPathFileContent whole = parsed_whole(bytes);
+    sort_scenarios_newest_first(whole.scenarios);
+    std::vector<DualPathScenarioRecord> loaded;
+    {
+        DualPathStore store(path);
+        loaded = store.load_scenarios();
+    }
+    ASSERT_EQ(loaded.size(), whole.scenarios.size());
+    ASSERT_EQ(loaded.size(), 1000u);
+    EXPECT_NE(loaded.front().scenario_id, "0");
+    EXPECT_FALSE(loaded.back().entry_snapshot.is_parsed());
+
+    write_bytes(path, stored_file());
+    EXPECT_EQ(DualPathStore(path).load_scenarios().size(), 2u);
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        ASSERT_EQ(file_text(loaded[i]), file_text(whole.scenarios[i])) << i;
+    }
+}

@@ -25,6 +25,35 @@ DualPathScenarioRecord read(const char* text)
 
 }  // namespace
 
+// A payload handed over whole gets the same fresh identifier and stamps where it has none, and
+// keeps its own where it has them.
+TEST(DualPathModels, MovedPayloadStampsAsACopiedOne)
+{
+    const struct {
+        const char* payload;
+        const char* id;  // null: a fresh one
+    } cases[] = {
+        {"{}", nullptr},
+        {R"({"entry_snapshot": {"spot_price": 1.5}, "snapshot_history": [{"a": 1}, 2]})", nullptr},
+        {R"({"scenario_id": "own", "created_at": "2024-01-01T00:00:00Z", "updated_at": "2024-01-02T00:00:00Z"})",
+         "own"},
+    };
+    for (const auto& c : cases) {
+        const DualPathScenarioRecord s = read(c.payload);
+        if (c.id) {
+            EXPECT_EQ(s.scenario_id, c.id);
+            EXPECT_EQ(s.created_at, "2024-01-01T00:00:00Z");
+            EXPECT_EQ(s.updated_at, "2024-01-02T00:00:00Z");
+            const Json payload = parse(c.payload);
+            EXPECT_EQ(s, DualPathScenarioRecord::from_dict(payload));
+        } else {
+            EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(s.scenario_id).hasMatch()) << c.payload;
+            EXPECT_EQ(s.created_at.size(), 20) << c.payload;
+            EXPECT_EQ(s.updated_at.size(), 20) << c.payload;
+        }
+    }
+}
+
 TEST(DualPathModels, EmptyPayloadGivesACompleteDefaultScenario)
 {
     for (const Json& payload : {Json(), Json::object()}) {

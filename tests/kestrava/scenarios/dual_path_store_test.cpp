@@ -3,10 +3,15 @@
 #include "base/json_io.h"
 #include "support/temp_tree.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace kestrava;
 
@@ -112,6 +117,49 @@ TEST(DualPathStoreSort, EmptyUpdatedAtSortsByCreatedAtAndEqualKeysKeepTheirOrder
     }
     sort_scenarios_newest_first(list);
     EXPECT_EQ(ids(list), QStringList({"r", "p", "q", "s"}));
+}
+
+// A list already newest first is left as it is, equal keys included; any other is sorted.
+TEST(DualPathStoreSort, SortedListsStayAndOthersAreSorted)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> updated;  // ids are the positions before the sort
+        QStringList expected;
+    } cases[] = {
+        {"newest first", {"2024-03", "2024-02", "2024-01"}, {"0", "1", "2"}},
+        {"equal keys", {"2024-02", "2024-02", "2024-01", "2024-01"}, {"0", "1", "2", "3"}},
+        {"last out of place", {"2024-03", "2024-02", "2024-04"}, {"2", "0", "1"}},
+        {"oldest first with equal keys", {"2024-01", "2024-02", "2024-02", "2024-03"}, {"3", "1", "2", "0"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<DualPathScenarioRecord> list;
+        for (size_t i = 0; i < c.updated.size(); ++i) {
+            list.push_back(scenario(std::to_string(i).c_str(), c.updated[i]));
+        }
+        sort_scenarios_newest_first(list);
+        EXPECT_EQ(ids(list), c.expected) << c.name;
+    }
+}
+
+// A path that exists but cannot be read as a file reads as no scenarios and refuses every
+// write, with the system's reason.
+TEST_F(DualPathStoreTest, PathThatIsNoFileIsNeverWritten)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    DualPathStore store(path);
+    EXPECT_TRUE(store.load_scenarios().empty());
+    DualPathScenarioRecord s = scenario("new", "");
+    try {
+        store.upsert_scenario(s);
+        ADD_FAILURE() << "upsert wrote over a folder";
+    } catch (const DualPathStoreError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("cannot be read (Cannot read " + path.toStdString() + ": "), std::string::npos)
+            << message;
+    }
+    EXPECT_FALSE(store.delete_scenario("x"));
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 TEST_F(DualPathStoreTest, DuplicateIdsAndDeletes)
