@@ -6,7 +6,7 @@
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_paths.h"
 #include "kestrava/journal/journal_cache.h"
-#include "kestrava/journal/journal_file_bytes.h"
+#include "base/file_bytes.h"
 #include "kestrava/journal/journal_file_reader.h"
 #include "trade/expiry_settlement.h"
 
@@ -164,7 +164,7 @@ JournalRead read_journal(const QString& path)
     }
     // Kept for as long as a trade read from it holds parts of it as text.
     QString error;
-    const std::shared_ptr<const JournalFileBytes> bytes = JournalFileBytes::read(path, &error);
+    const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &error);
     if (!bytes) {
         return unreadable(error);
     }

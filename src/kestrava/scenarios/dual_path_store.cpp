@@ -4,7 +4,7 @@
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_paths.h"
-#include "kestrava/journal/journal_file_bytes.h"
+#include "base/file_bytes.h"
 #include "kestrava/scenarios/dual_path_file_reader.h"
 
 #include <QDir>
@@ -86,7 +86,7 @@ ScenarioFileRead read_scenario_file(const QString& path)
     }
     // The journal's reader: a large file costs far fewer page faults in its memory.
     QString error;
-    const std::shared_ptr<const JournalFileBytes> bytes = JournalFileBytes::read(path, &error);
+    const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &error);
     if (!bytes) {
         return unreadable(error);
     }

@@ -1,4 +1,4 @@
-#include "kestrava/journal/journal_file_bytes.h"
+#include "base/file_bytes.h"
 
 #include "base/parallel_slices.h"
 
@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace kestrava {
+namespace base {
 namespace {
 
 constexpr size_t LARGE_PAGE = size_t{2} * 1024 * 1024;
@@ -86,12 +86,12 @@ bool read_in_parts(int fd, char* out, size_t size)
 
 }  // namespace
 
-JournalFileBytes::~JournalFileBytes()
+FileBytes::~FileBytes()
 {
     release();
 }
 
-void JournalFileBytes::release()
+void FileBytes::release()
 {
 #if defined(Q_OS_UNIX)
     if (mapped_ != 0) {
@@ -105,7 +105,7 @@ void JournalFileBytes::release()
     data_ = nullptr;
 }
 
-bool JournalFileBytes::reserve(size_t capacity, size_t keep)
+bool FileBytes::reserve(size_t capacity, size_t keep)
 {
     char* room = nullptr;
     size_t mapped = 0;
@@ -133,7 +133,7 @@ bool JournalFileBytes::reserve(size_t capacity, size_t keep)
     return true;
 }
 
-std::shared_ptr<const JournalFileBytes> JournalFileBytes::read(const QString& path, QString* error)
+std::shared_ptr<const FileBytes> FileBytes::read(const QString& path, QString* error)
 {
     const auto fail = [&](const QString& why) {
         if (error) {
@@ -145,7 +145,7 @@ std::shared_ptr<const JournalFileBytes> JournalFileBytes::read(const QString& pa
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return fail(file.errorString());
     }
-    auto bytes = std::make_shared<JournalFileBytes>();
+    auto bytes = std::make_shared<FileBytes>();
     // One byte more than the file holds now shows the end without a second pass; a file that
     // grew while it was read gets more room.
     const qint64 expected = file.size();
@@ -179,4 +179,4 @@ std::shared_ptr<const JournalFileBytes> JournalFileBytes::read(const QString& pa
     return bytes;
 }
 
-}  // namespace kestrava
+}  // namespace base
