@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/values.h"
 #include "quote/chain_answer.h"
@@ -289,39 +292,41 @@ std::string utc_date_text(std::int64_t epoch_seconds)
 
 void set_row_cell(OptionRow& row, std::string_view key, const Json& value)
 {
-    // A chain cell may come as text ("97.5"): it is read as a number like any loose value.
-    auto num = [&value]() -> std::optional<double> {
-        return value.is_object() ? number(value) : base::safe_float(value);
+    using Number = std::optional<double> OptionRow::*;
+    using Text = std::string OptionRow::*;
+    static constexpr std::pair<std::string_view, Number> NUMBERS[] = {
+        {"strike", &OptionRow::strike},
+        {"lastPrice", &OptionRow::last_price},
+        {"bid", &OptionRow::bid},
+        {"ask", &OptionRow::ask},
+        {"change", &OptionRow::change},
+        {"percentChange", &OptionRow::percent_change},
+        {"volume", &OptionRow::volume},
+        {"openInterest", &OptionRow::open_interest},
+        {"impliedVolatility", &OptionRow::implied_volatility},
     };
-    auto str = [&value]() { return value.is_string() ? value.get<std::string>() : std::string(); };
-    if (key == "contractSymbol") {
-        row.contract_symbol = str();
-    } else if (key == "strike") {
-        row.strike = num();
-    } else if (key == "lastPrice") {
-        row.last_price = num();
-    } else if (key == "bid") {
-        row.bid = num();
-    } else if (key == "ask") {
-        row.ask = num();
-    } else if (key == "change") {
-        row.change = num();
-    } else if (key == "percentChange") {
-        row.percent_change = num();
-    } else if (key == "volume") {
-        row.volume = num();
-    } else if (key == "openInterest") {
-        row.open_interest = num();
-    } else if (key == "impliedVolatility") {
-        row.implied_volatility = num();
-    } else if (key == "inTheMoney") {
+    static constexpr std::pair<std::string_view, Text> TEXTS[] = {
+        {"contractSymbol", &OptionRow::contract_symbol},
+        {"contractSize", &OptionRow::contract_size},
+        {"currency", &OptionRow::currency},
+    };
+    for (const auto& [name, field] : NUMBERS) {
+        if (key == name) {
+            // A chain cell may come as text ("97.5"): it is read as a number like any loose value.
+            row.*field = value.is_object() ? number(value) : base::safe_float(value);
+            return;
+        }
+    }
+    for (const auto& [name, field] : TEXTS) {
+        if (key == name) {
+            row.*field = value.is_string() ? value.get<std::string>() : std::string();
+            return;
+        }
+    }
+    if (key == "inTheMoney") {
         row.in_the_money = value.is_boolean() ? std::optional<bool>(value.get<bool>()) : std::nullopt;
     } else if (key == "lastTradeDate") {
         row.last_trade_date = utc_time(&value);
-    } else if (key == "contractSize") {
-        row.contract_size = str();
-    } else if (key == "currency") {
-        row.currency = str();
     }
 }
 
