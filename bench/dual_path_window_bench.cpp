@@ -19,21 +19,17 @@
 #include "kestrava/scenarios/dual_path_store.h"
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
-#include "quote/quote_client.h"
+#include "kestrava/ui/shell/home_screen.h"
 #include "support/bench_program.h"
-#include "support/bench_quotes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -242,30 +238,16 @@ protected:
 int click_once(int& argc, char** argv, const QString& path, const QString& picture)
 {
     tune_allocator();  // as the program does at start
-    QTemporaryDir data;
-    if (!QFile::copy(path, QDir(data.path()).filePath(QStringLiteral("dual_path_trax.json")))) {
-        std::fprintf(stderr, "cannot copy the scenarios file\n");
-        return 1;
-    }
-    qputenv("KESTRAVA_DATA_DIR", data.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    const auto program = bench::start_bench_program(argc, argv);
-    quote::set_default_client(std::make_shared<bench::DelayedQuoteClient>(300));
-
-    MainWindow window(program->settings);
-    const bool ready = bench::show_until_metrics_ready(window, 60000);
-    const QList<QPushButton*> buttons = window.home_screen()->action_buttons(HomeAction::DualPath);
-    if (!ready || buttons.isEmpty()) {
-        std::fprintf(stderr, "the home screen did not fill its metrics\n");
+    const auto round = bench::open_home_screen(argc, argv, path, QStringLiteral("dual_path_trax.json"),
+                                               HomeAction::DualPath, 60000);
+    if (!round) {
         return 1;
     }
     DialogPaintWatch watch;
     QElapsedTimer timer;
     watch.timer = &timer;
-    program->app->installEventFilter(&watch);
-    timer.start();
-    buttons.first()->click();  // runs the window until the watch closes it
-    program->app->removeEventFilter(&watch);
+    bench::click_watched(*round, &watch, timer);
     if (watch.painted == nullptr) {
         std::fprintf(stderr, "the What IF? window did not paint\n");
         return 1;
@@ -276,7 +258,7 @@ int click_once(int& argc, char** argv, const QString& path, const QString& pictu
     }
     std::fflush(stdout);
     // The quick exit below runs no destructor: the data folder goes first.
-    data.remove();
+    round->data.remove();
     std::_Exit(0);
 }
 

@@ -25,7 +25,6 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 #include "kestrava/ui/shell/home_screen.h"
-#include "kestrava/ui/shell/main_window.h"
 #include "quote/quote_client.h"
 #include "support/bench_program.h"
 #include "support/bench_quotes.h"
@@ -33,14 +32,11 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -188,29 +184,15 @@ public:
 // own (a read may settle trades and write the file); then the click on the journal button.
 int click_once(int& argc, char** argv, const QString& path)
 {
-    QTemporaryDir data;
-    if (!QFile::copy(path, QDir(data.path()).filePath(QStringLiteral("trade_journal.json")))) {
-        std::fprintf(stderr, "cannot copy the journal\n");
-        return 1;
-    }
-    qputenv("KESTRAVA_DATA_DIR", data.path().toUtf8());
-    const auto program = bench::start_bench_program(argc, argv);
-    quote::set_default_client(std::make_shared<bench::DelayedQuoteClient>(300));
-
-    MainWindow window(program->settings);
-    const bool ready = bench::show_until_metrics_ready(window, 600000);
-    const QList<QPushButton*> buttons = window.home_screen()->action_buttons(HomeAction::Journal);
-    if (!ready || buttons.isEmpty()) {
-        std::fprintf(stderr, "the home screen did not fill its metrics\n");
+    const auto round = bench::open_home_screen(argc, argv, path, QStringLiteral("trade_journal.json"),
+                                               HomeAction::Journal, 600000);
+    if (!round) {
         return 1;
     }
     RowsPaintWatch watch;
     QElapsedTimer timer;
     watch.timer = &timer;
-    program->app->installEventFilter(&watch);
-    timer.start();
-    buttons.first()->click();  // runs the journal window until the watch closes it
-    program->app->removeEventFilter(&watch);
+    bench::click_watched(*round, &watch, timer);
     if (!watch.painted) {
         std::fprintf(stderr, "the journal window painted no rows\n");
         return 1;
@@ -218,7 +200,7 @@ int click_once(int& argc, char** argv, const QString& path)
     std::printf("%.3f %d\n", watch.ms, watch.rows);
     std::fflush(stdout);
     // The quick exit below runs no destructor: the data folder (a journal copy) goes first.
-    data.remove();
+    round->data.remove();
     std::_Exit(0);
 }
 

@@ -9,13 +9,24 @@
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
 
+#include "bench_quotes.h"
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <future>
 #include <memory>
+#include <utility>
 
 namespace kestrava::bench {
 
@@ -57,6 +68,52 @@ inline bool show_until_metrics_ready(MainWindow& window, qint64 limit_ms)
         QCoreApplication::processEvents();
     }
     return window.home_screen()->metrics_ready();
+}
+
+// One round of a user's path as far as one of the home screen's buttons: the program started over
+// a data folder of the round's own holding a copy of a file (a read may write it), with the
+// benches' quote service answering after 300 ms as over the network, and its main window shown
+// until the home screen has filled its metric cards. Members end in reverse order: the window
+// before the program, the data folder last.
+struct HomeScreenRound {
+    QTemporaryDir data;
+    std::unique_ptr<BenchProgram> program;
+    std::unique_ptr<MainWindow> window;
+    QPushButton* button = nullptr;
+};
+
+// `file` copied as `name`; the button of `action`. Null, with the reason on standard error, when
+// the file cannot be copied or the metrics are not filled in `limit_ms`.
+inline std::unique_ptr<HomeScreenRound> open_home_screen(int& argc, char** argv, const QString& file,
+                                                         const QString& name, HomeAction action, qint64 limit_ms)
+{
+    auto round = std::make_unique<HomeScreenRound>();
+    if (!QFile::copy(file, QDir(round->data.path()).filePath(name))) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(file));
+        return nullptr;
+    }
+    qputenv("KESTRAVA_DATA_DIR", round->data.path().toUtf8());
+    round->program = start_bench_program(argc, argv);
+    quote::set_default_client(std::make_shared<DelayedQuoteClient>(300));
+    round->window = std::make_unique<MainWindow>(round->program->settings);
+    const bool ready = show_until_metrics_ready(*round->window, limit_ms);
+    const QList<QPushButton*> buttons = round->window->home_screen()->action_buttons(action);
+    if (!ready || buttons.isEmpty()) {
+        std::fprintf(stderr, "the home screen did not fill its metrics\n");
+        return nullptr;
+    }
+    round->button = buttons.first();
+    return round;
+}
+
+// Clicks the round's button with `watch` filtering every event of the application; `timer` starts
+// at the click. The window the button opens runs until the watch closes it.
+inline void click_watched(HomeScreenRound& round, QObject* watch, QElapsedTimer& timer)
+{
+    round.program->app->installEventFilter(watch);
+    timer.start();
+    round.button->click();
+    round.program->app->removeEventFilter(watch);
 }
 
 }  // namespace kestrava::bench
