@@ -5,9 +5,17 @@
 // the same run against the same server, and the figure is the ratio of their medians (loader ÷
 // Python). The goal is 0.5 or less: the loader fetches its expirations side by side.
 //
+// The service runs in a process of its own, as a real one does. In the loader's own process its
+// threads (one per connection, each with a fresh stack) took the loader's cores and its address
+// space lock, a cost Python, in a process of its own, never paid.
+//
 // Run: make bench   (or build/bin/chain_load_bench after a build). The recorded chain is read from
 // $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project. Prints PASS or
 // FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run.
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
@@ -17,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,6 +90,118 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// The service's answers: the quote, the recorded chain under whichever expiration is asked for,
+// and synthetic charts. Each answer is written out once and then served as text, as a real
+// service serves what it holds. Every request's target is appended to `log_path`.
+void serve(const Recorded& recorded, const std::string& log_path, int ready_fd, int control_fd)
+{
+    FakeQuoteServer server;
+    server.set_require_crumb(false);
+    const std::string options_path = "/v7/finance/options/" + recorded.symbol;
+    const Json quote_block = recorded.body["optionChain"]["result"][0].value("quote", Json::object());
+    const Json quote_answer = {{"quoteResponse", {{"result", Json::array({quote_block})}, {"error", nullptr}}}};
+    test_support::SyntheticMarket market;
+    const int log_fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    std::mutex answers_mutex;
+    std::map<std::string, std::string> answers;
+    auto served = [&](const std::string& key, const std::function<Json()>& make) {
+        FakeQuoteServer::Response response;
+        const std::lock_guard<std::mutex> lock(answers_mutex);
+        auto it = answers.find(key);
+        if (it == answers.end()) {
+            it = answers.emplace(key, make().dump()).first;
+        }
+        response.body = it->second;
+        return response;
+    };
+    server.set_handler([&](const FakeQuoteServer::Request& r) -> std::optional<FakeQuoteServer::Response> {
+        const std::string line = r.target + "\n";
+        if (log_fd >= 0 && ::write(log_fd, line.data(), line.size()) < 0) {
+            std::perror("chain_load_bench: request log");
+        }
+        if (r.path == "/v7/finance/quote") {
+            return served("quote", [&] { return quote_answer; });
+        }
+        if (r.path == options_path) {
+            const std::string date = r.param("date");
+            return served("options " + date, [&] {
+                Json body = recorded.body;
+                if (!date.empty()) {
+                    body["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(date);
+                }
+                return body;
+            });
+        }
+        return market.chart_answer(r);
+    });
+    const int port = server.port();
+    if (::write(ready_fd, &port, sizeof(port)) != sizeof(port)) {
+        return;
+    }
+    char byte = 0;
+    while (::read(control_fd, &byte, 1) > 0) {
+    }
+}
+
+// The service in a child process, stopped when this object ends.
+class ServiceProcess {
+public:
+    ServiceProcess(const Recorded& recorded, const std::string& log_path)
+    {
+        int ready[2];
+        int control[2];
+        if (::pipe(ready) != 0 || ::pipe(control) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(control[1]);
+            serve(recorded, log_path, ready[1], control[0]);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(control[0]);
+        control_fd_ = control[1];
+        int port = 0;
+        if (pid_ > 0 && ::read(ready[0], &port, sizeof(port)) == sizeof(port)) {
+            port_ = port;
+        }
+        ::close(ready[0]);
+    }
+
+    ~ServiceProcess()
+    {
+        if (control_fd_ >= 0) {
+            ::close(control_fd_);
+        }
+        if (pid_ > 0) {
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    bool running() const { return port_ > 0; }
+    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    pid_t pid_ = -1;
+    int control_fd_ = -1;
+    int port_ = 0;
+};
+
+std::vector<std::string> logged_targets(const std::string& log_path)
+{
+    std::vector<std::string> targets;
+    std::ifstream in(log_path);
+    for (std::string line; std::getline(in, line);) {
+        targets.push_back(line);
+    }
+    return targets;
+}
+
 // Fetches the URLs it is given one after another on every "go" line and answers with the seconds
 // it took.
 const char* const kPythonClient = R"PY(
@@ -100,54 +221,33 @@ for line in sys.stdin:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The service's process is forked before this one starts any thread.
     const auto recorded = recorded_chain();
     if (!recorded || recorded->expirations.empty()) {
         std::printf("chain_load_bench: no recorded option chain (options-*.json); set KESTRAVA_QUOTE_FIXTURES\n");
         return 2;
     }
+    char log_template[] = "/tmp/chain_load_bench_requests_XXXXXX";
+    const int log_fd = ::mkstemp(log_template);
+    if (log_fd < 0) {
+        std::printf("chain_load_bench: no request log\n");
+        return 2;
+    }
+    ::close(log_fd);
+    const std::string log_path = log_template;
+    struct LogRemoval {
+        std::string path;
+        ~LogRemoval() { ::unlink(path.c_str()); }
+    } log_removal{log_path};
+    ServiceProcess server(*recorded, log_path);
+    if (!server.running()) {
+        std::printf("chain_load_bench: the quote service does not start\n");
+        return 2;
+    }
+
+    QCoreApplication app(argc, argv);
     QTemporaryDir data;
     qputenv("VANTRELAPP_DATA_DIR", data.path().toUtf8());  // the options data log goes there
-
-    FakeQuoteServer server;
-    server.set_require_crumb(false);
-    const std::string options_path = "/v7/finance/options/" + recorded->symbol;
-    const Json quote_block = recorded->body["optionChain"]["result"][0].value("quote", Json::object());
-    const Json quote_answer = {{"quoteResponse", {{"result", Json::array({quote_block})}, {"error", nullptr}}}};
-    test_support::SyntheticMarket market;
-    // Each answer is written out once and then served as text, as a real service serves what it
-    // holds: otherwise every request costs the server a copy and a dump of the whole chain in this
-    // very process, which the loader's parallel requests pay side by side with their own work and
-    // Python's one after the other.
-    std::mutex answers_mutex;
-    std::map<std::string, std::string> answers;
-    auto served = [&](const std::string& key, const std::function<Json()>& make) {
-        FakeQuoteServer::Response response;
-        const std::lock_guard<std::mutex> lock(answers_mutex);
-        auto it = answers.find(key);
-        if (it == answers.end()) {
-            it = answers.emplace(key, make().dump()).first;
-        }
-        response.body = it->second;
-        return response;
-    };
-    server.set_handler([&](const FakeQuoteServer::Request& r) -> std::optional<FakeQuoteServer::Response> {
-        if (r.path == "/v7/finance/quote") {
-            return served("quote", [&] { return quote_answer; });
-        }
-        if (r.path == options_path) {
-            // The recorded chain under whichever expiration is asked for.
-            const std::string date = r.param("date");
-            return served("options " + date, [&] {
-                Json body = recorded->body;
-                if (!date.empty()) {
-                    body["optionChain"]["result"][0]["options"][0]["expirationDate"] = std::stoll(date);
-                }
-                return body;
-            });
-        }
-        return market.chart_answer(r);
-    });
 
     std::vector<long long> dates = recorded->expirations;
     std::sort(dates.begin(), dates.end());
@@ -164,11 +264,14 @@ int main(int argc, char** argv)
 
     // One load to open the session and to learn the URLs a load asks for.
     option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
-    server.clear_requests();
+    if (::truncate(log_path.c_str(), 0) != 0) {
+        std::printf("chain_load_bench: cannot empty the request log\n");
+        return 2;
+    }
     const auto probe = option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
     Json urls = Json::array();
-    for (const auto& request : server.requests()) {
-        urls.push_back(server.base_url() + request.target);
+    for (const std::string& target : logged_targets(log_path)) {
+        urls.push_back(server.base_url() + target);
     }
     std::printf("%s: %d expirations loaded, %lld rows, %zu requests per load\n", recorded->symbol.c_str(),
                 static_cast<int>(probe.load_stats->exp_processed), static_cast<long long>(probe.rows.size()),

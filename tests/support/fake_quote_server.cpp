@@ -168,6 +168,7 @@ FakeQuoteServer::~FakeQuoteServer()
         stopping_ = true;
     }
     stop_cv_.notify_all();
+    idle_cv_.notify_all();
     if (accept_thread_.joinable()) {
         accept_thread_.join();
     }
@@ -201,10 +202,16 @@ void FakeQuoteServer::accept_loop()
         if (fd < 0) {
             continue;
         }
+        if (idle_workers_ > 0) {
+            --idle_workers_;
+            handed_over_.push_back(fd);
+            idle_cv_.notify_one();
+            continue;
+        }
         auto done = std::make_shared<std::atomic<bool>>(false);
         try {
             std::thread thread([this, fd, done] {
-                serve_connection(fd);
+                serve_connections(fd);
                 *done = true;
             });
             workers_.push_back(Worker{std::move(thread), done});
@@ -231,6 +238,31 @@ std::size_t FakeQuoteServer::worker_threads() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return workers_.size();
+}
+
+// Making a thread per connection cost the server more than answering: a client's burst of
+// requests side by side was served one thread start after another.
+void FakeQuoteServer::serve_connections(int fd)
+{
+    while (fd >= 0) {
+        serve_connection(fd);
+        fd = next_connection();
+    }
+}
+
+int FakeQuoteServer::next_connection()
+{
+    constexpr auto kLinger = std::chrono::milliseconds(100);
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++idle_workers_;
+    idle_cv_.wait_for(lock, kLinger, [this] { return !handed_over_.empty() || stopping_; });
+    if (!handed_over_.empty()) {
+        const int fd = handed_over_.front();  // counted off idle_workers_ when handed over
+        handed_over_.pop_front();
+        return fd;
+    }
+    --idle_workers_;
+    return -1;
 }
 
 void FakeQuoteServer::serve_connection(int fd)

@@ -1,6 +1,7 @@
 #pragma once
-// A fake quote service on 127.0.0.1 (plain HTTP, POSIX sockets, one thread per connection,
-// joined once it has finished).
+// A fake quote service on 127.0.0.1 (plain HTTP, POSIX sockets, one thread per open connection;
+// a thread whose connection has ended serves the next one that comes soon after, or ends and is
+// joined).
 // Include as "support/fake_quote_server.h".
 //
 // It speaks the service's session handshake: GET / sets the session cookie, GET
@@ -115,6 +116,8 @@ public:
 
 private:
     void accept_loop();
+    void serve_connections(int fd);
+    int next_connection();  // a connection handed to this idle thread, or -1 when none came
     void serve_connection(int fd);
     Response answer(const Request& request);
     std::optional<Response> fixture_answer(const Request& request) const;  // caller holds mutex_
@@ -142,6 +145,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable stop_cv_;
     std::list<Worker> workers_;
+    // Threads waiting for a connection, less the connections already handed to them.
+    int idle_workers_ = 0;
+    std::deque<int> handed_over_;
+    std::condition_variable idle_cv_;
     std::vector<Request> requests_;
     std::map<std::string, Response> routes_;
     std::map<std::string, std::vector<Fixture>> fixtures_;
