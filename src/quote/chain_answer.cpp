@@ -177,6 +177,11 @@ private:
 
     bool open(bool is_object)
     {
+        // Deeper than the generic reader takes: it refuses the answer and says why. Counted here
+        // rather than by a scan of the text before, which cost a sixth of the reading.
+        if (stack_.size() >= static_cast<std::size_t>(net::MAX_ANSWER_DEPTH)) {
+            return false;
+        }
         Json fresh = is_object ? Json::object() : Json::array();
         if (stack_.empty()) {
             root_ = std::move(fresh);
@@ -230,20 +235,57 @@ private:
     Json aside_;            // a row's list or object cell, or a dropped list
 };
 
+// Whether every byte is ASCII and none is NUL. Such a text is valid UTF-8 as it stands, so the
+// reader need not check each character of every string, which was a sixth of its time.
+bool plain_ascii(std::string_view text)
+{
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof(word));
+        if ((word & kHigh) != 0 || ((word - kOnes) & ~word & kHigh) != 0) {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0 || c >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <unsigned Flags>
+std::optional<ChainAnswer> read_with(std::string_view text)
+{
+    ChainAnswerBuilder builder;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    if (reader.Parse<Flags>(stream, builder).IsError()) {
+        return std::nullopt;
+    }
+    return builder.take();
+}
+
 }  // namespace
 
 std::optional<ChainAnswer> read_chain_answer(std::string_view text, std::string* error)
 {
     // A body nested too deeply, with a NUL byte (which the reader takes for the end of the text)
-    // or that the reader refuses is left to the generic parser: the answer and its reason are
-    // then exactly what it says.
-    if (!text.empty() && !net::json_nesting_exceeds(text) && std::memchr(text.data(), '\0', text.size()) == nullptr) {
-        ChainAnswerBuilder builder;
-        rapidjson::Reader reader;
-        rapidjson::MemoryStream stream(text.data(), text.size());
-        constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-        if (!reader.Parse<kFlags>(stream, builder).IsError()) {
-            return builder.take();
+    // or that the reader otherwise refuses is left to the generic parser: the answer and its
+    // reason are then exactly what it says.
+    if (!text.empty()) {
+        std::optional<ChainAnswer> answer;
+        if (plain_ascii(text)) {
+            answer = read_with<rapidjson::kParseNumbersAsStringsFlag>(text);
+        } else if (std::memchr(text.data(), '\0', text.size()) == nullptr) {
+            answer = read_with<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag>(text);
+        }
+        if (answer) {
+            return answer;
         }
     }
     std::optional<Json> tree = net::parse_json_answer(text, error);

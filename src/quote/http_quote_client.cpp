@@ -380,11 +380,13 @@ Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string&
         if (base::trim_space(symbol).empty()) {
             return Result<OptionExpirations>::failure("No symbol given.");
         }
-        auto body = get_json("/v7/finance/options/" + symbol_path(symbol) + "?formatted=false", true);
+        // The answer holds the nearest expiration's whole chain besides the list: its contracts
+        // are read as rows, not as a tree, and dropped.
+        auto body = get_chain_answer("/v7/finance/options/" + symbol_path(symbol) + "?formatted=false");
         if (!body) {
             return Result<OptionExpirations>::failure(body.error());
         }
-        return parse::expirations(*body);
+        return parse::expirations(body->tree);
     } catch (const std::exception& e) {
         return Result<OptionExpirations>::failure(e.what());
     } catch (...) {
