@@ -12,11 +12,15 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/values.h"
 #include "quote/http_quote_client.h"
@@ -86,6 +90,43 @@ QDate ny_day(const QDateTime& time)
 
 // Each connection had a thread that was joined only when the server stopped: a few thousand
 // connections held gigabytes of thread stacks until the server died of std::system_error.
+// Threads are kept a moment for the next connection. Connections that come side by side, also
+// while earlier ones are still open and others wait to be handed on, are each served at once.
+TEST(FakeQuoteServerLife, BurstsOfConnectionsAreServedSideBySide)
+{
+    constexpr int kBurst = 8;
+    FakeQuoteServer server;
+    std::mutex mutex;
+    std::condition_variable all_in;
+    int inside = 0;
+    bool met = true;
+    server.set_handler([&](const FakeQuoteServer::Request&) -> std::optional<FakeQuoteServer::Response> {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++inside;
+        all_in.notify_all();
+        // Every connection of the burst is being answered at the same time, or none could go on.
+        if (!all_in.wait_for(lock, std::chrono::seconds(5), [&] { return inside % kBurst == 0; })) {
+            met = false;
+        }
+        return FakeQuoteServer::Response::text("ok");
+    });
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::thread> clients;
+        std::atomic<int> answered{0};
+        for (int i = 0; i < kBurst; ++i) {
+            clients.emplace_back([&] { answered += one_connection(server.port()) ? 1 : 0; });
+        }
+        for (std::thread& t : clients) {
+            t.join();
+        }
+        EXPECT_EQ(answered.load(), kBurst) << "round " << round;
+        EXPECT_LE(server.worker_threads(), static_cast<std::size_t>(kBurst)) << "round " << round;
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(met);
+    EXPECT_EQ(inside, 3 * kBurst);
+}
+
 TEST(FakeQuoteServerLife, ThousandsOfSequentialConnectionsKeepFewThreads)
 {
     FakeQuoteServer server;

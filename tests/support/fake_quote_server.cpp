@@ -158,6 +158,9 @@ FakeQuoteServer::FakeQuoteServer(int port)
     port_ = ntohs(addr.sin_port);
     cookie_ = "fake-session-1";
     crumb_ = "fakecrumb1";
+    // Starting a thread per connection cost more than answering: a client's requests side by
+    // side were served one thread start after another.
+    connections_ = std::make_unique<LingeringThreads>(std::chrono::milliseconds(100));
     accept_thread_ = std::thread([this] { accept_loop(); });
 }
 
@@ -168,20 +171,10 @@ FakeQuoteServer::~FakeQuoteServer()
         stopping_ = true;
     }
     stop_cv_.notify_all();
-    idle_cv_.notify_all();
     if (accept_thread_.joinable()) {
         accept_thread_.join();
     }
-    std::list<Worker> workers;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        workers.swap(workers_);
-    }
-    for (auto& w : workers) {
-        if (w.thread.joinable()) {
-            w.thread.join();
-        }
-    }
+    connections_.reset();
     ::close(listen_fd_);
 }
 
@@ -195,26 +188,11 @@ void FakeQuoteServer::accept_loop()
     while (!stopping_) {
         pollfd p{listen_fd_, POLLIN, 0};
         const int fd = ::poll(&p, 1, 50) > 0 ? ::accept(listen_fd_, nullptr, nullptr) : -1;
-        std::lock_guard<std::mutex> lock(mutex_);
-        // A thread kept after its connection ended holds its stack: thousands of them exhaust
-        // the address space.
-        reap_finished_workers();
         if (fd < 0) {
             continue;
         }
-        if (idle_workers_ > 0) {
-            --idle_workers_;
-            handed_over_.push_back(fd);
-            idle_cv_.notify_one();
-            continue;
-        }
-        auto done = std::make_shared<std::atomic<bool>>(false);
         try {
-            std::thread thread([this, fd, done] {
-                serve_connections(fd);
-                *done = true;
-            });
-            workers_.push_back(Worker{std::move(thread), done});
+            connections_->run([this, fd] { serve_connection(fd); });
         } catch (const std::system_error& e) {
             std::fprintf(stderr, "FakeQuoteServer: no thread for a connection (%s); closing it\n", e.what());
             ::close(fd);
@@ -222,47 +200,9 @@ void FakeQuoteServer::accept_loop()
     }
 }
 
-void FakeQuoteServer::reap_finished_workers()
-{
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 std::size_t FakeQuoteServer::worker_threads() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return workers_.size();
-}
-
-// Making a thread per connection cost the server more than answering: a client's burst of
-// requests side by side was served one thread start after another.
-void FakeQuoteServer::serve_connections(int fd)
-{
-    while (fd >= 0) {
-        serve_connection(fd);
-        fd = next_connection();
-    }
-}
-
-int FakeQuoteServer::next_connection()
-{
-    constexpr auto kLinger = std::chrono::milliseconds(100);
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++idle_workers_;
-    idle_cv_.wait_for(lock, kLinger, [this] { return !handed_over_.empty() || stopping_; });
-    if (!handed_over_.empty()) {
-        const int fd = handed_over_.front();  // counted off idle_workers_ when handed over
-        handed_over_.pop_front();
-        return fd;
-    }
-    --idle_workers_;
-    return -1;
+    return connections_->threads();
 }
 
 void FakeQuoteServer::serve_connection(int fd)

@@ -1,7 +1,6 @@
 #pragma once
 // A fake quote service on 127.0.0.1 (plain HTTP, POSIX sockets, one thread per open connection;
-// a thread whose connection has ended serves the next one that comes soon after, or ends and is
-// joined).
+// a thread whose connection has ended serves the next one that comes soon after, or ends).
 // Include as "support/fake_quote_server.h".
 //
 // It speaks the service's session handshake: GET / sets the session cookie, GET
@@ -22,7 +21,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +31,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "support/lingering_threads.h"
 #include "quote/quote_client.h"
 
 namespace test_support {
@@ -105,8 +104,7 @@ public:
     // Off: /v7/ and /v10/ requests are served without checking cookie and crumb.
     void set_require_crumb(bool on);
 
-    // Connection threads alive now (serving, or finished and not yet joined). Finished ones are
-    // joined as new connections come in, so this stays near the number of open connections.
+    // Connection threads alive now: serving, or waiting a moment for the next connection.
     std::size_t worker_threads() const;
 
     std::vector<Request> requests() const;
@@ -116,8 +114,6 @@ public:
 
 private:
     void accept_loop();
-    void serve_connections(int fd);
-    int next_connection();  // a connection handed to this idle thread, or -1 when none came
     void serve_connection(int fd);
     Response answer(const Request& request);
     std::optional<Response> fixture_answer(const Request& request) const;  // caller holds mutex_
@@ -134,21 +130,11 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread accept_thread_;
-
-    void reap_finished_workers();  // caller holds mutex_
-
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
+    // Ended (and so emptied) before the rest of the server.
+    std::unique_ptr<LingeringThreads> connections_;
 
     mutable std::mutex mutex_;
     std::condition_variable stop_cv_;
-    std::list<Worker> workers_;
-    // Threads waiting for a connection, less the connections already handed to them.
-    int idle_workers_ = 0;
-    std::deque<int> handed_over_;
-    std::condition_variable idle_cv_;
     std::vector<Request> requests_;
     std::map<std::string, Response> routes_;
     std::map<std::string, std::vector<Fixture>> fixtures_;
