@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "support/lingering_threads.h"
 #include "quote/quote_client.h"
+#include "support/lingering_threads.h"
 
 namespace test_support {
 
