@@ -5,12 +5,14 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QSet>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kestrava {
@@ -31,6 +33,18 @@ std::vector<int> sample_rows(int count)
         rows.push_back(head + static_cast<int>(static_cast<long long>(i) * rest / spread));
     }
     return rows;
+}
+
+// A text whose laid-out width its advance does not tell: line breaks and tabs, and spaces at its
+// ends, which a laid-out line leaves out.
+bool laid_out_apart(const QString& text)
+{
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace())) {
+        return true;
+    }
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
 }
 
 }  // namespace
@@ -60,6 +74,10 @@ void JournalColumnSizer::fit()
     option.widget = table_;
     option.features = QStyleOptionViewItem::HasDisplay;
     QAbstractItemDelegate* delegate = table_->itemDelegate();
+    // A cell measured by the delegate has its text laid out under the style sheet's rules, which
+    // costs about twice its advance in the table's font, and a cell is wider the wider its text:
+    // only the texts whose advance comes within a pixel of the widest go to the delegate.
+    const QFontMetricsF metrics(option.font);
     for (int c = 0; c < source_->columnCount(); ++c) {
         if (c == stretch_column_) {
             continue;
@@ -67,11 +85,27 @@ void JournalColumnSizer::fit()
         int width = header->sectionSizeHint(c);
         // Cells repeat (types, statuses, dates, symbols): each text is measured once.
         QSet<QString> measured;
+        std::vector<std::pair<QModelIndex, qreal>> advances;
+        qreal widest = 0;
         for (const int r : rows) {
             const QModelIndex index = source_->index(r, c);
             const QString text = index.data(Qt::DisplayRole).toString();
-            if (!measured.contains(text)) {
-                measured.insert(text);
+            if (measured.contains(text)) {
+                continue;
+            }
+            measured.insert(text);
+            if (laid_out_apart(text)) {
+                width = std::max(width, delegate->sizeHint(option, index).width());
+            } else {
+                advances.emplace_back(index, metrics.horizontalAdvance(text));
+                widest = std::max(widest, advances.back().second);
+            }
+        }
+        // Texts of one advance lay out to one width: one of each is measured.
+        QSet<qreal> sized;
+        for (const auto& [index, advance] : advances) {
+            if (advance >= widest - 1.0 && !sized.contains(advance)) {
+                sized.insert(advance);
                 width = std::max(width, delegate->sizeHint(option, index).width());
             }
         }

@@ -1,0 +1,78 @@
+// The sizer measures through the delegate only the texts that may be the widest of their column.
+// Its widths must be exactly those of measuring every sampled text through the delegate, under
+// the program's style sheet, whatever the texts: equal advances, narrow and wide letters, spaces
+// at the ends, line breaks, accents and scripts of other fonts.
+#include "kestrava/ui/journal/journal_column_sizer.h"
+#include "kestrava/ui/settings/app_style_apply.h"
+#include "shared/widgets/elided_text.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QHeaderView>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace kestrava;
+
+namespace {
+
+// Every text of the column through the delegate, as the sizer measured before it sorted by advance.
+int width_by_delegate(QTableView& table, const QAbstractItemModel& model, int column)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table.viewport());
+    option.font = table.font();
+    option.fontMetrics = table.fontMetrics();
+    option.widget = &table;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    int width = table.horizontalHeader()->sectionSizeHint(column);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        width = std::max(width, table.itemDelegate()->sizeHint(option, model.index(r, column)).width());
+    }
+    return std::min(width, shared::content_column_cap(&table));
+}
+
+}  // namespace
+
+TEST(JournalColumnSizer, WidthsAreThoseOfMeasuringEveryTextThroughTheDelegate)
+{
+    apply_app_style(qApp, UiSettings{});
+    const std::vector<std::vector<QString>> columns = {
+        // Digits of one advance: many texts tie for the widest.
+        {"$1,234.56", "$2,345.67", "$9,999.99", "-$1,000.00", "$10.00", ""},
+        // Fewer wide letters against more narrow ones.
+        {"WWWW", "iiiiiiiiiiii", "MMMMM", "lllllllllllllll", "Iron Condor"},
+        // Spaces at the ends and line breaks: the text of the largest advance is not the widest
+        // laid out.
+        {"AAPL            ", "AAPL!", "   MSFT"},
+        {"Iron Condor\nIron Condor", "Iron Condors", "tab\there"},
+        // Accents, kerning pairs and texts another font draws.
+        {"Société Générale", "AVAVAVAV", "To Ty Te", "日本語のテキスト", "Ωμέγα"},
+        // One text only, and none at all.
+        {"Only"},
+        {},
+    };
+    QStandardItemModel model(7, static_cast<int>(columns.size()) + 1);
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        model.setHorizontalHeaderItem(c, new QStandardItem(QStringLiteral("H%1").arg(c)));
+        for (int r = 0; r < static_cast<int>(columns[c].size()); ++r) {
+            model.setItem(r, c, new QStandardItem(columns[c][r]));
+        }
+    }
+    const int stretch = static_cast<int>(columns.size());
+    QTableView table;
+    table.setModel(&model);
+    auto* sizer = new JournalColumnSizer(&table, &model, stretch);
+    table.ensurePolished();
+    sizer->fit();
+    for (int c = 0; c < stretch; ++c) {
+        EXPECT_EQ(table.horizontalHeader()->sectionSize(c), width_by_delegate(table, model, c)) << "column " << c;
+    }
+}
