@@ -75,7 +75,7 @@ void JournalColumnSizer::fit()
     option.features = QStyleOptionViewItem::HasDisplay;
     QAbstractItemDelegate* delegate = table_->itemDelegate();
     // A cell measured by the delegate has its text laid out under the style sheet's rules, which
-    // costs about twice its advance in the table's font, and a cell is wider the wider its text:
+    // costs more than its advance in the table's font, and a cell is wider the wider its text:
     // only the texts whose advance comes within a pixel of the widest go to the delegate.
     const QFontMetricsF metrics(option.font);
     for (int c = 0; c < source_->columnCount(); ++c) {
