@@ -6,6 +6,7 @@
 // trades against the file's size. Every goal prints PASS or FAIL.
 //
 // Run: make bench   (or build/bin/windows_bench; the bench re-executes itself for each round)
+#include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/reports/reports_dialog.h"
 #include "kestrava/ui/shell/home_screen.h"
@@ -122,6 +123,7 @@ int child_bare(int argc, char** argv)
 
 int child_start_empty(int argc, char** argv)
 {
+    tune_allocator();  // as the program does at start
     const auto s = bench::start_bench_program(argc, argv);
     MainWindow window(s->settings);
     show_until_painted(&window);
@@ -131,6 +133,7 @@ int child_start_empty(int argc, char** argv)
 
 int child_main(int argc, char** argv)
 {
+    tune_allocator();  // as the program does at start
     const auto s = bench::start_bench_program(argc, argv);
     const auto start = Clock::now();
     MainWindow window(s->settings);
@@ -146,6 +149,7 @@ int child_main(int argc, char** argv)
 
 int child_reports(int argc, char** argv)
 {
+    tune_allocator();  // as the program does at start
     const auto s = bench::start_bench_program(argc, argv);
     MainWindow window(s->settings);
     show_until_painted(&window);

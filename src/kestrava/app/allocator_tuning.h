@@ -4,7 +4,9 @@ namespace kestrava {
 
 // Large blocks (a journal's text, the list of its trades) come from the system directly instead
 // of the heap: freeing one there would make the allocator sweep every small free block first,
-// which costs a read of a large journal a fifth of its time. Call once at start, before threads.
+// which costs a read of a large journal a fifth of its time. The heap's top is grown once in
+// large pages and kept, so the start's first windows and reads do not fault page by page.
+// Call once at start, before threads.
 void tune_allocator();
 
 }  // namespace kestrava

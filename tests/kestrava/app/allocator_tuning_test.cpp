@@ -1,0 +1,56 @@
+// The allocator settings the program makes at start, checked in this process after making them.
+#include "kestrava/app/allocator_tuning.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr size_t MB = size_t{1} << 20;
+
+bool large_pages_available()
+{
+    QFile enabled(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    return enabled.open(QIODevice::ReadOnly) && !enabled.readAll().contains("[never]");
+}
+
+// Whether a mapping of the heap carries the large-page advice ("hg" among its flags).
+bool heap_marked_for_large_pages()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    bool in_heap = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.left(line.indexOf(' ')).contains('-')) {  // a mapping's first line: its address range
+            in_heap = line.endsWith("[heap]");
+        } else if (in_heap && line.startsWith("VmFlags:") && line.split(' ').contains("hg")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(AllocatorTuning, TheHeapGrownAtStartIsKeptInLargePages)
+{
+    kestrava::tune_allocator();
+    const void* top = sbrk(0);
+
+    // A free at the heap's top hands nothing back: the block grown at start stays.
+    void* volatile small = std::malloc(64 * 1024);
+    std::free(small);
+    EXPECT_EQ(sbrk(0), top);
+    EXPECT_GE(mallinfo2().keepcost, 20 * MB);
+
+    if (large_pages_available()) {
+        EXPECT_TRUE(heap_marked_for_large_pages());
+    }
+}
