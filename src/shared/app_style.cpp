@@ -51,6 +51,16 @@ struct Values {
     QString px(int n) const { return QString::number(scaled_px(n, s)) + QStringLiteral("px"); }
 };
 
+// A family list as the sheet writes it: names with spaces quoted.
+QString css_font_families(const QStringList& families)
+{
+    QStringList written;
+    for (const QString& family : families) {
+        written.push_back(family.contains(QLatin1Char(' ')) ? QLatin1Char('"') + family + QLatin1Char('"') : family);
+    }
+    return written.join(QStringLiteral(", "));
+}
+
 void platform_block(SheetWriter& w, const Values& v, AppStyleRules rules, bool mac)
 {
     const bool app = rules == AppStyleRules::Application;
@@ -220,6 +230,16 @@ bool is_macos()
 #endif
 }
 
+QStringList app_font_families(bool mac)
+{
+    if (mac) {
+        return {QStringLiteral("SF Pro Text"), QStringLiteral("Helvetica Neue"), QStringLiteral("Arial"),
+                QStringLiteral("sans-serif")};
+    }
+    return {QStringLiteral("Segoe UI"), QStringLiteral("system-ui"), QStringLiteral("-apple-system"),
+            QStringLiteral("sans-serif")};
+}
+
 QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, bool mac)
 {
     Values v;
@@ -229,8 +249,7 @@ QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, b
     v.sel_bg = v.p.value(QStringLiteral("table_selection_bg"), v.c("accent"));
     v.sel_fg = v.p.value(QStringLiteral("table_selection_text"), v.c("button_text"));
     v.dark_background = is_dark_colour(v.c("background"));
-    v.font_family = mac ? QStringLiteral("\"SF Pro Text\", \"Helvetica Neue\", Arial, sans-serif")
-                        : QStringLiteral("\"Segoe UI\", system-ui, -apple-system, sans-serif");
+    v.font_family = css_font_families(app_font_families(mac));
     const QString base_pt = QString::number(v.fonts.base) + QStringLiteral("pt");
     const QString small_pt = QString::number(v.fonts.small) + QStringLiteral("pt");
     const QString title_pt = QString::number(v.fonts.title) + QStringLiteral("pt");

@@ -4,6 +4,7 @@
 #include "shared/ui_settings_record.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace shared {
 
@@ -28,6 +29,13 @@ AppStyleFontSizes app_style_font_sizes(double scale);
 
 // True only on macOS builds.
 bool is_macos();
+
+// The sheet's font families, first choice first; `mac` picks the macOS ones.
+QStringList app_font_families(bool mac);
+inline QStringList app_font_families()
+{
+    return app_font_families(is_macos());
+}
 
 // The whole style sheet for `settings`; `mac` picks the macOS platform block and font family.
 QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, bool mac);

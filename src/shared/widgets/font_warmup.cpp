@@ -1,7 +1,12 @@
 #include "shared/widgets/font_warmup.h"
 
+#include "shared/app_style.h"
+
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <utility>
 
@@ -10,6 +15,18 @@
 #endif
 
 namespace shared {
+namespace {
+
+// Measuring a text looks up the fallback families of the font's first family, once per process:
+// Qt keeps them in the font database. Font engines are kept per thread, so this thread's own are
+// of no use to the window; the fallbacks are, and they cost the first window's text about a
+// tenth of its making.
+void look_up_fallbacks(const QFont& font)
+{
+    (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("0"));
+}
+
+}  // namespace
 
 std::shared_future<void> start_font_configuration()
 {
@@ -32,6 +49,10 @@ std::future<void> start_font_database(std::shared_future<void> configuration)
             configuration.wait();
         }
         (void)QFontDatabase::families();
+        QFont styled;
+        styled.setFamilies(app_font_families());
+        look_up_fallbacks(styled);
+        look_up_fallbacks(QFont());  // widgets the style sheet leaves, such as the menu bar
     });
 }
 

@@ -13,7 +13,8 @@ namespace shared {
 [[nodiscard]] std::shared_future<void> start_font_configuration();
 
 // Lists the installed fonts into the application's font database once `configuration` (when
-// valid) is read, so the two never read it twice side by side. Call once the QGuiApplication
+// valid) is read, so the two never read it twice side by side, then looks up the fallback
+// families of the style sheet's fonts and the application's, which the database keeps too. Call once the QGuiApplication
 // exists; the returned future must end (its destructor waits) before the application does.
 [[nodiscard]] std::future<void> start_font_database(std::shared_future<void> configuration);
 
