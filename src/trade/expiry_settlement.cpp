@@ -361,12 +361,15 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
         QStringList keys;
         QStringList lines;
         for (int i : slot.second) {
-            OptionLegRecord& leg = trade.option_legs[static_cast<size_t>(i)];
-            keys << settlement_leg_key(i, leg, day);
-            const SettlementQuote quote = settlement_price_bounded(trade, leg, day, cache, now, search_deadline);
+            keys << settlement_leg_key(i, trade.option_legs.at(i), day);
+            // The search may hand a copy of the trade, sharing its legs, to another thread: the
+            // leg to change is taken after it, so the change is this trade's alone.
+            const SettlementQuote quote =
+                settlement_price_bounded(trade, trade.option_legs.at(i), day, cache, now, search_deadline);
             if (!quote.settlement_price) {
                 continue;
             }
+            OptionLegRecord& leg = trade.option_legs[i];
             leg.exit_price = quote.settlement_price;
             changed = true;
             const auto outcome =

@@ -6,6 +6,7 @@
 #include "base/shared_json.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -88,12 +89,19 @@ struct JournalEntryRecord {
     QString title;
     QString note;
     base::SharedJson payload;  // an object
-    Json unknown_fields;         // as OptionLegRecord::unknown_fields
+    Json unknown_fields;       // as OptionLegRecord::unknown_fields
 
     static JournalEntryRecord from_dict(const Json& payload);
     Json to_dict() const;
     bool operator==(const JournalEntryRecord&) const = default;
 };
+
+// A record's legs and entries are shared between copies of the record until one copy changes them
+// (copy on write), as its dictionaries are: handing a caller copies of a whole journal's records
+// copies no leg or entry. As with QString, a leg or entry reached through a non-const member is
+// this copy's own, but a reference to it must not be kept past the next copy of the record.
+using OptionLegList = QList<OptionLegRecord>;
+using JournalEntryList = QList<JournalEntryRecord>;
 
 struct TradeRecord {
     QString trade_id = default_record_id();
@@ -119,8 +127,8 @@ struct TradeRecord {
     std::optional<double> stock_entry_price;
     std::optional<double> stock_exit_price;
     double fees = 0.0;
-    std::vector<OptionLegRecord> option_legs;
-    std::vector<JournalEntryRecord> journal_entries;
+    OptionLegList option_legs;
+    JournalEntryList journal_entries;
     // Stored journal entries this record could not read (from_dict with `skipped_entries`), each
     // with its place among the stored entry objects. to_dict() puts them back there, so no write,
     // backup or merge loses them.

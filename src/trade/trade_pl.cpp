@@ -215,7 +215,7 @@ std::vector<std::optional<double>> option_marks(const TradeRecord& trade)
     }
     std::vector<std::optional<double>> out;
     out.reserve(trade.option_legs.size());
-    for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+    for (qsizetype i = 0; i < trade.option_legs.size(); ++i) {
         const OptionLegRecord& leg = trade.option_legs[i];
         if (leg.exit_price) {
             out.emplace_back(std::nullopt);
@@ -280,7 +280,7 @@ std::optional<double> option_open_pl(const TradeRecord& trade)
     }
     const auto marks = option_marks(trade);
     double total = 0.0;
-    for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+    for (qsizetype i = 0; i < trade.option_legs.size(); ++i) {
         const OptionLegRecord& leg = trade.option_legs[i];
         const std::optional<double> exit_or_mark = leg.exit_price ? leg.exit_price : marks[i];
         if (!leg.entry_price || !exit_or_mark) {

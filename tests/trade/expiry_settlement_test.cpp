@@ -27,7 +27,7 @@ OptionLegRecord leg(const char* side, const char* right, double strike, const ch
     return test_support::option_leg(side, contracts, right, strike, expiration, entry);
 }
 
-TradeRecord option_trade(std::vector<OptionLegRecord> legs, const char* symbol = "AAPL")
+TradeRecord option_trade(OptionLegList legs, const char* symbol = "AAPL")
 {
     TradeRecord t;
     t.asset_type = "option";
@@ -173,7 +173,7 @@ TEST_F(SettlementTest, WaitsForTheNewYorkCloseOfTheDay)
 
 TEST_F(SettlementTest, TwoDaysInOneRunAndAcrossRuns)
 {
-    const std::vector<OptionLegRecord> legs = {leg("buy", "call", 95, "2025-01-24", 1.0),
+    const OptionLegList legs = {leg("buy", "call", 95, "2025-01-24", 1.0),
                                                leg("sell", "call", 150, "2025-01-17", 1.0)};
     TradeRecord both = option_trade(legs);
     ASSERT_TRUE(finalize_expired_option_trade(both, utc(2025, 1, 27, 15, 0)));

@@ -10,6 +10,9 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace kestrava;
 
@@ -213,6 +216,44 @@ TEST_F(TradeModelsTest, DictFormKeepsFieldOrderAndRoundTrips)
     const TradeRecord again = TradeRecord::from_dict(d);
     EXPECT_EQ(again, t);
     EXPECT_EQ(base::dump_json_file_text(again.to_dict()), base::dump_json_file_text(d));
+}
+
+// Copies of a record share their legs and entries until one copy changes them; whatever way a
+// copy is changed, the other keeps what it had.
+TEST_F(TradeModelsTest, ACopysLegsAndEntriesChangeOnlyInThatCopy)
+{
+    TradeRecord original;
+    original.option_legs = {OptionLegRecord{}, OptionLegRecord{}};
+    original.option_legs[1].strike = 100.0;
+    original.journal_entries = {JournalEntryRecord{}};
+    original.journal_entries[0].note = QStringLiteral("plan");
+    const TradeRecord before = original;
+
+    const std::vector<std::pair<const char*, std::function<void(TradeRecord&)>>> changes = {
+        {"index", [](TradeRecord& t) { t.option_legs[1].exit_price = 2.5; }},
+        {"loop",
+         [](TradeRecord& t) {
+             for (OptionLegRecord& leg : t.option_legs)
+                 leg.contracts = 9;
+         }},
+        {"back", [](TradeRecord& t) { t.journal_entries.back().note += QStringLiteral(" kept"); }},
+        {"append", [](TradeRecord& t) { t.journal_entries.push_back(JournalEntryRecord{}); }},
+        {"erase", [](TradeRecord& t) { t.option_legs.erase(t.option_legs.begin()); }},
+        {"whole list", [](TradeRecord& t) { t.option_legs.clear(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        TradeRecord copy = original;
+        change(copy);
+        EXPECT_EQ(original, before);
+        EXPECT_NE(copy, before);
+
+        // And the other way round: the original changed after the copy was made.
+        TradeRecord changed = original;
+        const TradeRecord kept = changed;
+        change(changed);
+        EXPECT_EQ(kept, before);
+    }
 }
 
 TEST(TradeStatus, NormalizeStatus)

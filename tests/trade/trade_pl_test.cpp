@@ -25,7 +25,7 @@ TradeRecord stock_trade(const char* status, const char* side, double qty, double
     return t;
 }
 
-TradeRecord option_trade(const char* status, std::vector<OptionLegRecord> legs, double fees = 0.0)
+TradeRecord option_trade(const char* status, OptionLegList legs, double fees = 0.0)
 {
     TradeRecord t;
     t.asset_type = "option";

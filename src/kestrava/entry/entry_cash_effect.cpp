@@ -17,7 +17,7 @@ std::optional<double> option_leg_entry_cash_effect(const OptionLegRecord& leg)
     return *leg.entry_price * static_cast<double>(leg.contracts) * direction * CONTRACT_MULTIPLIER;
 }
 
-std::optional<double> option_legs_entry_total(const std::vector<OptionLegRecord>& legs)
+std::optional<double> option_legs_entry_total(const OptionLegList& legs)
 {
     double total = 0.0;
     for (const auto& leg : legs) {
@@ -30,7 +30,7 @@ std::optional<double> option_legs_entry_total(const std::vector<OptionLegRecord>
     return total;
 }
 
-int contracts_per_set(const std::vector<OptionLegRecord>& legs)
+int contracts_per_set(const OptionLegList& legs)
 {
     if (legs.empty()) {
         return 1;

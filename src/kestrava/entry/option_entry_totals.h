@@ -16,6 +16,6 @@ struct OptionEntryTotalsTexts {
 };
 
 // `option_mode` false: the neutral texts. Exit premiums never count.
-OptionEntryTotalsTexts option_entry_totals(bool option_mode, const std::vector<OptionLegRecord>& legs);
+OptionEntryTotalsTexts option_entry_totals(bool option_mode, const OptionLegList& legs);
 
 }  // namespace kestrava

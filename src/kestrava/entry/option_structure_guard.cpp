@@ -16,9 +16,9 @@ OptionLegRecord leg_of(const char* side, const char* right)
     return leg;
 }
 
-const std::map<QString, std::vector<OptionLegRecord>>& template_table()
+const std::map<QString, OptionLegList>& template_table()
 {
-    static const std::map<QString, std::vector<OptionLegRecord>> table = {
+    static const std::map<QString, OptionLegList> table = {
         {QStringLiteral("Single Leg"), {leg_of("buy", "call")}},
         {QStringLiteral("Long Call"), {leg_of("buy", "call")}},
         {QStringLiteral("Long Put"), {leg_of("buy", "put")}},
@@ -54,7 +54,7 @@ bool differs(const OptionLegRecord& leg, const OptionLegRecord& expected)
     return leg.side != expected.side || leg.right != expected.right;
 }
 
-std::vector<double> strikes_of(const std::vector<OptionLegRecord>& legs, int first_count)
+std::vector<double> strikes_of(const OptionLegList& legs, int first_count)
 {
     std::vector<double> strikes;
     for (int i = 0; i < first_count && i < static_cast<int>(legs.size()); ++i) {
@@ -65,7 +65,7 @@ std::vector<double> strikes_of(const std::vector<OptionLegRecord>& legs, int fir
     return strikes;
 }
 
-std::vector<double> strikes_with_right(const std::vector<OptionLegRecord>& legs, const char* right)
+std::vector<double> strikes_with_right(const OptionLegList& legs, const char* right)
 {
     std::vector<double> strikes;
     for (const auto& leg : legs) {
@@ -128,20 +128,20 @@ QStringList option_template_button_names()
             QStringLiteral("Long Straddle"),    QStringLiteral("Long Strangle"),   QStringLiteral("Iron Condor")};
 }
 
-std::vector<OptionLegRecord> option_template_legs(const QString& name)
+OptionLegList option_template_legs(const QString& name)
 {
     const auto& table = template_table();
     const auto it = table.find(name);
-    const std::vector<OptionLegRecord> source =
-        it == table.end() ? std::vector<OptionLegRecord>{OptionLegRecord{}} : it->second;
-    std::vector<OptionLegRecord> legs;
+    const OptionLegList source =
+        it == table.end() ? OptionLegList{OptionLegRecord{}} : it->second;
+    OptionLegList legs;
     for (const auto& leg : source) {
         legs.push_back(OptionLegRecord::from_dict(leg.to_dict()));
     }
     return legs;
 }
 
-bool shared_expiration_issue(const std::vector<OptionLegRecord>& legs)
+bool shared_expiration_issue(const OptionLegList& legs)
 {
     QSet<QString> seen;
     for (const auto& leg : legs) {
@@ -153,8 +153,8 @@ bool shared_expiration_issue(const std::vector<OptionLegRecord>& legs)
     return seen.size() > 1;
 }
 
-LegAdvice leg_structure_advice(const QString& name, int index, const std::vector<OptionLegRecord>& legs,
-                               const std::vector<OptionLegRecord>& expected)
+LegAdvice leg_structure_advice(const QString& name, int index, const OptionLegList& legs,
+                               const OptionLegList& expected)
 {
     auto advice = [](const QString& text) {
         return LegAdvice{text,
@@ -216,8 +216,8 @@ LegAdvice leg_structure_advice(const QString& name, int index, const std::vector
     return advice(label + QStringLiteral(" fits ") + name + QLatin1Char('.'));
 }
 
-QString structure_guard_message(const QString& name, const std::vector<OptionLegRecord>& legs,
-                                const std::vector<OptionLegRecord>& expected)
+QString structure_guard_message(const QString& name, const OptionLegList& legs,
+                                const OptionLegList& expected)
 {
     QStringList issues;
     const int expected_count = static_cast<int>(expected.size());

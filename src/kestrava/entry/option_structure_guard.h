@@ -16,10 +16,10 @@ QStringList option_template_button_names();
 
 // The default legs of a template name, looked up exactly as given; any other name gives one buy
 // call. Each call returns fresh records.
-std::vector<OptionLegRecord> option_template_legs(const QString& name);
+OptionLegList option_template_legs(const QString& name);
 
 // True when the legs carry more than one distinct non-empty expiration text.
-bool shared_expiration_issue(const std::vector<OptionLegRecord>& legs);
+bool shared_expiration_issue(const OptionLegList& legs);
 
 struct LegAdvice {
     QString text;
@@ -27,12 +27,12 @@ struct LegAdvice {
 };
 
 // The advice for the leg at 0-based `index` of `legs`.
-LegAdvice leg_structure_advice(const QString& name, int index, const std::vector<OptionLegRecord>& legs,
-                               const std::vector<OptionLegRecord>& expected);
+LegAdvice leg_structure_advice(const QString& name, int index, const OptionLegList& legs,
+                               const OptionLegList& expected);
 
 // "Structure guard: " followed by the issues, or by "<name> looks aligned. " and a summary.
-QString structure_guard_message(const QString& name, const std::vector<OptionLegRecord>& legs,
-                                const std::vector<OptionLegRecord>& expected);
+QString structure_guard_message(const QString& name, const OptionLegList& legs,
+                                const OptionLegList& expected);
 
 // A message that reports at least one issue.
 bool structure_guard_warns(const QString& message);

@@ -110,9 +110,9 @@ std::optional<QString> validate_trade_entry(const TradeEntryForm& form)
     return std::nullopt;
 }
 
-std::vector<OptionLegRecord> watchlist_option_legs(const std::vector<OptionLegRecord>& legs)
+OptionLegList watchlist_option_legs(const OptionLegList& legs)
 {
-    std::vector<OptionLegRecord> kept;
+    OptionLegList kept;
     for (const auto& leg : legs) {
         if (leg.strike > 0 || !leg.expiration.trimmed().isEmpty() || leg.entry_price.has_value()) {
             kept.push_back(leg);

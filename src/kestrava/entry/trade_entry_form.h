@@ -26,7 +26,7 @@ struct TradeEntryForm {
     double stock_entry_price = 0.0;
     double stock_exit_price = 0.0;
     // One per leg card in card order, read with the exit premium only for a closed trade.
-    std::vector<OptionLegRecord> legs;
+    OptionLegList legs;
     Json thesis_payload = Json::object();
 
     QString normalized_symbol() const;
@@ -43,7 +43,7 @@ QString entry_local_iso(const QDateTime& time);
 std::optional<QString> validate_trade_entry(const TradeEntryForm& form);
 
 // The legs kept for a watchlist trade: those with a strike, an expiration or an entry premium.
-std::vector<OptionLegRecord> watchlist_option_legs(const std::vector<OptionLegRecord>& legs);
+OptionLegList watchlist_option_legs(const OptionLegList& legs);
 
 // The record the form becomes, with `snapshot` as its entry snapshot (its "company_name" is the
 // trade's company). The form is assumed valid.

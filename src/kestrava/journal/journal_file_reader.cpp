@@ -199,7 +199,7 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
         if (unreadable.count(place)) {
             continue;
         }
-        if (next < t.journal_entries.size() && scanned.entry_payloads[place]) {
+        if (next < static_cast<size_t>(t.journal_entries.size()) && scanned.entry_payloads[place]) {
             t.journal_entries[next].payload = std::move(*scanned.entry_payloads[place]);
         }
         ++next;

@@ -158,7 +158,7 @@ Marks option_marks(const TradeRecord& trade)
     }
     Marks out;
     out.reserve(trade.option_legs.size());
-    for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(trade.option_legs.size()); ++i) {
         const OptionLegRecord& leg = trade.option_legs[i];
         std::optional<double> mark;
         auto found = queues.empty() ? queues.end() : queues.find(journal::option_leg_key(leg));
@@ -175,11 +175,11 @@ Marks option_marks(const TradeRecord& trade)
 
 std::optional<double> option_unrealized(const TradeRecord& trade, const Marks& marks)
 {
-    if (trade.option_legs.empty() || marks.size() != trade.option_legs.size()) {
+    if (trade.option_legs.empty() || static_cast<qsizetype>(marks.size()) != trade.option_legs.size()) {
         return std::nullopt;
     }
     double total = 0.0;
-    for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+    for (qsizetype i = 0; i < trade.option_legs.size(); ++i) {
         const OptionLegRecord& leg = trade.option_legs[i];
         const std::optional<double> value = leg.exit_price ? leg.exit_price : marks[i];
         if (!leg.entry_price || !value) {
@@ -224,7 +224,7 @@ std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg)
     return *leg.entry_price * leg.contracts * leg_direction(leg) * MULTIPLIER;
 }
 
-std::optional<double> option_legs_entry_value(const std::vector<OptionLegRecord>& legs)
+std::optional<double> option_legs_entry_value(const OptionLegList& legs)
 {
     double total = 0.0;
     for (const OptionLegRecord& leg : legs) {
@@ -263,7 +263,7 @@ QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& 
         return MISSING_TEXT;
     }
     QStringList parts;
-    for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(trade.option_legs.size()); ++i) {
         const bool known = i < values.size() && values[i];
         parts << QStringLiteral("L%1 ").arg(i + 1) +
                      (known ? QString::fromStdString(base::format_fixed(*values[i], 2)) : MISSING_TEXT);

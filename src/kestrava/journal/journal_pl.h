@@ -39,7 +39,7 @@ std::optional<double> option_unrealized(const TradeRecord& trade, const Marks& m
 std::optional<double> option_realized(const TradeRecord& trade);
 std::optional<double> option_leg_close_pnl(const OptionLegRecord& leg, const std::optional<double>& exit_price);
 std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg);
-std::optional<double> option_legs_entry_value(const std::vector<OptionLegRecord>& legs);
+std::optional<double> option_legs_entry_value(const OptionLegList& legs);
 std::optional<double> option_entry_value(const TradeRecord& trade);
 QString fmt_debit_credit(const std::optional<double>& value);
 QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& marks = std::nullopt,

@@ -156,7 +156,7 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
     if (trade.is_option() && !trade.option_legs.empty()) {
         const Marks marks = journal::option_marks(trade);
         lines << QStringLiteral("<br><b>Legs</b>");
-        for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+        for (size_t i = 0; i < static_cast<size_t>(trade.option_legs.size()); ++i) {
             const OptionLegRecord& leg = trade.option_legs[i];
             const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
             const bool has_entry = leg.entry_price && *leg.entry_price != 0.0 && !std::isnan(*leg.entry_price);

@@ -344,7 +344,7 @@ private:
         return line(ITEM_DEPTH) && literal("}");
     }
 
-    bool legs(std::vector<OptionLegRecord>& out)
+    bool legs(OptionLegList& out)
     {
         const int d = ITEM_MEMBER_DEPTH;
         const bool read = list("option_legs", [&] {
@@ -367,7 +367,7 @@ private:
         return read;
     }
 
-    bool entries(std::vector<JournalEntryRecord>& out)
+    bool entries(JournalEntryList& out)
     {
         const int d = ITEM_MEMBER_DEPTH;
         const bool read = list("journal_entries", [&] {
@@ -384,6 +384,7 @@ private:
             out.push_back(std::move(entry));
             return true;
         });
+        out.shrink_to_fit();  // as the legs
         first_ = false;
         return read;
     }

@@ -53,7 +53,7 @@ std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg)
     return *leg.entry_price * leg.contracts * side_sign(leg.side) * 100.0;
 }
 
-std::optional<double> option_legs_entry_value(const std::vector<OptionLegRecord>& legs)
+std::optional<double> option_legs_entry_value(const OptionLegList& legs)
 {
     double total = 0.0;
     for (const auto& leg : legs) {
@@ -75,7 +75,7 @@ std::optional<double> option_leg_close_pnl(const OptionLegRecord& leg, std::opti
     return (-s * *leg.entry_price * leg.contracts * 100.0) + (s * *exit_price * leg.contracts * 100.0);
 }
 
-int open_contracts(const std::vector<OptionLegRecord>& legs)
+int open_contracts(const OptionLegList& legs)
 {
     int total = 0;
     for (const auto& leg : legs) {
@@ -91,7 +91,7 @@ std::optional<double> projected_known_option_pnl(const TradeRecord& trade,
                                                  double selected_exit)
 {
     double total = 0.0;
-    for (std::size_t i = 0; i < trade.option_legs.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
         const auto& leg = trade.option_legs[i];
         std::optional<double> value = leg.exit_price;
         if (static_cast<int>(i) == selected_index) {

@@ -18,11 +18,11 @@ QString option_leg_label(const OptionLegRecord& leg, std::optional<int> index = 
 // Entry premium × contracts × 100, positive for a buy (debit), negative otherwise; none unpriced.
 std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg);
 // Sum of the cash effects of every leg given; none as soon as one is unpriced; 0 for none.
-std::optional<double> option_legs_entry_value(const std::vector<OptionLegRecord>& legs);
+std::optional<double> option_legs_entry_value(const OptionLegList& legs);
 // s × (exit − entry) × contracts × 100; none without entry or exit.
 std::optional<double> option_leg_close_pnl(const OptionLegRecord& leg, std::optional<double> exit_price);
 // Contracts of the legs still open.
-int open_contracts(const std::vector<OptionLegRecord>& legs);
+int open_contracts(const OptionLegList& legs);
 // The known P/L once the leg at `selected_index` is closed at `selected_exit`: closed legs at
 // their exits, other open legs at their marks, fees taken once.
 std::optional<double> projected_known_option_pnl(const TradeRecord& trade,

@@ -266,7 +266,7 @@ std::optional<JournalEntryRecord> latest_journal_entry(const TradeRecord& trade)
         return std::nullopt;
     }
     std::size_t best = 0;
-    for (std::size_t i = 1; i < trade.journal_entries.size(); ++i) {
+    for (qsizetype i = 1; i < trade.journal_entries.size(); ++i) {
         if (trade.journal_entries[i].created_at >= trade.journal_entries[best].created_at) {
             best = i;
         }

@@ -83,7 +83,7 @@ std::vector<ExportRow> option_leg_export_rows(const std::vector<TradeRecord>& tr
             continue;
         }
         const std::vector<std::optional<double>> marks = option_marks(trade);
-        for (std::size_t i = 0; i < trade.option_legs.size(); ++i) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
             const OptionLegRecord& leg = trade.option_legs[i];
             ExportRow row = Json::object();
             row["trade_id"] = base::json_text(trade.trade_id);

@@ -67,7 +67,7 @@ struct DualPathOptionLaneRecord {
     QStringList reasons;
     QStringList pros;
     QStringList cons;
-    std::vector<OptionLegRecord> legs;
+    OptionLegList legs;
 
     static DualPathOptionLaneRecord from_dict(const Json& payload);
     Json to_dict() const;

@@ -15,12 +15,12 @@ std::optional<double> stock_open_pl(const DualPathStockLaneRecord& lane)
 
 std::optional<double> option_open_pl(DualPathOptionLaneRecord& lane, const std::vector<std::optional<double>>& marks)
 {
-    if (lane.legs.empty() || marks.size() != lane.legs.size()) {
+    if (lane.legs.empty() || static_cast<qsizetype>(marks.size()) != lane.legs.size()) {
         return std::nullopt;
     }
     double total = 0.0;
     double current_net = 0.0;
-    for (size_t i = 0; i < lane.legs.size(); ++i) {
+    for (qsizetype i = 0; i < lane.legs.size(); ++i) {
         const OptionLegRecord& leg = lane.legs[i];
         if (!leg.entry_price || !marks[i]) {
             return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+using kestrava::OptionLegList;
 using kestrava::OptionLegRecord;
 
 namespace {
@@ -48,7 +49,7 @@ TEST(EntryCashEffect, TotalsAndContractSets)
     const Case cases[] = {{{}, 1},  {{2, 4}, 2}, {{6, 9}, 3},    {{1, 2}, 1},
                           {{5}, 5}, {{0, 3}, 1}, {{4, 4, 4}, 4}, {{-2, 6}, 1}};
     for (const auto& c : cases) {
-        std::vector<OptionLegRecord> legs;
+        OptionLegList legs;
         for (int n : c.counts) {
             legs.push_back(leg("buy", n, 1.0));
         }

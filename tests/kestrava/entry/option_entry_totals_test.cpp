@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+using kestrava::OptionLegList;
 using kestrava::OptionLegRecord;
 
 namespace {
@@ -17,7 +18,7 @@ OptionLegRecord leg(const char* side, int contracts, std::optional<double> entry
 TEST(OptionEntryTotals, WorkedFigures)
 {
     struct Case {
-        std::vector<OptionLegRecord> legs;
+        OptionLegList legs;
         const char* per_set;
         const char* trade;
     };

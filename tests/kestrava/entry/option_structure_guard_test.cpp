@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+using kestrava::OptionLegList;
 using kestrava::OptionLegRecord;
 
 namespace {
@@ -12,13 +13,13 @@ OptionLegRecord leg(const char* side, const char* right, double strike, const ch
     return test_support::option_leg(side, 1, right, strike, expiration, std::nullopt);
 }
 
-QString message(const char* name, const std::vector<OptionLegRecord>& legs)
+QString message(const char* name, const OptionLegList& legs)
 {
     const QString n = QString::fromLatin1(name);
     return kestrava::structure_guard_message(n, legs, kestrava::option_template_legs(n));
 }
 
-QString sides(const std::vector<OptionLegRecord>& legs)
+QString sides(const OptionLegList& legs)
 {
     QStringList out;
     for (const auto& l : legs) {
@@ -61,7 +62,7 @@ TEST(OptionStructureGuard, WholeStructureMessages)
     const QString head = QStringLiteral("Structure guard: ");
     struct Case {
         const char* name;
-        std::vector<OptionLegRecord> legs;
+        OptionLegList legs;
         QString expected;
     };
     const std::vector<Case> cases = {
@@ -127,7 +128,7 @@ TEST(OptionStructureGuard, WholeStructureMessages)
 
 TEST(OptionStructureGuard, PerLegAdvice)
 {
-    auto advice = [](const char* name, int index, const std::vector<OptionLegRecord>& legs) {
+    auto advice = [](const char* name, int index, const OptionLegList& legs) {
         const QString n = QString::fromLatin1(name);
         return kestrava::leg_structure_advice(n, index, legs, kestrava::option_template_legs(n));
     };
@@ -136,23 +137,23 @@ TEST(OptionStructureGuard, PerLegAdvice)
     EXPECT_TRUE(long_call.warning);
     EXPECT_FALSE(advice("Single Leg", 0, {leg("buy", "call", 1)}).warning);
 
-    const std::vector<OptionLegRecord> three = {leg("buy", "call", 100), leg("sell", "call", 110),
+    const OptionLegList three = {leg("buy", "call", 100), leg("sell", "call", 110),
                                                 leg("buy", "call", 120)};
     EXPECT_EQ(advice("Bull Call Spread", 2, three).text, QStringLiteral("Extra leg for this strategy."));
     EXPECT_TRUE(advice("Bull Call Spread", 2, three).warning);
 
-    const std::vector<OptionLegRecord> swapped = {leg("sell", "call", 100), leg("buy", "call", 110)};
+    const OptionLegList swapped = {leg("sell", "call", 100), leg("buy", "call", 110)};
     EXPECT_EQ(advice("Bull Call Spread", 0, swapped).text, QStringLiteral("Usually Buy Call here."));
     EXPECT_EQ(advice("Bull Call Spread", 1, swapped).text, QStringLiteral("Usually Sell Call here."));
 
-    const std::vector<OptionLegRecord> split = {leg("buy", "call", 100), leg("sell", "call", 110, "2027-02-19")};
+    const OptionLegList split = {leg("buy", "call", 100), leg("sell", "call", 110, "2027-02-19")};
     const auto first = advice("Bull Call Spread", 0, split);
     EXPECT_EQ(first.text,
               QStringLiteral(
                   "Buy Call here. This leg is usually the lower strike call. Keep both legs on the same expiration."));
     EXPECT_FALSE(first.warning);
 
-    const std::vector<OptionLegRecord> condor = {leg("buy", "put", 90), leg("sell", "put", 95),
+    const OptionLegList condor = {leg("buy", "put", 90), leg("sell", "put", 95),
                                                  leg("sell", "call", 105), leg("buy", "call", 110)};
     EXPECT_EQ(advice("Iron Condor", 3, condor).text,
               QStringLiteral("Buy Call fits the condor. Usually the higher call wing. Same expiration across all four "

@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 
+using kestrava::OptionLegList;
 using kestrava::OptionLegRecord;
 using kestrava::TradeEntryForm;
 
@@ -30,7 +31,7 @@ TradeEntryForm stock_form(const char* status, double qty, double entry, double e
     return form;
 }
 
-TradeEntryForm option_form(const char* status, std::vector<OptionLegRecord> legs)
+TradeEntryForm option_form(const char* status, OptionLegList legs)
 {
     TradeEntryForm form;
     form.symbol = QStringLiteral("AAPL");
@@ -144,7 +145,7 @@ TEST(TradeEntryRecord, OptionFillTableByStatus)
     only_expiry.expiration = QStringLiteral("2027-01-15");
     struct Case {
         const char* status;
-        std::vector<OptionLegRecord> legs;
+        OptionLegList legs;
         std::size_t kept;
     };
     const Case cases[] = {

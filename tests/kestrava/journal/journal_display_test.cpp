@@ -13,7 +13,7 @@ namespace {
 
 const QString DASH = QStringLiteral("\u2014");
 
-TradeRecord option_trade(std::vector<OptionLegRecord> legs)
+TradeRecord option_trade(OptionLegList legs)
 {
     TradeRecord t;
     t.asset_type = "option";

@@ -23,7 +23,7 @@ TradeRecord stock(const char* side, double qty, double entry, double fees = 0.0)
     return t;
 }
 
-TradeRecord options(std::vector<OptionLegRecord> legs, double fees = 0.0)
+TradeRecord options(OptionLegList legs, double fees = 0.0)
 {
     TradeRecord t;
     t.asset_type = "option";

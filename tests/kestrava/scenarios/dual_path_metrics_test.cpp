@@ -20,7 +20,7 @@ OptionLegRecord leg(const char* side, const char* right, double strike, std::opt
     return test_support::option_leg(side, contracts, right, strike, "2025-02-21", premium);
 }
 
-DualPathOptionLaneRecord lane(std::vector<OptionLegRecord> legs)
+DualPathOptionLaneRecord lane(OptionLegList legs)
 {
     DualPathOptionLaneRecord l;
     l.legs = std::move(legs);

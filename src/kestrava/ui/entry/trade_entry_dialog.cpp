@@ -275,7 +275,7 @@ TradeEntryForm TradeEntryDialog::form() const
     return form;
 }
 
-std::vector<OptionLegRecord> TradeEntryDialog::collect_option_legs() const
+OptionLegList TradeEntryDialog::collect_option_legs() const
 {
     return legs_->legs();
 }

@@ -79,7 +79,7 @@ public:
 
     // The form as a save would read it now.
     TradeEntryForm form() const;
-    std::vector<OptionLegRecord> collect_option_legs() const;
+    OptionLegList collect_option_legs() const;
     std::optional<QString> validate() const;
     Json resolved_snapshot();
     const std::optional<SymbolLookupResult>& lookup_result() const;

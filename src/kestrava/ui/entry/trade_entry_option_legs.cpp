@@ -86,10 +86,10 @@ TradeEntryOptionLegs::TradeEntryOptionLegs(const TradeEntrySetupBox* setup, cons
     add_leg();
 }
 
-std::vector<OptionLegRecord> TradeEntryOptionLegs::legs() const
+OptionLegList TradeEntryOptionLegs::legs() const
 {
     const bool closed = setup_->is_closed_status();
-    std::vector<OptionLegRecord> legs;
+    OptionLegList legs;
     for (const OptionLegEditor* card : cards_) {
         legs.push_back(card->to_record(closed));
     }
@@ -192,8 +192,8 @@ void TradeEntryOptionLegs::refresh_advice()
     if (name.isEmpty()) {
         name = QStringLiteral("Single Leg");
     }
-    const std::vector<OptionLegRecord> current = legs();
-    const std::vector<OptionLegRecord> expected = option_template_legs(name);
+    const OptionLegList current = legs();
+    const OptionLegList expected = option_template_legs(name);
     for (std::size_t i = 0; i < cards_.size(); ++i) {
         const LegAdvice advice = leg_structure_advice(name, static_cast<int>(i), current, expected);
         cards_[i]->set_advice_text(advice.text, advice.warning);
@@ -212,7 +212,7 @@ void TradeEntryOptionLegs::refresh_advice()
 void TradeEntryOptionLegs::refresh_totals()
 {
     const bool option = setup_->is_option_mode();
-    const OptionEntryTotalsTexts texts = option_entry_totals(option, option ? legs() : std::vector<OptionLegRecord>{});
+    const OptionEntryTotalsTexts texts = option_entry_totals(option, option ? legs() : OptionLegList{});
     set_total_lbl_->setText(texts.per_set);
     trade_total_lbl_->setText(texts.trade);
     totals_hint_lbl_->setText(texts.hint);

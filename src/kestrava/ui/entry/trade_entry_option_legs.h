@@ -36,7 +36,7 @@ public:
 
     const std::vector<OptionLegEditor*>& cards() const { return cards_; }
     // The legs as the cards hold them; exit prices only for a closed trade.
-    std::vector<OptionLegRecord> legs() const;
+    OptionLegList legs() const;
     bool structure_warning() const { return structure_warning_; }
 
     void add_leg(const std::optional<OptionLegRecord>& leg = std::nullopt);

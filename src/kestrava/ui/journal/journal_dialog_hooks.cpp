@@ -19,7 +19,7 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
     if (trade.is_option()) {
         Json marks = Json::array();
         Json rows = Json::array();
-        for (size_t i = 0; i < trade.option_legs.size(); ++i) {
+        for (qsizetype i = 0; i < trade.option_legs.size(); ++i) {
             const OptionLegRecord& leg = trade.option_legs[i];
             Json info = leg.exit_price
                             ? Json{{"mark", nullptr}, {"source", "closed"}, {"detail", "Leg is closed"}}

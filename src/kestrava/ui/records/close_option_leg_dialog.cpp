@@ -22,7 +22,7 @@ using namespace records;
 CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
-    for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
+    for (qsizetype i = 0; i < trade_.option_legs.size(); ++i) {
         if (trade_.option_legs[i].is_open()) {
             open_indices_.push_back(static_cast<int>(i));
         }
@@ -130,7 +130,7 @@ QString CloseOptionLegDialog::current_structure_html() const
     lines << QStringLiteral("<b>Open Contracts:</b> ") + general_number(open_contracts(trade_.option_legs));
     lines << QStringLiteral("<b>Current Trade P/L:</b> ") + signed_money_text(pnl);
     lines << QStringLiteral("<b>Legs:</b>");
-    for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(trade_.option_legs.size()); ++i) {
         const auto& leg = trade_.option_legs[i];
         const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
         QString line = escaped(option_leg_label(leg, static_cast<int>(i))) + QStringLiteral(" @ ") +
@@ -160,7 +160,7 @@ void CloseOptionLegDialog::refresh_preview()
     }
     const double exit = exit_spin_->value();
     int remaining = 0;
-    for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
+    for (qsizetype i = 0; i < trade_.option_legs.size(); ++i) {
         if (static_cast<int>(i) != idx && trade_.option_legs[i].is_open()) {
             remaining += trade_.option_legs[i].contracts;
         }

@@ -118,7 +118,7 @@ QString OptionLegDialog::current_structure_html() const
                  debit_credit_text(option_legs_entry_value(trade_->option_legs));
     lines << QStringLiteral("<b>Current Trade P/L:</b> ") + signed_money_text(pnl);
     lines << QStringLiteral("<b>Legs:</b>");
-    for (std::size_t i = 0; i < trade_->option_legs.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(trade_->option_legs.size()); ++i) {
         const auto& leg = trade_->option_legs[i];
         const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
         lines << escaped(option_leg_label(leg, static_cast<int>(i))) + QStringLiteral(" @ ") +
@@ -131,7 +131,7 @@ QString OptionLegDialog::current_structure_html() const
 void OptionLegDialog::refresh_preview()
 {
     const OptionLegRecord new_leg = leg();
-    const std::vector<OptionLegRecord> existing = trade_ ? trade_->option_legs : std::vector<OptionLegRecord>{};
+    const OptionLegList existing = trade_ ? trade_->option_legs : OptionLegList{};
     const std::optional<double> current_basis =
         existing.empty() ? std::optional<double>(0.0) : option_legs_entry_value(existing);
     const auto new_cash = option_leg_cash_effect(new_leg);

@@ -353,7 +353,7 @@ TradeRecord TradeRecordEditDialog::build_record() const
         trade.stock_entry_price = optional_float_from_text(stock_entry_edit_->text(), QStringLiteral("Average entry"));
         trade.stock_exit_price = optional_float_from_text(stock_exit_edit_->text(), QStringLiteral("Exit price"));
     } else if (trade.is_option()) {
-        std::vector<OptionLegRecord> legs;
+        OptionLegList legs;
         for (const auto* row : option_rows_) {
             if (!row->is_removed()) {
                 legs.push_back(row->leg());
@@ -393,7 +393,7 @@ TradeRecord TradeRecordEditDialog::build_record() const
     payload["timeline_high_days"] = std::max(low, timeline_high_spin_->value());
     trade.thesis_payload = payload;
 
-    std::vector<JournalEntryRecord> entries;
+    JournalEntryList entries;
     for (const auto* row : journal_rows_) {
         if (!row->is_removed()) {
             entries.push_back(row->entry());

@@ -93,7 +93,7 @@ QString marks_text(const TradeRecord& trade, std::optional<int> limit)
     }
     const auto marks = option_marks(trade);
     QStringList parts;
-    for (std::size_t i = 0; i < trade.option_legs.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
         parts << QStringLiteral("L%1 ").arg(i + 1) + price_text(i < marks.size() ? marks[i] : std::nullopt);
     }
     if (limit && parts.size() > *limit) {
@@ -365,7 +365,7 @@ QString TradeRecordSummaryDialog::position_html() const
                  QStringLiteral("</th>");
     }
     table += QStringLiteral("</tr>");
-    for (std::size_t i = 0; i < trade_.option_legs.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(trade_.option_legs.size()); ++i) {
         const auto& leg = trade_.option_legs[i];
         const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
         const auto leg_pnl = option_leg_close_pnl(leg, leg.exit_price ? leg.exit_price : mark);

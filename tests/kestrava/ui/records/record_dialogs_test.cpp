@@ -34,7 +34,7 @@ OptionLegRecord leg(const char* side, int contracts, const char* right, double s
     return test_support::option_leg(side, contracts, right, strike, "2025-01-17", entry, exit);
 }
 
-TradeRecord option_trade(std::vector<OptionLegRecord> legs)
+TradeRecord option_trade(OptionLegList legs)
 {
     TradeRecord trade;
     trade.asset_type = QStringLiteral("option");
