@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -39,18 +40,27 @@ bool heap_marked_for_large_pages()
 
 }  // namespace
 
-TEST(AllocatorTuning, TheHeapGrownAtStartIsKeptInLargePages)
+// In a fresh process of its own, as at the program's start: earlier tests' free blocks would
+// otherwise serve the start block without growing the heap.
+TEST(AllocatorTuningDeathTest, TheHeapGrownAtStartIsKeptInLargePages)
 {
-    kestrava::tune_allocator();
-    const void* top = sbrk(0);
-
-    // A free at the heap's top hands nothing back: the block grown at start stays.
-    void* volatile small = std::malloc(64 * 1024);
-    std::free(small);
-    EXPECT_EQ(sbrk(0), top);
-    EXPECT_GE(mallinfo2().keepcost, 20 * MB);
-
-    if (large_pages_available()) {
-        EXPECT_TRUE(heap_marked_for_large_pages());
-    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kestrava::tune_allocator();
+            const void* top = sbrk(0);
+            // A free at the heap's top hands nothing back: the block grown at start stays.
+            void* volatile small = std::malloc(64 * 1024);
+            std::free(small);
+            bool kept = sbrk(0) == top && mallinfo2().keepcost >= 20 * MB;
+            if (!kept) {
+                std::fprintf(stderr, "the start block was handed back\n");
+            }
+            const bool marked = !large_pages_available() || heap_marked_for_large_pages();
+            if (!marked) {
+                std::fprintf(stderr, "the heap is not marked for large pages\n");
+            }
+            std::_Exit(kept && marked ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
