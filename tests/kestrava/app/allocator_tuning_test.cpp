@@ -52,7 +52,7 @@ TEST(AllocatorTuningDeathTest, TheHeapGrownAtStartIsKeptInLargePages)
             // A free at the heap's top hands nothing back: the block grown at start stays.
             void* volatile small = std::malloc(64 * 1024);
             std::free(small);
-            bool kept = sbrk(0) == top && mallinfo2().keepcost >= 20 * MB;
+            const bool kept = sbrk(0) == top && mallinfo2().keepcost >= 20 * MB;
             if (!kept) {
                 std::fprintf(stderr, "the start block was handed back\n");
             }
