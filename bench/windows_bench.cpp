@@ -354,7 +354,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);  // for the generator's texts and the temporary folders
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     std::printf("Windows bench: fresh process per round, offscreen platform; ratios of medians\n");
-    bench_empty_start(self, 9);
+    bench_empty_start(self, 15);  // the shortest figure here, so the one most moved by a busy moment
     bench_journal(self, 5000, 5);
     bench_journal(self, 50000, 3);
     std::printf("\n%s\n", failures == 0 ? "All goals PASS" : (std::to_string(failures) + " goal(s) FAIL").c_str());
