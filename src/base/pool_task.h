@@ -60,62 +60,63 @@ void run_in_pool(QThreadPool* pool, QObject* receiver, Work work, Done done,
                  std::function<void(const QString&)> failed = {})
 {
     QPointer<QObject> guard(receiver);
-    pool->start(
-        [guard, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
-            using Result = std::invoke_result_t<Work&>;
-            std::exception_ptr error;
-            if constexpr (std::is_void_v<Result>) {
-                try {
-                    work();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                if (!guard) {
-                    return;
-                }
-                QMetaObject::invokeMethod(
-                    guard.data(),
-                    [guard, error, done = std::move(done), failed = std::move(failed)]() mutable {
-                        if (!guard) {
-                            return;
-                        }
-                        if (error) {
-                            if (failed) {
-                                failed(detail::pool_error_text(error));
-                            }
-                            return;
-                        }
-                        done();
-                    },
-                    Qt::QueuedConnection);
-            } else {
-                std::optional<Result> result;
-                try {
-                    result.emplace(work());
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                if (!guard) {
-                    return;
-                }
-                QMetaObject::invokeMethod(
-                    guard.data(),
-                    [guard, error, result = std::move(result), done = std::move(done),
-                     failed = std::move(failed)]() mutable {
-                        if (!guard) {
-                            return;
-                        }
-                        if (error || !result) {
-                            if (failed) {
-                                failed(detail::pool_error_text(error));
-                            }
-                            return;
-                        }
-                        done(std::move(*result));
-                    },
-                    Qt::QueuedConnection);
+    // The result goes back through a relay of this task's own in the receiver's thread. The
+    // receiver may be destroyed there at any moment, so the pool thread never uses a pointer to
+    // it: checking a guard there and then posting to the receiver could post to a dead object.
+    // The relay lives until the hand-back has run, and is checked on the receiver's own thread.
+    auto* relay = new QObject;
+    relay->moveToThread(receiver->thread());
+    pool->start([guard, relay, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
+        using Result = std::invoke_result_t<Work&>;
+        std::exception_ptr error;
+        if constexpr (std::is_void_v<Result>) {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
             }
-        });
+            QMetaObject::invokeMethod(
+                relay,
+                [relay, guard, error, done = std::move(done), failed = std::move(failed)]() mutable {
+                    relay->deleteLater();
+                    if (!guard) {
+                        return;
+                    }
+                    if (error) {
+                        if (failed) {
+                            failed(detail::pool_error_text(error));
+                        }
+                        return;
+                    }
+                    done();
+                },
+                Qt::QueuedConnection);
+        } else {
+            std::optional<Result> result;
+            try {
+                result.emplace(work());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                relay,
+                [relay, guard, error, result = std::move(result), done = std::move(done),
+                 failed = std::move(failed)]() mutable {
+                    relay->deleteLater();
+                    if (!guard) {
+                        return;
+                    }
+                    if (error || !result) {
+                        if (failed) {
+                            failed(detail::pool_error_text(error));
+                        }
+                        return;
+                    }
+                    done(std::move(*result));
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 // run_in_pool on QThreadPool::globalInstance(), for work that keeps the processor busy and

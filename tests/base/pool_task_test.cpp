@@ -69,3 +69,23 @@ TEST(PoolTask, AThrowingWorkReportsItsTextInsteadOfAResult)
     EXPECT_EQ(error, "service unreachable");
     EXPECT_FALSE(delivered);
 }
+
+// Receivers destroyed while their tasks end, many times over: the pool threads must never post to
+// a receiver that is being destroyed (a crash), and none of them gets a result.
+TEST(PoolTask, ReceiversDestroyedAsTheirWorkEndsGetNothing)
+{
+    std::atomic<int> ended{0};
+    int delivered = 0;
+    constexpr int ROUNDS = 2000;
+    for (int i = 0; i < ROUNDS; ++i) {
+        auto receiver = std::make_unique<QObject>();
+        base::run_in_pool(
+            receiver.get(), [&ended] { return ++ended; }, [&](int) { ++delivered; });
+        if (i % 2 == 0) {
+            QThread::yieldCurrentThread();  // some end before the receiver goes, some after
+        }
+    }
+    ASSERT_TRUE(pump_until([&] { return ended.load() == ROUNDS; }));
+    test_support::pump_for(50);
+    EXPECT_EQ(delivered, 0);
+}
