@@ -5,7 +5,7 @@
 // that was destroyed meanwhile simply gets nothing.
 #include <exception>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -69,53 +69,36 @@ void run_in_pool(QThreadPool* pool, QObject* receiver, Work work, Done done,
     pool->start([guard, relay, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
         using Result = std::invoke_result_t<Work&>;
         std::exception_ptr error;
-        if constexpr (std::is_void_v<Result>) {
-            try {
+        // What a living receiver gets when the work did not throw.
+        std::function<void()> deliver;
+        try {
+            if constexpr (std::is_void_v<Result>) {
                 work();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                relay,
-                [relay, guard, error, done = std::move(done), failed = std::move(failed)]() mutable {
-                    relay->deleteLater();
-                    if (!guard) {
-                        return;
-                    }
-                    if (error) {
-                        if (failed) {
-                            failed(detail::pool_error_text(error));
-                        }
-                        return;
-                    }
-                    done();
-                },
-                Qt::QueuedConnection);
-        } else {
-            std::optional<Result> result;
-            try {
-                result.emplace(work());
-            } catch (...) {
-                error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                relay,
-                [relay, guard, error, result = std::move(result), done = std::move(done),
-                 failed = std::move(failed)]() mutable {
-                    relay->deleteLater();
-                    if (!guard) {
-                        return;
-                    }
-                    if (error || !result) {
-                        if (failed) {
-                            failed(detail::pool_error_text(error));
-                        }
-                        return;
-                    }
+                deliver = std::move(done);
+            } else {
+                deliver = [done = std::move(done), result = std::make_shared<Result>(work())]() mutable {
                     done(std::move(*result));
-                },
-                Qt::QueuedConnection);
+                };
+            }
+        } catch (...) {
+            error = std::current_exception();
         }
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, guard, error, deliver = std::move(deliver), failed = std::move(failed)] {
+                relay->deleteLater();
+                if (!guard) {
+                    return;
+                }
+                if (error) {
+                    if (failed) {
+                        failed(detail::pool_error_text(error));
+                    }
+                    return;
+                }
+                deliver();
+            },
+            Qt::QueuedConnection);
     });
 }
 
