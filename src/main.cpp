@@ -2,8 +2,8 @@
 //
 // Order: taskbar identity (the desktop entry's name on Linux, once the application exists); HTTP/TLS library (covered by the start-up failure report); data
 // folder and first-run files (the shared log is set up first, inside the settled data folder);
-// TLS trust; the entry's logger and the unhandled-exception hook; Qt application, settings and
-// style (covered by the report); launch gate; main window; event loop.
+// TLS trust; the entry's logger and the unhandled-exception hook; Qt application, the logo read
+// ahead, settings and style (covered by the report); launch gate; main window; event loop.
 #include "shared/app_logging.h"
 #include "base/exception_text.h"
 #include "net/web_ssl.h"
@@ -14,9 +14,11 @@
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "kestrava/journal/trade_store.h"
+#include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/shell/launch_agreement_dialog.h"
 #include "kestrava/ui/shell/main_window.h"
+#include "kestrava/ui/shell/program_logo.h"
 #include "kestrava/app/ui_settings.h"
 #include "platform/app_user_model.h"
 #include "platform/termination_signals.h"
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -119,6 +122,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QApplication> app;
     std::future<void> font_database;  // declared after the application: it ends first
+    std::optional<kestrava::PngReadAhead> logo;  // as well
     kestrava::UiSettings settings;
     if (kestrava::run_covered_startup_step([&] {
             g_previous_handler = qInstallMessageHandler(startup_message_handler);
@@ -128,6 +132,7 @@ int main(int argc, char** argv)
             QGuiApplication::setDesktopFileName(QString::fromUtf8(kestrava::APP_DESKTOP_FILE_NAME));
             shared::install_window_screen_guard(app.get());
             font_database = shared::start_font_database(font_configuration);
+            logo.emplace(kestrava::program_logo_path());
             settings = kestrava::load_ui_settings();
             kestrava::apply_app_style(app.get(), settings);
         }) != 0) {

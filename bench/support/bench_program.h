@@ -2,9 +2,11 @@
 // The program's start as far as its main window, in the order main() runs it, for the benches
 // that time what a user meets from the first window on.
 #include "kestrava/app/ui_settings.h"
+#include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/main_window.h"
+#include "kestrava/ui/shell/program_logo.h"
 #include "shared/app_logging.h"
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
@@ -26,20 +28,24 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kestrava::bench {
 
-// Members end in reverse order: the font database's thread before the application.
+// Members end in reverse order: the logo's read and the font database's thread before the
+// application.
 struct BenchProgram {
     std::shared_future<void> font_configuration;
     std::unique_ptr<QApplication> app;
     std::future<void> font_database;
+    std::optional<PngReadAhead> logo;
     UiSettings settings;
 };
 
 // The font configuration read beside the rest, logging, the settings file, the application with
-// its screen guard, the font database filled beside the rest, the settings and the style.
+// its screen guard, the font database filled and the logo read beside the rest, the settings and
+// the style.
 inline std::unique_ptr<BenchProgram> start_bench_program(int& argc, char** argv)
 {
     auto p = std::make_unique<BenchProgram>();
@@ -49,6 +55,7 @@ inline std::unique_ptr<BenchProgram> start_bench_program(int& argc, char** argv)
     p->app = std::make_unique<QApplication>(argc, argv);
     shared::install_window_screen_guard(p->app.get());
     p->font_database = shared::start_font_database(p->font_configuration);
+    p->logo.emplace(program_logo_path());
     p->settings = load_ui_settings();
     apply_app_style(p->app.get(), p->settings);
     return p;

@@ -8,9 +8,8 @@
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/kit/ui_scale.h"
 #include "kestrava/ui/kit/steady_label.h"
+#include "kestrava/ui/shell/program_logo.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -23,8 +22,6 @@
 
 namespace kestrava {
 namespace {
-
-constexpr char LOGO_FILE_NAME[] = "brelmo_logo_smaller.png";
 
 std::shared_ptr<spdlog::logger> home_log()
 {
@@ -169,8 +166,7 @@ QFrame* HomeScreen::create_hero()
 
     auto* logo = new QLabel(frame);
     logo->setTextFormat(Qt::PlainText);
-    const QPixmap pixmap =
-        load_png_pixmap(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(LOGO_FILE_NAME)));
+    const QPixmap pixmap = load_png_pixmap(program_logo_path());
     const int logo_height = scaled_px(46, s);
     if (!pixmap.isNull()) {
         logo->setPixmap(pixmap.scaledToHeight(logo_height, Qt::SmoothTransformation));

@@ -6,6 +6,7 @@
 #include "kestrava/app/app_identity.h"
 #include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/kit/png_pixmap.h"
+#include "kestrava/ui/shell/program_logo.h"
 #include "kestrava/ui/update/startup_update_prompt.h"
 #include "upd/version_tokens.h"
 #include "shared/widgets/fit_scroll_area.h"
@@ -29,8 +30,6 @@ namespace kestrava {
 
 namespace {
 
-const char* const LOGO_FILE_NAME = "brelmo_logo_smaller.png";
-
 std::optional<QString>& logo_path_override()
 {
     static std::optional<QString> path;
@@ -51,7 +50,7 @@ QString launch_logo_path()
     if (const auto& custom = logo_path_override()) {
         return *custom;
     }
-    return shared::program_folder() + QLatin1Char('/') + QLatin1String(LOGO_FILE_NAME);
+    return program_logo_path();
 }
 
 namespace detail {

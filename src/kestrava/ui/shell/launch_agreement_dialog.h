@@ -62,7 +62,7 @@ private:
     ReaderRunner reader_runner_;
 };
 
-// <program folder>/brelmo_logo_smaller.png, the picture at the start of the header.
+// The picture at the start of the header: the program's logo (program_logo_path()).
 QString launch_logo_path();
 
 namespace detail {

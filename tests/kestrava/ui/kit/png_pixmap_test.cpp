@@ -86,3 +86,47 @@ TEST(PngPixmapDeathTest, ReadsWithoutLoadingImageFormatPlugins)
         },
         testing::ExitedWithCode(0), "");
 }
+
+TEST(PngReadAhead, ServesThePictureReadAheadWhileItLives)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(QFile::copy(LOGO, path));
+    const QImage logo = argb(kestrava::load_png_pixmap(LOGO));
+    QImage other(8, 8, QImage::Format_ARGB32);
+    other.fill(Qt::blue);
+    {
+        const kestrava::PngReadAhead ahead(path);
+        EXPECT_EQ(argb(kestrava::load_png_pixmap(path)), logo);
+        // Every load while it lives is served by the read ahead, not by the file.
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(other.save(path, "PNG"));
+        EXPECT_EQ(argb(kestrava::load_png_pixmap(path)), logo);
+        EXPECT_EQ(argb(kestrava::load_png_pixmap(LOGO)), logo);  // other paths read as before
+    }
+    EXPECT_EQ(argb(kestrava::load_png_pixmap(path)), other);
+}
+
+TEST(PngReadAhead, AMissingOrDamagedFileReadAheadIsNullAsWithout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString damaged = dir.filePath(QStringLiteral("damaged.png"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not a picture at all");
+    out.close();
+    for (const QString& path : {dir.filePath(QStringLiteral("missing.png")), damaged}) {
+        const kestrava::PngReadAhead ahead(path);
+        EXPECT_TRUE(kestrava::load_png_pixmap(path).isNull()) << path.toStdString();
+    }
+}
+
+TEST(PngReadAhead, EndsWhileItsReadRunsWithoutHarm)
+{
+    for (int i = 0; i < 50; ++i) {
+        const kestrava::PngReadAhead ahead(LOGO);
+    }
+    EXPECT_FALSE(kestrava::load_png_pixmap(LOGO).isNull());
+}
