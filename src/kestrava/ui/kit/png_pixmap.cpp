@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 namespace kestrava {
 namespace {
@@ -58,7 +59,12 @@ QPixmap load_png_pixmap(const QString& path)
 PngReadAhead::PngReadAhead(const QString& path)
     : path_(path)
 {
-    std::shared_future<QImage> read = std::async(std::launch::async, read_png_image, path).share();
+    std::shared_future<QImage> read;
+    try {
+        read = std::async(std::launch::async, read_png_image, path).share();
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: the picture is read when it is asked for
+    }
     ReadsAhead& reads = reads_ahead();
     const std::lock_guard<std::mutex> lock(reads.mutex);
     reads.by_path.insert(path_, std::move(read));
