@@ -20,6 +20,13 @@ QImage argb(const QPixmap& pixmap)
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+// False when the file cannot be written.
+bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 }  // namespace
 
 TEST(PngPixmap, TheLogoReadsAsQtReadsItByName)
@@ -65,10 +72,7 @@ TEST(PngPixmap, AnythingButAReadablePngIsNull)
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(c.bytes);
-        out.close();
+        ASSERT_TRUE(write_file(path, c.bytes));
         EXPECT_EQ(!kestrava::load_png_pixmap(path).isNull(), c.readable) << c.name;
     }
     EXPECT_TRUE(kestrava::load_png_pixmap(dir.filePath(QStringLiteral("missing.png"))).isNull());
@@ -113,10 +117,7 @@ TEST(PngReadAhead, AMissingOrDamagedFileReadAheadIsNullAsWithout)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString damaged = dir.filePath(QStringLiteral("damaged.png"));
-    QFile out(damaged);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("not a picture at all");
-    out.close();
+    ASSERT_TRUE(write_file(damaged, QByteArray("not a picture at all")));
     for (const QString& path : {dir.filePath(QStringLiteral("missing.png")), damaged}) {
         const kestrava::PngReadAhead ahead(path);
         EXPECT_TRUE(kestrava::load_png_pixmap(path).isNull()) << path.toStdString();
