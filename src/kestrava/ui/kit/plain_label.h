@@ -1,16 +1,18 @@
 #pragma once
 // A label that shows its text as plain text: the windows put journal texts, symbols and paths in
-// labels, and none of them may be read as markup.
+// labels, and none of them may be read as markup. It is a SteadyLabel: measured while its window
+// sizes itself, it shapes its text once.
 #include <QLabel>
 #include <QString>
 
+#include "kestrava/ui/kit/steady_label.h"
 #include "shared/widgets/elided_text.h"
 
 namespace kestrava {
 
 inline QLabel* plain_label(const QString& text, const char* object_name, QWidget* parent, bool wrap = false)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new SteadyLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(object_name));
     label->setWordWrap(wrap);
@@ -19,7 +21,7 @@ inline QLabel* plain_label(const QString& text, const char* object_name, QWidget
 
 inline QLabel* plain_label(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new SteadyLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }

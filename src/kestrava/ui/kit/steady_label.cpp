@@ -1,19 +1,131 @@
 #include "kestrava/ui/kit/steady_label.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QPicture>
+#include <QPixmap>
+#include <QStyle>
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrava {
 
 SteadyLabel::SteadyLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
-int SteadyLabel::heightForWidth(int width) const
+SteadyLabel::Form SteadyLabel::current_form() const
 {
-    Form now{text(), textFormat(), wordWrap(), margin(), indent(), contentsMargins(), sizePolicy()};
+    return Form{text(),         font(),        textFormat(),      wordWrap(),    alignment(),
+                margin(),       indent(),      frameWidth(),      contentsMargins(),
+                minimumSize(),  maximumWidth(), sizePolicy()};
+}
+
+void SteadyLabel::keep_answers_for_current_form() const
+{
+    Form now = current_form();
     if (!(now == answered_for_)) {
         height_for_width_.clear();
+        size_for_width_.clear();
         answered_for_ = std::move(now);
+    }
+}
+
+bool SteadyLabel::measures_itself() const
+{
+    // A selectable or rich text is laid out as a document, a text with a buddy shows its
+    // mnemonic, and an empty one may be no text at all: those QLabel measures.
+    const QString shown = text();
+    return textFormat() == Qt::PlainText && !shown.isEmpty() && buddy() == nullptr &&
+           !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
+           pixmap().isNull() && picture().isNull() && movie() == nullptr && !shown.contains(u'\t') &&
+           KeptTextLayout::can_measure(shown);
+}
+
+QSize SteadyLabel::text_size(int width) const
+{
+    if (!layout_.holds(text(), font())) {
+        layout_.set(text(), font());
+    }
+    return layout_.bounding_size(width, wordWrap());
+}
+
+QSize SteadyLabel::size_for_width(int width) const
+{
+    const auto known = size_for_width_.constFind(width);
+    if (known != size_for_width_.constEnd()) {
+        return *known;
+    }
+    const int asked = width;
+    if (minimumWidth() > 0) {
+        width = std::max(width, minimumWidth());
+    }
+    const QMargins contents = contentsMargins();
+    const QSize contents_margin(contents.left() + contents.right(), contents.top() + contents.bottom());
+    int hextra = 2 * margin();
+    int vextra = hextra;
+    const QFontMetrics metrics = fontMetrics();
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    // With no indent of its own, a framed label keeps its text an 'x' clear of the frame.
+    int indent_px = indent();
+    if (indent_px < 0 && frameWidth() != 0) {
+        indent_px = metrics.horizontalAdvance(u'x') - margin() * 2;
+    }
+    if (indent_px > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight)) {
+            hextra += indent_px;
+        }
+        if (align & (Qt::AlignTop | Qt::AlignBottom)) {
+            vextra += indent_px;
+        }
+    }
+    // The preferred size of a wrapped text: 80 average characters wide, narrowed to a half and a
+    // quarter while the text stays under four and two lines.
+    const bool try_width = width < 0 && wordWrap();
+    if (try_width) {
+        width = std::min(metrics.averageCharWidth() * 80, maximumWidth());
+    } else if (width < 0) {
+        width = 2000;
+    }
+    width -= hextra + contents_margin.width();
+    QSize text = text_size(width);
+    if (try_width && text.height() < 4 * metrics.lineSpacing() && text.width() > width / 2) {
+        text = text_size(width / 2);
+    }
+    if (try_width && text.height() < 2 * metrics.lineSpacing() && text.width() > width / 4) {
+        text = text_size(width / 4);
+    }
+    const QSize size = (QSize(text.width() + hextra, text.height() + vextra) + contents_margin).expandedTo(minimumSize());
+    size_for_width_.insert(asked, size);
+    return size;
+}
+
+QSize SteadyLabel::minimumSizeHint() const
+{
+    ensurePolished();
+    if (!measures_itself()) {
+        return QLabel::minimumSizeHint();
+    }
+    keep_answers_for_current_form();
+    const QSize preferred = size_for_width(-1);
+    // As wide as the longest word (or line, unwrapped), as tall as one line.
+    return {size_for_width(0).width(), std::min(size_for_width(QWIDGETSIZE_MAX).height(), preferred.height())};
+}
+
+QSize SteadyLabel::sizeHint() const
+{
+    ensurePolished();
+    if (!measures_itself()) {
+        return QLabel::sizeHint();
+    }
+    keep_answers_for_current_form();
+    return size_for_width(-1);
+}
+
+int SteadyLabel::heightForWidth(int width) const
+{
+    keep_answers_for_current_form();
+    if (measures_itself()) {
+        return size_for_width(width).height();
     }
     const auto known = height_for_width_.constFind(width);
     if (known != height_for_width_.constEnd()) {
@@ -28,6 +140,7 @@ void SteadyLabel::changeEvent(QEvent* event)
 {
     // A font, style sheet or palette change may change how the text lays out.
     height_for_width_.clear();
+    size_for_width_.clear();
     QLabel::changeEvent(event);
 }
 

@@ -1,12 +1,17 @@
 #pragma once
-// A label that keeps its answers to "how tall at this width?". The layouts ask a wrapped
-// label that many times over while a window first sizes itself, and the label lays its text out
-// again for each question (a rich text as a whole document); this one works each width out once
-// while its text, its format, the room around it and its size policy stay the same, and its font
-// and style do not change.
+// A label that keeps its answers to "what size?" and "how tall at this width?". The layouts ask a
+// label that many times over while a window first sizes itself, and QLabel lays its text out again
+// for each question (a rich text as a whole document, a plain text shaped anew each time). This one
+// works each width out once while its text, its format, the room around it and its size policy
+// stay the same, and its font and style do not change; a plain text it shapes only once for all
+// widths (KeptTextLayout), with the sizes QLabel gives.
+#include "kestrava/ui/kit/kept_text_layout.h"
+
+#include <QFont>
 #include <QHash>
 #include <QLabel>
 #include <QMargins>
+#include <QSize>
 #include <QSizePolicy>
 #include <QString>
 
@@ -16,26 +21,43 @@ class SteadyLabel : public QLabel {
 public:
     explicit SteadyLabel(const QString& text, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // What the answers were worked out for, besides the font and style.
+    // What the answers were worked out for, besides the style.
     struct Form {
         QString text;
+        QFont font;
         Qt::TextFormat format = Qt::AutoText;
         bool wrap = false;
+        Qt::Alignment alignment;
         int margin = 0;
         int indent = -1;
+        int frame_width = 0;
         QMargins contents;
+        QSize minimum;
+        int maximum_width = 0;
         QSizePolicy policy;
         bool operator==(const Form&) const = default;
     };
 
+    Form current_form() const;
+    // Clears the answers kept for another form.
+    void keep_answers_for_current_form() const;
+    bool measures_itself() const;
+    // The size QLabel gives a plain text label for `width`; -1 asks for its preferred size.
+    QSize size_for_width(int width) const;
+    QSize text_size(int width) const;
+
     mutable Form answered_for_;
     mutable QHash<int, int> height_for_width_;
+    mutable QHash<int, QSize> size_for_width_;
+    mutable KeptTextLayout layout_;
 };
 
 // A plain-text, word-wrapped SteadyLabel with the object name the style sheet knows it by.

@@ -149,3 +149,90 @@ TEST(SteadyLabel, AStyleSheetFontChangesTheHeights)
     EXPECT_GT(label->heightForWidth(120), before);
     expect_heights_of_a_plain_text_label(*label, "style sheet font");
 }
+
+namespace {
+
+struct LabelForm {
+    const char* name;
+    std::function<void(QLabel&)> apply;
+};
+
+// Every size a plain text label of Qt's own answers with, for the same text and form.
+void expect_sizes_of_a_plain_text_label(const QString& text, const LabelForm& form, bool wrap)
+{
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("QLabel#styled { padding: 3px 7px; border: 2px solid #808080; "
+                                      "font-size: 15px; font-weight: bold; }"));
+    auto* steady = new kestrava::SteadyLabel(text, &page);
+    auto* reference = new QLabel(text, &page);
+    for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(wrap);
+        form.apply(*label);
+    }
+    const std::string where = std::string(form.name) + (wrap ? ", wrapped: " : ", one line: ") + text.toStdString();
+    EXPECT_EQ(steady->sizeHint(), reference->sizeHint()) << where;
+    EXPECT_EQ(steady->minimumSizeHint(), reference->minimumSizeHint()) << where;
+    for (const int width : {0, 1, 30, 90, 160, 400, QWIDGETSIZE_MAX, 90}) {
+        EXPECT_EQ(steady->heightForWidth(width), reference->heightForWidth(width)) << where << " at " << width;
+    }
+}
+
+}  // namespace
+
+TEST(SteadyLabel, PlainTextSizesAreThoseOfAQtLabelInEveryForm)
+{
+    const QString texts[] = {
+        QStringLiteral("Open"),
+        QStringLiteral("01"),
+        QStringLiteral("Capture a stock or option setup with thesis, notes, and market snapshot."),
+        QStringLiteral("Use Kestrava to journal and review trades. If you want strategy analysis, paper trading, "
+                       "guided learning, and in depth option trading training, try the sibling workspace."),
+        QStringLiteral("First line\nsecond, a longer line of its own\n\nafter a blank line"),
+        QStringLiteral("Carriage\rreturn"),
+        QStringLiteral("  leading and trailing spaces  "),
+        QStringLiteral("P&L && more"),
+        QStringLiteral("Supercalifragilisticexpialidocious-without-any-break-at-all and then words"),
+        QStringLiteral("Closed P/L \u2026 +$2,278,389 \u2014 64% win rate"),
+    };
+    const LabelForm forms[] = {
+        {"as made", [](QLabel&) {}},
+        {"right and top", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignTop); }},
+        {"centred", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+        {"bottom", [](QLabel& l) { l.setAlignment(Qt::AlignLeft | Qt::AlignBottom); }},
+        {"margin and indent",
+         [](QLabel& l) {
+             l.setMargin(5);
+             l.setIndent(12);
+         }},
+        {"framed",
+         [](QLabel& l) {
+             l.setFrameStyle(QFrame::Box | QFrame::Plain);
+             l.setLineWidth(2);
+         }},
+        {"framed with margin",
+         [](QLabel& l) {
+             l.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+             l.setMargin(3);
+         }},
+        {"contents margins", [](QLabel& l) { l.setContentsMargins(12, 4, 30, 9); }},
+        {"minimum width", [](QLabel& l) { l.setMinimumWidth(150); }},
+        {"minimum size", [](QLabel& l) { l.setMinimumSize(40, 60); }},
+        {"maximum width", [](QLabel& l) { l.setMaximumWidth(200); }},
+        {"large bold font",
+         [](QLabel& l) {
+             QFont font = l.font();
+             font.setPixelSize(22);
+             font.setBold(true);
+             l.setFont(font);
+         }},
+        {"style sheet box and font", [](QLabel& l) { l.setObjectName(QStringLiteral("styled")); }},
+    };
+    for (const QString& text : texts) {
+        for (const LabelForm& form : forms) {
+            for (const bool wrap : {false, true}) {
+                expect_sizes_of_a_plain_text_label(text, form, wrap);
+            }
+        }
+    }
+}
