@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+#include <iterator>
+
 namespace base {
 namespace {
 
@@ -218,6 +220,30 @@ std::optional<QDate> parse_ymd_loose(QStringView text)
         return std::nullopt;
     }
     return d;
+}
+
+QString iso_day_text(const QDate& day)
+{
+    int year = 0;
+    int month = 0;
+    int dom = 0;
+    day.getDate(&year, &month, &dom);
+    if (!day.isValid() || year < 0 || year > 9999) {
+        return day.toString(QStringLiteral("yyyy-MM-dd"));  // signed or five-digit years as Qt writes them
+    }
+    const QChar text[] = {
+        QChar(u'0' + year / 1000),
+        QChar(u'0' + year / 100 % 10),
+        QChar(u'0' + year / 10 % 10),
+        QChar(u'0' + year % 10),
+        QChar(u'-'),
+        QChar(u'0' + month / 10),
+        QChar(u'0' + month % 10),
+        QChar(u'-'),
+        QChar(u'0' + dom / 10),
+        QChar(u'0' + dom % 10),
+    };
+    return QString(text, std::size(text));
 }
 
 }  // namespace base

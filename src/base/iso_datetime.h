@@ -30,4 +30,9 @@ std::optional<IsoDateTime> parse_iso_datetime(QStringView text);
 // A one- or two-digit month/day date "YYYY-M-D" (the strptime "%Y-%m-%d" pattern).
 std::optional<QDate> parse_ymd_loose(QStringView text);
 
+// The date as QDate::toString("yyyy-MM-dd") writes it ("2026-01-16"; "" for an invalid date),
+// without going through the locale's date formatting, which costs a hundred times more: a
+// journal read names every expired leg's day several times over.
+QString iso_day_text(const QDate& day);
+
 }  // namespace base

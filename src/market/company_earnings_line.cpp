@@ -1,5 +1,6 @@
 #include "market/company_earnings_line.h"
 
+#include "base/iso_datetime.h"
 #include "base/values.h"
 
 namespace market {
@@ -8,7 +9,7 @@ namespace {
 
 QString iso_day(const QDate& day)
 {
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
+    return base::iso_day_text(day);
 }
 
 const QString& earnings_unknown()

@@ -3,6 +3,7 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include "base/iso_datetime.h"
 #include "option_chain/market_calendar.h"
 
 namespace option_chain {
@@ -11,7 +12,7 @@ namespace {
 
 QString iso_day(const QDate& date)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return base::iso_day_text(date);
 }
 
 }  // namespace

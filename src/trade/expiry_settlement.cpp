@@ -42,7 +42,7 @@ QTimeZone new_york_zone()
 
 QString day_text(const QDate& day)
 {
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
+    return base::iso_day_text(day);
 }
 
 // A usable settlement price is finite and above zero; anything else counts as none.
@@ -198,8 +198,18 @@ double settlement_intrinsic(double spot, double strike, const QString& right)
 
 QString settlement_leg_key(int index, const OptionLegRecord& leg, const QDate& day)
 {
-    return QString::fromStdString(fmt::format("{}|{}|{}|{:.6f}|{}", index, leg.side.toStdString(),
-                                              leg.right.toStdString(), leg.strike, day_text(day).toStdString()));
+    QString key;
+    key.reserve(48);
+    key += QString::number(index);
+    key += u'|';
+    key += leg.side;
+    key += u'|';
+    key += leg.right;
+    key += u'|';
+    key += QLatin1String(base::format_fixed(leg.strike, 6));
+    key += u'|';
+    key += day_text(day);
+    return key;
 }
 
 SettlementQuote settlement_price_for_expired_leg(const TradeRecord& trade, const OptionLegRecord& leg,
@@ -358,10 +368,8 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
 
     for (const auto& [text, slot] : days) {
         const QDate& day = slot.first;
-        QStringList keys;
         QStringList lines;
         for (int i : slot.second) {
-            keys << settlement_leg_key(i, trade.option_legs.at(i), day);
             // The search may hand a copy of the trade, sharing its legs, to another thread: the
             // leg to change is taken after it, so the change is this trade's alone.
             const SettlementQuote quote =
@@ -377,7 +385,15 @@ bool finalize_expired_option_trade(TradeRecord& trade, const QDateTime& now, Set
                                                 quote.underlying_price.value_or(0.0));
             lines << note_line(i, leg, day, outcome_text(outcome.event_kind), *quote.settlement_price, quote.source);
         }
-        if (!lines.isEmpty() && !journal_has_expiration_entry(trade, text, keys)) {
+        if (lines.isEmpty()) {
+            continue;  // nothing settled that day: no entry, and its keys are not needed
+        }
+        // Every due leg of the day, settled or not; a key does not hold the exit price.
+        QStringList keys;
+        for (int i : slot.second) {
+            keys << settlement_leg_key(i, trade.option_legs.at(i), day);
+        }
+        if (!journal_has_expiration_entry(trade, text, keys)) {
             JournalEntryRecord entry;
             entry.created_at = iso_timestamp(now.toUTC());
             entry.kind = QLatin1String(OPTION_EXPIRATION_KIND);

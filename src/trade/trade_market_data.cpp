@@ -109,7 +109,7 @@ std::optional<QString> to_expiration_str(const DateLike& expiration)
     if (!day.isValid()) {
         return std::nullopt;
     }
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
+    return base::iso_day_text(day);
 }
 
 std::optional<QDate> to_day(const DateLike& value)

@@ -42,3 +42,16 @@ TEST(IsoDatetime, RejectedForms)
     EXPECT_EQ(base::parse_ymd_loose(u"2025-1-7"), QDate(2025, 1, 7));
     EXPECT_FALSE(base::parse_ymd_loose(u"2025-13-01").has_value());
 }
+
+TEST(IsoDayText, WritesEveryDayAsQtsOwnFormatDoes)
+{
+    for (QDate day(1899, 12, 25); day <= QDate(2101, 1, 5); day = day.addDays(1)) {
+        ASSERT_EQ(base::iso_day_text(day), day.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    for (const QDate& day : {QDate(0, 1, 1), QDate(1, 2, 3), QDate(999, 12, 31), QDate(9999, 12, 31),
+                             QDate(10000, 1, 1), QDate(-1, 6, 15), QDate(-44, 3, 15), QDate()}) {
+        EXPECT_EQ(base::iso_day_text(day), day.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    EXPECT_EQ(base::iso_day_text(QDate(2026, 1, 16)), QStringLiteral("2026-01-16"));
+    EXPECT_TRUE(base::iso_day_text(QDate()).isEmpty());
+}

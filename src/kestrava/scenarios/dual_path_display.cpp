@@ -1,5 +1,6 @@
 #include "kestrava/scenarios/dual_path_display.h"
 
+#include "base/iso_datetime.h"
 #include "base/text_format.h"
 #include "kestrava/scenarios/dual_path_metrics.h"
 
@@ -78,7 +79,7 @@ QString fmt_stamp(const QString& value)
         hour = time.hour();
         minute = time.minute();
     }
-    return date.toString(QStringLiteral("yyyy-MM-dd")) +
+    return base::iso_day_text(date) +
            QStringLiteral(" %1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
 }
 
