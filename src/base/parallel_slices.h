@@ -54,4 +54,25 @@ void run_slices(size_t slices, Work work)
     }
 }
 
+// The slices a list of `count` items is worked in: one per `per_slice` items, one per core (less
+// `spare_cores`, kept for other work), at most `most`, and at least one.
+inline size_t list_slices(size_t count, size_t per_slice, size_t most, unsigned spare_cores = 0)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t usable = cores > spare_cores ? cores - spare_cores : 1;
+    return std::max<size_t>(1, std::min({most, usable, count / std::max<size_t>(1, per_slice)}));
+}
+
+// Calls work(slice, begin, end) for `slices` contiguous ranges that cover [0, count) in order,
+// side by side as run_slices does.
+template <typename Work>
+void run_list_slices(size_t count, size_t slices, Work work)
+{
+    const size_t step = (count + slices - 1) / std::max<size_t>(1, slices);
+    run_slices(slices, [&](size_t slice) {
+        const size_t begin = std::min(count, slice * step);
+        work(slice, begin, std::min(count, begin + step));
+    });
+}
+
 }  // namespace base

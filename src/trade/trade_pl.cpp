@@ -3,10 +3,12 @@
 #include "base/text_format.h"
 #include "base/values.h"
 #include "trade/option_mark_estimate.h"
+#include "base/parallel_slices.h"
 #include "base/report_math.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -175,11 +177,24 @@ std::optional<double> stock_open_pl_at(const TradeRecord& trade, std::optional<d
 
 QString option_leg_key(const OptionLegRecord& leg)
 {
-    const std::string entry = leg.entry_price ? fmt::format("{:.6f}", *leg.entry_price) : std::string();
-    const std::string text = fmt::format(
-        "{}|{}|{}|{:.6f}|{}|{}", leg.side.trimmed().toLower().toStdString(), static_cast<long long>(leg.contracts),
-        leg.right.trimmed().toLower().toStdString(), leg.strike, leg.expiration.trimmed().toStdString(), entry);
-    return QString::fromStdString(text);
+    // Built in place: every P/L of an option trade names each of its legs this way, and a
+    // formatting library's round trip through UTF-8 cost more than the P/L itself.
+    QString key;
+    key.reserve(64);
+    key += leg.side.trimmed().toLower();
+    key += u'|';
+    key += QString::number(leg.contracts);
+    key += u'|';
+    key += leg.right.trimmed().toLower();
+    key += u'|';
+    key += QLatin1String(base::format_fixed(leg.strike, 6));
+    key += u'|';
+    key += leg.expiration.trimmed();
+    key += u'|';
+    if (leg.entry_price) {
+        key += QLatin1String(base::format_fixed(*leg.entry_price, 6));
+    }
+    return key;
 }
 
 namespace {
@@ -314,6 +329,23 @@ std::optional<double> open_pl(const TradeRecord& trade)
 std::optional<double> known_pl(const TradeRecord& trade)
 {
     return is_closed_status(trade) ? realized_pl(trade) : open_pl(trade);
+}
+
+std::vector<std::optional<double>> known_pls(const std::vector<TradeRecord>& trades)
+{
+    // Below this many trades a helper thread costs more than it saves.
+    constexpr size_t kTradesPerSlice = 500;
+    constexpr size_t kMostSlices = 8;
+    std::vector<std::optional<double>> out(trades.size());
+    // Each slice writes its own figures; a trade's snapshots parse once, whichever slice reads
+    // them first.
+    base::run_list_slices(trades.size(), base::list_slices(trades.size(), kTradesPerSlice, kMostSlices),
+                          [&](size_t, size_t begin, size_t end) {
+                              for (size_t i = begin; i < end; ++i) {
+                                  out[i] = known_pl(trades[i]);
+                              }
+                          });
+    return out;
 }
 
 std::optional<double> hold_days(const TradeRecord& trade, const std::optional<QDateTime>& now)

@@ -53,6 +53,8 @@ std::optional<double> option_open_pl(const TradeRecord& trade);
 std::optional<double> realized_pl(const TradeRecord& trade);
 std::optional<double> open_pl(const TradeRecord& trade);
 std::optional<double> known_pl(const TradeRecord& trade);
+// known_pl of every trade, in order; a long list is worked out in a few slices side by side.
+std::vector<std::optional<double>> known_pls(const std::vector<TradeRecord>& trades);
 
 // Days held (fractional, at least 0). A trade that is not closed counts up to `now`
 // (the present when not given).

@@ -180,3 +180,42 @@ TEST(TradePl, SmallHelpers)
 }
 
 }  // namespace
+
+TEST(TradePl, KnownPlsOfALongListAreEachTradesOwnInOrder)
+{
+    // Long enough to be worked out in slices; every kind of trade, with and without a figure.
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 2345; ++i) {
+        const double price = 1.0 + i % 17;
+        switch (i % 5) {
+        case 0:
+            trades.push_back(stock_trade("closed", "long", 10 + i % 7, price, price + 1.5, 0.5));
+            break;
+        case 1: {
+            TradeRecord t = stock_trade("active", i % 2 ? "short" : "long", 5, price, std::nullopt, 0.0);
+            t.live_snapshot = {{"spot_price", price + i % 3}};
+            trades.push_back(std::move(t));
+            break;
+        }
+        case 2:
+            trades.push_back(
+                option_trade("closed", {option_leg("buy", 1 + i % 3, "call", 100, "2025-01-17", price, 2.0)}));
+            break;
+        case 3: {
+            TradeRecord t = option_trade("active", {option_leg("sell", 2, "put", 90 + i % 11, "2030-01-18", price)});
+            t.live_snapshot = {{"option_marks", Json::array({price / 2})}};
+            trades.push_back(std::move(t));
+            break;
+        }
+        default:
+            trades.push_back(stock_trade("active", "long", 5, price, std::nullopt, 0.0));  // no spot: none
+            break;
+        }
+    }
+    const std::vector<std::optional<double>> known = known_pls(trades);
+    ASSERT_EQ(known.size(), trades.size());
+    for (size_t i = 0; i < trades.size(); ++i) {
+        ASSERT_EQ(known[i], known_pl(trades[i])) << "trade " << i;
+    }
+    EXPECT_TRUE(known_pls({}).empty());
+}

@@ -59,10 +59,12 @@ JournalQualitySummary journal_quality(const std::vector<TradeRecord>& trades)
     return quality;
 }
 
-std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& trades)
+std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& trades,
+                                                const std::vector<std::optional<double>>& known)
 {
     std::vector<OptionReportRow> rows;
-    for (const TradeRecord& trade : trades) {
+    for (size_t i = 0; i < trades.size(); ++i) {
+        const TradeRecord& trade = trades[i];
         if (!trade.is_option()) {
             continue;
         }
@@ -95,7 +97,7 @@ std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& 
         row.contracts = open_legs > 0 ? open_contracts : all_contracts;
         row.calls = calls;
         row.puts = puts;
-        row.known_pl = known_pl(trade);
+        row.known_pl = known.at(i);
         rows.push_back(std::move(row));
     }
     std::stable_sort(rows.begin(), rows.end(),

@@ -1,6 +1,7 @@
 #pragma once
 // How completely the journal is written (thesis, journal and review coverage) and one summary row
 // per option trade.
+#include <optional>
 #include <vector>
 
 #include "kestrava/reports/report_rows.h"
@@ -13,8 +14,10 @@ namespace kestrava {
 JournalQualitySummary journal_quality(const std::vector<TradeRecord>& trades);
 
 // One row per option trade (trade_id, symbol, status, strategy, legs, open_legs, closed_legs,
-// contracts, calls, puts, known_pl), ordered by symbol text; stable.
-std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& trades);
+// contracts, calls, puts, known_pl from `known`, one per trade: known_pls), ordered by symbol
+// text; stable.
+std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& trades,
+                                                const std::vector<std::optional<double>>& known);
 
 // True when the trade carries a thesis summary, thesis notes or thesis tags.
 bool has_thesis(const TradeRecord& trade);

@@ -1,13 +1,17 @@
 #include "kestrava/reports/report_data.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "kestrava/reports/journal_quality.h"
 #include "kestrava/reports/report_groups.h"
+#include "base/parallel_slices.h"
 #include "base/report_math.h"
 #include "kestrava/reports/trade_audit.h"
 #include "trade/trade_pl.h"
@@ -16,6 +20,8 @@ namespace kestrava {
 namespace {
 
 constexpr std::size_t TOP_ROWS = 10;
+// From this many trades the report's parts are worked out side by side.
+constexpr std::size_t PARALLEL_PARTS = 1000;
 
 QString month_source(const TradeRecord& trade)
 {
@@ -59,7 +65,8 @@ std::vector<MonthRow> month_rows(const std::vector<const TradeRecord*>& closed)
 
 }  // namespace
 
-std::vector<RankedTradeRow> ranked_trades(const std::vector<TradeRecord>& trades, bool descending)
+std::vector<RankedTradeRow> ranked_trades(const std::vector<TradeRecord>& trades,
+                                          const std::vector<std::optional<double>>& known, bool descending)
 {
     struct Ranked {
         double key;
@@ -67,8 +74,9 @@ std::vector<RankedTradeRow> ranked_trades(const std::vector<TradeRecord>& trades
         double pl;
     };
     std::vector<Ranked> ranked;
-    for (const TradeRecord& trade : trades) {
-        const std::optional<double> pl = known_pl(trade);
+    for (size_t i = 0; i < trades.size(); ++i) {
+        const TradeRecord& trade = trades[i];
+        const std::optional<double> pl = known.at(i);
         if (!pl) {
             continue;
         }
@@ -98,8 +106,11 @@ ReportData build_report_data(const std::vector<TradeRecord>& trades)
     std::vector<double> realized_values;
     std::vector<double> open_values;
     std::set<QString> symbols;
+    // Each trade's P/L once: the summary, the option rows and both rankings use it.
+    const std::vector<std::optional<double>> known = known_pls(trades);
 
-    for (const TradeRecord& trade : trades) {
+    for (size_t i = 0; i < trades.size(); ++i) {
+        const TradeRecord& trade = trades[i];
         const QString status = normalize_status(trade.status);
         if (status == CLOSED_STATUS) {
             closed.push_back(&trade);
@@ -111,7 +122,7 @@ ReportData build_report_data(const std::vector<TradeRecord>& trades)
         stock_count += trade.is_stock() ? 1 : 0;
         option_count += trade.is_option() ? 1 : 0;
         if (status != CLOSED_STATUS) {
-            if (const std::optional<double> pl = open_pl(trade)) {
+            if (const std::optional<double> pl = known[i]) {  // its open P/L
                 open_values.push_back(*pl);
             }
         }
@@ -159,15 +170,29 @@ ReportData build_report_data(const std::vector<TradeRecord>& trades)
     summary.average_hold_days = mean_of(hold_values);
     summary.symbols = static_cast<std::int64_t>(symbols.size());
 
-    report.monthly_rows = month_rows(closed);
-    report.strategy_rows = group_performance(trades, strategy_group_key);
-    report.symbol_rows = group_performance(trades, symbol_group_key);
-    report.tag_rows = tag_rows(trades);
-    report.journal_quality = journal_quality(trades);
-    report.option_rows = option_report_rows(trades);
-    report.audit_rows = audit_trades(trades);
-    report.top_winners = ranked_trades(trades, true);
-    report.top_losers = ranked_trades(trades, false);
+    // Each part reads the trades and fills a field of its own: a large journal's run side by side,
+    // the longest first.
+    const std::function<void()> parts[] = {
+        [&] { report.audit_rows = audit_trades(trades); },
+        [&] { report.monthly_rows = month_rows(closed); },
+        [&] { report.strategy_rows = group_performance(trades, strategy_group_key); },
+        [&] { report.symbol_rows = group_performance(trades, symbol_group_key); },
+        [&] { report.tag_rows = tag_rows(trades); },
+        [&] { report.journal_quality = journal_quality(trades); },
+        [&] { report.option_rows = option_report_rows(trades, known); },
+        [&] {
+            report.top_winners = ranked_trades(trades, known, true);
+            report.top_losers = ranked_trades(trades, known, false);
+        },
+    };
+    const size_t lanes = trades.size() < PARALLEL_PARTS
+                             ? 1
+                             : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::size(parts));
+    base::run_slices(lanes, [&](size_t lane) {
+        for (size_t i = lane; i < std::size(parts); i += lanes) {
+            parts[i]();
+        }
+    });
     return report;
 }
 

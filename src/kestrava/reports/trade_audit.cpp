@@ -1,8 +1,12 @@
 #include "kestrava/reports/trade_audit.h"
 
+#include "base/iso_datetime.h"
+#include "base/parallel_slices.h"
 #include "kestrava/reports/journal_quality.h"
 #include "base/report_math.h"
 #include "trade/expiry_settlement.h"
+
+#include <iterator>
 
 namespace kestrava {
 
@@ -18,79 +22,99 @@ Json audit_issue(const QString& category, const QString& severity, const QString
     return issue;
 }
 
-std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDate& today)
+namespace {
+
+// The issues of one trade, appended to `issues`.
+void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>& issues)
 {
     const QString high = QStringLiteral("High");
     const QString position = QStringLiteral("Position");
     const QString option_leg = QStringLiteral("Option Leg");
     const QString journal_quality_category = QStringLiteral("Journal Quality");
 
-    std::vector<Json> issues;
-    for (const TradeRecord& trade : trades) {
-        const QString& id = trade.trade_id;
-        const QString& symbol = trade.symbol;
-        const QString status = normalize_status(trade.status);
-        const bool closed = status == CLOSED_STATUS;
-        auto add = [&](const QString& category, const QString& severity, const QString& message) {
-            issues.push_back(audit_issue(category, severity, id, symbol, message));
-        };
+    const QString& id = trade.trade_id;
+    const QString& symbol = trade.symbol;
+    const QString status = normalize_status(trade.status);
+    const bool closed = status == CLOSED_STATUS;
+    auto add = [&](const QString& category, const QString& severity, const QString& message) {
+        issues.push_back(audit_issue(category, severity, id, symbol, message));
+    };
 
-        if (symbol.isEmpty()) {
-            add(QStringLiteral("Setup"), high, QStringLiteral("Trade is missing ticker symbol."));
-        }
-        if (status != ACTIVE_STATUS && status != WATCHLIST_STATUS && !closed) {
-            add(QStringLiteral("Status"), QStringLiteral("Medium"), QStringLiteral("Unknown status: ") + trade.status);
-        }
-        if (!has_thesis(trade)) {
-            add(journal_quality_category, QStringLiteral("Low"), QStringLiteral("Trade has no saved thesis."));
-        }
-        if (trade.journal_entries.empty()) {
-            add(journal_quality_category, QStringLiteral("Low"), QStringLiteral("Trade has no journal entries."));
-        }
+    if (symbol.isEmpty()) {
+        add(QStringLiteral("Setup"), high, QStringLiteral("Trade is missing ticker symbol."));
+    }
+    if (status != ACTIVE_STATUS && status != WATCHLIST_STATUS && !closed) {
+        add(QStringLiteral("Status"), QStringLiteral("Medium"), QStringLiteral("Unknown status: ") + trade.status);
+    }
+    if (!has_thesis(trade)) {
+        add(journal_quality_category, QStringLiteral("Low"), QStringLiteral("Trade has no saved thesis."));
+    }
+    if (trade.journal_entries.empty()) {
+        add(journal_quality_category, QStringLiteral("Low"), QStringLiteral("Trade has no journal entries."));
+    }
 
-        if (trade.is_stock()) {
-            // A quantity of zero counts as missing; a price of zero is a price.
-            if (!trade.stock_quantity || *trade.stock_quantity <= 0.0) {
-                add(position, high, QStringLiteral("Stock trade is missing share quantity."));
-            }
-            if (!trade.stock_entry_price) {
-                add(position, high, QStringLiteral("Stock trade is missing entry price."));
-            }
-            if (closed && !trade.stock_exit_price) {
-                add(position, high, QStringLiteral("Closed stock trade is missing exit price."));
-            }
-        } else if (trade.is_option()) {
-            if (trade.option_legs.empty()) {
-                add(position, high, QStringLiteral("Option trade has no option legs."));
-            }
-            int number = 0;
-            for (const OptionLegRecord& leg : trade.option_legs) {
-                const QString prefix = QStringLiteral("Leg %1").arg(++number);
-                if (leg.strike <= 0.0) {
-                    add(option_leg, high, prefix + QStringLiteral(" is missing strike."));
-                }
-                if (leg.expiration.isEmpty()) {
-                    add(option_leg, high, prefix + QStringLiteral(" is missing expiration."));
-                }
-                if (!leg.entry_price) {
-                    add(option_leg, high, prefix + QStringLiteral(" is missing entry premium."));
-                }
-                if (closed && !leg.exit_price) {
-                    add(option_leg, high, QStringLiteral("Closed trade has open ") + prefix + QStringLiteral("."));
-                }
-                if (!closed && !leg.exit_price) {
-                    const auto day = expiration_day(leg.expiration);
-                    if (day && *day < today) {
-                        add(option_leg, QStringLiteral("Medium"),
-                            prefix +
-                                QStringLiteral(" expired on %1 and is still open: no close was found to settle it.")
-                                    .arg(day->toString(QStringLiteral("yyyy-MM-dd"))));
-                    }
-                }
-            }
-        } else {
-            add(QStringLiteral("Setup"), high, QStringLiteral("Unknown asset type: ") + trade.asset_type);
+    if (trade.is_stock()) {
+        // A quantity of zero counts as missing; a price of zero is a price.
+        if (!trade.stock_quantity || *trade.stock_quantity <= 0.0) {
+            add(position, high, QStringLiteral("Stock trade is missing share quantity."));
         }
+        if (!trade.stock_entry_price) {
+            add(position, high, QStringLiteral("Stock trade is missing entry price."));
+        }
+        if (closed && !trade.stock_exit_price) {
+            add(position, high, QStringLiteral("Closed stock trade is missing exit price."));
+        }
+    } else if (trade.is_option()) {
+        if (trade.option_legs.empty()) {
+            add(position, high, QStringLiteral("Option trade has no option legs."));
+        }
+        int number = 0;
+        for (const OptionLegRecord& leg : trade.option_legs) {
+            const QString prefix = QStringLiteral("Leg ") + QString::number(++number);
+            if (leg.strike <= 0.0) {
+                add(option_leg, high, prefix + QStringLiteral(" is missing strike."));
+            }
+            if (leg.expiration.isEmpty()) {
+                add(option_leg, high, prefix + QStringLiteral(" is missing expiration."));
+            }
+            if (!leg.entry_price) {
+                add(option_leg, high, prefix + QStringLiteral(" is missing entry premium."));
+            }
+            if (closed && !leg.exit_price) {
+                add(option_leg, high, QStringLiteral("Closed trade has open ") + prefix + QStringLiteral("."));
+            }
+            if (!closed && !leg.exit_price) {
+                const auto day = expiration_day(leg.expiration);
+                if (day && *day < today) {
+                    add(option_leg, QStringLiteral("Medium"),
+                        prefix + QStringLiteral(" expired on %1 and is still open: no close was found to settle it.")
+                                     .arg(base::iso_day_text(*day)));
+                }
+            }
+        }
+    } else {
+        add(QStringLiteral("Setup"), high, QStringLiteral("Unknown asset type: ") + trade.asset_type);
+    }
+}
+
+}  // namespace
+
+std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDate& today)
+{
+    // Below this many trades a helper thread costs more than it saves.
+    constexpr size_t kTradesPerSlice = 1000;
+    constexpr size_t kMostSlices = 8;
+    const size_t slices = base::list_slices(trades.size(), kTradesPerSlice, kMostSlices);
+    // Each slice lists the issues of its own trades; joined in slice order they keep the trades'.
+    std::vector<std::vector<Json>> found(slices);
+    base::run_list_slices(trades.size(), slices, [&](size_t slice, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            audit_trade(trades[i], today, found[slice]);
+        }
+    });
+    std::vector<Json> issues = std::move(found.front());
+    for (size_t slice = 1; slice < slices; ++slice) {
+        std::move(found[slice].begin(), found[slice].end(), std::back_inserter(issues));
     }
     return issues;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrava/reports/journal_quality.h"
+#include "trade/trade_pl.h"
 #include "report_test_fixtures.h"
 
 using kestrava::TradeRecord;
@@ -41,7 +42,7 @@ TEST(JournalQuality, EmptyJournalHasNoPercentages)
               R"({"total":0,"with_thesis":0,"with_journal":0,"with_review":0,"missing_thesis":0,)"
               R"("missing_journal":0,"missing_review":0,"thesis_coverage_pct":null,)"
               R"("journal_coverage_pct":null,"review_coverage_pct":null})");
-    EXPECT_TRUE(kestrava::option_report_rows({}).empty());
+    EXPECT_TRUE(kestrava::option_report_rows({}, {}).empty());
 }
 
 TEST(JournalQuality, CoverageAndReviewDetection)
@@ -74,7 +75,7 @@ TEST(OptionRows, LegCountsContractsAndSymbolOrder)
         option_trade("ZZZ", {leg(2, "call", 1.0), leg(3, "put", 1.0), leg(5, "straddle", 1.0)}, "closed"),
         option_trade("", {leg(1, "put")}),
     };
-    const Json rows = kestrava::rows_to_json(kestrava::option_report_rows(trades));
+    const Json rows = kestrava::rows_to_json(kestrava::option_report_rows(trades, kestrava::known_pls(trades)));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0]["symbol"], "");
     EXPECT_EQ(rows[1].dump(),

@@ -102,3 +102,45 @@ TEST(TradeAudit, ListsAnExpiredLegThatSettlementCouldNotClose)
     // Not yet past its day, or on a trade closed by hand: nothing of that kind.
     EXPECT_TRUE(kestrava::audit_trades({stuck}, QDate(2024, 6, 21)).empty());
 }
+
+TEST(TradeAudit, ALongJournalListsItsIssuesInTradeOrderAsTradeByTrade)
+{
+    // Long enough to be audited in slices; trades with none, one and several issues.
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 3210; ++i) {
+        const QString id = QStringLiteral("t%1").arg(i);
+        switch (i % 4) {
+        case 0:
+            trades.push_back(trade({{"trade_id", id.toStdString()},
+                                    {"symbol", "AAPL"},
+                                    {"thesis_summary", "s"},
+                                    {"journal_entries", one_entry},
+                                    {"stock_quantity", 10},
+                                    {"stock_entry_price", 1.0}}));  // clean
+            break;
+        case 1:
+            trades.push_back(trade({{"trade_id", id.toStdString()}, {"status", "paused"}}));
+            break;
+        case 2:
+            trades.push_back(trade({{"trade_id", id.toStdString()},
+                                    {"symbol", "QQQ"},
+                                    {"asset_type", "option"},
+                                    {"option_legs", {complete_leg(), complete_leg()}}}));
+            break;
+        default:
+            trades.push_back(trade({{"trade_id", id.toStdString()}, {"symbol", "Z"}, {"asset_type", "future"}}));
+            break;
+        }
+    }
+    std::vector<Json> one_by_one;
+    for (const TradeRecord& t : trades) {
+        for (Json& issue : kestrava::audit_trades({t})) {
+            one_by_one.push_back(std::move(issue));
+        }
+    }
+    const std::vector<Json> issues = kestrava::audit_trades(trades);
+    ASSERT_EQ(issues.size(), one_by_one.size());
+    for (size_t i = 0; i < issues.size(); ++i) {
+        ASSERT_EQ(issues[i], one_by_one[i]) << "issue " << i;
+    }
+}

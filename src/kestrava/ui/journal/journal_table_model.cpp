@@ -8,7 +8,6 @@
 #include <QBrush>
 
 #include <algorithm>
-#include <thread>
 
 namespace kestrava {
 
@@ -90,14 +89,11 @@ std::vector<JournalRow> rows_in_slices(size_t count, TradeAt trade)
     constexpr size_t kMostSlices = 8;
     std::vector<JournalRow> rows(count);
     // One core is left to the GUI thread, which makes the window's widgets meanwhile.
-    const size_t cores = std::max(2u, std::thread::hardware_concurrency()) - 1;
-    const size_t slices = std::max<size_t>(1, std::min({kMostSlices, cores, count / kRowsPerSlice}));
-    const size_t step = (count + slices - 1) / slices;
+    const size_t slices = base::list_slices(count, kRowsPerSlice, kMostSlices, 1);
     // Each slice writes its own rows; a record's snapshots parse once, under their own lock,
     // whichever slice reads them first.
-    base::run_slices(slices, [&](size_t slice) {
-        const size_t end = std::min(count, (slice + 1) * step);
-        for (size_t i = slice * step; i < end; ++i) {
+    base::run_list_slices(count, slices, [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
             rows[i] = journal_row_for_trade(trade(i));
         }
     });
