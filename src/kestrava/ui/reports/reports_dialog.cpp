@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <utility>
 
 #include <QColor>
 #include <QDialogButtonBox>
@@ -62,8 +64,11 @@ ReportsDialog::ReportsDialog(TradeStore& store, const UiSettings& ui_settings, Q
     setWindowTitle(QStringLiteral("Reports & Stats"));
     setMinimumSize(scaled(1100), scaled(760));
     resize(scaled(1280), scaled(860));
+    // The journal is read and the report worked out on another thread while this one makes the
+    // widgets; nothing here touches the store until they are taken.
+    std::future<Loaded> loaded = std::async(std::launch::async, [store = store_] { return load(*store); });
     build_ui();
-    reload();
+    show_loaded(loaded.get());
 }
 
 double ReportsDialog::scale() const
@@ -133,21 +138,22 @@ void ReportsDialog::build_ui()
     connect(export_trades_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_trades(); }); });
 }
 
-std::pair<QWidget*, QVBoxLayout*> ReportsDialog::scroll_tab()
+std::pair<QWidget*, QVBoxLayout*> ReportsDialog::scroll_tab(const QString& title)
 {
-    auto* area = new QScrollArea(this);
+    auto* area = new QScrollArea(tabs_);
     area->setWidgetResizable(true);
     auto* content = new QWidget(area);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(10);
     area->setWidget(content);
-    return {area, layout};
+    tabs_->addTab(area, title);
+    return {content, layout};
 }
 
-QFrame* ReportsDialog::section(const QString& title, QWidget* widget)
+QFrame* ReportsDialog::section(const QString& title, QWidget* page, Table& table, const char* name, int minimum_rows)
 {
-    auto* frame = new QFrame(this);
+    auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("detailCard"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -155,13 +161,14 @@ QFrame* ReportsDialog::section(const QString& title, QWidget* widget)
     auto* label = new QLabel(title, frame);
     label->setObjectName(QStringLiteral("sectionLabel"));
     layout->addWidget(label);
-    layout->addWidget(widget);
+    table = this->table(name, minimum_rows, frame);
+    layout->addWidget(table.view);
     return frame;
 }
 
-ReportsDialog::Table ReportsDialog::table(const char* name, int minimum_rows)
+ReportsDialog::Table ReportsDialog::table(const char* name, int minimum_rows, QWidget* parent)
 {
-    auto* view = new QTableView(this);
+    auto* view = new QTableView(parent);
     view->setObjectName(QString::fromLatin1(name));
     auto* model = new ReportTableModel(view);
     view->setModel(model);
@@ -186,59 +193,48 @@ ReportsDialog::Table ReportsDialog::table(const char* name, int minimum_rows)
 
 void ReportsDialog::build_dashboard_tab()
 {
-    auto [page, layout] = scroll_tab();
+    auto [page, layout] = scroll_tab(QStringLiteral("Dashboard"));
     metric_grid_ = new QGridLayout();
     metric_grid_->setObjectName(QStringLiteral("metricGrid"));
     metric_grid_->setSpacing(8);
     layout->addLayout(metric_grid_);
-    monthly_table_ = table("monthlyTable", 5);
-    layout->addWidget(section(QStringLiteral("Monthly Realized Performance"), monthly_table_.view), 1);
+    layout->addWidget(section(QStringLiteral("Monthly Realized Performance"), page, monthly_table_, "monthlyTable", 5),
+                      1);
     auto* ranked_row = new QHBoxLayout();
-    winners_table_ = table("winnersTable", 5);
-    losers_table_ = table("losersTable", 5);
-    ranked_row->addWidget(section(QStringLiteral("Top Winners"), winners_table_.view), 0);
-    ranked_row->addWidget(section(QStringLiteral("Top Losers"), losers_table_.view), 0);
+    ranked_row->addWidget(section(QStringLiteral("Top Winners"), page, winners_table_, "winnersTable", 5), 0);
+    ranked_row->addWidget(section(QStringLiteral("Top Losers"), page, losers_table_, "losersTable", 5), 0);
     layout->addLayout(ranked_row, 1);
-    tabs_->addTab(page, QStringLiteral("Dashboard"));
 }
 
 void ReportsDialog::build_performance_tab()
 {
-    auto [page, layout] = scroll_tab();
-    strategy_table_ = table("strategyTable", 4);
-    symbol_table_ = table("symbolTable", 4);
-    tag_table_ = table("tagTable", 4);
-    layout->addWidget(section(QStringLiteral("Strategy Performance"), strategy_table_.view), 1);
-    layout->addWidget(section(QStringLiteral("Symbol Performance"), symbol_table_.view), 1);
-    layout->addWidget(section(QStringLiteral("Thesis Tags"), tag_table_.view), 1);
-    tabs_->addTab(page, QStringLiteral("Performance"));
+    auto [page, layout] = scroll_tab(QStringLiteral("Performance"));
+    layout->addWidget(section(QStringLiteral("Strategy Performance"), page, strategy_table_, "strategyTable", 4), 1);
+    layout->addWidget(section(QStringLiteral("Symbol Performance"), page, symbol_table_, "symbolTable", 4), 1);
+    layout->addWidget(section(QStringLiteral("Thesis Tags"), page, tag_table_, "tagTable", 4), 1);
 }
 
 void ReportsDialog::build_journal_tab()
 {
-    auto [page, layout] = scroll_tab();
+    auto [page, layout] = scroll_tab(QStringLiteral("Journal Quality"));
     quality_grid_ = new QGridLayout();
     quality_grid_->setObjectName(QStringLiteral("qualityGrid"));
     quality_grid_->setSpacing(8);
     layout->addLayout(quality_grid_);
-    audit_table_ = table("auditTable", 6);
-    layout->addWidget(section(QStringLiteral("Audit / Cleanup Leads"), audit_table_.view), 1);
-    tabs_->addTab(page, QStringLiteral("Journal Quality"));
+    layout->addWidget(section(QStringLiteral("Audit / Cleanup Leads"), page, audit_table_, "auditTable", 6), 1);
 }
 
 void ReportsDialog::build_options_tab()
 {
-    auto [page, layout] = scroll_tab();
+    auto [page, layout] = scroll_tab(QStringLiteral("Options"));
     auto* actions = new QHBoxLayout();
     actions->addStretch(1);
-    export_journal_btn_ = button(QStringLiteral("Export Journal CSV"), "exportJournalButton", "secondary", this);
-    export_options_btn_ = button(QStringLiteral("Export Option Legs CSV"), "exportOptionsButton", "secondary", this);
+    export_journal_btn_ = button(QStringLiteral("Export Journal CSV"), "exportJournalButton", "secondary", page);
+    export_options_btn_ = button(QStringLiteral("Export Option Legs CSV"), "exportOptionsButton", "secondary", page);
     actions->addWidget(export_journal_btn_);
     actions->addWidget(export_options_btn_);
     layout->addLayout(actions);
-    options_table_ = table("optionsTable", 6);
-    layout->addWidget(section(QStringLiteral("Option Trades"), options_table_.view), 1);
-    tabs_->addTab(page, QStringLiteral("Options"));
+    layout->addWidget(section(QStringLiteral("Option Trades"), page, options_table_, "optionsTable", 6), 1);
     connect(export_journal_btn_, &QPushButton::clicked, this,
             [this] { run_slot_guarded([this] { export_journal(); }); });
     connect(export_options_btn_, &QPushButton::clicked, this,
@@ -283,11 +279,24 @@ QFrame* ReportsDialog::build_vantrelisk_hook()
     return frame;
 }
 
+ReportsDialog::Loaded ReportsDialog::load(TradeStore& store)
+{
+    Loaded loaded;
+    loaded.trades = store.load_trades();
+    loaded.report = std::make_shared<const ReportData>(build_report_data(loaded.trades));
+    return loaded;
+}
+
+void ReportsDialog::show_loaded(Loaded loaded)
+{
+    trades_ = std::move(loaded.trades);
+    report_ = std::move(loaded.report);
+    populate();
+}
+
 void ReportsDialog::reload()
 {
-    trades_ = store_->load_trades();
-    report_ = std::make_shared<const ReportData>(build_report_data(trades_));
-    populate();
+    show_loaded(load(*store_));
 }
 
 QString ReportsDialog::subtitle_text() const
@@ -350,7 +359,8 @@ void ReportsDialog::populate_summary_cards(const ReportSummary& summary)
             break;
         }
         metric_grid_->addWidget(
-            metric_card(QString::fromUtf8(card.label), card.value, QString::fromUtf8(card.detail), tone), n / 4, n % 4);
+            metric_card(metric_grid_, QString::fromUtf8(card.label), card.value, QString::fromUtf8(card.detail), tone),
+            n / 4, n % 4);
         ++n;
     }
 }
@@ -358,25 +368,28 @@ void ReportsDialog::populate_summary_cards(const ReportSummary& summary)
 void ReportsDialog::populate_quality_cards(const JournalQualitySummary& quality)
 {
     clear_layout(quality_grid_);
-    quality_grid_->addWidget(metric_card(QStringLiteral("Thesis Coverage"), fmt_report_pct(quality.thesis_coverage_pct),
+    quality_grid_->addWidget(metric_card(quality_grid_, QStringLiteral("Thesis Coverage"),
+                                         fmt_report_pct(quality.thesis_coverage_pct),
                                          count_text(quality.with_thesis) + QStringLiteral(" with thesis"), {}),
                              0, 0);
-    quality_grid_->addWidget(metric_card(QStringLiteral("Journal Coverage"),
+    quality_grid_->addWidget(metric_card(quality_grid_, QStringLiteral("Journal Coverage"),
                                          fmt_report_pct(quality.journal_coverage_pct),
                                          count_text(quality.with_journal) + QStringLiteral(" with entries"), {}),
                              0, 1);
-    quality_grid_->addWidget(metric_card(QStringLiteral("Review Coverage"), fmt_report_pct(quality.review_coverage_pct),
+    quality_grid_->addWidget(metric_card(quality_grid_, QStringLiteral("Review Coverage"),
+                                         fmt_report_pct(quality.review_coverage_pct),
                                          count_text(quality.with_review) + QStringLiteral(" reviewed"), {}),
                              0, 2);
-    quality_grid_->addWidget(metric_card(QStringLiteral("Missing Review"), count_text(quality.missing_review),
+    quality_grid_->addWidget(metric_card(quality_grid_, QStringLiteral("Missing Review"),
+                                         count_text(quality.missing_review),
                                          QStringLiteral("Trades needing review notes"), QStringLiteral("bad")),
                              0, 3);
 }
 
-QFrame* ReportsDialog::metric_card(const QString& label, const QString& value, const QString& detail,
+QFrame* ReportsDialog::metric_card(QGridLayout* grid, const QString& label, const QString& value, const QString& detail,
                                    const QString& tone)
 {
-    auto* card = new QFrame(this);
+    auto* card = new QFrame(grid->parentWidget());
     card->setObjectName(QStringLiteral("detailCard"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 10, 12, 10);

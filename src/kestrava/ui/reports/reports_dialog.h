@@ -68,17 +68,30 @@ private:
     void build_journal_tab();
     void build_options_tab();
     QFrame* build_vantrelisk_hook();
-    std::pair<QWidget*, QVBoxLayout*> scroll_tab();
-    QFrame* section(const QString& title, QWidget* widget);
-    // A report table named `name` that keeps `minimum_rows` rows in view; the tab's free height
-    // goes to its tables.
-    Table table(const char* name, int minimum_rows);
+    // A scrolling tab titled `title`, already in the tab widget: what is made in its page is made
+    // where it stays. Moving a finished widget into a styled window polishes it and all its
+    // children over again, which took a third of the window's making.
+    std::pair<QWidget*, QVBoxLayout*> scroll_tab(const QString& title);
+    // A card titled `title` in `page` holding a new report table named `name` (see table()).
+    QFrame* section(const QString& title, QWidget* page, Table& table, const char* name, int minimum_rows);
+    // A report table named `name` in `parent` that keeps `minimum_rows` rows in view; the tab's
+    // free height goes to its tables.
+    Table table(const char* name, int minimum_rows, QWidget* parent);
     QPushButton* button(const QString& text, const char* name, const char* kind, QWidget* parent);
 
+    // The trades read and the report made from them, on any thread.
+    struct Loaded {
+        std::vector<TradeRecord> trades;
+        std::shared_ptr<const ReportData> report;
+    };
+    static Loaded load(TradeStore& store);
+    void show_loaded(Loaded loaded);
     void populate();
     void populate_summary_cards(const ReportSummary& summary);
     void populate_quality_cards(const JournalQualitySummary& quality);
-    QFrame* metric_card(const QString& label, const QString& value, const QString& detail, const QString& tone);
+    // A card for the grid `grid`, made in the grid's own widget.
+    QFrame* metric_card(QGridLayout* grid, const QString& label, const QString& value, const QString& detail,
+                        const QString& tone);
     void populate_tables();
     // Sizes the columns of a filled table from its header and a sample of its rows, never from
     // every row; the last column takes the remaining width.
