@@ -15,9 +15,8 @@ SteadyLabel::SteadyLabel(const QString& text, QWidget* parent) : QLabel(text, pa
 
 SteadyLabel::Form SteadyLabel::current_form() const
 {
-    return Form{text(),         font(),        textFormat(),      wordWrap(),    alignment(),
-                margin(),       indent(),      frameWidth(),      contentsMargins(),
-                minimumSize(),  maximumWidth(), sizePolicy()};
+    return Form{text(),   font(),       textFormat(),      wordWrap(),    alignment(),    margin(),
+                indent(), frameWidth(), contentsMargins(), minimumSize(), maximumWidth(), sizePolicy()};
 }
 
 void SteadyLabel::keep_answers_for_current_form() const
@@ -94,7 +93,8 @@ QSize SteadyLabel::size_for_width(int width) const
     if (try_width && text.height() < 2 * metrics.lineSpacing() && text.width() > width / 4) {
         text = text_size(width / 4);
     }
-    const QSize size = (QSize(text.width() + hextra, text.height() + vextra) + contents_margin).expandedTo(minimumSize());
+    const QSize size =
+        (QSize(text.width() + hextra, text.height() + vextra) + contents_margin).expandedTo(minimumSize());
     size_for_width_.insert(asked, size);
     return size;
 }
