@@ -2,8 +2,9 @@
 // (support/bench_trades.h), each timed in a fresh process from its start to its first paint
 // (offscreen platform) and set against Python's json.load of the same file, timed alternately in
 // the same run. The start of the main window over an empty journal is set against a bare Qt
-// Widgets window started the same way, and the peak memory of the main window holding 50,000
-// trades against the file's size. Every goal prints PASS or FAIL.
+// Widgets window started the same way (and, as information, that window with one label), and the
+// peak memory of the main window holding 50,000 trades against the file's size. Every goal prints
+// PASS or FAIL.
 //
 // Run: make bench   (or build/bin/windows_bench; the bench re-executes itself for each round)
 #include "kestrava/app/allocator_tuning.h"
@@ -19,6 +20,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -116,6 +118,21 @@ int child_bare(int argc, char** argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.resize(1280, 860);
+    show_until_painted(&window);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The bare window with one line of text in Qt's default font: what starting the font system and
+// drawing a first text add to the bare window, for the empty start's figure (information).
+int child_bare_text(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.resize(1280, 860);
+    auto* text = new QLabel(QStringLiteral("Journal. Review. Improve."), &window);
+    text->move(16, 16);
     show_until_painted(&window);
     std::fflush(stdout);
     std::_Exit(0);
@@ -309,15 +326,19 @@ void bench_empty_start(const std::string& self, int rounds)
 {
     QTemporaryDir dir;
     TradeStore{QDir(dir.path()).filePath(QStringLiteral("trade_journal.json"))};
-    std::vector<double> bare, ours;
+    std::vector<double> bare, ours, text;
     for (int r = 0; r < rounds; ++r) {
         bare.push_back(run_child({self, "--child=bare"}, dir.path()).wall_ms);
         ours.push_back(run_child({self, "--child=start-empty"}, dir.path()).wall_ms);
+        text.push_back(run_child({self, "--child=bare-text"}, dir.path()).wall_ms);
     }
     std::printf("\nEmpty journal: process start to first paint, %d rounds alternated\n", rounds);
     char detail[160];
     std::snprintf(detail, sizeof detail, "%.0f ms vs bare QWidget window %.0f ms", median(ours), median(bare));
     verdict("main window over an empty journal vs a bare window", median(ours) / median(bare), 1.3, detail);
+    std::snprintf(detail, sizeof detail, "%.0f ms (information: the font system and a first text)", median(text));
+    std::printf("%-58s %6.2fx                     %s\n", "bare window with one label vs the bare window",
+                median(text) / median(bare), detail);
 }
 
 }  // namespace
@@ -341,6 +362,9 @@ int main(int argc, char** argv)
     }
     if (mode == "--child=bare") {
         return child_bare(argc, argv);
+    }
+    if (mode == "--child=bare-text") {
+        return child_bare_text(argc, argv);
     }
     if (mode == "--child=start-empty") {
         return child_start_empty(argc, argv);
