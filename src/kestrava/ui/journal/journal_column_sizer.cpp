@@ -64,6 +64,16 @@ JournalColumnSizer::JournalColumnSizer(QTableView* table, const QAbstractItemMod
 
 void JournalColumnSizer::fit()
 {
+    if (polishing_) {
+        return;  // the fit that polishes measures once it is done
+    }
+    // A table not yet polished has not its style sheet's font yet, and would be measured again
+    // when it gets it: it is polished first.
+    if (!table_->testAttribute(Qt::WA_WState_Polished)) {
+        polishing_ = true;
+        table_->ensurePolished();
+        polishing_ = false;
+    }
     QHeaderView* header = table_->horizontalHeader();
     const int cap = shared::content_column_cap(table_);
     const std::vector<int> rows = sample_rows(source_->rowCount());
@@ -73,6 +83,7 @@ void JournalColumnSizer::fit()
     option.fontMetrics = table_->fontMetrics();
     option.widget = table_;
     option.features = QStyleOptionViewItem::HasDisplay;
+    fitted_font_ = option.font;
     QAbstractItemDelegate* delegate = table_->itemDelegate();
     // A cell measured by the delegate has its text laid out under the style sheet's rules, which
     // costs more than its advance in the table's font, and a cell is wider the wider its text:
@@ -115,9 +126,12 @@ void JournalColumnSizer::fit()
 
 bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
 {
-    // The style sheet gives the table its font only when it is polished.
+    // The style sheet gives the table its font only when it is polished. The polish event comes
+    // here before the table takes it, and the font it brings comes as a font change: a fit at the
+    // polish itself measures what the last fit measured, unless there was none (every fit of a
+    // long journal measures a few hundred texts).
     if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-                              event->type() == QEvent::Polish)) {
+                              (event->type() == QEvent::Polish && fitted_font_ != table_->font()))) {
         fit();
     }
     return QObject::eventFilter(watched, event);

@@ -4,7 +4,10 @@
 // each filter keystroke; a few hundred rows spread over the model give the same widths for the
 // journal's short, uniform cells. Widths stop at the table's content cap (long texts are elided
 // with their whole text as tool tip), and are worked out again when the table's font changes.
+#include <QFont>
 #include <QObject>
+
+#include <optional>
 
 class QAbstractItemModel;
 class QTableView;
@@ -29,6 +32,9 @@ private:
     QTableView* table_;
     const QAbstractItemModel* source_;
     int stretch_column_;
+    // The font of the last fit: a polish that leaves it as it was changes no width.
+    std::optional<QFont> fitted_font_;
+    bool polishing_ = false;
 };
 
 }  // namespace kestrava

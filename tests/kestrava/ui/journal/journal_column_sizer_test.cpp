@@ -76,3 +76,27 @@ TEST(JournalColumnSizer, WidthsAreThoseOfMeasuringEveryTextThroughTheDelegate)
         EXPECT_EQ(table.horizontalHeader()->sectionSize(c), width_by_delegate(table, model, c)) << "column " << c;
     }
 }
+
+TEST(JournalColumnSizer, AFitBeforeTheTableIsPolishedGivesTheWidthsOfItsStyleSheetFont)
+{
+    // The windows fit their tables while they make them, before the style sheet has reached
+    // them; a large font makes every width differ from the default font's.
+    apply_app_style(qApp, UiSettings{});
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("QTableView { font-size: 21pt; }"));
+    QStandardItemModel model(3, 3);
+    const QString texts[] = {"$1,234.56", "Iron Condor", "AAPL", "-$10.00", "Bull Call Spread", "MSFT"};
+    for (int i = 0; i < 6; ++i) {
+        model.setItem(i % 3, i / 3, new QStandardItem(texts[i]));
+    }
+    auto* table = new QTableView(&page);
+    table->setModel(&model);
+    auto* sizer = new JournalColumnSizer(table, &model, 2);
+    ASSERT_FALSE(table->testAttribute(Qt::WA_WState_Polished));
+    sizer->fit();
+    page.show();
+    EXPECT_EQ(table->font().pointSize(), 21);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(table->horizontalHeader()->sectionSize(c), width_by_delegate(*table, model, c)) << "column " << c;
+    }
+}
