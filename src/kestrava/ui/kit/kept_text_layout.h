@@ -27,8 +27,8 @@ public:
     bool holds(const QString& text, const QFont& font) const;
 
     // What QFontMetrics(font).boundingRect(QRect(0, 0, width, h), flags, text).size() gives for a
-    // left-to-right text without mnemonics, for any height h: lines broken at `width` when
-    // `wrap`, else only at line breaks.
+    // left-to-right text, for any height h and flags without mnemonics or tab stops: lines broken
+    // at `width` when `wrap`, else only at line breaks.
     QSize bounding_size(int width, bool wrap) const;
 
     // False for a text this cannot measure as boundingRect() does (one with length variants or a
