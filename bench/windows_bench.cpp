@@ -112,27 +112,17 @@ void save_shot(QWidget* window, const char* name)
 
 // ---- children: one measurement each, printed as "key=value" lines, then a quick exit ----
 
-int child_bare(int argc, char** argv)
+// The bare window; `with_text` adds one line of text in Qt's default font, to show what starting
+// the font system and drawing a first text add to it (information for the empty start's figure).
+int child_bare(int argc, char** argv, bool with_text)
 {
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.resize(1280, 860);
-    show_until_painted(&window);
-    std::fflush(stdout);
-    std::_Exit(0);
-}
-
-// The bare window with one line of text in Qt's default font: what starting the font system and
-// drawing a first text add to the bare window, for the empty start's figure (information).
-int child_bare_text(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("bare"));
-    window.resize(1280, 860);
-    auto* text = new QLabel(QStringLiteral("Journal. Review. Improve."), &window);
-    text->move(16, 16);
+    if (with_text) {
+        (new QLabel(QStringLiteral("Journal. Review. Improve."), &window))->move(16, 16);
+    }
     show_until_painted(&window);
     std::fflush(stdout);
     std::_Exit(0);
@@ -360,11 +350,8 @@ int main(int argc, char** argv)
         run_child({self, "--child=reports"}, dir.path());
         return 0;
     }
-    if (mode == "--child=bare") {
-        return child_bare(argc, argv);
-    }
-    if (mode == "--child=bare-text") {
-        return child_bare_text(argc, argv);
+    if (mode == "--child=bare" || mode == "--child=bare-text") {
+        return child_bare(argc, argv, mode == "--child=bare-text");
     }
     if (mode == "--child=start-empty") {
         return child_start_empty(argc, argv);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/report_math.h"
-#include "trade/trade_pl.h"
 
 namespace kestrava {
 namespace {
