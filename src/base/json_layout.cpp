@@ -258,16 +258,23 @@ bool scan_json_file_string(std::string_view text, size_t& pos, std::string_view&
 
 bool skip_json_file_line(std::string_view text, size_t& pos, int depth)
 {
-    // Indentation compared a run of blanks at a time: the journal's lines are mostly indentation.
-    static constexpr char blanks[] = "                                                                ";
-    constexpr size_t run = sizeof(blanks) - 1;
+    // Indentation compared eight blanks at a time: the journal's lines are mostly indentation.
+    constexpr std::uint64_t eight_blanks = 0x2020202020202020ULL;
     const size_t width = static_cast<size_t>(2 * depth);
     if (pos + 1 + width > text.size() || text[pos] != '\n') {
         return false;
     }
     const char* indent = text.data() + pos + 1;
-    for (size_t done = 0; done < width; done += run) {
-        if (std::memcmp(indent + done, blanks, std::min(run, width - done)) != 0) {
+    size_t done = 0;
+    for (; done + 8 <= width; done += 8) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, indent + done, 8);
+        if (chunk != eight_blanks) {
+            return false;
+        }
+    }
+    for (; done < width; ++done) {
+        if (indent[done] != ' ') {
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "kestrava/scenarios/dual_path_metrics.h"
 
+#include "base/parallel_slices.h"
 #include "base/report_math.h"
 #include "base/text_format.h"
 #include "kestrava/refresh/market_data.h"
@@ -7,6 +8,8 @@
 #include "kestrava/scenarios/dual_path_thesis.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -15,6 +18,9 @@ namespace kestrava::dual_path {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+// A slice of the totals' work is worth a thread from this many scenarios on.
+constexpr size_t SCENARIOS_PER_SLICE = 100;
+constexpr size_t MAX_SLICES = 6;
 
 std::optional<double> finite_or_none(std::optional<double> value)
 {
@@ -233,38 +239,49 @@ std::optional<double> sum_totals(const std::vector<std::optional<double>>& value
 
 DualPathTotals summarize_dual_path_scenarios(const std::vector<DualPathScenarioRecord>& scenarios)
 {
-    std::vector<std::optional<double>> stock_risk, stock_profit, option_risk, option_profit, stock_current,
-        option_current;
-    for (const DualPathScenarioRecord& s : scenarios) {
-        stock_risk.push_back(stock_lane_max_risk(s.stock_lane));
-        stock_profit.push_back(stock_lane_max_profit(s.stock_lane));
-        std::optional<double> risk = finite_or_none(s.option_lane.max_risk);
-        const ProfitBounds bounds = option_lane_profit_bounds(s.option_lane);
-        if (!risk && bounds.worst) {
-            risk = *bounds.worst == -INF ? INF : std::fabs(*bounds.worst);
-        }
-        option_risk.push_back(risk);
-        option_profit.push_back(bounds.best);
-        stock_current.push_back(finite_or_none(s.stock_lane.current_pnl));
-        option_current.push_back(finite_or_none(s.option_lane.current_pnl));
+    // Each scenario's values are its own, so a long list fills them in slices side by side; the
+    // sums then run over each column in the list's order, as one pass would.
+    constexpr double THESIS_FRACTIONS[] = {1.0, 0.75, 0.5, 0.25, 0.0};
+    constexpr size_t THESIS_COUNT = std::size(THESIS_FRACTIONS);
+    const size_t count = scenarios.size();
+    std::vector<std::optional<double>> stock_risk(count), stock_profit(count), option_risk(count),
+        option_profit(count), stock_current(count), option_current(count);
+    std::array<std::vector<std::optional<double>>, THESIS_COUNT> stock_thesis, option_thesis;
+    for (size_t f = 0; f < THESIS_COUNT; ++f) {
+        stock_thesis[f].resize(count);
+        option_thesis[f].resize(count);
     }
-    const auto thesis = [&scenarios](double fraction) {
-        std::vector<std::optional<double>> stock, option;
-        for (const DualPathScenarioRecord& s : scenarios) {
-            stock.push_back(scenario_stock_thesis_pnl(s, fraction));
-            option.push_back(scenario_option_thesis_pnl(s, fraction));
+    const size_t slices = base::list_slices(count, SCENARIOS_PER_SLICE, MAX_SLICES);
+    base::run_list_slices(count, slices, [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const DualPathScenarioRecord& s = scenarios[i];
+            stock_risk[i] = stock_lane_max_risk(s.stock_lane);
+            stock_profit[i] = stock_lane_max_profit(s.stock_lane);
+            std::optional<double> risk = finite_or_none(s.option_lane.max_risk);
+            const ProfitBounds bounds = option_lane_profit_bounds(s.option_lane);
+            if (!risk && bounds.worst) {
+                risk = *bounds.worst == -INF ? INF : std::fabs(*bounds.worst);
+            }
+            option_risk[i] = risk;
+            option_profit[i] = bounds.best;
+            stock_current[i] = finite_or_none(s.stock_lane.current_pnl);
+            option_current[i] = finite_or_none(s.option_lane.current_pnl);
+            for (size_t f = 0; f < THESIS_COUNT; ++f) {
+                stock_thesis[f][i] = scenario_stock_thesis_pnl(s, THESIS_FRACTIONS[f]);
+                option_thesis[f][i] = scenario_option_thesis_pnl(s, THESIS_FRACTIONS[f]);
+            }
         }
-        return LaneTotals{sum_totals(stock), sum_totals(option)};
-    };
+    });
+    const auto thesis = [&](size_t f) { return LaneTotals{sum_totals(stock_thesis[f]), sum_totals(option_thesis[f])}; };
     DualPathTotals totals;
     totals.risk = {sum_totals(stock_risk), sum_totals(option_risk)};
     totals.profit = {sum_totals(stock_profit), sum_totals(option_profit)};
     totals.current_pl = {sum_totals(stock_current), sum_totals(option_current)};
-    totals.thesis_100 = thesis(1.0);
-    totals.thesis_75 = thesis(0.75);
-    totals.thesis_50 = thesis(0.5);
-    totals.thesis_25 = thesis(0.25);
-    totals.thesis_0 = thesis(0.0);
+    totals.thesis_100 = thesis(0);
+    totals.thesis_75 = thesis(1);
+    totals.thesis_50 = thesis(2);
+    totals.thesis_25 = thesis(3);
+    totals.thesis_0 = thesis(4);
     return totals;
 }
 

@@ -268,10 +268,10 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
     // A mapping is read where it stands; only the older forms are converted into a copy.
     Json converted;
     const Json& d = payload.is_object() ? payload : (converted = mapping_copy(payload, "scenario"));
-    Json lane_payload = json_member(d, "option_lane");
-    if (empty_like(lane_payload)) {
-        lane_payload = option_lane_from_candidates(d);
-    }
+    // The lane is read where it stands; only a scenario without one builds it from its candidates.
+    const Json& stored_lane = json_member(d, "option_lane");
+    Json candidate_lane;
+    const Json& lane_payload = empty_like(stored_lane) ? (candidate_lane = option_lane_from_candidates(d)) : stored_lane;
 
     // The reader sets the identifier and both stamps itself: a fresh identifier and two clock
     // readings per record would be a large part of reading a long file.

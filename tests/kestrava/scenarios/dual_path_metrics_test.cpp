@@ -190,6 +190,23 @@ TEST(DualPathMetrics, Totals)
     EXPECT_EQ(t.risk.stock, INF);
     EXPECT_EQ(t.risk.option, INF);
 
+    // A long list is summed in slices: every scenario counts once, whichever slice holds it.
+    std::vector<DualPathScenarioRecord> many;
+    for (int i = 0; i < 350; ++i) {
+        many.insert(many.end(), {a, b, c});
+    }
+    t = summarize_dual_path_scenarios(many);
+    EXPECT_EQ(t.risk.stock, 8000.0 * 350);
+    EXPECT_EQ(t.risk.option, 650.0 * 350);
+    EXPECT_EQ(t.profit.option, 10300.0 * 350);
+    EXPECT_EQ(t.current_pl.stock, 60.0 * 350);
+    EXPECT_DOUBLE_EQ(*t.thesis_100.option, 700.0 * 350);
+    EXPECT_DOUBLE_EQ(*t.thesis_50.option, 200.0 * 350);
+    many[1000] = short_lane;  // in the last slice
+    t = summarize_dual_path_scenarios(many);
+    EXPECT_EQ(t.risk.stock, INF);
+    EXPECT_EQ(t.risk.option, INF);
+
     EXPECT_EQ(sum_totals({100.0, std::nullopt, NaN, -40.0}), 60.0);
     EXPECT_FALSE(sum_totals({std::nullopt, std::nullopt}).has_value());
     EXPECT_EQ(sum_totals({-INF, 1.0, INF}), INF);
