@@ -314,6 +314,12 @@ public:
             fail("Unexpected UTF-8 BOM");
         }
         validate_utf8();
+        return parse_ascii_document();
+    }
+
+    // The document of a text known to hold only ASCII.
+    Json parse_ascii_document()
+    {
         skip_ws();
         Json value = parse_value(0);
         skip_ws();
@@ -779,7 +785,7 @@ Json parse_checked_file_value(std::string_view text)
     if (text.size() >= 2 && text.front() == '"' && text.find('\\') == std::string_view::npos) {
         return Json(std::string(text.substr(1, text.size() - 2)));
     }
-    return parse_json_text(text);
+    return Reader(text).parse_ascii_document();
 }
 
 Json parse_json_text(std::string_view text)

@@ -81,7 +81,8 @@ std::string dump_json_canonical(const Json& value);
 Json parse_json_text(std::string_view text);
 
 // A value that skip_json_file_value (json_layout.h) has passed: null and texts without escapes
-// are taken as they stand, anything else goes through parse_json_text.
+// are taken as they stand, anything else is parsed as parse_json_text does, without checking its
+// bytes for UTF-8 again (the scan let only printable ASCII through).
 Json parse_checked_file_value(std::string_view text);
 
 // Writes `value` in the file layout atomically: the previous file stays intact until the new

@@ -73,4 +73,22 @@ Json record_list_form(const Json& value, const char* what)
     throw RecordFormatError(std::string(what) + ": expected a list, got " + value.type_name());
 }
 
+const Json& record_dict_view(const Json& value, Json& storage, const char* what, const char* kind)
+{
+    if (value.is_object()) {
+        return value;
+    }
+    storage = record_dict_form(value, what, kind);
+    return storage;
+}
+
+const Json& record_list_view(const Json& value, Json& storage, const char* what)
+{
+    if (value.is_array()) {
+        return value;
+    }
+    storage = record_list_form(value, what);
+    return storage;
+}
+
 }  // namespace kestrava

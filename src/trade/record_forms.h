@@ -14,4 +14,9 @@ Json record_dict_form(const Json& value, const char* what, const char* kind = "d
 // number or true throws RecordFormatError "<what>: expected a list, got <type>".
 Json record_list_form(const Json& value, const char* what);
 
+// The same forms read without a copy: `value` itself when it already has the form, else its
+// converted form, kept in `storage`. Throws as above.
+const Json& record_dict_view(const Json& value, Json& storage, const char* what, const char* kind = "dictionary");
+const Json& record_list_view(const Json& value, Json& storage, const char* what);
+
 }  // namespace kestrava

@@ -38,26 +38,6 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-// The dictionary (or list) to read from without copying: `value` itself when it already has the
-// right kind, else its converted form kept in `storage`.
-const Json& dict_view(const Json& value, Json& storage, const char* what)
-{
-    if (value.is_object()) {
-        return value;
-    }
-    storage = record_dict_form(value, what);
-    return storage;
-}
-
-const Json& list_view(const Json& value, Json& storage, const char* what)
-{
-    if (value.is_array()) {
-        return value;
-    }
-    storage = record_list_form(value, what);
-    return storage;
-}
-
 // The members of `d` whose keys are not among `fields`, in stored order; null when none. Files we
 // write hold the fields in field order, so each key is first compared with the field expected next.
 template <size_t N>
@@ -268,7 +248,7 @@ QString normalize_status(const QString& value)
 OptionLegRecord OptionLegRecord::from_dict(const Json& payload)
 {
     Json storage;
-    const Json& d = dict_view(payload, storage, "option leg");
+    const Json& d = record_dict_view(payload, storage, "option leg");
     OptionLegRecord leg;
     leg.side = choice(json_member(d, "side"), QStringLiteral("buy"));
     leg.contracts = contract_count(json_member(d, "contracts"));
@@ -298,7 +278,7 @@ Json OptionLegRecord::to_dict() const
 JournalEntryRecord JournalEntryRecord::from_dict(const Json& payload)
 {
     Json storage;
-    const Json& d = dict_view(payload, storage, "journal entry");
+    const Json& d = record_dict_view(payload, storage, "journal entry");
     JournalEntryRecord entry;
     entry.entry_id = kept_text(json_member(d, "entry_id"), new_record_id);
     entry.created_at = kept_text(json_member(d, "created_at"), utc_now_iso);
@@ -326,17 +306,17 @@ Json JournalEntryRecord::to_dict() const
 TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_entries)
 {
     Json storage;
-    const Json& d = dict_view(payload, storage, "trade");
+    const Json& d = record_dict_view(payload, storage, "trade");
     TradeRecord t;
     t.option_legs.clear();
     Json legs_storage;
-    for (const Json& item : list_view(json_member(d, "option_legs"), legs_storage, "option_legs")) {
+    for (const Json& item : record_list_view(json_member(d, "option_legs"), legs_storage, "option_legs")) {
         if (item.is_object()) {
             t.option_legs.push_back(OptionLegRecord::from_dict(item));
         }
     }
     Json entries_storage;
-    const Json& entries = list_view(json_member(d, "journal_entries"), entries_storage, "journal_entries");
+    const Json& entries = record_list_view(json_member(d, "journal_entries"), entries_storage, "journal_entries");
     size_t place = 0;  // among the entry objects; other elements are no entries
     for (size_t i = 0; i < entries.size(); ++i) {
         const Json& item = entries[i];
@@ -367,7 +347,7 @@ TradeRecord TradeRecord::from_dict(const Json& payload, QStringList* skipped_ent
     t.strategy_template = trimmed_text(json_member(d, "strategy_template"));
     t.thesis_tags.clear();
     Json tags_storage;
-    for (const Json& item : list_view(json_member(d, "thesis_tags"), tags_storage, "thesis_tags")) {
+    for (const Json& item : record_list_view(json_member(d, "thesis_tags"), tags_storage, "thesis_tags")) {
         const QString tag = text_of(item).trimmed();
         if (!tag.isEmpty()) {
             t.thesis_tags.append(tag);

@@ -76,7 +76,8 @@ int int_with_default(const Json& value, int fallback, int minimum)
 QStringList text_list(const Json& value, const char* what)
 {
     QStringList out;
-    for (const Json& item : record_list_form(value, what)) {
+    Json converted;
+    for (const Json& item : record_list_view(value, converted, what)) {
         const QString text = text_of(item).trimmed();
         if (!text.isEmpty()) {
             out.append(text);
@@ -155,7 +156,7 @@ DualPathStockLaneRecord DualPathStockLaneRecord::from_dict(const Json& payload)
 {
     // A mapping is read where it stands; only the older forms are converted into a copy.
     Json converted;
-    const Json& d = payload.is_object() ? payload : (converted = mapping_copy(payload, "stock lane"));
+    const Json& d = record_dict_view(payload, converted, "stock lane", "mapping");
     DualPathStockLaneRecord lane;
     lane.position_side = text_with_default(json_member(d, "position_side"), QStringLiteral("long"), Case::Lower);
     lane.label = text_with_default(json_member(d, "label"), QStringLiteral("Long Stock"));
@@ -199,9 +200,10 @@ Json DualPathStockLaneRecord::to_dict() const
 DualPathOptionLaneRecord DualPathOptionLaneRecord::from_dict(const Json& payload)
 {
     Json converted;
-    const Json& d = payload.is_object() ? payload : (converted = mapping_copy(payload, "option lane"));
+    const Json& d = record_dict_view(payload, converted, "option lane", "mapping");
     DualPathOptionLaneRecord lane;
-    for (const Json& item : record_list_form(json_member(d, "legs"), "legs")) {
+    Json converted_legs;
+    for (const Json& item : record_list_view(json_member(d, "legs"), converted_legs, "legs")) {
         if (item.is_object()) {
             lane.legs.push_back(OptionLegRecord::from_dict(item));
         }
@@ -267,7 +269,7 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
 {
     // A mapping is read where it stands; only the older forms are converted into a copy.
     Json converted;
-    const Json& d = payload.is_object() ? payload : (converted = mapping_copy(payload, "scenario"));
+    const Json& d = record_dict_view(payload, converted, "scenario", "mapping");
     // The lane is read where it stands; only a scenario without one builds it from its candidates.
     const Json& stored_lane = json_member(d, "option_lane");
     Json candidate_lane;
@@ -313,8 +315,8 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
     s.entry_snapshot = mapping_copy(json_member(d, "entry_snapshot"), "entry_snapshot");
     s.live_snapshot = mapping_copy(json_member(d, "live_snapshot"), "live_snapshot");
     const Json& history = json_member(d, "snapshot_history");
-    const Json history_list = history.is_array() ? Json() : record_list_form(history, "snapshot_history");
-    for (const Json& item : history.is_array() ? history : history_list) {
+    Json converted_history;
+    for (const Json& item : record_list_view(history, converted_history, "snapshot_history")) {
         if (item.is_object()) {
             s.snapshot_history.push_back(item);
         }

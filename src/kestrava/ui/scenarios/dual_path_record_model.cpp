@@ -1,5 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_record_model.h"
 
+#include "base/parallel_slices.h"
 #include "kestrava/scenarios/dual_path_display.h"
 
 #include <utility>
@@ -9,6 +10,10 @@ namespace kestrava {
 using namespace dual_path;
 
 namespace {
+
+// A slice of the rows is worth a thread from this many scenarios on.
+constexpr size_t ROWS_PER_SLICE = 150;
+constexpr size_t MAX_SLICES = 4;
 
 const std::array<QString, DUAL_PATH_COLUMN_COUNT>& column_headers()
 {
@@ -46,11 +51,14 @@ DualPathRecordRow dual_path_record_row(const DualPathScenarioRecord& s)
 
 std::vector<DualPathRecordRow> dual_path_record_rows(const std::vector<DualPathScenarioRecord>& scenarios)
 {
-    std::vector<DualPathRecordRow> rows;
-    rows.reserve(scenarios.size());
-    for (const DualPathScenarioRecord& s : scenarios) {
-        rows.push_back(dual_path_record_row(s));
-    }
+    // Each row is its scenario's alone: a long list is formatted in slices side by side.
+    std::vector<DualPathRecordRow> rows(scenarios.size());
+    base::run_list_slices(scenarios.size(), base::list_slices(scenarios.size(), ROWS_PER_SLICE, MAX_SLICES),
+                          [&](size_t, size_t begin, size_t end) {
+                              for (size_t i = begin; i < end; ++i) {
+                                  rows[i] = dual_path_record_row(scenarios[i]);
+                              }
+                          });
     return rows;
 }
 

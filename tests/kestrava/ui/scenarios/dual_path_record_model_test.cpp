@@ -111,3 +111,22 @@ TEST(DualPathRecordModel, RowOfIdFindsTheFirstExactMatchAfterEachReset)
     EXPECT_EQ(model.row_of_id("dup"), 0);
     EXPECT_EQ(text(model, 0, DualPathColumn::Symbol), "MSFT");
 }
+
+// A long list is formatted in slices: each row still belongs to its own scenario, in list order.
+TEST(DualPathRecordModel, LongListKeepsEachRowWithItsScenario)
+{
+    std::vector<DualPathScenarioRecord> scenarios;
+    for (int i = 0; i < 1001; ++i) {
+        DualPathScenarioRecord s = scenario(QByteArray::number(i).constData());
+        s.symbol = QStringLiteral("S%1").arg(i);
+        s.stock_lane.current_pnl = i;
+        scenarios.push_back(s);
+    }
+    const std::vector<DualPathRecordRow> rows = dual_path_record_rows(scenarios);
+    ASSERT_EQ(rows.size(), scenarios.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DualPathRecordRow one = dual_path_record_row(scenarios[i]);
+        ASSERT_EQ(rows[i].scenario_id, one.scenario_id) << i;
+        ASSERT_EQ(rows[i].cells, one.cells) << i;
+    }
+}
