@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -195,8 +196,15 @@ const Json& json_member(const Json& object, const char* key)
     if (!object.is_object()) {
         return null_value;
     }
-    const auto found = object.find(key);
-    return found == object.end() ? null_value : *found;
+    // The object's own find compares every key whole with the C string; a record reads a few
+    // dozen members from objects of as many, so keys of another length are passed over first.
+    const std::string_view wanted(key);
+    for (const auto& [name, value] : object.get_ref<const Json::object_t&>()) {
+        if (name.size() == wanted.size() && std::char_traits<char>::compare(name.data(), key, wanted.size()) == 0) {
+            return value;
+        }
+    }
+    return null_value;
 }
 
 bool is_empty_value(const Json& value)

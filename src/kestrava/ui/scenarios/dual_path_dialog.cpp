@@ -84,7 +84,11 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     apply_window_size(ui_scale_of(ui_));
 
     DualPathQuickAddCallbacks quick_add;
-    quick_add.ended = [this] { builder_->set_quick_add_running(false); };
+    quick_add.ended = [this] {
+        if (builder_) {
+            builder_->set_quick_add_running(false);
+        }
+    };
     quick_add.built = [this](DualPathScenarioRecord scenario) { on_quick_add_built(std::move(scenario)); };
     quick_add.failed = [this](const QString& message) {
         if (!closed_) {
@@ -103,6 +107,11 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     };
     basket_ = new DualPathBasketRunner(store_, services_.build, services_.basket_time_limit, this, std::move(basket));
 
+    // The window's layout is settled while the read still runs: what the read then changes is
+    // measured again when the window shows, the rest keeps the sizes found here.
+    if (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        layout()->activate();
+    }
     // Scopes, counts and look-ups use this read until the next write.
     OpeningView view = opening.get();
     scenarios_ = std::move(view.scenarios);
@@ -214,10 +223,7 @@ void DualPathDialog::build_ui()
     stack_->setObjectName(QStringLiteral("dualPathStack"));
     tracker_ = new DualPathTrackerPage(ui_, stack_);
     tracker_->setObjectName(QStringLiteral("trackerPage"));
-    builder_ = new DualPathBuilderPage(stack_);
-    builder_->setObjectName(QStringLiteral("builderPage"));
     stack_->addWidget(tracker_);
-    stack_->addWidget(builder_);
     root->addWidget(stack_, 1);
 
     connect(tracker_, &DualPathTrackerPage::add_requested, this, &DualPathDialog::show_builder);
@@ -225,10 +231,6 @@ void DualPathDialog::build_ui()
     connect(tracker_, &DualPathTrackerPage::delete_basket_requested, this, &DualPathDialog::delete_market_basket);
     connect(tracker_, &DualPathTrackerPage::delete_requested, this, &DualPathDialog::delete_current);
     connect(tracker_, &DualPathTrackerPage::scenario_selected, this, &DualPathDialog::on_scenario_selected);
-    connect(builder_, &DualPathBuilderPage::back_requested, this, &DualPathDialog::show_tracker);
-    connect(builder_, &DualPathBuilderPage::build_requested, this, &DualPathDialog::build_and_track);
-    connect(builder_, &DualPathBuilderPage::cancel_build_requested, this, &DualPathDialog::cancel_quick_add);
-    connect(builder_, &DualPathBuilderPage::basket_build_requested, this, &DualPathDialog::build_market_basket);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setContentsMargins(10, 0, 10, 0);
@@ -236,6 +238,24 @@ void DualPathDialog::build_ui()
     buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
+}
+
+DualPathBuilderPage& DualPathDialog::builder()
+{
+    if (builder_) {
+        return *builder_;
+    }
+    // Made when first needed: a window that opens on its records shows the tracker, and the
+    // forms' many fields cost about as much to make and style as the rest of the window.
+    builder_ = new DualPathBuilderPage(stack_);
+    builder_->setObjectName(QStringLiteral("builderPage"));
+    stack_->addWidget(builder_);
+    connect(builder_, &DualPathBuilderPage::back_requested, this, &DualPathDialog::show_tracker);
+    connect(builder_, &DualPathBuilderPage::build_requested, this, &DualPathDialog::build_and_track);
+    connect(builder_, &DualPathBuilderPage::cancel_build_requested, this, &DualPathDialog::cancel_quick_add);
+    connect(builder_, &DualPathBuilderPage::basket_build_requested, this, &DualPathDialog::build_market_basket);
+    sync_scope_ui();
+    return *builder_;
 }
 
 QWidget* DualPathDialog::build_sibling_card(QWidget* parent)
@@ -301,18 +321,21 @@ void DualPathDialog::show_scope(const QString& scope_key, bool refresh_tracking,
 void DualPathDialog::sync_scope_ui()
 {
     tracker_->set_scope(scope_key_);
-    builder_->set_scope(scope_key_);
-    builder_->set_back_visible(tracker_->row_count() > 0);
+    if (builder_) {
+        builder_->set_scope(scope_key_);
+        builder_->set_back_visible(tracker_->row_count() > 0);
+    }
 }
 
 void DualPathDialog::show_builder()
 {
     // A quick add in flight keeps its form: clearing it would hide what is being built.
+    DualPathBuilderPage& page = builder();
     if (!quick_add_running()) {
-        builder_->clear();
+        page.clear();
     }
     sync_scope_ui();
-    stack_->setCurrentWidget(builder_);
+    stack_->setCurrentWidget(&page);
 }
 
 void DualPathDialog::show_tracker()
@@ -348,16 +371,16 @@ void DualPathDialog::on_scenario_selected(const QString& scenario_id)
 
 void DualPathDialog::build_and_track()
 {
-    if (builder_->ticker().isEmpty()) {
+    if (builder().ticker().isEmpty()) {
         prompts_.information(this, QStringLiteral("What IF?"), QStringLiteral("Enter a ticker first."));
         return;
     }
     if (quick_add_running() || closed_) {
         return;
     }
-    ScenarioBuildRequest request = builder_->quick_add_request();
+    ScenarioBuildRequest request = builder().quick_add_request();
     request.today = services_.build_day;
-    builder_->set_quick_add_running(true);
+    builder().set_quick_add_running(true);
     quick_add_->start(request);
 }
 
@@ -384,7 +407,7 @@ void DualPathDialog::cancel_quick_add()
         return;
     }
     quick_add_->cancel();
-    builder_->set_quick_add_running(false);
+    builder().set_quick_add_running(false);
     set_status(QStringLiteral("What IF? build cancelled."));
 }
 
@@ -464,7 +487,7 @@ void DualPathDialog::build_market_basket()
     if (basket_build_running() || closed_) {
         return;
     }
-    const int total = basket_->start(builder_->basket_budget());
+    const int total = basket_->start(builder().basket_budget());
     set_status(QStringLiteral("Starting market basket build for ") + QString::number(total) +
                QStringLiteral(" tickers..."));
 }
@@ -473,7 +496,7 @@ void DualPathDialog::on_basket_building(bool active)
 {
     scope_buttons_->setEnabled(!active);
     tracker_->set_add_enabled(!active);
-    builder_->set_basket_building(active);
+    builder().set_basket_building(active);
 }
 
 void DualPathDialog::on_basket_finished(const DualPathBasketOutcome& outcome)

@@ -82,6 +82,8 @@ protected:
 
 private:
     void build_ui();
+    // The builder page, made at its first use.
+    DualPathBuilderPage& builder();
     QWidget* build_sibling_card(QWidget* parent);
     void apply_window_size(double scale);
     void set_status(const QString& text);
@@ -108,7 +110,7 @@ private:
     ChoiceButtonGroup* scope_buttons_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     DualPathTrackerPage* tracker_ = nullptr;
-    DualPathBuilderPage* builder_ = nullptr;
+    DualPathBuilderPage* builder_ = nullptr;  // none until builder() first makes it
     DualPathQuickAdd* quick_add_ = nullptr;
     DualPathRefreshRunner* refresh_ = nullptr;
     DualPathBasketRunner* basket_ = nullptr;

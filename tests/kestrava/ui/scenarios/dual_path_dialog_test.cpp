@@ -425,6 +425,9 @@ TEST_F(DualPathDialogTest, WidgetsAreStyledOnceWhileTheWindowIsMade)
     DualPathDialogServices services = gated_services(gate);
     services.show_sibling_card = true;
     DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    // The window opens on its record; the builder page is made when first shown.
+    EXPECT_EQ(dialog.findChild<QWidget*>("builderPage"), nullptr);
+    dialog.show_builder();
     qApp->removeEventFilter(&count);
     ASSERT_NE(builder_page(dialog), nullptr);
     int looked_at = 0;
@@ -452,6 +455,7 @@ TEST_F(DualPathDialogTest, WrappedLabelsKeepTheirHeights)
     DualPathDialogServices services = gated_services(gate);
     services.show_sibling_card = true;
     DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    dialog.show_builder();
     ASSERT_NE(builder_page(dialog), nullptr);
     int wrapped = 0;
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
