@@ -415,7 +415,9 @@ namespace {
 constexpr std::string_view TRADE_START = "\n    {\n";
 // Below this a text is read on the calling thread alone.
 constexpr size_t PARALLEL_TEXT = size_t{2} * 1024 * 1024;
-constexpr unsigned MAX_READERS = 4;
+// One reader per core, at most seven: on an eight-core machine one core stays with the window's
+// own thread.
+constexpr unsigned MAX_READERS = 7;
 
 // The quick trades starting in text[from, to). Their settlement moments are left to the calling
 // thread, which alone uses the time zone.
