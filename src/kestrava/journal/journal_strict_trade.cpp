@@ -4,14 +4,12 @@
 #include "base/json_layout.h"
 #include "base/parallel_slices.h"
 #include "base/text_format.h"
+#include "trade/strict_record_cursor.h"
 
 #include "kestrava/app/app_logging.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <exception>
-#include <limits>
 #include <string>
 
 namespace kestrava {
@@ -23,112 +21,11 @@ constexpr int MEMBER_DEPTH = TRADE_DEPTH + 1;
 constexpr int ITEM_DEPTH = TRADE_DEPTH + 2;
 constexpr int ITEM_MEMBER_DEPTH = TRADE_DEPTH + 3;
 
-bool has_edge_space(std::string_view s)
-{
-    return !s.empty() && (s.front() == ' ' || s.back() == ' ');
-}
-
-bool has_in_range(std::string_view s, char low, char high)
-{
-    for (const char c : s) {
-        if (c >= low && c <= high) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// How the record reads a text field, and so which texts it keeps exactly as they are.
-enum class TextForm {
-    Id,       // identifiers: any text but an empty one (that gets a fresh value); each unique
-    Kept,     // stamps: as identifiers, and often repeated
-    Trimmed,  // notes, names, dates: without blanks around it
-    Choice,   // kinds, sides, rights: trimmed, lower case, not empty (that gets the default)
-    Symbol,   // trimmed, upper case
-    Tag,      // trimmed, not empty (blank tags are dropped)
-};
-
-bool is_kept_form(std::string_view raw, TextForm form)
-{
-    switch (form) {
-    case TextForm::Id:
-    case TextForm::Kept:
-        return !raw.empty();
-    case TextForm::Trimmed:
-        return !has_edge_space(raw);
-    case TextForm::Choice:
-        return !raw.empty() && !has_edge_space(raw) && !has_in_range(raw, 'A', 'Z');
-    case TextForm::Symbol:
-        return !has_edge_space(raw) && !has_in_range(raw, 'a', 'z');
-    case TextForm::Tag:
-        return !raw.empty() && !has_edge_space(raw);
-    }
-    return false;
-}
-
-// The same for any text, as the record's reader tidies it.
-bool is_kept_form(const QString& text, TextForm form)
-{
-    switch (form) {
-    case TextForm::Id:
-    case TextForm::Kept:
-        return !text.isEmpty();
-    case TextForm::Trimmed:
-        return text.trimmed() == text;
-    case TextForm::Choice:
-        return !text.isEmpty() && text.trimmed().toLower() == text;
-    case TextForm::Symbol:
-        return base::without_control_marks(text.trimmed()).trimmed().toUpper() == text;
-    case TextForm::Tag:
-        return !text.isEmpty() && text.trimmed() == text;
-    }
-    return false;
-}
-
-// A string written with escapes (`raw` between its quotes), read as the whole reader reads it;
-// none unless the record keeps it as it is and the writer escapes it exactly so.
-std::optional<QString> escaped_text(std::string_view raw, TextForm form)
-{
-    std::string quoted;
-    quoted.reserve(raw.size() + 2);
-    quoted += '"';
-    quoted += raw;
-    quoted += '"';
-    Json value;
-    try {
-        value = base::parse_json_text(quoted);
-    } catch (const base::JsonParseError&) {
-        // The layout check passed it, so this should not happen; the whole reader decides.
-        return std::nullopt;
-    }
-    const QString text = QString::fromStdString(value.get_ref<const std::string&>());
-    if (!is_kept_form(text, form)) {
-        return std::nullopt;
-    }
-    std::string again;
-    base::append_json_file_string(again, text.toStdString());
-    if (again != quoted) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-// A number as the writer prints a real (float_repr), read back; none for any other spelling.
-std::optional<double> printed_real(std::string_view raw)
-{
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
-    if (error != std::errc() || end != raw.data() + raw.size() || base::float_repr(value) != raw) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-class StrictTradeReader : public base::JsonFileCursor {
+class StrictTradeReader : public StrictRecordCursor {
 public:
     StrictTradeReader(std::string_view text, size_t pos, const std::shared_ptr<const void>& owner,
                       JournalTextPool& pool)
-        : JsonFileCursor(text, pos), owner_(owner), pool_(pool)
+        : StrictRecordCursor(text, pos), owner_(owner), pool_(pool)
     {}
 
     bool trade(TradeRecord& t)
@@ -154,53 +51,20 @@ public:
               optional_real(d, "stock_quantity", t.stock_quantity) &&
               optional_real(d, "stock_entry_price", t.stock_entry_price) &&
               optional_real(d, "stock_exit_price", t.stock_exit_price) && real(d, "fees", t.fees) &&
-              legs(t.option_legs) && entries(t.journal_entries))) {
+              option_legs(MEMBER_DEPTH, "option_legs", t.option_legs) && entries(t.journal_entries))) {
             return false;
         }
         return line(TRADE_DEPTH) && literal("}");
     }
 
+protected:
+    // Identifiers are unique: sharing them would only cost a lookup each.
+    QString ascii_text(std::string_view raw, TextForm form) override
+    {
+        return form == TextForm::Id ? StrictRecordCursor::ascii_text(raw, form) : pool_.latin1(raw);
+    }
+
 private:
-    // `,` (but before the first member), then `"key": ` on its own line.
-    bool key(int depth, std::string_view name)
-    {
-        if (!first_ && !literal(",")) {
-            return false;
-        }
-        first_ = false;
-        return line(depth) && literal("\"") && literal(name) && literal("\": ");
-    }
-
-    QString qtext(std::string_view raw) { return pool_.latin1(raw); }
-
-    // The string at the cursor as the record keeps it, when it is in that form.
-    bool string_value(TextForm form, QString& out)
-    {
-        std::string_view raw;
-        if (!base::scan_json_file_string(s_, p_, raw)) {
-            return false;
-        }
-        if (raw.find('\\') != std::string_view::npos) {
-            std::optional<QString> text = escaped_text(raw, form);
-            if (text) {
-                out = std::move(*text);
-            }
-            return text.has_value();
-        }
-        // Printable ASCII, as the layout check proves.
-        if (!is_kept_form(raw, form)) {
-            return false;
-        }
-        // Identifiers are unique: sharing them would only cost a lookup each.
-        out = form == TextForm::Id ? QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())) : qtext(raw);
-        return true;
-    }
-
-    bool text(int depth, std::string_view name, TextForm form, QString& out)
-    {
-        return key(depth, name) && string_value(form, out);
-    }
-
     bool status(int depth, QString& out)
     {
         std::string_view raw;
@@ -211,65 +75,7 @@ private:
         if (raw != ACTIVE_STATUS && raw != WATCHLIST_STATUS && raw != CLOSED_STATUS) {
             return false;
         }
-        out = qtext(raw);
-        return true;
-    }
-
-    // The characters of a number token (its grammar is checked by printed_real).
-    std::string_view number_token()
-    {
-        const size_t begin = p_;
-        while (p_ < s_.size()) {
-            const char c = s_[p_];
-            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E')) {
-                break;
-            }
-            ++p_;
-        }
-        return s_.substr(begin, p_ - begin);
-    }
-
-    bool optional_real(int depth, std::string_view name, std::optional<double>& out)
-    {
-        if (!key(depth, name)) {
-            return false;
-        }
-        if (literal("null")) {
-            out.reset();
-            return true;
-        }
-        out = printed_real(number_token());
-        return out.has_value();
-    }
-
-    // A real the record keeps with zero for nothing (-0.0 is stored as 0.0, so it is no match).
-    bool real(int depth, std::string_view name, double& out)
-    {
-        if (!key(depth, name)) {
-            return false;
-        }
-        const std::optional<double> value = printed_real(number_token());
-        if (!value || (*value == 0.0 && std::signbit(*value))) {
-            return false;
-        }
-        out = *value;
-        return true;
-    }
-
-    bool contracts(int depth, int& out)
-    {
-        if (!key(depth, "contracts")) {
-            return false;
-        }
-        const std::string_view raw = number_token();
-        long long value = 0;
-        const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
-        // A whole count of at least one, printed without a sign or leading zeros.
-        if (error != std::errc() || end != raw.data() + raw.size() || raw.front() == '0' || value < 1 ||
-            value > std::numeric_limits<int>::max()) {
-            return false;
-        }
-        out = static_cast<int>(value);
+        out = pool_.latin1(raw);
         return true;
     }
 
@@ -291,88 +97,22 @@ private:
         return true;
     }
 
-    // A list member whose items `item()` reads at the item depth.
-    template <typename Item>
-    bool list(std::string_view name, Item item)
-    {
-        if (!key(MEMBER_DEPTH, name)) {
-            return false;
-        }
-        if (literal("[]")) {
-            return true;
-        }
-        if (!literal("[")) {
-            return false;
-        }
-        do {
-            if (!line(ITEM_DEPTH) || !item()) {
-                return false;
-            }
-        } while (literal(","));
-        return line(MEMBER_DEPTH) && literal("]");
-    }
-
     bool tags(QStringList& out)
     {
         const size_t begin = p_;
-        if (!list("thesis_tags", [&] {
-                QString tag;
-                if (!string_value(TextForm::Tag, tag)) {
-                    return false;
-                }
-                out.append(std::move(tag));
-                return true;
-            })) {
+        if (!texts(MEMBER_DEPTH, "thesis_tags", TextForm::Tag, out)) {
             return false;
         }
         pool_.share(text_from(begin), out);
         return true;
     }
 
-    // An object of the item depth whose members `members()` reads.
-    template <typename Members>
-    bool item_object(Members members)
-    {
-        if (!literal("{")) {
-            return false;
-        }
-        first_ = true;
-        if (!members()) {
-            return false;
-        }
-        first_ = false;
-        return line(ITEM_DEPTH) && literal("}");
-    }
-
-    bool legs(OptionLegList& out)
-    {
-        const int d = ITEM_MEMBER_DEPTH;
-        const bool read = list("option_legs", [&] {
-            OptionLegRecord leg;
-            if (!item_object([&] {
-                    return text(d, "side", TextForm::Choice, leg.side) && contracts(d, leg.contracts) &&
-                           text(d, "right", TextForm::Choice, leg.right) && real(d, "strike", leg.strike) &&
-                           text(d, "expiration", TextForm::Trimmed, leg.expiration) &&
-                           optional_real(d, "entry_price", leg.entry_price) &&
-                           optional_real(d, "exit_price", leg.exit_price);
-                })) {
-                return false;
-            }
-            out.push_back(std::move(leg));
-            return true;
-        });
-        // Kept for the journal's life: no room for a leg that never comes.
-        out.shrink_to_fit();
-        first_ = false;
-        return read;
-    }
-
     bool entries(JournalEntryList& out)
     {
         const int d = ITEM_MEMBER_DEPTH;
-        const bool read = list("journal_entries", [&] {
+        const bool read = list(MEMBER_DEPTH, "journal_entries", [&] {
             JournalEntryRecord entry;
-            if (!item_object([&] {
+            if (!object(ITEM_DEPTH, [&] {
                     return text(d, "entry_id", TextForm::Id, entry.entry_id) &&
                            text(d, "created_at", TextForm::Kept, entry.created_at) &&
                            text(d, "kind", TextForm::Choice, entry.kind) &&
@@ -384,14 +124,12 @@ private:
             out.push_back(std::move(entry));
             return true;
         });
-        out.shrink_to_fit();  // as the legs
-        first_ = false;
+        out.shrink_to_fit();  // kept for the record's life, as the legs
         return read;
     }
 
     const std::shared_ptr<const void>& owner_;
     JournalTextPool& pool_;
-    bool first_ = true;  // the next member is its object's first
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/parallel_slices.h"
 #include "base/shared_json.h"
 #include "kestrava/app/app_logging.h"
+#include "kestrava/scenarios/dual_path_strict_scenario.h"
 
 #include <algorithm>
 #include <iterator>
@@ -206,16 +207,24 @@ ListPart read_list_part(std::string_view text, const std::shared_ptr<const void>
         const size_t element_begin = scan.pos();
         const size_t index = part.elements++;
         if (scan.at_filled_object()) {
-            ScannedScenario scanned;
-            if (!scan.scenario(scanned)) {
-                return part;
-            }
-            try {
-                part.content.scenarios.push_back(build_scanned(scanned));
-            } catch (const std::exception& e) {
-                // Kept whole, as the file holds it.
-                part.skipped.emplace_back(index, e.what());
-                part.content.kept.push_back(base::parse_json_text(scan.text_from(element_begin)));
+            // A scenario exactly as the store writes it is built from its text; any other has its
+            // members parsed.
+            size_t strict_end = element_begin;
+            if (std::optional<DualPathScenarioRecord> quick = read_strict_scenario(text, strict_end, owner)) {
+                part.content.scenarios.push_back(std::move(*quick));
+                scan.set_pos(strict_end);
+            } else {
+                ScannedScenario scanned;
+                if (!scan.scenario(scanned)) {
+                    return part;
+                }
+                try {
+                    part.content.scenarios.push_back(build_scanned(scanned));
+                } catch (const std::exception& e) {
+                    // Kept whole, as the file holds it.
+                    part.skipped.emplace_back(index, e.what());
+                    part.content.kept.push_back(base::parse_json_text(scan.text_from(element_begin)));
+                }
             }
         } else {
             std::string_view value;

@@ -1,9 +1,10 @@
 #pragma once
 // The reading of the "What IF?" scenario file into records. A file in the layout the store
-// writes is read by a scan: every value is checked, the plain fields and lanes of each scenario
-// are parsed, and its snapshots (entry, live and every history entry, the bulk of the file) stay
-// as their text until first use (base::SharedJson). A file in any other layout is parsed whole;
-// both give the same records.
+// writes is read by a scan: every value is checked, a scenario exactly as the store writes it is
+// built straight from its text (dual_path_strict_scenario), the plain fields and lanes of any
+// other are parsed, and the snapshots (entry, live and every history entry, the bulk of the file)
+// stay as their text until first use (base::SharedJson). A file in any other layout is parsed
+// whole; all give the same records.
 #include "kestrava/scenarios/dual_path_models.h"
 
 #include <QByteArray>
