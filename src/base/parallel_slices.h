@@ -75,4 +75,16 @@ void run_list_slices(size_t count, size_t slices, Work work)
     });
 }
 
+// Calls work(i) for every i below `count`, the indexes cut in `slices` contiguous ranges worked
+// side by side: for a list whose items are each worked out on their own.
+template <typename Work>
+void run_each_in_slices(size_t count, size_t slices, Work work)
+{
+    run_list_slices(count, slices, [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            work(i);
+        }
+    });
+}
+
 }  // namespace base

@@ -339,12 +339,8 @@ std::vector<std::optional<double>> known_pls(const std::vector<TradeRecord>& tra
     std::vector<std::optional<double>> out(trades.size());
     // Each slice writes its own figures; a trade's snapshots parse once, whichever slice reads
     // them first.
-    base::run_list_slices(trades.size(), base::list_slices(trades.size(), kTradesPerSlice, kMostSlices),
-                          [&](size_t, size_t begin, size_t end) {
-                              for (size_t i = begin; i < end; ++i) {
-                                  out[i] = known_pl(trades[i]);
-                              }
-                          });
+    base::run_each_in_slices(trades.size(), base::list_slices(trades.size(), kTradesPerSlice, kMostSlices),
+                             [&](size_t i) { out[i] = known_pl(trades[i]); });
     return out;
 }
 

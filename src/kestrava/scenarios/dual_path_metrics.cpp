@@ -244,32 +244,30 @@ DualPathTotals summarize_dual_path_scenarios(const std::vector<DualPathScenarioR
     constexpr double THESIS_FRACTIONS[] = {1.0, 0.75, 0.5, 0.25, 0.0};
     constexpr size_t THESIS_COUNT = std::size(THESIS_FRACTIONS);
     const size_t count = scenarios.size();
-    std::vector<std::optional<double>> stock_risk(count), stock_profit(count), option_risk(count),
-        option_profit(count), stock_current(count), option_current(count);
+    std::vector<std::optional<double>> stock_risk(count), stock_profit(count), option_risk(count), option_profit(count),
+        stock_current(count), option_current(count);
     std::array<std::vector<std::optional<double>>, THESIS_COUNT> stock_thesis, option_thesis;
     for (size_t f = 0; f < THESIS_COUNT; ++f) {
         stock_thesis[f].resize(count);
         option_thesis[f].resize(count);
     }
     const size_t slices = base::list_slices(count, SCENARIOS_PER_SLICE, MAX_SLICES);
-    base::run_list_slices(count, slices, [&](size_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const DualPathScenarioRecord& s = scenarios[i];
-            stock_risk[i] = stock_lane_max_risk(s.stock_lane);
-            stock_profit[i] = stock_lane_max_profit(s.stock_lane);
-            std::optional<double> risk = finite_or_none(s.option_lane.max_risk);
-            const ProfitBounds bounds = option_lane_profit_bounds(s.option_lane);
-            if (!risk && bounds.worst) {
-                risk = *bounds.worst == -INF ? INF : std::fabs(*bounds.worst);
-            }
-            option_risk[i] = risk;
-            option_profit[i] = bounds.best;
-            stock_current[i] = finite_or_none(s.stock_lane.current_pnl);
-            option_current[i] = finite_or_none(s.option_lane.current_pnl);
-            for (size_t f = 0; f < THESIS_COUNT; ++f) {
-                stock_thesis[f][i] = scenario_stock_thesis_pnl(s, THESIS_FRACTIONS[f]);
-                option_thesis[f][i] = scenario_option_thesis_pnl(s, THESIS_FRACTIONS[f]);
-            }
+    base::run_each_in_slices(count, slices, [&](size_t i) {
+        const DualPathScenarioRecord& s = scenarios[i];
+        stock_risk[i] = stock_lane_max_risk(s.stock_lane);
+        stock_profit[i] = stock_lane_max_profit(s.stock_lane);
+        std::optional<double> risk = finite_or_none(s.option_lane.max_risk);
+        const ProfitBounds bounds = option_lane_profit_bounds(s.option_lane);
+        if (!risk && bounds.worst) {
+            risk = *bounds.worst == -INF ? INF : std::fabs(*bounds.worst);
+        }
+        option_risk[i] = risk;
+        option_profit[i] = bounds.best;
+        stock_current[i] = finite_or_none(s.stock_lane.current_pnl);
+        option_current[i] = finite_or_none(s.option_lane.current_pnl);
+        for (size_t f = 0; f < THESIS_COUNT; ++f) {
+            stock_thesis[f][i] = scenario_stock_thesis_pnl(s, THESIS_FRACTIONS[f]);
+            option_thesis[f][i] = scenario_option_thesis_pnl(s, THESIS_FRACTIONS[f]);
         }
     });
     const auto thesis = [&](size_t f) { return LaneTotals{sum_totals(stock_thesis[f]), sum_totals(option_thesis[f])}; };

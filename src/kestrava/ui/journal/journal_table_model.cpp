@@ -92,11 +92,7 @@ std::vector<JournalRow> rows_in_slices(size_t count, TradeAt trade)
     const size_t slices = base::list_slices(count, kRowsPerSlice, kMostSlices, 1);
     // Each slice writes its own rows; a record's snapshots parse once, under their own lock,
     // whichever slice reads them first.
-    base::run_list_slices(count, slices, [&](size_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            rows[i] = journal_row_for_trade(trade(i));
-        }
-    });
+    base::run_each_in_slices(count, slices, [&](size_t i) { rows[i] = journal_row_for_trade(trade(i)); });
     return rows;
 }
 

@@ -53,12 +53,8 @@ std::vector<DualPathRecordRow> dual_path_record_rows(const std::vector<DualPathS
 {
     // Each row is its scenario's alone: a long list is formatted in slices side by side.
     std::vector<DualPathRecordRow> rows(scenarios.size());
-    base::run_list_slices(scenarios.size(), base::list_slices(scenarios.size(), ROWS_PER_SLICE, MAX_SLICES),
-                          [&](size_t, size_t begin, size_t end) {
-                              for (size_t i = begin; i < end; ++i) {
-                                  rows[i] = dual_path_record_row(scenarios[i]);
-                              }
-                          });
+    base::run_each_in_slices(scenarios.size(), base::list_slices(scenarios.size(), ROWS_PER_SLICE, MAX_SLICES),
+                             [&](size_t i) { rows[i] = dual_path_record_row(scenarios[i]); });
     return rows;
 }
 
