@@ -16,6 +16,7 @@
 #include "market/company_info_html.h"
 #include "quote/quote_client.h"
 #include "shared/widgets/elided_text.h"
+#include "shared/widgets/steady_label.h"
 
 namespace market {
 
@@ -36,7 +37,7 @@ std::set<QString>& in_flight()
 
 QLabel* rich_label(const QString& text, const char* object_name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new shared::SteadyLabel(text, parent);
     label->setObjectName(QString::fromLatin1(object_name));
     label->setTextFormat(Qt::RichText);
     return label;

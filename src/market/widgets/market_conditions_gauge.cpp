@@ -14,11 +14,12 @@
 #include <exception>
 
 #include "base/pool_task.h"
-#include "market/market_flag.h"
 #include "base/text_format.h"
+#include "market/market_flag.h"
+#include "market/widgets/market_conditions_why_dialog.h"
 #include "shared/app_logging.h"
 #include "shared/ui_settings.h"
-#include "market/widgets/market_conditions_why_dialog.h"
+#include "shared/widgets/steady_label.h"
 
 namespace market {
 
@@ -77,7 +78,7 @@ void MarketConditionsGaugeCard::build_ui()
     layout->setSpacing(static_cast<int>(3 * s));
 
     auto make_line = [this, layout](const QString& text, const QString& colour) {
-        auto* lbl = new QLabel(text, this);
+        auto* lbl = new shared::SteadyLabel(text, this);
         // Wrapped: on a narrow screen the tile grows a line rather than cutting "Click for Why".
         lbl->setWordWrap(true);
         lbl->setTextFormat(Qt::RichText);

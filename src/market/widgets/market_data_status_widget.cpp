@@ -12,6 +12,7 @@
 #include "base/values.h"
 #include "option_chain/status_blend.h"
 #include "shared/ui_settings.h"
+#include "shared/widgets/steady_label.h"
 
 namespace market {
 
@@ -34,13 +35,13 @@ MarketDataStatusWidget::MarketDataStatusWidget(QWidget* parent, const QString& t
     const double whole = std::isfinite(refresh_seconds) ? std::trunc(refresh_seconds) : 10.0;
     refresh_seconds_ = static_cast<int>(std::clamp(whole, 10.0, 86400.0));
 
-    dot_ = new QLabel(QStringLiteral("\u25CF"), this);
+    dot_ = new shared::SteadyLabel(QStringLiteral("\u25CF"), this);
     dot_->setTextFormat(Qt::PlainText);
     dot_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    text_ = new QLabel(this);
+    text_ = new shared::SteadyLabel(QString(), this);
     text_->setTextFormat(Qt::RichText);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    feed_ = new QLabel(this);
+    feed_ = new shared::SteadyLabel(QString(), this);
     feed_->setObjectName(QStringLiteral("marketDataFeedIndicator"));
     feed_->setTextFormat(Qt::PlainText);
     feed_->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "market/widgets/share_entry_market_widget.h"
 #include "shared/widgets/elided_text.h"
+#include "shared/widgets/steady_label.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -86,13 +87,13 @@ void ShareEntryMarketWidget::build_ui()
                                  "QLabel#shareEntryChartMeta { color: %5; }")
                       .arg(border, role("background", "#f8fafc"), text, role("surface", "#ffffff"), muted));
 
-    summary_ = new QLabel(QStringLiteral("Enter a ticker to load market context."), this);
+    summary_ = new shared::SteadyLabel(QStringLiteral("Enter a ticker to load market context."), this);
     summary_->setTextFormat(Qt::RichText);
     shared::let_wrapped_label_shrink(summary_);
     root->addWidget(summary_);
 
     // Company names come from the service: shown as plain text.
-    company_name_ = new QLabel(QString(), this);
+    company_name_ = new shared::SteadyLabel(QString(), this);
     company_name_->setWordWrap(true);
     company_name_->setTextFormat(Qt::PlainText);
     company_name_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(muted));
@@ -110,7 +111,7 @@ void ShareEntryMarketWidget::build_ui()
     };
     int index = 0;
     for (const auto& [field, initial] : values) {
-        *field = new QLabel(initial, stats);
+        *field = new shared::SteadyLabel(initial, stats);
         (*field)->setTextFormat(Qt::RichText);
         stats_grid->addWidget(*field, index / 3, index % 3);
         ++index;
@@ -134,7 +135,7 @@ void ShareEntryMarketWidget::build_ui()
         root->addLayout(charts_row);
     }
 
-    meta_ = new QLabel(QString(), this);
+    meta_ = new shared::SteadyLabel(QString(), this);
     meta_->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
     meta_->setWordWrap(true);
     root->addWidget(meta_);
@@ -151,10 +152,10 @@ ShareEntryMarketWidget::ChartCard ShareEntryMarketWidget::build_chart_card(const
 
     auto* header = new QHBoxLayout();
     header->setSpacing(scaled(6));
-    auto* title_lbl = new QLabel(title, card);
+    auto* title_lbl = new shared::SteadyLabel(title, card);
     title_lbl->setObjectName(QStringLiteral("shareEntryChartTitle"));
     title_lbl->setTextFormat(Qt::PlainText);
-    auto* meta_lbl = new QLabel(subtitle, card);
+    auto* meta_lbl = new shared::SteadyLabel(subtitle, card);
     meta_lbl->setObjectName(QStringLiteral("shareEntryChartMeta"));
     meta_lbl->setTextFormat(Qt::PlainText);
     header->addWidget(title_lbl);

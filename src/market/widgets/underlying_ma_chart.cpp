@@ -12,12 +12,13 @@
 #include <cmath>
 #include <exception>
 
-#include "shared/app_style.h"
-#include "market/market_snapshot.h"
 #include "base/text_format.h"
+#include "market/market_snapshot.h"
 #include "market/widgets/chart_widget.h"
 #include "net/request_scope.h"
 #include "quote/quote_client.h"
+#include "shared/app_style.h"
+#include "shared/widgets/steady_label.h"
 
 namespace market {
 
@@ -75,7 +76,7 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
     outer->setContentsMargins(m, m, m, m);
     outer->setSpacing(shared::scaled_px(4, s));
 
-    title_ = new QLabel(QStringLiteral("Underlying \u2013 Moving Averages"), this);
+    title_ = new shared::SteadyLabel(QStringLiteral("Underlying \u2013 Moving Averages"), this);
     QFont title_font = title_->font();
     title_font.setBold(true);
     title_font.setPointSize(shared::scaled_px(10, s));
@@ -91,7 +92,7 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
     bar_layout->setVerticalSpacing(shared::scaled_px(2, s));
 
     auto make_move_lbl = [&]() {
-        auto* lbl = new QLabel(kDash, move_bar_);
+        auto* lbl = new shared::SteadyLabel(kDash, move_bar_);
         QFont f = lbl->font();
         f.setPointSize(shared::scaled_px(9, s));
         lbl->setFont(f);
@@ -105,7 +106,7 @@ UnderlyingMovingAverageChart::UnderlyingMovingAverageChart(QWidget* parent, cons
     }
     reflow_movement_bar();
 
-    move_lbl_90d_summary_ = new QLabel(QString(), this);
+    move_lbl_90d_summary_ = new shared::SteadyLabel(QString(), this);
     QFont summary_font = move_lbl_90d_summary_->font();
     summary_font.setPointSize(shared::scaled_px(9, s));
     move_lbl_90d_summary_->setFont(summary_font);

@@ -5,14 +5,14 @@
 #include <QLabel>
 #include <QString>
 
-#include "kestrava/ui/kit/steady_label.h"
+#include "shared/widgets/steady_label.h"
 #include "shared/widgets/elided_text.h"
 
 namespace kestrava {
 
 inline QLabel* plain_label(const QString& text, const char* object_name, QWidget* parent, bool wrap = false)
 {
-    auto* label = new SteadyLabel(text, parent);
+    auto* label = new shared::SteadyLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(object_name));
     label->setWordWrap(wrap);
@@ -21,7 +21,7 @@ inline QLabel* plain_label(const QString& text, const char* object_name, QWidget
 
 inline QLabel* plain_label(const QString& text, QWidget* parent)
 {
-    auto* label = new SteadyLabel(text, parent);
+    auto* label = new shared::SteadyLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }

@@ -1,7 +1,7 @@
 #include "kestrava/ui/scenarios/dual_path_builder_page.h"
 
 #include "kestrava/ui/kit/plain_label.h"
-#include "kestrava/ui/kit/steady_label.h"
+#include "shared/widgets/steady_label.h"
 #include "kestrava/scenarios/dual_path_basket.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "kestrava/scenarios/dual_path_thesis.h"
@@ -129,7 +129,7 @@ QGroupBox* DualPathBuilderPage::build_quick_add_box(QWidget* parent)
     notes_edit_->setPlaceholderText(QStringLiteral("Optional catalyst or note."));
     notes_edit_->setFixedHeight(72);
     grid->addWidget(notes_edit_, 6, 1, 1, 3);
-    auto* help = wrapped_label(QStringLiteral("One click will load current market data, size the stock lane, choose "
+    auto* help = shared::wrapped_label(QStringLiteral("One click will load current market data, size the stock lane, choose "
                                              "the option structure, build the legs, and start tracking both lanes."),
                                "subtitleLabel", box);
     grid->addWidget(help, 7, 0, 1, 4);
@@ -166,12 +166,12 @@ QGroupBox* DualPathBuilderPage::build_basket_box(QWidget* parent)
     basket_budget_spin_ = money_spin(2500, box);
     basket_grid->addWidget(basket_budget_spin_, 0, 1);
     basket_grid->addWidget(plain_label(QStringLiteral("Static Basket"), box), 1, 0);
-    auto* tickers = new SteadyLabel(market_basket_tickers().join(QStringLiteral(", ")), box);
+    auto* tickers = new shared::SteadyLabel(market_basket_tickers().join(QStringLiteral(", ")), box);
     tickers->setTextFormat(Qt::PlainText);
     tickers->setWordWrap(true);
     tickers->setTextInteractionFlags(Qt::TextSelectableByMouse);
     basket_grid->addWidget(tickers, 1, 1, 1, 3);
-    auto* basket_help = wrapped_label(
+    auto* basket_help = shared::wrapped_label(
         QStringLiteral("The app will build one What IF? record for each ticker using the 90D trend as the thesis "
                        "input, a fixed 4-week target window, and a defined-risk options lane."),
         "subtitleLabel", box);

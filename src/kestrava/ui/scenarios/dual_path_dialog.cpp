@@ -4,7 +4,7 @@
 #include "kestrava/app/app_identity.h"
 #include "kestrava/scenarios/dual_path_window_size.h"
 #include "kestrava/ui/kit/external_link.h"
-#include "kestrava/ui/kit/steady_label.h"
+#include "shared/widgets/steady_label.h"
 #include "kestrava/ui/kit/ui_scale.h"
 #include "kestrava/ui/scenarios/dual_path_basket_runner.h"
 #include "kestrava/ui/scenarios/dual_path_builder_page.h"
@@ -187,7 +187,7 @@ void DualPathDialog::build_ui()
     title->setObjectName(QStringLiteral("titleLabel"));
     root->addWidget(title);
     // Fixed markup of our own; nothing from data enters it.
-    auto* subtitle = new SteadyLabel(
+    auto* subtitle = new shared::SteadyLabel(
         QStringLiteral("Take the same thesis and test it two ways: <b>stock vs options</b>. Allocate the same capital. "
                        "Track both trades over the same time period. Then dig deeper than the final P/L:<br><br>"
                        "<b>How much risk did each trade take?</b><br><b>How did leverage affect the outcome?</b><br>"
@@ -270,7 +270,7 @@ QWidget* DualPathDialog::build_sibling_card(QWidget* parent)
     const QString name = QString::fromUtf8(VANTRELISK_NAME);
     auto* eyebrow = plain_label(QStringLiteral("ALSO IN ") + name.toUpper(), card);
     eyebrow->setObjectName(QStringLiteral("eyebrowLabel"));
-    auto* body = wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", card);
+    auto* body = shared::wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", card);
     column->addWidget(eyebrow);
     column->addWidget(body);
     row->addLayout(column, 1);

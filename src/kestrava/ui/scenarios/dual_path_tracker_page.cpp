@@ -1,7 +1,7 @@
 #include "kestrava/ui/scenarios/dual_path_tracker_page.h"
 
 #include "kestrava/ui/kit/plain_label.h"
-#include "kestrava/ui/kit/steady_label.h"
+#include "shared/widgets/steady_label.h"
 #include "kestrava/ui/journal/journal_column_sizer.h"
 #include "kestrava/scenarios/dual_path_display.h"
 #include "kestrava/scenarios/dual_path_lane_html.h"
@@ -120,7 +120,7 @@ QGridLayout* DualPathTrackerPage::build_cards()
         grid->setColumnStretch(1, 1);
         layout->addLayout(grid);
         for (int i = 0; i < spec.extra_lines; ++i) {
-            auto* extra = wrapped_label(QString(), "subtitleLabel", card);
+            auto* extra = shared::wrapped_label(QString(), "subtitleLabel", card);
             layout->addWidget(extra);
             summary_values_.insert(spec.key + QStringLiteral("/extra") + QString::number(i), extra);
         }
@@ -162,7 +162,7 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     right_layout->setSpacing(8);
     summary_line_ = new shared::ElidedLabel(QStringLiteral("No What IF? records yet."), bottom);
     summary_line_->setObjectName(QStringLiteral("sectionLabel"));
-    status_line_ = wrapped_label(QString(), "subtitleLabel", bottom);
+    status_line_ = shared::wrapped_label(QString(), "subtitleLabel", bottom);
     right_layout->addWidget(summary_line_);
     right_layout->addWidget(status_line_);
     auto* detail_split = new QSplitter(Qt::Horizontal, bottom);

@@ -7,7 +7,7 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/kit/ui_scale.h"
-#include "kestrava/ui/kit/steady_label.h"
+#include "shared/widgets/steady_label.h"
 #include "kestrava/ui/shell/program_logo.h"
 
 #include <QEvent>
@@ -182,7 +182,7 @@ QFrame* HomeScreen::create_hero()
     text_col->setSpacing(scaled_px(3, s));
     text_col->addWidget(plain_label(QStringLiteral("TRADE JOURNAL WORKSPACE"), "eyebrowLabel", frame));
     text_col->addWidget(plain_label(QString::fromUtf8(APP_DISPLAY_NAME), "titleLabel", frame));
-    text_col->addWidget(wrapped_label(QString::fromUtf8(APP_TAGLINE) +
+    text_col->addWidget(shared::wrapped_label(QString::fromUtf8(APP_TAGLINE) +
                                           QStringLiteral(" Capture the setup, track the decision, review the result."),
                                       "subtitleLabel", frame));
     row->addLayout(text_col, 1);
@@ -272,8 +272,8 @@ QFrame* HomeScreen::create_vantrelisk_hook()
     text_col->setSpacing(scaled_px(4, s));
     text_col->addWidget(plain_label(QStringLiteral("BUILT INSIDE THE ") + name.toUpper() + QStringLiteral(" ECOSYSTEM"),
                                     "eyebrowLabel", frame));
-    text_col->addWidget(wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_TITLE), "sectionLabel", frame));
-    text_col->addWidget(wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", frame));
+    text_col->addWidget(shared::wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_TITLE), "sectionLabel", frame));
+    text_col->addWidget(shared::wrapped_label(QString::fromUtf8(VANTRELISK_HOOK_BODY), "subtitleLabel", frame));
     row->addLayout(text_col, 1);
 
     auto* action_col = new QVBoxLayout();
@@ -311,7 +311,7 @@ QFrame* HomeScreen::create_nav_tile(const QString& code, const QString& label, c
     auto* text_col = new QVBoxLayout();
     text_col->setSpacing(scaled_px(2, s));
     text_col->addWidget(plain_label(label, "sectionLabel", frame));
-    text_col->addWidget(wrapped_label(desc, "subtitleLabel", frame));
+    text_col->addWidget(shared::wrapped_label(desc, "subtitleLabel", frame));
     row->addLayout(text_col, 1);
 
     auto* open = new QPushButton(QStringLiteral("Open"), frame);

@@ -1,6 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 
-#include "kestrava/ui/kit/steady_label.h"
+#include "shared/widgets/steady_label.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
@@ -461,7 +461,7 @@ TEST_F(DualPathDialogTest, WrappedLabelsKeepTheirHeights)
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
         if (label->wordWrap() && !refresh_banner(dialog)->isAncestorOf(label)) {
             ++wrapped;
-            EXPECT_NE(dynamic_cast<SteadyLabel*>(label), nullptr) << label->text().left(40).toStdString();
+            EXPECT_NE(dynamic_cast<shared::SteadyLabel*>(label), nullptr) << label->text().left(40).toStdString();
         }
     }
     EXPECT_GT(wrapped, 8);

@@ -1,15 +1,17 @@
-#include "kestrava/ui/kit/steady_label.h"
+#include "shared/widgets/steady_label.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPicture>
 #include <QPixmap>
 #include <QStyle>
+#include <QTextDocument>
+#include <QtMath>
 
 #include <algorithm>
 #include <utility>
 
-namespace kestrava {
+namespace shared {
 
 SteadyLabel::SteadyLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
@@ -29,15 +31,27 @@ void SteadyLabel::keep_answers_for_current_form() const
     }
 }
 
+bool SteadyLabel::shows_rich_text() const
+{
+    const Qt::TextFormat format = textFormat();
+    return format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text()));
+}
+
 bool SteadyLabel::measures_itself() const
 {
-    // A selectable or rich text is laid out as a document, a text with a buddy shows its
-    // mnemonic, and an empty one may be no text at all: those QLabel measures.
+    // A selectable text is laid out as a document of its own, a markdown text is read by another
+    // reader, a text with a buddy shows its mnemonic, and an empty one may be no text at all:
+    // those QLabel measures.
     const QString shown = text();
-    return textFormat() == Qt::PlainText && !shown.isEmpty() && buddy() == nullptr &&
-           !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
-           pixmap().isNull() && picture().isNull() && movie() == nullptr && !shown.contains(u'\t') &&
-           KeptTextLayout::can_measure(shown);
+    if (shown.isEmpty() || buddy() != nullptr ||
+        (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) ||
+        !pixmap().isNull() || !picture().isNull() || movie() != nullptr) {
+        return false;
+    }
+    if (shows_rich_text()) {
+        return true;
+    }
+    return textFormat() != Qt::MarkdownText && !shown.contains(u'\t') && KeptTextLayout::can_measure(shown);
 }
 
 QSize SteadyLabel::text_size(int width) const
@@ -46,6 +60,15 @@ QSize SteadyLabel::text_size(int width) const
         layout_.set(text(), font());
     }
     return layout_.bounding_size(width, wordWrap());
+}
+
+QSize SteadyLabel::document_size(int width) const
+{
+    if (!document_.holds(text(), font(), wordWrap(), alignment())) {
+        document_.set(text(), font(), wordWrap(), alignment());
+    }
+    const QSizeF size = document_.size(width);
+    return {qCeil(size.width()), qCeil(size.height())};
 }
 
 QSize SteadyLabel::size_for_width(int width) const
@@ -77,6 +100,22 @@ QSize SteadyLabel::size_for_width(int width) const
             vextra += indent_px;
         }
     }
+    QSize text;
+    if (shows_rich_text()) {
+        // A wrapped document takes the width QTextDocument::adjustSize() picks when none is asked.
+        text = document_size(width < 0 ? -1 : std::max(width - hextra - contents_margin.width(), 0));
+    } else {
+        text = plain_text_size(width, hextra + contents_margin.width());
+    }
+    const QSize size =
+        (QSize(text.width() + hextra, text.height() + vextra) + contents_margin).expandedTo(minimumSize());
+    size_for_width_.insert(asked, size);
+    return size;
+}
+
+QSize SteadyLabel::plain_text_size(int width, int extra_width) const
+{
+    const QFontMetrics metrics = fontMetrics();
     // The preferred size of a wrapped text: 80 average characters wide, narrowed to a half and a
     // quarter while the text stays under four and two lines.
     const bool try_width = width < 0 && wordWrap();
@@ -85,7 +124,7 @@ QSize SteadyLabel::size_for_width(int width) const
     } else if (width < 0) {
         width = 2000;
     }
-    width -= hextra + contents_margin.width();
+    width -= extra_width;
     QSize text = text_size(width);
     if (try_width && text.height() < 4 * metrics.lineSpacing() && text.width() > width / 2) {
         text = text_size(width / 2);
@@ -93,10 +132,7 @@ QSize SteadyLabel::size_for_width(int width) const
     if (try_width && text.height() < 2 * metrics.lineSpacing() && text.width() > width / 4) {
         text = text_size(width / 4);
     }
-    const QSize size =
-        (QSize(text.width() + hextra, text.height() + vextra) + contents_margin).expandedTo(minimumSize());
-    size_for_width_.insert(asked, size);
-    return size;
+    return text;
 }
 
 QSize SteadyLabel::minimumSizeHint() const
@@ -144,4 +180,4 @@ void SteadyLabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
-}  // namespace kestrava
+}  // namespace shared

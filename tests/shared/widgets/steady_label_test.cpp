@@ -1,4 +1,4 @@
-#include "kestrava/ui/kit/steady_label.h"
+#include "shared/widgets/steady_label.h"
 
 #include <QFont>
 #include <QLabel>
@@ -17,7 +17,7 @@ const QString kLonger = kRich + QStringLiteral("<br><br>Use <b>Market Basket</b>
                                                "twenty tickers at once, and compare the paths side by side.");
 
 // The label against one laid out the usual way.
-void expect_as_plain_label(const kestrava::SteadyLabel& label, const char* when)
+void expect_as_plain_label(const shared::SteadyLabel& label, const char* when)
 {
     QLabel plain(label.text());
     plain.setFont(label.font());
@@ -34,7 +34,7 @@ void expect_as_plain_label(const kestrava::SteadyLabel& label, const char* when)
 
 TEST(SteadyLabel, AnswersAsALabelThroughChangesOfTextFormatWrapAndFont)
 {
-    kestrava::SteadyLabel label(kRich);
+    shared::SteadyLabel label(kRich);
     label.setTextFormat(Qt::RichText);
     label.setWordWrap(true);
     expect_as_plain_label(label, "as made");
@@ -95,7 +95,7 @@ void expect_heights_of_a_plain_text_label(const QLabel& label, const char* step)
 TEST(SteadyLabel, WrappedPlainTextHeightsFollowEveryChangeTheyDependOn)
 {
     QWidget page;
-    QLabel& label = *kestrava::wrapped_label(QStringLiteral("Review every entry, refresh current marks, and compare "
+    QLabel& label = *shared::wrapped_label(QStringLiteral("Review every entry, refresh current marks, and compare "
                                                             "plan versus outcome."),
                                              "subtitleLabel", &page);
     EXPECT_TRUE(label.wordWrap());
@@ -140,7 +140,7 @@ TEST(SteadyLabel, WrappedPlainTextHeightsFollowEveryChangeTheyDependOn)
 TEST(SteadyLabel, AStyleSheetFontChangesTheHeights)
 {
     QWidget page;
-    QLabel* label = kestrava::wrapped_label(
+    QLabel* label = shared::wrapped_label(
         QStringLiteral("See what happens with the same money in a stock trade and an options trade side-by-side."),
         "subtitleLabel", &page);
     const int before = label->heightForWidth(120);
@@ -157,16 +157,16 @@ struct LabelForm {
     std::function<void(QLabel&)> apply;
 };
 
-// Every size a plain text label of Qt's own answers with, for the same text and form.
-void expect_sizes_of_a_plain_text_label(const QString& text, const LabelForm& form, bool wrap)
+// Every size a label of Qt's own answers with, for the same text, format and form.
+void expect_sizes_of_a_qt_label(const QString& text, Qt::TextFormat format, const LabelForm& form, bool wrap)
 {
     QWidget page;
     page.setStyleSheet(QStringLiteral("QLabel#styled { padding: 3px 7px; border: 2px solid #808080; "
                                       "font-size: 15px; font-weight: bold; }"));
-    auto* steady = new kestrava::SteadyLabel(text, &page);
+    auto* steady = new shared::SteadyLabel(text, &page);
     auto* reference = new QLabel(text, &page);
     for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
-        label->setTextFormat(Qt::PlainText);
+        label->setTextFormat(format);
         label->setWordWrap(wrap);
         form.apply(*label);
     }
@@ -177,6 +177,41 @@ void expect_sizes_of_a_plain_text_label(const QString& text, const LabelForm& fo
         EXPECT_EQ(steady->heightForWidth(width), reference->heightForWidth(width)) << where << " at " << width;
     }
 }
+
+const LabelForm kForms[] = {
+    {"as made", [](QLabel&) {}},
+    {"right and top", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignTop); }},
+    {"centred", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+    {"bottom", [](QLabel& l) { l.setAlignment(Qt::AlignLeft | Qt::AlignBottom); }},
+    {"margin and indent",
+     [](QLabel& l) {
+         l.setMargin(5);
+         l.setIndent(12);
+     }},
+    {"framed",
+     [](QLabel& l) {
+         l.setFrameStyle(QFrame::Box | QFrame::Plain);
+         l.setLineWidth(2);
+     }},
+    {"framed with margin",
+     [](QLabel& l) {
+         l.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+         l.setMargin(3);
+     }},
+    {"contents margins", [](QLabel& l) { l.setContentsMargins(12, 4, 30, 9); }},
+    {"least width of one, as a wrapped label that may shrink", [](QLabel& l) { l.setMinimumWidth(1); }},
+    {"minimum width", [](QLabel& l) { l.setMinimumWidth(150); }},
+    {"minimum size", [](QLabel& l) { l.setMinimumSize(40, 60); }},
+    {"maximum width", [](QLabel& l) { l.setMaximumWidth(200); }},
+    {"large bold font",
+     [](QLabel& l) {
+         QFont font = l.font();
+         font.setPixelSize(22);
+         font.setBold(true);
+         l.setFont(font);
+     }},
+    {"style sheet box and font", [](QLabel& l) { l.setObjectName(QStringLiteral("styled")); }},
+};
 
 }  // namespace
 
@@ -195,43 +230,36 @@ TEST(SteadyLabel, PlainTextSizesAreThoseOfAQtLabelInEveryForm)
         QStringLiteral("Supercalifragilisticexpialidocious-without-any-break-at-all and then words"),
         QStringLiteral("Closed P/L \u2026 +$2,278,389 \u2014 64% win rate"),
     };
-    const LabelForm forms[] = {
-        {"as made", [](QLabel&) {}},
-        {"right and top", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignTop); }},
-        {"centred", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
-        {"bottom", [](QLabel& l) { l.setAlignment(Qt::AlignLeft | Qt::AlignBottom); }},
-        {"margin and indent",
-         [](QLabel& l) {
-             l.setMargin(5);
-             l.setIndent(12);
-         }},
-        {"framed",
-         [](QLabel& l) {
-             l.setFrameStyle(QFrame::Box | QFrame::Plain);
-             l.setLineWidth(2);
-         }},
-        {"framed with margin",
-         [](QLabel& l) {
-             l.setFrameStyle(QFrame::Panel | QFrame::Sunken);
-             l.setMargin(3);
-         }},
-        {"contents margins", [](QLabel& l) { l.setContentsMargins(12, 4, 30, 9); }},
-        {"minimum width", [](QLabel& l) { l.setMinimumWidth(150); }},
-        {"minimum size", [](QLabel& l) { l.setMinimumSize(40, 60); }},
-        {"maximum width", [](QLabel& l) { l.setMaximumWidth(200); }},
-        {"large bold font",
-         [](QLabel& l) {
-             QFont font = l.font();
-             font.setPixelSize(22);
-             font.setBold(true);
-             l.setFont(font);
-         }},
-        {"style sheet box and font", [](QLabel& l) { l.setObjectName(QStringLiteral("styled")); }},
+    for (const QString& text : texts) {
+        for (const LabelForm& form : kForms) {
+            for (const bool wrap : {false, true}) {
+                expect_sizes_of_a_qt_label(text, Qt::PlainText, form, wrap);
+            }
+        }
+    }
+}
+
+// A rich text is laid out as a document of the label's own; a text given as automatic that reads
+// as markup is one too, and one that does not is measured as plain text.
+TEST(SteadyLabel, RichAndAutomaticTextSizesAreThoseOfAQtLabelInEveryForm)
+{
+    const QString texts[] = {
+        QStringLiteral("Spot: <b>$187.42</b>"),
+        QStringLiteral("Market Flag: <b>Regime Neutral | Composite 52</b>  |  Advisory \u2013"),
+        QStringLiteral("<span style=\"color:#0a7d32\">+1.25%</span> today, <i>7D</i> <b>-3.10%</b> over a week of "
+                       "sessions, and a long tail of words to wrap"),
+        QStringLiteral("First paragraph<br><br><b>Second, bold and longer than the first</b><br>third"),
+        QStringLiteral("<p>A paragraph</p><p style=\"margin-top:12px\">another with room above</p>"),
+        QStringLiteral("<a href=\"https://example.com/profile\">Company profile</a>"),
+        QStringLiteral("AT&amp;T &lt;not a tag&gt; in <b>bold</b>"),
+        QStringLiteral("Automatic text that reads as plain, with no tags at all"),
     };
     for (const QString& text : texts) {
-        for (const LabelForm& form : forms) {
-            for (const bool wrap : {false, true}) {
-                expect_sizes_of_a_plain_text_label(text, form, wrap);
+        for (const Qt::TextFormat format : {Qt::RichText, Qt::AutoText}) {
+            for (const LabelForm& form : kForms) {
+                for (const bool wrap : {false, true}) {
+                    expect_sizes_of_a_qt_label(text, format, form, wrap);
+                }
             }
         }
     }

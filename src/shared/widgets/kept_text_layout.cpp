@@ -1,4 +1,4 @@
-#include "kestrava/ui/kit/kept_text_layout.h"
+#include "shared/widgets/kept_text_layout.h"
 
 #include <QChar>
 #include <QFontMetricsF>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace kestrava {
+namespace shared {
 namespace {
 
 // The line width boundingRect() gives a text it does not wrap.
@@ -91,4 +91,4 @@ QSize KeptTextLayout::bounding_size(int width, bool wrap) const
     return {qCeil(widest), qCeil(height)};
 }
 
-}  // namespace kestrava
+}  // namespace shared

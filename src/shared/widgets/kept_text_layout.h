@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace kestrava {
+namespace shared {
 
 class KeptTextLayout {
 public:
@@ -45,4 +45,4 @@ private:
     std::unique_ptr<QTextLayout> layout_;
 };
 
-}  // namespace kestrava
+}  // namespace shared

@@ -4,8 +4,10 @@
 // for each question (a rich text as a whole document, a plain text shaped anew each time). This one
 // works each width out once while its text, its format, the room around it and its size policy
 // stay the same, and its font and style do not change; a plain text it shapes only once for all
-// widths (KeptTextLayout), with the sizes QLabel gives.
-#include "kestrava/ui/kit/kept_text_layout.h"
+// widths (KeptTextLayout), and a rich text it lays out once per width as QLabel's own document
+// (KeptTextDocument), with the sizes QLabel gives.
+#include "shared/widgets/kept_text_document.h"
+#include "shared/widgets/kept_text_layout.h"
 
 #include <QFont>
 #include <QHash>
@@ -15,7 +17,7 @@
 #include <QSizePolicy>
 #include <QString>
 
-namespace kestrava {
+namespace shared {
 
 class SteadyLabel : public QLabel {
 public:
@@ -50,14 +52,20 @@ private:
     // Clears the answers kept for another form.
     void keep_answers_for_current_form() const;
     bool measures_itself() const;
+    bool shows_rich_text() const;
     // The size QLabel gives a plain text label for `width`; -1 asks for its preferred size.
     QSize size_for_width(int width) const;
+    // The text's own size: shaped once for a plain text, by QLabel's trials of widths when none
+    // is asked (`extra_width` is the room around the text); laid out as a document for a rich one.
+    QSize plain_text_size(int width, int extra_width) const;
     QSize text_size(int width) const;
+    QSize document_size(int width) const;
 
     mutable Form answered_for_;
     mutable QHash<int, int> height_for_width_;
     mutable QHash<int, QSize> size_for_width_;
     mutable KeptTextLayout layout_;
+    mutable KeptTextDocument document_;
 };
 
 // A plain-text, word-wrapped SteadyLabel with the object name the style sheet knows it by.
@@ -70,4 +78,4 @@ inline QLabel* wrapped_label(const QString& text, const char* object_name, QWidg
     return label;
 }
 
-}  // namespace kestrava
+}  // namespace shared
