@@ -1,5 +1,7 @@
 #include "kestrava/journal/journal_cache.h"
 
+#include "base/file_bytes.h"
+#include "base/parallel_slices.h"
 #include "trade/expiry_settlement.h"
 
 #include <QFile>
@@ -7,6 +9,8 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <deque>
+#include <string>
 #include <sys/stat.h>
 
 namespace kestrava {
@@ -27,69 +31,56 @@ qint64 now_ns()
     return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
 }
 
-// Hashes a text in fixed blocks, so that any split of it into parts gives the same digest. Two
-// differently seeded hashes: an accidental match of a changed file is out of the question.
-class BlockDigest {
-public:
-    static constexpr size_t BLOCK = 64 * 1024;
+// A text is hashed in fixed blocks, so that any split of it into parts gives the same digest,
+// and the blocks of a large text side by side. Two differently seeded hashes: an accidental match
+// of a changed file is out of the question.
+constexpr size_t DIGEST_BLOCK = 64 * 1024;
+// A helper thread hashes at least this many blocks (1 MB).
+constexpr size_t BLOCKS_PER_HASHER = 16;
+constexpr size_t MAX_HASHERS = 7;
 
-    BlockDigest() { block_.reserve(BLOCK); }
-
-    void add(std::string_view text)
-    {
-        while (!text.empty()) {
-            const size_t take = std::min(BLOCK - block_.size(), text.size());
-            if (block_.empty() && take == BLOCK) {
-                hash(text.substr(0, BLOCK));  // a whole block needs no copy
-            } else {
-                block_.append(text.substr(0, take));
-                if (block_.size() == BLOCK) {
-                    hash(block_);
-                    block_.clear();
-                }
+// The text of `parts`, one after another, in blocks of DIGEST_BLOCK bytes (the last may be
+// shorter). A block within one part is a view of it; one across parts is copied into `joined`.
+std::vector<std::string_view> digest_blocks(const std::vector<std::string_view>& parts,
+                                            std::deque<std::string>& joined)
+{
+    std::vector<std::string_view> blocks;
+    std::string* open = nullptr;  // a block being gathered across parts
+    for (std::string_view part : parts) {
+        while (!part.empty()) {
+            if (open == nullptr && part.size() >= DIGEST_BLOCK) {
+                blocks.push_back(part.substr(0, DIGEST_BLOCK));
+                part.remove_prefix(DIGEST_BLOCK);
+                continue;
             }
-            text.remove_prefix(take);
+            if (open == nullptr) {
+                open = &joined.emplace_back();
+                open->reserve(DIGEST_BLOCK);
+            }
+            const size_t take = std::min(DIGEST_BLOCK - open->size(), part.size());
+            open->append(part.substr(0, take));
+            part.remove_prefix(take);
+            if (open->size() == DIGEST_BLOCK) {
+                blocks.emplace_back(*open);
+                open = nullptr;
+            }
         }
     }
-
-    JournalDigest finish()
-    {
-        hash(block_);
-        block_.clear();
-        return digest_;
+    if (open != nullptr || blocks.empty()) {
+        blocks.emplace_back(open != nullptr ? std::string_view(*open) : std::string_view());
     }
-
-private:
-    void hash(std::string_view block)
-    {
-        const QByteArrayView view(block.data(), static_cast<qsizetype>(block.size()));
-        digest_.first = qHash(view, digest_.first ^ 0x9e3779b97f4a7c15ULL);
-        digest_.second = qHash(view, digest_.second + 0x2545f4914f6cdd1dULL);
-    }
-
-    std::string block_;
-    JournalDigest digest_{0, 0};
-};
+    return blocks;
+}
 
 // The digest of the file at `path`, or none when it cannot be read.
 std::optional<JournalDigest> file_digest(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    QString error;
+    const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &error);
+    if (!bytes) {
         return std::nullopt;
     }
-    BlockDigest digest;
-    std::string buffer(BlockDigest::BLOCK, '\0');
-    while (true) {
-        const qint64 n = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
-        if (n < 0) {
-            return std::nullopt;
-        }
-        if (n == 0) {
-            return digest.finish();
-        }
-        digest.add(std::string_view(buffer.data(), static_cast<size_t>(n)));
-    }
+    return journal_digest({bytes->text()});
 }
 
 }  // namespace
@@ -224,11 +215,19 @@ void index_snapshot(JournalSnapshot& snapshot)
 
 JournalDigest journal_digest(const std::vector<std::string_view>& parts)
 {
-    BlockDigest digest;
-    for (const std::string_view part : parts) {
-        digest.add(part);
+    std::deque<std::string> joined;
+    const std::vector<std::string_view> blocks = digest_blocks(parts, joined);
+    std::vector<JournalDigest> hashes(blocks.size());
+    const size_t hashers = base::list_slices(blocks.size(), BLOCKS_PER_HASHER, MAX_HASHERS);
+    base::run_each_in_slices(blocks.size(), hashers, [&](size_t i) {
+        const QByteArrayView view(blocks[i].data(), static_cast<qsizetype>(blocks[i].size()));
+        hashes[i] = {qHash(view, 0x9e3779b97f4a7c15ULL), qHash(view, 0x2545f4914f6cdd1dULL)};
+    });
+    JournalDigest digest{0, 0};
+    for (const JournalDigest& block : hashes) {
+        digest = {qHashMulti(digest.first, block.first), qHashMulti(digest.second, block.second)};
     }
-    return digest.finish();
+    return digest;
 }
 
 JournalCache& JournalCache::instance()
