@@ -1,6 +1,7 @@
 #include "base/shared_json.h"
 
 #include "base/json_io.h"
+#include "base/json_layout.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,72 @@ std::mutex& parse_mutex(const void* node)
     return mutexes[(address >> 6) % mutexes.size()];
 }
 
+// What a scan of an object's text in the file layout found of one member.
+enum class MemberScan { Found, Absent, Unsure };
+
+// The text of the member `key` of the object written as `text` `depth` levels deep: the last one
+// of that name, as a parse keeps it. Unsure when the text is not an object in that layout or a
+// name holds an escape (it would need decoding to compare).
+MemberScan scan_member(std::string_view text, int depth, std::string_view key, std::string_view& value)
+{
+    JsonFileCursor cursor(text);
+    if (!cursor.literal("{")) {
+        return MemberScan::Unsure;
+    }
+    if (cursor.literal("}")) {
+        return cursor.at_end() ? MemberScan::Absent : MemberScan::Unsure;
+    }
+    MemberScan found = MemberScan::Absent;
+    while (true) {
+        size_t pos = cursor.pos();
+        std::string_view name;
+        if (!skip_json_file_line(text, pos, depth + 1) || !scan_json_file_string(text, pos, name) ||
+            name.find('\\') != std::string_view::npos) {
+            return MemberScan::Unsure;
+        }
+        cursor.set_pos(pos);
+        std::string_view member_text;
+        if (!cursor.literal(": ") || !cursor.value_text(depth + 1, member_text)) {
+            return MemberScan::Unsure;
+        }
+        if (name == key) {
+            value = member_text;
+            found = MemberScan::Found;
+        }
+        if (cursor.literal(",")) {
+            continue;
+        }
+        return cursor.line(depth) && cursor.literal("}") && cursor.at_end() ? found : MemberScan::Unsure;
+    }
+}
+
 }  // namespace
+
+Json SharedJson::member(std::string_view key) const
+{
+    if (value_ && !is_parsed()) {
+        std::string_view text;
+        switch (scan_member(value_->text, value_->depth, key, text)) {
+        case MemberScan::Absent:
+            return nullptr;
+        case MemberScan::Found:
+            try {
+                return parse_json_text(text);
+            } catch (const JsonParseError&) {
+                break;  // the whole value decides, as a read of it would
+            }
+            break;
+        case MemberScan::Unsure:
+            break;
+        }
+    }
+    const Json& whole = get();
+    if (!whole.is_object()) {
+        return nullptr;
+    }
+    const auto it = whole.find(key);
+    return it != whole.end() ? *it : Json(nullptr);
+}
 
 SharedJson SharedJson::from_file_text(std::shared_ptr<const void> owner, std::string_view text, int depth)
 {

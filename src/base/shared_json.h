@@ -43,6 +43,10 @@ public:
     // Whether the value has been built from its text yet (always true for others).
     bool is_parsed() const { return !value_ || value_->ready.load(std::memory_order_acquire); }
 
+    // The member `key` of the value (null when it has none, or is no object). A value still held
+    // as its text is not built for this: that member's text alone is read.
+    Json member(std::string_view key) const;
+
     // x = {{"key", value}, ...} as for a Json.
     SharedJson& operator=(std::initializer_list<nlohmann::detail::json_ref<Json>> init) { return *this = Json(init); }
 

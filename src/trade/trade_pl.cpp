@@ -54,9 +54,10 @@ double fees_of(const TradeRecord& trade)
     return trade.fees;
 }
 
-const Json& snapshot_member(const TradeRecord& trade, const char* key)
+// Read alone: a trade's P/L needs a few members of its live snapshot, not the whole of it.
+Json snapshot_member(const TradeRecord& trade, const char* key)
 {
-    return base::json_member(trade.live_snapshot, key);
+    return trade.live_snapshot.member(key);
 }
 
 std::optional<double> estimated_mark(const TradeRecord& trade, const OptionLegRecord& leg)

@@ -125,3 +125,66 @@ TEST(SharedJson, FileTextIsParsedOnFirstReadAndCopiedUntilChanged)
     EXPECT_FALSE(only.file_text(3).has_value());
     EXPECT_EQ(text(only), R"({"marks":[1,2],"spot":10.5})");
 }
+
+namespace {
+
+struct MemberCase {
+    const char* name;
+    std::string text;  // as held, written two levels deep
+    const char* key;
+};
+
+// The member as a read of the whole value finds it.
+Json member_of_parsed(const std::string& text, const char* key)
+{
+    const Json whole = base::parse_json_text(text);
+    return whole.is_object() && whole.contains(key) ? whole.at(key) : Json(nullptr);
+}
+
+}  // namespace
+
+TEST(SharedJson, AMemberOfAHeldTextIsReadAloneAsTheWholeValueWouldGiveIt)
+{
+    const Json snapshot = {{"symbol", "AAPL"},
+                           {"spot_price", 187.25},
+                           {"ratio", std::numeric_limits<double>::quiet_NaN()},
+                           {"option_marks", Json::array({1.5, nullptr, 2})},
+                           {"option_leg_marks", Json::array({{{"key", "buy|call|190|2026-01-16"}, {"mark", 1.5}}})},
+                           {"nested", {{"spot_price", 1.0}, {"deeper", {{"x", Json::array()}}}}},
+                           {"empty", Json::object()},
+                           {"last", "end"}};
+    const std::string written = base::dump_json_file_text_at(snapshot, 2);
+    const MemberCase cases[] = {
+        {"a number", written, "spot_price"},
+        {"a string", written, "symbol"},
+        {"NaN", written, "ratio"},
+        {"a list with a null", written, "option_marks"},
+        {"a list of objects", written, "option_leg_marks"},
+        {"an object holding a member of the same name", written, "nested"},
+        {"an empty object", written, "empty"},
+        {"the last member", written, "last"},
+        {"a name found only deeper", written, "deeper"},
+        {"no such member", written, "missing"},
+        {"an empty value", "{}", "spot_price"},
+        {"a list, not an object", "[\n      1,\n      2\n    ]", "spot_price"},
+        {"a name twice: the last one counts", "{\n      \"spot_price\": 1,\n      \"spot_price\": 2\n    }", "spot_price"},
+        {"a name with an escape", "{\n      \"spot\\u005fprice\": 3\n    }", "spot_price"},
+        {"a text in another layout", "{\"spot_price\": 4, \"symbol\": \"X\"}", "spot_price"},
+    };
+    for (const MemberCase& c : cases) {
+        auto owner = std::make_shared<const std::string>(c.text);
+        const SharedJson held = SharedJson::from_file_text(owner, *owner, 2);
+        const Json expected = member_of_parsed(c.text, c.key);
+        const Json alone = held.member(c.key);
+        EXPECT_EQ(text(alone), text(expected)) << c.name;
+        if (c.text == written) {
+            EXPECT_FALSE(held.is_parsed()) << c.name;  // the value itself was not built
+        }
+        // A value already built answers the same.
+        (void)held.get();
+        EXPECT_EQ(text(held.member(c.key)), text(expected)) << c.name << ", parsed";
+    }
+    const SharedJson built = snapshot;
+    EXPECT_EQ(text(built.member("option_marks")), text(snapshot["option_marks"]));
+    EXPECT_TRUE(SharedJson().member("spot_price").is_null());
+}

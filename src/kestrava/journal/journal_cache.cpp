@@ -9,9 +9,16 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <deque>
 #include <string>
 #include <sys/stat.h>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace kestrava {
 namespace {
@@ -72,15 +79,88 @@ std::vector<std::string_view> digest_blocks(const std::vector<std::string_view>&
     return blocks;
 }
 
-// The digest of the file at `path`, or none when it cannot be read.
+JournalDigest block_digest(std::string_view block)
+{
+    const QByteArrayView view(block.data(), static_cast<qsizetype>(block.size()));
+    return {qHash(view, 0x9e3779b97f4a7c15ULL), qHash(view, 0x2545f4914f6cdd1dULL)};
+}
+
+// The blocks' digests folded in their order.
+JournalDigest folded(const std::vector<JournalDigest>& blocks)
+{
+    JournalDigest digest{0, 0};
+    for (const JournalDigest& block : blocks) {
+        digest = {qHashMulti(digest.first, block.first), qHashMulti(digest.second, block.second)};
+    }
+    return digest;
+}
+
+size_t hashers_for(size_t blocks)
+{
+    return base::list_slices(blocks, BLOCKS_PER_HASHER, MAX_HASHERS);
+}
+
+// The digest of the file at `path`, or none when it cannot be read. Each helper reads its own
+// range of blocks into a block of memory it reuses: a large journal needs no copy of its size.
 std::optional<JournalDigest> file_digest(const QString& path)
 {
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const auto size = static_cast<size_t>(info.st_size);
+    const size_t count = std::max<size_t>(1, (size + DIGEST_BLOCK - 1) / DIGEST_BLOCK);
+    std::vector<JournalDigest> hashes(count);
+    std::atomic<bool> failed{false};
+    // Reads [offset, offset + length) whole into `out`; a read past the end gives nothing more.
+    const auto read_at = [fd](char* out, size_t length, size_t offset) {
+        size_t got = 0;
+        while (got < length) {
+            const ssize_t n = ::pread(fd, out + got, length - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        return got;
+    };
+    base::run_list_slices(count, hashers_for(count), [&](size_t, size_t begin, size_t end) {
+        std::string buffer(DIGEST_BLOCK, '\0');
+        for (size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            const size_t offset = i * DIGEST_BLOCK;
+            const size_t length = std::min(DIGEST_BLOCK, size - std::min(size, offset));
+            if (read_at(buffer.data(), length, offset) != length) {
+                failed = true;  // the file shrank or a read failed
+                return;
+            }
+            hashes[i] = block_digest(std::string_view(buffer.data(), length));
+        }
+    });
+    // A file that grew meanwhile is not the one measured.
+    char past_end = 0;
+    const bool grew = read_at(&past_end, 1, size) != 0;
+    ::close(fd);
+    if (failed || grew) {
+        return std::nullopt;
+    }
+    return folded(hashes);
+#else
     QString error;
     const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &error);
     if (!bytes) {
         return std::nullopt;
     }
     return journal_digest({bytes->text()});
+#endif
 }
 
 }  // namespace
@@ -218,16 +298,9 @@ JournalDigest journal_digest(const std::vector<std::string_view>& parts)
     std::deque<std::string> joined;
     const std::vector<std::string_view> blocks = digest_blocks(parts, joined);
     std::vector<JournalDigest> hashes(blocks.size());
-    const size_t hashers = base::list_slices(blocks.size(), BLOCKS_PER_HASHER, MAX_HASHERS);
-    base::run_each_in_slices(blocks.size(), hashers, [&](size_t i) {
-        const QByteArrayView view(blocks[i].data(), static_cast<qsizetype>(blocks[i].size()));
-        hashes[i] = {qHash(view, 0x9e3779b97f4a7c15ULL), qHash(view, 0x2545f4914f6cdd1dULL)};
-    });
-    JournalDigest digest{0, 0};
-    for (const JournalDigest& block : hashes) {
-        digest = {qHashMulti(digest.first, block.first), qHashMulti(digest.second, block.second)};
-    }
-    return digest;
+    base::run_each_in_slices(blocks.size(), hashers_for(blocks.size()),
+                             [&](size_t i) { hashes[i] = block_digest(blocks[i]); });
+    return folded(hashes);
 }
 
 JournalCache& JournalCache::instance()

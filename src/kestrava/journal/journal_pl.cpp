@@ -133,16 +133,16 @@ std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const Op
 
 Marks option_marks(const TradeRecord& trade)
 {
-    const Json& snapshot = trade.live_snapshot;
+    // Read alone: the marks are a few members of the live snapshot.
     Marks positional;
-    const Json& stored = base::json_member(snapshot, "option_marks");
+    const Json stored = trade.live_snapshot.member("option_marks");
     if (stored.is_array()) {
         for (const Json& v : stored) {
             positional.push_back(base::safe_float(v));
         }
     }
     std::map<QString, std::deque<std::optional<double>>> queues;
-    const Json& rows = base::json_member(snapshot, "option_leg_marks");
+    const Json rows = trade.live_snapshot.member("option_leg_marks");
     if (rows.is_array()) {
         for (const Json& row : rows) {
             if (!row.is_object()) {
@@ -278,7 +278,7 @@ QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& 
 CurrentAndPnl current_and_pnl(const TradeRecord& trade)
 {
     if (trade.is_stock()) {
-        const auto spot = base::safe_float(base::json_member(trade.live_snapshot, "spot_price"));
+        const auto spot = base::safe_float(trade.live_snapshot.member("spot_price"));
         return {fmt_price(spot), is_closed(trade) ? stock_realized(trade) : stock_unrealized(trade, spot)};
     }
     const Marks marks = journal::option_marks(trade);

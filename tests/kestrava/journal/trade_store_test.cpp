@@ -564,6 +564,45 @@ TEST_F(TradeStoreTest, JournalRewrittenWithinTheSameTimeStampIsReadAgain)
     EXPECT_EQ(s.load_trades()[0].trade_id, "cccc");
 }
 
+// A journal written a moment ago is checked against its content on every read: an unchanged one
+// of several megabytes (hashed in parts side by side) is still the remembered one, the same one
+// with one byte changed deep inside, at the same size and time stamp, is read again.
+TEST_F(TradeStoreTest, RecentLargeJournalIsRememberedUntilOneByteChanges)
+{
+    TradeStore s = store();
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 4000; ++i) {
+        TradeRecord t = stock(QStringLiteral("id%1").arg(i, 5, 10, QLatin1Char('0')).toLatin1().constData(),
+                              "2024-01-01T00:00:00Z");
+        t.notes = QStringLiteral("A note long enough to make the journal several megabytes in all. ").repeated(4);
+        trades.push_back(t);
+    }
+    s.save_trades(trades);
+    ASSERT_GT(QFileInfo(path).size(), 2 * 1024 * 1024);
+    const auto first = s.load_shared_trades();
+    ASSERT_EQ(first.size(), trades.size());
+    EXPECT_EQ(s.load_shared_trades()[2000], first[2000]);  // remembered, not read again
+
+    const QDateTime stamp = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    QByteArray bytes = read_bytes(path);
+    const qsizetype at = bytes.indexOf("\"id03000\"");
+    ASSERT_GT(at, 0);
+    bytes[at + 4] = '9';  // "id09000"
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));  // a coarse clock
+    }
+    const auto again = s.load_shared_trades();
+    ASSERT_EQ(again.size(), trades.size());
+    EXPECT_NE(again[2000], first[2000]);
+    const bool changed_read = std::any_of(again.begin(), again.end(), [](const auto& t) { return t->trade_id == "id09000"; });
+    EXPECT_TRUE(changed_read);
+}
+
 TEST_F(TradeStoreTest, RememberedJournalReadsAsAFreshParseWould)
 {
     TradeStore s = store();

@@ -62,7 +62,52 @@ JournalColumnSizer::JournalColumnSizer(QTableView* table, const QAbstractItemMod
     table_->installEventFilter(this);
 }
 
-void JournalColumnSizer::fit()
+QFont JournalColumnSizer::detached_font(QFont font)
+{
+    // A setter gives the copy a private of its own; setting the size it has changes nothing else.
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(font.pixelSize());
+    } else {
+        font.setPointSizeF(font.pointSizeF());
+    }
+    return font;
+}
+
+JournalColumnAdvances JournalColumnSizer::measure(const QFont& font, int row_count, int column_count,
+                                                  int stretch_column,
+                                                  const std::function<QString(int row, int column)>& text)
+{
+    JournalColumnAdvances measured;
+    measured.font = font;
+    measured.row_count = row_count;
+    measured.columns.resize(static_cast<size_t>(std::max(0, column_count)));
+    const std::vector<int> rows = sample_rows(row_count);
+    const QFontMetricsF metrics(font);
+    for (int c = 0; c < column_count; ++c) {
+        if (c == stretch_column) {
+            continue;
+        }
+        JournalColumnAdvances::Column& column = measured.columns[static_cast<size_t>(c)];
+        // Cells repeat (types, statuses, dates, symbols): each text is measured once.
+        QSet<QString> seen;
+        for (const int r : rows) {
+            const QString cell = text(r, c);
+            if (seen.contains(cell)) {
+                continue;
+            }
+            seen.insert(cell);
+            if (laid_out_apart(cell)) {
+                column.laid_out_apart.push_back(r);
+            } else {
+                column.advances.emplace_back(r, metrics.horizontalAdvance(cell));
+                column.widest = std::max(column.widest, column.advances.back().second);
+            }
+        }
+    }
+    return measured;
+}
+
+void JournalColumnSizer::fit(const JournalColumnAdvances* measured)
 {
     if (polishing_) {
         return;  // the fit that polishes measures once it is done
@@ -76,7 +121,6 @@ void JournalColumnSizer::fit()
     }
     QHeaderView* header = table_->horizontalHeader();
     const int cap = shared::content_column_cap(table_);
-    const std::vector<int> rows = sample_rows(source_->rowCount());
     QStyleOptionViewItem option;
     option.initFrom(table_->viewport());
     option.font = table_->font();
@@ -84,40 +128,34 @@ void JournalColumnSizer::fit()
     option.widget = table_;
     option.features = QStyleOptionViewItem::HasDisplay;
     fitted_font_ = option.font;
+    const int row_count = source_->rowCount();
+    const int column_count = source_->columnCount();
+    std::optional<JournalColumnAdvances> own;
+    if (measured == nullptr || measured->font != option.font || measured->row_count != row_count ||
+        measured->columns.size() != static_cast<size_t>(column_count)) {
+        own = measure(option.font, row_count, column_count, stretch_column_,
+                      [this](int r, int c) { return source_->index(r, c).data(Qt::DisplayRole).toString(); });
+        measured = &*own;
+    }
     QAbstractItemDelegate* delegate = table_->itemDelegate();
-    // A cell measured by the delegate has its text laid out under the style sheet's rules, which
-    // costs more than its advance in the table's font, and a cell is wider the wider its text:
-    // only the texts whose advance comes within a pixel of the widest go to the delegate.
-    const QFontMetricsF metrics(option.font);
-    for (int c = 0; c < source_->columnCount(); ++c) {
+    for (int c = 0; c < column_count; ++c) {
         if (c == stretch_column_) {
             continue;
         }
+        const JournalColumnAdvances::Column& column = measured->columns[static_cast<size_t>(c)];
         int width = header->sectionSizeHint(c);
-        // Cells repeat (types, statuses, dates, symbols): each text is measured once.
-        QSet<QString> measured;
-        std::vector<std::pair<QModelIndex, qreal>> advances;
-        qreal widest = 0;
-        for (const int r : rows) {
-            const QModelIndex index = source_->index(r, c);
-            const QString text = index.data(Qt::DisplayRole).toString();
-            if (measured.contains(text)) {
-                continue;
-            }
-            measured.insert(text);
-            if (laid_out_apart(text)) {
-                width = std::max(width, delegate->sizeHint(option, index).width());
-            } else {
-                advances.emplace_back(index, metrics.horizontalAdvance(text));
-                widest = std::max(widest, advances.back().second);
-            }
+        for (const int r : column.laid_out_apart) {
+            width = std::max(width, delegate->sizeHint(option, source_->index(r, c)).width());
         }
-        // Texts of one advance lay out to one width: one of each is measured.
+        // A cell measured by the delegate has its text laid out under the style sheet's rules,
+        // which costs more than its advance in the table's font, and a cell is wider the wider its
+        // text: only the texts whose advance comes within a pixel of the widest go to the
+        // delegate, and of texts of one advance (one laid-out width) only one.
         QSet<qreal> sized;
-        for (const auto& [index, advance] : advances) {
-            if (advance >= widest - 1.0 && !sized.contains(advance)) {
+        for (const auto& [r, advance] : column.advances) {
+            if (advance >= column.widest - 1.0 && !sized.contains(advance)) {
                 sized.insert(advance);
-                width = std::max(width, delegate->sizeHint(option, index).width());
+                width = std::max(width, delegate->sizeHint(option, source_->index(r, c)).width());
             }
         }
         header->resizeSection(c, std::min(width, cap));

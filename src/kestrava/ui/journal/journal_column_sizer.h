@@ -6,13 +6,30 @@
 // with their whole text as tool tip), and are worked out again when the table's font changes.
 #include <QFont>
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAbstractItemModel;
 class QTableView;
 
 namespace kestrava {
+
+// What a fit measures of the sampled texts in one font before it asks the table's delegate: a
+// measure of texts alone, which a window works out on another thread beside its rows.
+struct JournalColumnAdvances {
+    QFont font;
+    int row_count = 0;
+    struct Column {
+        std::vector<std::pair<int, qreal>> advances;  // a row of each distinct text, and the text's advance
+        std::vector<int> laid_out_apart;              // rows whose text only the delegate measures
+        qreal widest = 0;
+    };
+    std::vector<Column> columns;  // by column; the stretching one left empty
+};
 
 class JournalColumnSizer : public QObject {
 public:
@@ -20,8 +37,17 @@ public:
     // every row (the table may show a filtered part of it).
     JournalColumnSizer(QTableView* table, const QAbstractItemModel* source, int stretch_column);
 
-    // Works the widths out again from the header and the sampled rows.
-    void fit();
+    // Works the widths out again from the header and the sampled rows, with `measured` when it
+    // was taken in the table's font over as many rows as the source has.
+    void fit(const JournalColumnAdvances* measured = nullptr);
+
+    // The sampled rows' texts (`text(row, column)`, for `row_count` rows and `column_count`
+    // columns) measured in `font`, on any thread: `font` must share nothing with a font another
+    // thread uses (detached_font).
+    static JournalColumnAdvances measure(const QFont& font, int row_count, int column_count, int stretch_column,
+                                         const std::function<QString(int row, int column)>& text);
+    // A copy of `font` that shares no font engines with it.
+    static QFont detached_font(QFont font);
 
     // At most this many rows are measured per column.
     static constexpr int SAMPLE_ROWS = 256;

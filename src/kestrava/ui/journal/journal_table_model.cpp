@@ -85,8 +85,8 @@ template <typename TradeAt>
 std::vector<JournalRow> rows_in_slices(size_t count, TradeAt trade)
 {
     // Below this many rows a helper thread costs more than it saves.
-    constexpr size_t kRowsPerSlice = 1000;
-    constexpr size_t kMostSlices = 8;
+    constexpr size_t kRowsPerSlice = 250;
+    constexpr size_t kMostSlices = 12;
     std::vector<JournalRow> rows(count);
     // One core is left to the GUI thread, which makes the window's widgets meanwhile.
     const size_t slices = base::list_slices(count, kRowsPerSlice, kMostSlices, 1);

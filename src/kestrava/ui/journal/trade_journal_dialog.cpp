@@ -60,6 +60,23 @@ QColor muted_colour(const UiSettings& ui)
 }
 
 // Runs a command of the window with the slot boundary's error handling.
+// The table's rows, and what its column sizer measures of them in the table's font.
+struct OpeningRows {
+    std::vector<JournalRow> rows;
+    JournalColumnAdvances advances;
+};
+
+OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& trades, const QFont& font)
+{
+    OpeningRows opening;
+    opening.rows = journal_rows_for_trades(trades);
+    const std::vector<JournalRow>& rows = opening.rows;
+    opening.advances = JournalColumnSizer::measure(
+        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT, column_index(JournalColumn::Strategy),
+        [&rows](int row, int column) { return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)]; });
+    return opening;
+}
+
 template <typename Fn>
 auto guarded(Fn fn)
 {
@@ -116,15 +133,19 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     JournalDialogHooks all_hooks = hooks ? std::move(*hooks) : JournalDialogHooks::standard(prompts);
     auto refresh_trade = all_hooks.refresh_trade;
     actions_ = new JournalTradeActions(store_, ui_, std::move(prompts), std::move(all_hooks), this);
-    // The table's rows are built on other threads while this one makes the widgets; nothing
-    // else touches the loaded trades until the rows are taken.
+    // The table's rows are built on other threads while this one makes the widgets, and their
+    // sampled texts measured in the table's font, which is the window's own under the style sheet
+    // (the sizer measures again should the table's differ); nothing else touches the loaded
+    // trades until the rows are taken.
     const QString problem = read_from_store();
-    std::future<std::vector<JournalRow>> rows =
-        std::async(std::launch::async, [this] { return journal_rows_for_trades(trades_); });
+    ensurePolished();
+    std::future<OpeningRows> opening = std::async(
+        std::launch::async, [this, font = JournalColumnSizer::detached_font(font())] { return opening_rows(trades_, font); });
     build_ui();
     live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
     connect_parts();
-    show_loaded(problem, rows.get());
+    OpeningRows rows = opening.get();
+    show_loaded(problem, std::move(rows.rows), &rows.advances);
     apply_filters();
     refresh_visible_live_values();
 }
@@ -423,11 +444,12 @@ QString TradeJournalDialog::read_from_store()
     }
 }
 
-void TradeJournalDialog::show_loaded(const QString& problem, std::vector<JournalRow> rows)
+void TradeJournalDialog::show_loaded(const QString& problem, std::vector<JournalRow> rows,
+                                     const JournalColumnAdvances* measured)
 {
     read_problem_->show_problem(problem);
     model_->set_rows(std::move(rows));
-    column_sizer_->fit();
+    column_sizer_->fit(measured);
     current_trade_.reset();
 }
 

@@ -45,6 +45,7 @@ namespace kestrava {
 class BackgroundRefreshController;
 class ChoiceButtonGroup;
 class JournalColumnSizer;
+struct JournalColumnAdvances;
 class JournalDetailPane;
 class JournalFilterProxy;
 class JournalFiltersWidget;
@@ -129,7 +130,9 @@ private:
     // The two halves of load_from_store: the read into trades_ (the reason it failed, or ""), and
     // the table and problem banner showing it (`rows` built from trades_).
     QString read_from_store();
-    void show_loaded(const QString& problem, std::vector<JournalRow> rows);
+    // `measured`: the rows' texts measured beforehand, or null.
+    void show_loaded(const QString& problem, std::vector<JournalRow> rows,
+                     const JournalColumnAdvances* measured = nullptr);
     void on_selection_changed();
     void show_empty_state();
     void on_trade_saved(const QString& trade_id);
