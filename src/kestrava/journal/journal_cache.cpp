@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <string>
 #include <sys/stat.h>
 
@@ -45,39 +44,6 @@ constexpr size_t DIGEST_BLOCK = 64 * 1024;
 // A helper thread hashes at least this many blocks (1 MB).
 constexpr size_t BLOCKS_PER_HASHER = 16;
 constexpr size_t MAX_HASHERS = 7;
-
-// The text of `parts`, one after another, in blocks of DIGEST_BLOCK bytes (the last may be
-// shorter). A block within one part is a view of it; one across parts is copied into `joined`.
-std::vector<std::string_view> digest_blocks(const std::vector<std::string_view>& parts,
-                                            std::deque<std::string>& joined)
-{
-    std::vector<std::string_view> blocks;
-    std::string* open = nullptr;  // a block being gathered across parts
-    for (std::string_view part : parts) {
-        while (!part.empty()) {
-            if (open == nullptr && part.size() >= DIGEST_BLOCK) {
-                blocks.push_back(part.substr(0, DIGEST_BLOCK));
-                part.remove_prefix(DIGEST_BLOCK);
-                continue;
-            }
-            if (open == nullptr) {
-                open = &joined.emplace_back();
-                open->reserve(DIGEST_BLOCK);
-            }
-            const size_t take = std::min(DIGEST_BLOCK - open->size(), part.size());
-            open->append(part.substr(0, take));
-            part.remove_prefix(take);
-            if (open->size() == DIGEST_BLOCK) {
-                blocks.emplace_back(*open);
-                open = nullptr;
-            }
-        }
-    }
-    if (open != nullptr || blocks.empty()) {
-        blocks.emplace_back(open != nullptr ? std::string_view(*open) : std::string_view());
-    }
-    return blocks;
-}
 
 JournalDigest block_digest(std::string_view block)
 {
@@ -293,13 +259,51 @@ void index_snapshot(JournalSnapshot& snapshot)
     }
 }
 
-JournalDigest journal_digest(const std::vector<std::string_view>& parts)
+JournalDigest journal_digest(const std::vector<std::string_view>& all_parts)
 {
-    std::deque<std::string> joined;
-    const std::vector<std::string_view> blocks = digest_blocks(parts, joined);
-    std::vector<JournalDigest> hashes(blocks.size());
-    base::run_each_in_slices(blocks.size(), hashers_for(blocks.size()),
-                             [&](size_t i) { hashes[i] = block_digest(blocks[i]); });
+    // The parts that hold text, and where each starts in the whole text.
+    std::vector<std::string_view> parts;
+    std::vector<size_t> starts;
+    parts.reserve(all_parts.size());
+    starts.reserve(all_parts.size());
+    size_t total = 0;
+    for (const std::string_view part : all_parts) {
+        if (!part.empty()) {
+            parts.push_back(part);
+            starts.push_back(total);
+            total += part.size();
+        }
+    }
+    const size_t count = std::max<size_t>(1, (total + DIGEST_BLOCK - 1) / DIGEST_BLOCK);
+    std::vector<JournalDigest> hashes(count);
+    // Each helper hashes a range of blocks; a block across parts is gathered into a block of
+    // memory the helper reuses.
+    base::run_list_slices(count, hashers_for(count), [&](size_t, size_t begin, size_t end) {
+        std::string gathered;
+        size_t part = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), begin * DIGEST_BLOCK) -
+                                          starts.begin());
+        part = part > 0 ? part - 1 : 0;
+        for (size_t i = begin; i < end; ++i) {
+            const size_t from = i * DIGEST_BLOCK;
+            const size_t to = std::min(total, from + DIGEST_BLOCK);
+            while (part + 1 < parts.size() && starts[part + 1] <= from) {
+                ++part;
+            }
+            if (part < parts.size() && to - starts[part] <= parts[part].size()) {
+                hashes[i] = block_digest(parts[part].substr(from - starts[part], to - from));
+                continue;
+            }
+            gathered.clear();
+            for (size_t k = part; k < parts.size() && starts[k] < to; ++k) {
+                const size_t lo = std::max(from, starts[k]);
+                const size_t hi = std::min(to, starts[k] + parts[k].size());
+                if (lo < hi) {
+                    gathered.append(parts[k].substr(lo - starts[k], hi - lo));
+                }
+            }
+            hashes[i] = block_digest(gathered);
+        }
+    });
     return folded(hashes);
 }
 

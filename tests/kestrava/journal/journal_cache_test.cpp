@@ -26,6 +26,9 @@ TEST(JournalDigest, EqualForEqualTextsHoweverSplitAndDifferentForOneChangedByte)
             small_parts.push_back(view.substr(at, length / 40 + 7));
         }
         EXPECT_EQ(journal_digest(small_parts), whole);
+        // Empty parts anywhere change nothing.
+        EXPECT_EQ(journal_digest({view.substr(0, 65536), {}, {}, view.substr(65536, 10), {}, view.substr(65546), {}}),
+                  whole);
         // Parts of seven bytes for the first 300 KB, then the rest in one.
         std::vector<std::string_view> tiny_parts;
         size_t next = 0;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <vector>
 
 using namespace kestrava;
@@ -99,4 +101,47 @@ TEST(JournalColumnSizer, AFitBeforeTheTableIsPolishedGivesTheWidthsOfItsStyleShe
     for (int c = 0; c < 2; ++c) {
         EXPECT_EQ(table->horizontalHeader()->sectionSize(c), width_by_delegate(*table, model, c)) << "column " << c;
     }
+}
+
+// A window measures its rows' texts on another thread, in the font the table will have; the fit
+// takes those measures only when they are of the table's font and row count.
+TEST(JournalColumnSizer, TextsMeasuredOnAnotherThreadGiveTheSameWidthsAndStaleOnesAreNotUsed)
+{
+    apply_app_style(qApp, UiSettings{});
+    const QStringList texts = {"$1,234.56", "Iron Condor", "AAPL  ", "-$10.00", "Bull Call Spread", "MSFT",
+                               "line\nbreak", "WWWW", "iiii"};
+    QStandardItemModel model(3, 4);
+    for (int i = 0; i < texts.size(); ++i) {
+        model.setItem(i % 3, i / 3, new QStandardItem(texts[i]));
+    }
+    const auto text_at = [&](int r, int c) { return model.item(r, c) ? model.item(r, c)->text() : QString(); };
+    const auto fitted_widths = [&](const JournalColumnAdvances* measured) {
+        QTableView table;
+        table.setModel(&model);
+        auto* sizer = new JournalColumnSizer(&table, &model, 3);
+        table.ensurePolished();
+        sizer->fit(measured);
+        std::vector<int> widths;
+        for (int c = 0; c < 3; ++c) {
+            widths.push_back(table.horizontalHeader()->sectionSize(c));
+            EXPECT_EQ(widths.back(), width_by_delegate(table, model, c)) << "column " << c;
+        }
+        return widths;
+    };
+    QTableView probe;
+    probe.ensurePolished();
+    const QFont font = JournalColumnSizer::detached_font(probe.font());
+    const JournalColumnAdvances measured =
+        std::async(std::launch::async, [&] { return JournalColumnSizer::measure(font, 3, 4, 3, text_at); }).get();
+    EXPECT_FALSE(measured.columns.at(1).advances.empty());
+    EXPECT_EQ(measured.columns.at(0).laid_out_apart.size(), 1u);  // "AAPL  "
+    EXPECT_EQ(measured.columns.at(2).laid_out_apart.size(), 1u);  // the line break
+    const std::vector<int> own = fitted_widths(nullptr);
+    EXPECT_EQ(fitted_widths(&measured), own);
+
+    // Taken in a larger font, or over fewer rows than the table has: measured again.
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 3);
+    EXPECT_EQ(fitted_widths(std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(larger, 3, 4, 3, text_at)).get()), own);
+    EXPECT_EQ(fitted_widths(std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(font, 2, 4, 3, text_at)).get()), own);
 }
