@@ -24,6 +24,17 @@ QByteArray read_bytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The file's bytes replaced in place (same file), its modification time set to `stamp`.
+void rewrite_in_place(const QString& path, const QByteArray& bytes, const QDateTime& stamp)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+}
+
 TradeRecord stock(const char* id, const char* opened, const char* symbol = "AAPL")
 {
     TradeRecord t;
@@ -553,14 +564,7 @@ TEST_F(TradeStoreTest, JournalRewrittenWithinTheSameTimeStampIsReadAgain)
     const QDateTime stamp = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
     QByteArray bytes = read_bytes(path);
     bytes.replace("\"aaaa\"", "\"cccc\"");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-        f.close();
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));  // a coarse clock
-    }
+    rewrite_in_place(path, bytes, stamp);  // a coarse clock
     EXPECT_EQ(s.load_trades()[0].trade_id, "cccc");
 }
 
@@ -588,14 +592,7 @@ TEST_F(TradeStoreTest, RecentLargeJournalIsRememberedUntilOneByteChanges)
     const qsizetype at = bytes.indexOf("\"id03000\"");
     ASSERT_GT(at, 0);
     bytes[at + 4] = '9';  // "id09000"
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-        f.close();
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));  // a coarse clock
-    }
+    rewrite_in_place(path, bytes, stamp);  // a coarse clock
     const auto again = s.load_shared_trades();
     ASSERT_EQ(again.size(), trades.size());
     EXPECT_NE(again[2000], first[2000]);
