@@ -167,7 +167,8 @@ TEST(SharedJson, AMemberOfAHeldTextIsReadAloneAsTheWholeValueWouldGiveIt)
         {"no such member", written, "missing"},
         {"an empty value", "{}", "spot_price"},
         {"a list, not an object", "[\n      1,\n      2\n    ]", "spot_price"},
-        {"a name twice: the last one counts", "{\n      \"spot_price\": 1,\n      \"spot_price\": 2\n    }", "spot_price"},
+        {"a name twice: the last one counts", "{\n      \"spot_price\": 1,\n      \"spot_price\": 2\n    }",
+         "spot_price"},
         {"a name with an escape", "{\n      \"spot\\u005fprice\": 3\n    }", "spot_price"},
         {"a text in another layout", "{\"spot_price\": 4, \"symbol\": \"X\"}", "spot_price"},
     };

@@ -280,8 +280,8 @@ JournalDigest journal_digest(const std::vector<std::string_view>& all_parts)
     // memory the helper reuses.
     base::run_list_slices(count, hashers_for(count), [&](size_t, size_t begin, size_t end) {
         std::string gathered;
-        size_t part = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), begin * DIGEST_BLOCK) -
-                                          starts.begin());
+        size_t part =
+            static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), begin * DIGEST_BLOCK) - starts.begin());
         part = part > 0 ? part - 1 : 0;
         for (size_t i = begin; i < end; ++i) {
             const size_t from = i * DIGEST_BLOCK;

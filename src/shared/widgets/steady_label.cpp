@@ -44,8 +44,8 @@ bool SteadyLabel::measures_itself() const
     // those QLabel measures.
     const QString shown = text();
     if (shown.isEmpty() || buddy() != nullptr ||
-        (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) ||
-        !pixmap().isNull() || !picture().isNull() || movie() != nullptr) {
+        (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) || !pixmap().isNull() ||
+        !picture().isNull() || movie() != nullptr) {
         return false;
     }
     if (shows_rich_text()) {

@@ -591,12 +591,13 @@ TEST_F(TradeStoreTest, RecentLargeJournalIsRememberedUntilOneByteChanges)
     QByteArray bytes = read_bytes(path);
     const qsizetype at = bytes.indexOf("\"id03000\"");
     ASSERT_GT(at, 0);
-    bytes[at + 4] = '9';  // "id09000"
+    bytes[at + 4] = '9';                   // "id09000"
     rewrite_in_place(path, bytes, stamp);  // a coarse clock
     const auto again = s.load_shared_trades();
     ASSERT_EQ(again.size(), trades.size());
     EXPECT_NE(again[2000], first[2000]);
-    const bool changed_read = std::any_of(again.begin(), again.end(), [](const auto& t) { return t->trade_id == "id09000"; });
+    const bool changed_read =
+        std::any_of(again.begin(), again.end(), [](const auto& t) { return t->trade_id == "id09000"; });
     EXPECT_TRUE(changed_read);
 }
 

@@ -11,8 +11,9 @@
 
 namespace {
 
-const QString kRich = QStringLiteral("Take the same thesis and test it two ways: <b>stock vs options</b>. Allocate the "
-                                     "same capital.<br><br><b>How much risk did each trade take?</b><br>Then dig deeper.");
+const QString kRich =
+    QStringLiteral("Take the same thesis and test it two ways: <b>stock vs options</b>. Allocate the "
+                   "same capital.<br><br><b>How much risk did each trade take?</b><br>Then dig deeper.");
 const QString kLonger = kRich + QStringLiteral("<br><br>Use <b>Market Basket</b> to run the same analysis across "
                                                "twenty tickers at once, and compare the paths side by side.");
 
@@ -96,8 +97,8 @@ TEST(SteadyLabel, WrappedPlainTextHeightsFollowEveryChangeTheyDependOn)
 {
     QWidget page;
     QLabel& label = *shared::wrapped_label(QStringLiteral("Review every entry, refresh current marks, and compare "
-                                                            "plan versus outcome."),
-                                             "subtitleLabel", &page);
+                                                          "plan versus outcome."),
+                                           "subtitleLabel", &page);
     EXPECT_TRUE(label.wordWrap());
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
 

@@ -59,7 +59,6 @@ QColor muted_colour(const UiSettings& ui)
     return QColor(muted.isEmpty() ? QStringLiteral("#95a3b6") : muted);
 }
 
-// Runs a command of the window with the slot boundary's error handling.
 // The table's rows, and what its column sizer measures of them in the table's font.
 struct OpeningRows {
     std::vector<JournalRow> rows;
@@ -77,6 +76,7 @@ OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& 
     return opening;
 }
 
+// Runs a command of the window with the slot boundary's error handling.
 template <typename Fn>
 auto guarded(Fn fn)
 {
@@ -139,8 +139,9 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     // trades until the rows are taken.
     const QString problem = read_from_store();
     ensurePolished();
-    std::future<OpeningRows> opening = std::async(
-        std::launch::async, [this, font = JournalColumnSizer::detached_font(font())] { return opening_rows(trades_, font); });
+    std::future<OpeningRows> opening =
+        std::async(std::launch::async,
+                   [this, font = JournalColumnSizer::detached_font(font())] { return opening_rows(trades_, font); });
     build_ui();
     live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
     connect_parts();

@@ -129,9 +129,10 @@ QGroupBox* DualPathBuilderPage::build_quick_add_box(QWidget* parent)
     notes_edit_->setPlaceholderText(QStringLiteral("Optional catalyst or note."));
     notes_edit_->setFixedHeight(72);
     grid->addWidget(notes_edit_, 6, 1, 1, 3);
-    auto* help = shared::wrapped_label(QStringLiteral("One click will load current market data, size the stock lane, choose "
+    auto* help =
+        shared::wrapped_label(QStringLiteral("One click will load current market data, size the stock lane, choose "
                                              "the option structure, build the legs, and start tracking both lanes."),
-                               "subtitleLabel", box);
+                              "subtitleLabel", box);
     grid->addWidget(help, 7, 0, 1, 4);
     auto* build_row = new QHBoxLayout();
     build_track_btn_ = new QPushButton(QStringLiteral("Build And Track"), box);

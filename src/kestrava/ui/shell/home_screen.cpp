@@ -182,9 +182,9 @@ QFrame* HomeScreen::create_hero()
     text_col->setSpacing(scaled_px(3, s));
     text_col->addWidget(plain_label(QStringLiteral("TRADE JOURNAL WORKSPACE"), "eyebrowLabel", frame));
     text_col->addWidget(plain_label(QString::fromUtf8(APP_DISPLAY_NAME), "titleLabel", frame));
-    text_col->addWidget(shared::wrapped_label(QString::fromUtf8(APP_TAGLINE) +
-                                          QStringLiteral(" Capture the setup, track the decision, review the result."),
-                                      "subtitleLabel", frame));
+    text_col->addWidget(shared::wrapped_label(
+        QString::fromUtf8(APP_TAGLINE) + QStringLiteral(" Capture the setup, track the decision, review the result."),
+        "subtitleLabel", frame));
     row->addLayout(text_col, 1);
 
     auto* action_col = new QVBoxLayout();

@@ -108,8 +108,8 @@ TEST(JournalColumnSizer, AFitBeforeTheTableIsPolishedGivesTheWidthsOfItsStyleShe
 TEST(JournalColumnSizer, TextsMeasuredOnAnotherThreadGiveTheSameWidthsAndStaleOnesAreNotUsed)
 {
     apply_app_style(qApp, UiSettings{});
-    const QStringList texts = {"$1,234.56", "Iron Condor", "AAPL  ", "-$10.00", "Bull Call Spread", "MSFT",
-                               "line\nbreak", "WWWW", "iiii"};
+    const QStringList texts = {"$1,234.56", "Iron Condor", "AAPL  ", "-$10.00", "Bull Call Spread",
+                               "MSFT",      "line\nbreak", "WWWW",   "iiii"};
     QStandardItemModel model(3, 4);
     for (int i = 0; i < texts.size(); ++i) {
         model.setItem(i % 3, i / 3, new QStandardItem(texts[i]));
@@ -142,6 +142,10 @@ TEST(JournalColumnSizer, TextsMeasuredOnAnotherThreadGiveTheSameWidthsAndStaleOn
     // Taken in a larger font, or over fewer rows than the table has: measured again.
     QFont larger = font;
     larger.setPointSizeF(font.pointSizeF() * 3);
-    EXPECT_EQ(fitted_widths(std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(larger, 3, 4, 3, text_at)).get()), own);
-    EXPECT_EQ(fitted_widths(std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(font, 2, 4, 3, text_at)).get()), own);
+    EXPECT_EQ(fitted_widths(
+                  std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(larger, 3, 4, 3, text_at)).get()),
+              own);
+    EXPECT_EQ(fitted_widths(
+                  std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(font, 2, 4, 3, text_at)).get()),
+              own);
 }
