@@ -78,7 +78,7 @@ JournalColumnAdvances JournalColumnSizer::measure(const QFont& font, int row_cou
                                                   const std::function<QString(int row, int column)>& text)
 {
     JournalColumnAdvances measured;
-    measured.font = font;
+    measured.font_key = font.key();
     measured.row_count = row_count;
     measured.columns.resize(static_cast<size_t>(std::max(0, column_count)));
     const std::vector<int> rows = sample_rows(row_count);
@@ -131,7 +131,7 @@ void JournalColumnSizer::fit(const JournalColumnAdvances* measured)
     const int row_count = source_->rowCount();
     const int column_count = source_->columnCount();
     std::optional<JournalColumnAdvances> own;
-    if (measured == nullptr || measured->font != option.font || measured->row_count != row_count ||
+    if (measured == nullptr || measured->font_key != option.font.key() || measured->row_count != row_count ||
         measured->columns.size() != static_cast<size_t>(column_count)) {
         own = measure(option.font, row_count, column_count, stretch_column_,
                       [this](int r, int c) { return source_->index(r, c).data(Qt::DisplayRole).toString(); });

@@ -21,7 +21,7 @@ namespace kestrava {
 // What a fit measures of the sampled texts in one font before it asks the table's delegate: a
 // measure of texts alone, which a window works out on another thread beside its rows.
 struct JournalColumnAdvances {
-    QFont font;
+    QString font_key;  // QFont::key() of the font measured in
     int row_count = 0;
     struct Column {
         std::vector<std::pair<int, qreal>> advances;  // a row of each distinct text, and the text's advance
@@ -43,7 +43,8 @@ public:
 
     // The sampled rows' texts (`text(row, column)`, for `row_count` rows and `column_count`
     // columns) measured in `font`, on any thread: `font` must share nothing with a font another
-    // thread uses (detached_font).
+    // thread uses (detached_font), and should end on the thread that measured with it, which holds
+    // the font engines it found.
     static JournalColumnAdvances measure(const QFont& font, int row_count, int column_count, int stretch_column,
                                          const std::function<QString(int row, int column)>& text);
     // A copy of `font` that shares no font engines with it.

@@ -65,7 +65,8 @@ struct OpeningRows {
     JournalColumnAdvances advances;
 };
 
-OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& trades, const QFont& font)
+// `font` ends here, on the thread that measured with it.
+OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& trades, QFont font)
 {
     OpeningRows opening;
     opening.rows = journal_rows_for_trades(trades);
@@ -141,7 +142,9 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     ensurePolished();
     std::future<OpeningRows> opening =
         std::async(std::launch::async,
-                   [this, font = JournalColumnSizer::detached_font(font())] { return opening_rows(trades_, font); });
+                   [this, font = JournalColumnSizer::detached_font(font())]() mutable {
+                       return opening_rows(trades_, std::move(font));
+                   });
     build_ui();
     live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
     connect_parts();

@@ -132,7 +132,11 @@ TEST(JournalColumnSizer, TextsMeasuredOnAnotherThreadGiveTheSameWidthsAndStaleOn
     probe.ensurePolished();
     const QFont font = JournalColumnSizer::detached_font(probe.font());
     const JournalColumnAdvances measured =
-        std::async(std::launch::async, [&] { return JournalColumnSizer::measure(font, 3, 4, 3, text_at); }).get();
+        std::async(std::launch::async, [&text_at, own = JournalColumnSizer::detached_font(font)]() mutable {
+            JournalColumnAdvances done = JournalColumnSizer::measure(own, 3, 4, 3, text_at);
+            own = QFont();  // ends on the thread that measured with it
+            return done;
+        }).get();
     EXPECT_FALSE(measured.columns.at(1).advances.empty());
     EXPECT_EQ(measured.columns.at(0).laid_out_apart.size(), 1u);  // "AAPL  "
     EXPECT_EQ(measured.columns.at(2).laid_out_apart.size(), 1u);  // the line break
