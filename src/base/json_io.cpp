@@ -15,8 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace base {
 
@@ -830,6 +837,40 @@ bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* er
     return write_file_atomic(path, {std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))}, error);
 }
 
+// The file a commit replaces, held open across the rename and let go on a thread of its own: the
+// system frees a file's blocks when its last name and handle go, which a rename over a large file
+// otherwise does on the writing thread (about 12 ms for 18 MB here). Opened without following a
+// link and without waiting (a pipe standing at the path opens at once).
+class ReplacedFileHold {
+public:
+    explicit ReplacedFileHold(const QString& path)
+    {
+#if defined(Q_OS_UNIX)
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ReplacedFileHold(const ReplacedFileHold&) = delete;
+    ReplacedFileHold& operator=(const ReplacedFileHold&) = delete;
+    ~ReplacedFileHold()
+    {
+#if defined(Q_OS_UNIX)
+        if (fd_ < 0) {
+            return;
+        }
+        try {
+            std::thread([fd = fd_] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd_);
+        }
+#endif
+    }
+
+private:
+    int fd_ = -1;
+};
+
 bool write_file_atomic(const QString& path, const std::vector<std::string_view>& parts, QString* error)
 {
     auto report = [&](const QString& message) {
@@ -879,6 +920,7 @@ bool write_file_atomic(const QString& path, const std::vector<std::string_view>&
         file.cancelWriting();
         return report(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
+    const ReplacedFileHold replaced(path);
     errno = 0;
     if (!file.commit()) {
         return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));

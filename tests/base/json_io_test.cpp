@@ -9,9 +9,17 @@
 #include "support/file_size_limit.h"
 
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
 
 using base::dump_json_canonical;
 using base::dump_json_file_text;
@@ -365,4 +373,30 @@ TEST(JsonIo, AtomicWriteOfPartsWritesThemOneAfterAnother)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().size(), static_cast<qsizetype>(expected.size()));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A write over an existing file holds the old one open across the rename and lets it go later;
+// whatever stands at the path, the write neither waits on it nor leaves anything but the new text.
+TEST(JsonIo, AtomicWriteOverAnythingStandingAtThePathEndsWithTheNewText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal.json");
+    const std::string large(3 * 1024 * 1024, 'x');
+    for (const char* text : {"first", "second"}) {
+        ASSERT_TRUE(base::write_file_atomic(path, {std::string_view(large), std::string_view(text)}));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().endsWith(text));
+    }
+#if defined(Q_OS_UNIX)
+    // A pipe at the path: opening it to hold it must not wait for a writer.
+    const QString pipe = dir.filePath("pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A writer of its own, left behind should it hang, so that the test fails instead of waiting.
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> write = done->get_future();
+    std::thread([done, pipe] { done->set_value(base::write_file_atomic(pipe, QByteArray("{}"))); }).detach();
+    ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    write.get();  // replaced or refused, as the file layer decides; never a hang
+#endif
 }
