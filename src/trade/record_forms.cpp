@@ -91,4 +91,16 @@ const Json& record_list_view(const Json& value, Json& storage, const char* what)
     return storage;
 }
 
+void put_unknown_members(Json& d, const Json& unknown)
+{
+    if (!unknown.is_object()) {
+        return;
+    }
+    for (auto it = unknown.begin(); it != unknown.end(); ++it) {
+        if (!d.contains(it.key())) {
+            d[it.key()] = *it;
+        }
+    }
+}
+
 }  // namespace kestrava

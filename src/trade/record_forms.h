@@ -3,6 +3,11 @@
 // form: old files wrote pairs for dictionaries and texts or dictionaries where lists belong.
 #include "base/json.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <string>
+
 namespace kestrava {
 
 // Empty values give {}, a dictionary is copied, a list of pairs (two-element lists or
@@ -18,5 +23,31 @@ Json record_list_form(const Json& value, const char* what);
 // converted form, kept in `storage`. Throws as above.
 const Json& record_dict_view(const Json& value, Json& storage, const char* what, const char* kind = "dictionary");
 const Json& record_list_view(const Json& value, Json& storage, const char* what);
+
+// The members of `d` whose keys are not among `fields`, in stored order; null when none. Files we
+// write hold the fields in field order, so each key is first compared with the field expected next.
+template <size_t N>
+Json unknown_members(const Json& d, const char* const (&fields)[N])
+{
+    Json out;
+    size_t next = 0;
+    for (auto it = d.begin(); it != d.end(); ++it) {
+        const std::string& key = it.key();
+        if (next < N && key == fields[next]) {
+            ++next;
+            continue;
+        }
+        const auto known = std::find_if(std::begin(fields), std::end(fields), [&](const char* f) { return key == f; });
+        if (known == std::end(fields)) {
+            out[key] = *it;
+        } else {
+            next = static_cast<size_t>(known - std::begin(fields)) + 1;
+        }
+    }
+    return out;
+}
+
+// Writes the members kept by unknown_members back into `d`, after its own and never over one.
+void put_unknown_members(Json& d, const Json& unknown);
 
 }  // namespace kestrava

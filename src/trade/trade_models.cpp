@@ -38,41 +38,6 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
-// The members of `d` whose keys are not among `fields`, in stored order; null when none. Files we
-// write hold the fields in field order, so each key is first compared with the field expected next.
-template <size_t N>
-Json unknown_members(const Json& d, const char* const (&fields)[N])
-{
-    Json out;
-    size_t next = 0;
-    for (auto it = d.begin(); it != d.end(); ++it) {
-        const std::string& key = it.key();
-        if (next < N && key == fields[next]) {
-            ++next;
-            continue;
-        }
-        const auto known = std::find_if(std::begin(fields), std::end(fields), [&](const char* f) { return key == f; });
-        if (known == std::end(fields)) {
-            out[key] = *it;
-        } else {
-            next = static_cast<size_t>(known - std::begin(fields)) + 1;
-        }
-    }
-    return out;
-}
-
-void put_unknown_members(Json& d, const Json& unknown)
-{
-    if (!unknown.is_object()) {
-        return;
-    }
-    for (auto it = unknown.begin(); it != unknown.end(); ++it) {
-        if (!d.contains(it.key())) {
-            d[it.key()] = *it;
-        }
-    }
-}
-
 constexpr const char* LEG_FIELDS[] = {"side",       "contracts",   "right",     "strike",
                                       "expiration", "entry_price", "exit_price"};
 constexpr const char* ENTRY_FIELDS[] = {"entry_id", "created_at", "kind", "title", "note", "payload"};

@@ -152,6 +152,68 @@ std::optional<std::int64_t> scenario_as_int(const Json& value)
     return static_cast<std::int64_t>(whole);
 }
 
+// The members each record writes, in the order it writes them; a scenario also reads the older
+// layout's option candidates, which it turns into its option lane.
+constexpr const char* STOCK_LANE_FIELDS[] = {"position_side",   "label",          "budget",       "entry_price",
+                                             "current_price",   "share_quantity", "target_price", "target_move_value",
+                                             "target_move_pct", "current_pnl",    "thesis_pnl",   "max_loss_text",
+                                             "summary",         "pros",           "cons"};
+constexpr const char* OPTION_LANE_FIELDS[] = {"strategy_key",
+                                              "strategy_code",
+                                              "label",
+                                              "conviction_profile",
+                                              "conviction_label",
+                                              "entry_type",
+                                              "risk_type",
+                                              "contracts",
+                                              "expiration",
+                                              "entry_net_price",
+                                              "current_net_price",
+                                              "max_risk",
+                                              "target_pnl",
+                                              "current_pnl",
+                                              "profit_window",
+                                              "max_risk_text",
+                                              "max_profit_text",
+                                              "summary",
+                                              "reasons",
+                                              "pros",
+                                              "cons",
+                                              "legs"};
+constexpr const char* SCENARIO_FIELDS[] = {"scenario_id",
+                                           "created_at",
+                                           "updated_at",
+                                           "tracking_status",
+                                           "closed_at",
+                                           "collection_key",
+                                           "symbol",
+                                           "company_name",
+                                           "budget",
+                                           "direction",
+                                           "thesis_text",
+                                           "move_value",
+                                           "move_unit",
+                                           "timeframe_mode",
+                                           "timeframe_weeks",
+                                           "timeframe_label",
+                                           "target_date",
+                                           "horizon_days",
+                                           "conviction_profile",
+                                           "conviction_label",
+                                           "entry_spot_price",
+                                           "close_spot_price",
+                                           "spot_price",
+                                           "previous_close",
+                                           "basket_window_id",
+                                           "basket_window_label",
+                                           "entry_snapshot",
+                                           "live_snapshot",
+                                           "snapshot_history",
+                                           "stock_lane",
+                                           "option_lane",
+                                           "option_candidates",
+                                           "selected_strategy_key"};
+
 DualPathStockLaneRecord DualPathStockLaneRecord::from_dict(const Json& payload)
 {
     // A mapping is read where it stands; only the older forms are converted into a copy.
@@ -173,6 +235,7 @@ DualPathStockLaneRecord DualPathStockLaneRecord::from_dict(const Json& payload)
     lane.summary = text_field(json_member(d, "summary"));
     lane.pros = text_list(json_member(d, "pros"), "pros");
     lane.cons = text_list(json_member(d, "cons"), "cons");
+    lane.unknown_fields = unknown_members(d, STOCK_LANE_FIELDS);
     return lane;
 }
 
@@ -194,6 +257,7 @@ Json DualPathStockLaneRecord::to_dict() const
     d["summary"] = utf8(summary);
     d["pros"] = text_list_json(pros);
     d["cons"] = text_list_json(cons);
+    put_unknown_members(d, unknown_fields);
     return d;
 }
 
@@ -230,6 +294,7 @@ DualPathOptionLaneRecord DualPathOptionLaneRecord::from_dict(const Json& payload
     lane.reasons = text_list(json_member(d, "reasons"), "reasons");
     lane.pros = text_list(json_member(d, "pros"), "pros");
     lane.cons = text_list(json_member(d, "cons"), "cons");
+    lane.unknown_fields = unknown_members(d, OPTION_LANE_FIELDS);
     return lane;
 }
 
@@ -262,6 +327,7 @@ Json DualPathOptionLaneRecord::to_dict() const
         leg_list.push_back(leg.to_dict());
     }
     d["legs"] = std::move(leg_list);
+    put_unknown_members(d, unknown_fields);
     return d;
 }
 
@@ -323,6 +389,7 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
     }
     s.stock_lane = DualPathStockLaneRecord::from_dict(json_member(d, "stock_lane"));
     s.option_lane = DualPathOptionLaneRecord::from_dict(lane_payload);
+    s.unknown_fields = unknown_members(d, SCENARIO_FIELDS);
     return s;
 }
 
@@ -414,6 +481,7 @@ Json DualPathScenarioRecord::to_dict() const
     d["snapshot_history"] = std::move(history);
     d["stock_lane"] = stock_lane.to_dict();
     d["option_lane"] = option_lane.to_dict();
+    put_unknown_members(d, unknown_fields);
     return d;
 }
 

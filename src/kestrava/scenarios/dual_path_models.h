@@ -40,6 +40,9 @@ struct DualPathStockLaneRecord {
     QStringList cons;
 
     // Throws RecordFormatError when the payload or a list field has a kind that cannot be read.
+    // Members this version does not know, written back as they were read.
+    Json unknown_fields;
+
     static DualPathStockLaneRecord from_dict(const Json& payload);
     Json to_dict() const;
     bool operator==(const DualPathStockLaneRecord&) const = default;
@@ -68,6 +71,9 @@ struct DualPathOptionLaneRecord {
     QStringList pros;
     QStringList cons;
     OptionLegList legs;
+
+    // Members this version does not know, written back as they were read.
+    Json unknown_fields;
 
     static DualPathOptionLaneRecord from_dict(const Json& payload);
     Json to_dict() const;
@@ -111,6 +117,9 @@ struct DualPathScenarioRecord {
 
     // Throws RecordFormatError when the payload, a lane, a snapshot or a list field has a kind
     // that cannot be read; the store then skips this one scenario.
+    // Members this version does not know, written back as they were read.
+    Json unknown_fields;
+
     static DualPathScenarioRecord from_dict(const Json& payload);
     // The same record, with the payload's snapshots moved into it rather than copied; `payload`
     // is left without them, or unchanged when this throws.

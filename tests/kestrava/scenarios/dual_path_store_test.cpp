@@ -323,3 +323,32 @@ TEST_F(DualPathStoreTest, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(read_bytes(path), before);
     EXPECT_EQ(ids(store.load_scenarios()), QStringList({"a"}));
 }
+
+// A scenario written by a newer version keeps the members this one does not know, in the
+// scenario and in both lanes, through a read and the writes of other scenarios.
+TEST_F(DualPathStoreTest, MembersThisVersionDoesNotKnowAreKeptByEveryWrite)
+{
+    DualPathStore store(path);
+    store.save_scenarios({scenario("newer", "2024-02-01T00:00:00Z")});
+    Json doc = stored();
+    Json& newer = doc["scenarios"][0];
+    newer["review_score"] = 4.5;
+    newer["stock_lane"]["broker_account"] = "IRA";
+    newer["option_lane"]["greeks"] = {{"delta", 0.31}, {"theta", -0.02}};
+    write_file_checked(path, QByteArray::fromStdString(base::dump_json_file_text(doc)));
+
+    const std::vector<DualPathScenarioRecord> read = store.load_scenarios();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].clone(), read[0]);
+    DualPathScenarioRecord added = scenario("other", "");
+    store.upsert_scenario(added);
+
+    const Json after = stored()["scenarios"];
+    ASSERT_EQ(after.size(), 2u);
+    const Json& kept = after[1];
+    EXPECT_EQ(kept["scenario_id"], "newer");
+    EXPECT_EQ(kept["review_score"], 4.5);
+    EXPECT_EQ(kept["stock_lane"]["broker_account"], "IRA");
+    EXPECT_EQ(kept["option_lane"]["greeks"], newer["option_lane"]["greeks"]);
+    EXPECT_FALSE(after[0].contains("review_score"));
+}
