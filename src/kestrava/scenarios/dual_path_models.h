@@ -39,10 +39,10 @@ struct DualPathStockLaneRecord {
     QStringList pros;
     QStringList cons;
 
-    // Throws RecordFormatError when the payload or a list field has a kind that cannot be read.
     // Members this version does not know, written back as they were read.
     Json unknown_fields;
 
+    // Throws RecordFormatError when the payload or a list field has a kind that cannot be read.
     static DualPathStockLaneRecord from_dict(const Json& payload);
     Json to_dict() const;
     bool operator==(const DualPathStockLaneRecord&) const = default;
@@ -115,11 +115,11 @@ struct DualPathScenarioRecord {
     DualPathStockLaneRecord stock_lane;
     DualPathOptionLaneRecord option_lane;
 
-    // Throws RecordFormatError when the payload, a lane, a snapshot or a list field has a kind
-    // that cannot be read; the store then skips this one scenario.
     // Members this version does not know, written back as they were read.
     Json unknown_fields;
 
+    // Throws RecordFormatError when the payload, a lane, a snapshot or a list field has a kind
+    // that cannot be read; the store then skips this one scenario.
     static DualPathScenarioRecord from_dict(const Json& payload);
     // The same record, with the payload's snapshots moved into it rather than copied; `payload`
     // is left without them, or unchanged when this throws.

@@ -53,12 +53,14 @@ private:
     void keep_answers_for_current_form() const;
     bool measures_itself() const;
     bool shows_rich_text() const;
-    // The size QLabel gives a plain text label for `width`; -1 asks for its preferred size.
+    // The size QLabel gives the label for `width`; -1 asks for its preferred size.
     QSize size_for_width(int width) const;
-    // The text's own size: shaped once for a plain text, by QLabel's trials of widths when none
-    // is asked (`extra_width` is the room around the text); laid out as a document for a rich one.
+    // A plain text's own size, by QLabel's trials of widths when none is asked (`extra_width` is
+    // the room around the text).
     QSize plain_text_size(int width, int extra_width) const;
+    // A plain text shaped once, broken into lines at `width`.
     QSize text_size(int width) const;
+    // A rich text laid out as a document at `width` (-1: the width the document picks).
     QSize document_size(int width) const;
 
     mutable Form answered_for_;
