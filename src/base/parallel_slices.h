@@ -2,6 +2,8 @@
 // Work split in a few slices that run side by side on helper threads of the caller's own, joined
 // before the call returns: for work that a pool thread may itself be waiting in, where waiting
 // for further pool tasks could starve the pool.
+#include <QThread>
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -11,11 +13,19 @@
 
 namespace base {
 
+// The cores this process may run on, at least one. A process held to a few cores (a container's
+// CPU set, taskset) counts those, not every core of the machine: more threads than that only take
+// turns and each slice ends later.
+inline unsigned usable_cores()
+{
+    return static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
+}
+
 // The slices a text of `size` bytes is read in: one below `threshold`, where a helper thread costs
 // more than it saves; above it one per core, at most `most`.
 inline unsigned text_slices(size_t size, size_t threshold, unsigned most)
 {
-    return size < threshold ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    return size < threshold ? 1u : std::clamp(usable_cores(), 1u, most);
 }
 
 // Calls work(i) for every i below `slices`: slice 0 on the calling thread, the others on helper
@@ -58,7 +68,7 @@ void run_slices(size_t slices, Work work)
 // `spare_cores`, kept for other work), at most `most`, and at least one.
 inline size_t list_slices(size_t count, size_t per_slice, size_t most, unsigned spare_cores = 0)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usable_cores();
     const size_t usable = cores > spare_cores ? cores - spare_cores : 1;
     return std::max<size_t>(1, std::min({most, usable, count / std::max<size_t>(1, per_slice)}));
 }

@@ -7,7 +7,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "kestrava/reports/journal_quality.h"
 #include "kestrava/reports/report_groups.h"
@@ -187,7 +186,7 @@ ReportData build_report_data(const std::vector<TradeRecord>& trades)
     };
     const size_t lanes = trades.size() < PARALLEL_PARTS
                              ? 1
-                             : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, std::size(parts));
+                             : std::clamp<size_t>(base::usable_cores(), 1, std::size(parts));
     base::run_slices(lanes, [&](size_t lane) {
         for (size_t i = lane; i < std::size(parts); i += lanes) {
             parts[i]();
