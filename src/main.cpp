@@ -6,6 +6,7 @@
 // ahead, settings and style (covered by the report); launch gate; main window; event loop.
 #include "shared/app_logging.h"
 #include "base/exception_text.h"
+#include "base/pool_task.h"
 #include "net/web_ssl.h"
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/app/app_bootstrap.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
             QApplication::setApplicationName(QString::fromUtf8(kestrava::APP_DISPLAY_NAME));
             QGuiApplication::setDesktopFileName(QString::fromUtf8(kestrava::APP_DESKTOP_FILE_NAME));
             shared::install_window_screen_guard(app.get());
+            base::network_pool();  // made here, the application's own (reads may ask for it on other threads)
             font_database = shared::start_font_database(font_configuration);
             logo.emplace(kestrava::program_logo_path());
             settings = kestrava::load_ui_settings();

@@ -1,6 +1,7 @@
 #pragma once
 // The program's start as far as its main window, in the order main() runs it, for the benches
 // that time what a user meets from the first window on.
+#include "base/pool_task.h"
 #include "kestrava/app/ui_settings.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/settings/app_style_apply.h"
@@ -54,6 +55,7 @@ inline std::unique_ptr<BenchProgram> start_bench_program(int& argc, char** argv)
     ensure_ui_settings_exists();
     p->app = std::make_unique<QApplication>(argc, argv);
     shared::install_window_screen_guard(p->app.get());
+    base::network_pool();
     p->font_database = shared::start_font_database(p->font_configuration);
     p->logo.emplace(program_logo_path());
     p->settings = load_ui_settings();

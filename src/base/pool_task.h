@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 
 namespace base {
@@ -36,16 +38,22 @@ inline QString pool_error_text(std::exception_ptr error)
 // The most threads of network_pool(): its tasks wait on the network, not on the processor.
 inline constexpr int NETWORK_POOL_THREADS = 12;
 
-// The pool for work that waits on the network (market panels, live re-marking). Qt's own
-// painting borrows threads of the global pool for large fills and image conversions and blocks
-// the GUI thread until it gets them, so the global pool must never be filled with tasks that
-// wait seconds for an answer: such tasks run here. The pool belongs to the application object,
-// which waits for its tasks when it ends (requests are cancelled first by the closing window).
+// The pool for work that waits on the network (market panels, live re-marking, settlement's
+// price searches). Qt's own painting borrows threads of the global pool for large fills and image
+// conversions and blocks the GUI thread until it gets them, so the global pool must never be
+// filled with tasks that wait seconds for an answer: such tasks run here. The pool belongs to the
+// application object, which waits for its tasks when it ends (requests are cancelled first by the
+// closing window). Any thread may ask for it; the program makes it on the application's thread at
+// start, since a pool first made on another thread cannot be the application's child.
 inline QThreadPool* network_pool()
 {
+    static std::mutex making;
     static QPointer<QThreadPool> pool;
+    const std::lock_guard<std::mutex> lock(making);
     if (pool.isNull()) {
-        pool = new QThreadPool(QCoreApplication::instance());
+        QCoreApplication* app = QCoreApplication::instance();
+        const bool app_thread = app != nullptr && app->thread() == QThread::currentThread();
+        pool = new QThreadPool(app_thread ? app : nullptr);
         pool->setMaxThreadCount(NETWORK_POOL_THREADS);
         pool->setObjectName(QStringLiteral("networkPool"));
     }

@@ -1,6 +1,7 @@
 #include "trade/expiry_settlement.h"
 
 #include "base/iso_datetime.h"
+#include "base/pool_task.h"
 #include "base/text_format.h"
 #include "base/values.h"
 #include "shared/app_logging.h"
@@ -10,7 +11,6 @@
 #include "trade/settlement_memory.h"
 #include "trade/trade_market_data.h"
 
-#include <QThreadPool>
 #include <QTimeZone>
 #include <fmt/format.h>
 
@@ -271,12 +271,15 @@ SettlementQuote settlement_price_bounded(const TradeRecord& trade, const OptionL
         if (memory.recently_failed(symbol, day, now) || deadline.hasExpired()) {
             close_cache.emplace(key, std::make_pair(std::nullopt, QString::fromLatin1(SOURCE_UNAVAILABLE)));
         } else {
-            // The search blocks on the quote service; it runs on a pool thread with copies of its
-            // inputs so that this thread waits no longer than the run's budget. A search given up
-            // finishes there on its own and its answer is dropped.
+            // The search blocks on the quote service; it runs on a thread of the network pool with
+            // copies of its inputs so that this thread waits no longer than the run's budget. A
+            // search given up finishes there on its own and its answer is dropped. Not the global
+            // pool: a read settling on one of its threads, or its threads all busy, would leave the
+            // search queued until the budget ran out, and a search stuck on the network there
+            // holds a thread that painting waits for.
             auto promise = std::make_shared<std::promise<SettlementQuote>>();
             std::future<SettlementQuote> answer = promise->get_future();
-            QThreadPool::globalInstance()->start([promise, trade_copy = trade, leg_copy = leg, exp_day] {
+            base::network_pool()->start([promise, trade_copy = trade, leg_copy = leg, exp_day] {
                 try {
                     promise->set_value(settlement_price_for_expired_leg(trade_copy, leg_copy, exp_day));
                 } catch (...) {

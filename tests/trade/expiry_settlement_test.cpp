@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace kestrava;
@@ -385,6 +387,28 @@ TEST(SettlementMemory, AFailureIsForgottenAfterFifteenMinutesOrAtTheNextNewYorkC
     EXPECT_EQ(SettlementFailureMemory::remembered_until(utc(2025, 1, 20, 21, 30)), utc(2025, 1, 20, 21, 45));
     // Summer time: 16:30 New York is 20:30 UTC.
     EXPECT_EQ(SettlementFailureMemory::remembered_until(utc(2025, 7, 18, 20, 20)), utc(2025, 7, 18, 20, 30));
+}
+
+// A read may settle on a thread of the global pool, or while its threads are all busy: the search
+// still runs at once, and does not wait out the run's budget in the pool's queue.
+TEST_F(SettlementTest, APriceSearchRunsWhileEveryGlobalPoolThreadIsBusy)
+{
+    QThreadPool* global = QThreadPool::globalInstance();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < global->maxThreadCount(); ++i) {
+        global->start([released] { released.wait(); });
+    }
+    TradeRecord t = option_trade({leg("sell", "call", 150, "2025-01-17", 3.00)});
+    QElapsedTimer clock;
+    clock.start();
+    const bool settled = finalize_expired_option_trade(t, utc(2025, 1, 17, 21, 30));
+    const qint64 took = clock.elapsed();
+    release.set_value();
+    global->waitForDone();
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(t.option_legs[0].exit_price, 152.35 - 150);
+    EXPECT_LT(took, SETTLEMENT_SEARCH_BUDGET_MS / 2);
 }
 
 TEST_F(SettlementTest, PriceSearchesOfARunStopAtTheRunsDeadline)
