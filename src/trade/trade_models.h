@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -157,5 +158,16 @@ struct TradeRecord {
 
 // Stable newest-first order by the text of opened_at, else created_at.
 void sort_newest_first(std::vector<TradeRecord>& trades);
+
+// A record of a list of records, or of the store's read-only ones (TradeStore::load_shared_trades),
+// for code that reads either kind of list.
+inline const TradeRecord& record_of(const TradeRecord& trade)
+{
+    return trade;
+}
+inline const TradeRecord& record_of(const std::shared_ptr<const TradeRecord>& trade)
+{
+    return *trade;
+}
 
 }  // namespace kestrava

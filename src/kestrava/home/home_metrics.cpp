@@ -49,16 +49,6 @@ std::array<HomeMetricCard, 4> HomeMetrics::cards() const
 
 namespace {
 
-const TradeRecord& record_of(const TradeRecord& trade)
-{
-    return trade;
-}
-
-const TradeRecord& record_of(const std::shared_ptr<const TradeRecord>& trade)
-{
-    return *trade;
-}
-
 template <typename Trades>
 HomeMetrics metrics_of(const Trades& trades)
 {

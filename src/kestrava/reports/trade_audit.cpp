@@ -97,9 +97,8 @@ void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>
     }
 }
 
-}  // namespace
-
-std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDate& today)
+template <typename Trades>
+std::vector<Json> audit_list(const Trades& trades, const QDate& today)
 {
     // Below this many trades a helper thread costs more than it saves.
     constexpr size_t kTradesPerSlice = 1000;
@@ -109,7 +108,7 @@ std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDa
     std::vector<std::vector<Json>> found(slices);
     base::run_list_slices(trades.size(), slices, [&](size_t slice, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            audit_trade(trades[i], today, found[slice]);
+            audit_trade(record_of(trades[i]), today, found[slice]);
         }
     });
     std::vector<Json> issues = std::move(found.front());
@@ -117,6 +116,18 @@ std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDa
         std::move(found[slice].begin(), found[slice].end(), std::back_inserter(issues));
     }
     return issues;
+}
+
+}  // namespace
+
+std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDate& today)
+{
+    return audit_list(trades, today);
+}
+
+std::vector<Json> audit_shared_trades(const std::vector<std::shared_ptr<const TradeRecord>>& trades, const QDate& today)
+{
+    return audit_list(trades, today);
 }
 
 }  // namespace kestrava

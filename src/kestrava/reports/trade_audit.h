@@ -1,5 +1,6 @@
 #pragma once
 // The trade audit: every record that is incomplete or inconsistent, one issue per finding.
+#include <memory>
 #include <vector>
 
 #include <QDate>
@@ -18,5 +19,8 @@ Json audit_issue(const QString& category, const QString& severity, const QString
 // open trade whose expiration day lies before `today` (default: the local date) is still open
 // only when settlement found no close for it (no history for the symbol); it is listed.
 std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDate& today = QDate::currentDate());
+// The same over the records a store lends (TradeStore::load_shared_trades), without copying them.
+std::vector<Json> audit_shared_trades(const std::vector<std::shared_ptr<const TradeRecord>>& trades,
+                                      const QDate& today = QDate::currentDate());
 
 }  // namespace kestrava

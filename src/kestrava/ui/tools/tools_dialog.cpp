@@ -5,6 +5,7 @@
 #include "kestrava/journal/journal_readability.h"
 #include "kestrava/reports/report_summary_csv.h"
 #include "kestrava/reports/trade_audit.h"
+#include "kestrava/ui/journal/journal_column_sizer.h"
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/kit/ui_scale.h"
@@ -52,19 +53,26 @@ QString tools_error_text(const std::exception& error)
 const char* const AUDIT_FIELDS[] = {"severity", "category", "trade_id", "symbol", "message"};
 
 // Orders severities by weight, not by spelling ("High" above "Medium" above "Low"), so that the
-// table's first, descending sort shows the worst issues first.
+// table's first, descending sort shows the worst issues first. The table is not editable: each
+// item's weight is worked out once, not at every comparison of a sort over thousands of rows.
 class SeverityItem : public QTableWidgetItem {
 public:
-    explicit SeverityItem(const QString& text) : QTableWidgetItem(text) {}
+    explicit SeverityItem(const QString& text) : QTableWidgetItem(text), text_(text), rank_(rank(text)) {}
 
     bool operator<(const QTableWidgetItem& other) const override
     {
-        const int mine = rank(text());
-        const int theirs = rank(other.text());
-        return mine != theirs ? mine < theirs : text() < other.text();
+        if (const auto* severity = dynamic_cast<const SeverityItem*>(&other)) {
+            return rank_ != severity->rank_ ? rank_ < severity->rank_ : text_ < severity->text_;
+        }
+        const QString theirs = other.text();
+        const int their_rank = rank(theirs);
+        return rank_ != their_rank ? rank_ < their_rank : text_ < theirs;
     }
 
 private:
+    QString text_;
+    int rank_;
+
     static int rank(const QString& severity)
     {
         const QString s = severity.trimmed().toLower();
@@ -207,6 +215,11 @@ void ToolsDialog::build_audit_tab()
     audit_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     audit_table->setAlternatingRowColors(true);
     audit_table->setShowGrid(false);
+    // One line a row, every row as high as the report window's: a long journal's issues are not
+    // measured row by row, and a long text is elided with its whole text as tool tip.
+    audit_table->setWordWrap(false);
+    audit_table->verticalHeader()->setDefaultSectionSize(scaled_px(28, ui_scale_of(ui_)));
+    audit_column_sizer = new JournalColumnSizer(audit_table, audit_table->model(), 4);
     shared::keep_columns_in_view(audit_table);
     layout->addWidget(audit_table, 1);
     tabs->addTab(page, QStringLiteral("Audit / Cleanup"));
@@ -250,14 +263,15 @@ QFrame* ToolsDialog::action_card(const QString& title, const QString& body, cons
 
 void ToolsDialog::refresh()
 {
-    const std::vector<TradeRecord> trades = store_.load_trades();
+    // The store's own records, read-only: the audit only reads them.
+    const std::vector<std::shared_ptr<const TradeRecord>> trades = store_.load_shared_trades();
     const QString journal = QDir::toNativeSeparators(store_.path());
     subtitle->setText(QStringLiteral("%1 saved trades. Current journal: %2").arg(trades.size()).arg(journal));
     store_path_label->setText(QStringList{QStringLiteral("Current journal file:"), journal, QString(),
                                           QStringLiteral("Default backup folder:"),
                                           QDir::toNativeSeparators(default_backup_dir())}
                                   .join(QLatin1Char('\n')));
-    fill_audit(audit_trades(trades));
+    fill_audit(audit_shared_trades(trades));
 }
 
 void ToolsDialog::fill_audit(const std::vector<Json>& rows)
@@ -281,16 +295,12 @@ void ToolsDialog::fill_audit(const std::vector<Json>& rows)
         audit_table->setItem(0, 0, item);
         audit_table->setSpan(0, 0, 1, 5);
     }
-    QHeaderView* header = audit_table->horizontalHeader();
-    header->setStretchLastSection(true);
-    for (int c = 0; c < 4; ++c) {
-        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    }
-    header->setSectionResizeMode(4, QHeaderView::Stretch);
-    audit_table->resizeRowsToContents();
     if (count > 0) {
         audit_table->setSortingEnabled(true);
     }
+    // Columns 0 to 3 fit their contents (the header, with room for its sort arrow, and a sample of
+    // rows); the message stretches.
+    audit_column_sizer->fit();
 }
 
 std::optional<QString> ToolsDialog::save_path(const QString& default_name, const QString& file_filter)

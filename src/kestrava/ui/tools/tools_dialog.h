@@ -25,6 +25,8 @@ class QTableWidget;
 
 namespace kestrava {
 
+class JournalColumnSizer;
+
 class ToolsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -70,6 +72,7 @@ private:
     QPushButton* run_audit_btn = nullptr;
     QPushButton* cleanup_btn = nullptr;
     QTableWidget* audit_table = nullptr;
+    JournalColumnSizer* audit_column_sizer = nullptr;
 
     void build_ui();
     void build_exports_tab();

@@ -3,6 +3,7 @@
 #include "base/json_io.h"
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/journal_backup.h"
+#include "shared/widgets/elided_text.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -813,4 +814,46 @@ TEST_F(ToolsDialogTest, AuditOpensWithTheWorstIssuesFirstAndSortsSeverityByWeigh
     EXPECT_EQ(severities(), (QStringList{"High", "Medium", "Low"}));
     table->sortByColumn(0, Qt::AscendingOrder);
     EXPECT_EQ(severities(), (QStringList{"Low", "Medium", "High"}));
+}
+
+TEST_F(ToolsDialogTest, AuditColumnsFitTheirTextsAndEveryRowIsOneLineOfOneHeight)
+{
+    // Ids and symbols of different lengths, each trade with an issue ("pending" is no status).
+    write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z", QStringLiteral("pending")),
+                   trade("a-longer-trade-id", "BRK.B", "2024-02-01T00:00:00Z", QStringLiteral("pending")),
+                   trade("t3", "", "2024-03-01T00:00:00Z")});
+    auto dialog = open_dialog();
+    tabs(*dialog)->setCurrentIndex(2);
+    dialog->show();
+    QTableWidget* table = audit_table(*dialog);
+    ASSERT_GT(table->rowCount(), 2);
+    QCoreApplication::processEvents();
+
+    const QFontMetrics metrics = table->fontMetrics();
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_GE(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)) << c;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QString text = table->item(r, c)->text();
+            EXPECT_GT(table->columnWidth(c), metrics.horizontalAdvance(text)) << r << "," << c << ": " << text.toStdString();
+        }
+    }
+    // The message fills what the other columns leave.
+    int widths = 0;
+    for (int c = 0; c < 5; ++c) {
+        widths += table->columnWidth(c);
+    }
+    EXPECT_EQ(widths, table->viewport()->width());
+    for (int r = 0; r < table->rowCount(); ++r) {
+        EXPECT_EQ(table->rowHeight(r), table->rowHeight(0)) << r;
+    }
+    EXPECT_GE(table->rowHeight(0), metrics.height());
+    EXPECT_FALSE(table->wordWrap());
+
+    // A stored id too long for any column stops at the cap, elided, instead of widening the table.
+    const QString long_id(80, QLatin1Char('x'));
+    write_journal({trade(long_id, "AAA", "2024-01-01T00:00:00Z")});
+    dialog->refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->item(0, 2)->text(), long_id);
+    EXPECT_EQ(table->columnWidth(2), shared::content_column_cap(table));
 }
