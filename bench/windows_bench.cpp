@@ -2,7 +2,8 @@
 // (support/bench_trades.h), each timed in a fresh process from its start to its first paint
 // (offscreen platform) and set against Python's json.load of the same file, timed alternately in
 // the same run. The start of the main window over an empty journal is set against a bare Qt
-// Widgets window started the same way (and, as information, that window with one label), and the
+// Widgets window in a program linked with Qt Widgets alone (bare_window), started the same way
+// (and, as information, that window with one label, and that window inside this program), and the
 // peak memory of the main window holding 50,000 trades against the file's size. Every goal prints
 // PASS or FAIL.
 //
@@ -14,13 +15,12 @@
 #include "kestrava/ui/shell/main_window.h"
 #include "support/bench_program.h"
 #include "support/bench_trades.h"
+#include "support/first_paint.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -28,11 +28,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,51 +39,10 @@ using namespace kestrava;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_between(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Sees the first paint of a window. Its children are painted in the same pass, right after it
-// (a few milliseconds not counted); work the window posts for later is not counted either.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* window) { window->installEventFilter(this); }
-    bool painted = false;
-    Clock::time_point painted_at;
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !painted) {
-            painted = true;
-            painted_at = Clock::now();
-        }
-        return false;
-    }
-};
-
-bool run_until(const std::function<bool()>& done, int timeout_ms = 120000)
-{
-    const auto start = Clock::now();
-    while (!done()) {
-        if (ms_between(start, Clock::now()) > timeout_ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Shows `window` and returns the moment its first paint has been drawn.
-Clock::time_point show_until_painted(QWidget* window)
-{
-    PaintWatch watch(window);
-    window->show();
-    run_until([&] { return watch.painted; });
-    return watch.painted_at;
-}
+using Clock = bench::PaintClock;
+using bench::ms_between;
+using bench::run_until;
+using bench::show_until_painted;
 
 long vm_hwm_kb()
 {
@@ -112,17 +69,14 @@ void save_shot(QWidget* window, const char* name)
 
 // ---- children: one measurement each, printed as "key=value" lines, then a quick exit ----
 
-// The bare window; `with_text` adds one line of text in Qt's default font, to show what starting
-// the font system and drawing a first text add to it (information for the empty start's figure).
-int child_bare(int argc, char** argv, bool with_text)
+// The bare window of the bare_window program, here inside this program, which links every library
+// of ours: set against the bare program, it shows what loading those libraries adds to a start.
+int child_bare(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.resize(1280, 860);
-    if (with_text) {
-        (new QLabel(QStringLiteral("Journal. Review. Improve."), &window))->move(16, 16);
-    }
     show_until_painted(&window);
     std::fflush(stdout);
     std::_Exit(0);
@@ -316,11 +270,15 @@ void bench_empty_start(const std::string& self, int rounds)
 {
     QTemporaryDir dir;
     TradeStore{QDir(dir.path()).filePath(QStringLiteral("trade_journal.json"))};
-    std::vector<double> bare, ours, text;
+    // The bare window is a program of its own, beside this one.
+    const std::string bare_program =
+        QFileInfo(QString::fromStdString(self)).dir().filePath(QStringLiteral("bare_window")).toStdString();
+    std::vector<double> bare, ours, text, inside;
     for (int r = 0; r < rounds; ++r) {
-        bare.push_back(run_child({self, "--child=bare"}, dir.path()).wall_ms);
+        bare.push_back(run_child({bare_program, "--plain"}, dir.path()).wall_ms);
         ours.push_back(run_child({self, "--child=start-empty"}, dir.path()).wall_ms);
-        text.push_back(run_child({self, "--child=bare-text"}, dir.path()).wall_ms);
+        text.push_back(run_child({bare_program, "--with-text"}, dir.path()).wall_ms);
+        inside.push_back(run_child({self, "--child=bare"}, dir.path()).wall_ms);
     }
     std::printf("\nEmpty journal: process start to first paint, %d rounds alternated\n", rounds);
     char detail[160];
@@ -329,6 +287,9 @@ void bench_empty_start(const std::string& self, int rounds)
     std::snprintf(detail, sizeof detail, "%.0f ms (information: the font system and a first text)", median(text));
     std::printf("%-58s %6.2fx                     %s\n", "bare window with one label vs the bare window",
                 median(text) / median(bare), detail);
+    std::snprintf(detail, sizeof detail, "%.0f ms (information: loading our libraries)", median(inside));
+    std::printf("%-58s %6.2fx                     %s\n", "bare window inside this program vs the bare window",
+                median(inside) / median(bare), detail);
 }
 
 }  // namespace
@@ -350,8 +311,8 @@ int main(int argc, char** argv)
         run_child({self, "--child=reports"}, dir.path());
         return 0;
     }
-    if (mode == "--child=bare" || mode == "--child=bare-text") {
-        return child_bare(argc, argv, mode == "--child=bare-text");
+    if (mode == "--child=bare") {
+        return child_bare(argc, argv);
     }
     if (mode == "--child=start-empty") {
         return child_start_empty(argc, argv);

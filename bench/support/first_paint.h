@@ -1,0 +1,63 @@
+#pragma once
+// The moment a window's first paint is drawn, for the benches that time a fresh process from its
+// start to its first window. Needs nothing but Qt Widgets, so that the bare window the windows
+// bench sets our start against is built with it alone.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+namespace kestrava::bench {
+
+using PaintClock = std::chrono::steady_clock;
+
+inline double ms_between(PaintClock::time_point from, PaintClock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Sees the first paint of a window. Its children are painted in the same pass, right after it
+// (a few milliseconds not counted); work the window posts for later is not counted either.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* window) { window->installEventFilter(this); }
+    bool painted = false;
+    PaintClock::time_point painted_at;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            painted_at = PaintClock::now();
+        }
+        return false;
+    }
+};
+
+// Runs the events until `done`, or for `timeout_ms`; false on the time-out.
+inline bool run_until(const std::function<bool()>& done, int timeout_ms = 120000)
+{
+    const auto start = PaintClock::now();
+    while (!done()) {
+        if (ms_between(start, PaintClock::now()) > timeout_ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Shows `window` and returns the moment its first paint has been drawn.
+inline PaintClock::time_point show_until_painted(QWidget* window)
+{
+    PaintWatch watch(window);
+    window->show();
+    run_until([&] { return watch.painted; });
+    return watch.painted_at;
+}
+
+}  // namespace kestrava::bench
