@@ -6,8 +6,10 @@
 #include "shared/widgets/elided_text.h"
 #include "support/temp_tree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLayout>
 #include <QPushButton>
