@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace base {
 
@@ -21,42 +22,44 @@ std::mutex& parse_mutex(const void* node)
     return mutexes[(address >> 6) % mutexes.size()];
 }
 
-// What a scan of an object's text in the file layout found of one member.
-enum class MemberScan { Found, Absent, Unsure };
-
-// The text of the member `key` of the object written as `text` `depth` levels deep: the last one
-// of that name, as a parse keeps it. Unsure when the text is not an object in that layout or a
-// name holds an escape (it would need decoding to compare).
-MemberScan scan_member(std::string_view text, int depth, std::string_view key, std::string_view& value)
+// The texts of the members `keys` of the object written as `text` `depth` levels deep, in the
+// order of `keys`: of each name the last member, as a parse keeps it, and an empty text for a name
+// it has not (a value is never an empty text). False when the text is not an object in that layout
+// or a name holds an escape (it would need decoding to compare).
+bool scan_members(std::string_view text, int depth, std::initializer_list<std::string_view> keys,
+                  std::vector<std::string_view>& values)
 {
+    values.assign(keys.size(), std::string_view());
     JsonFileCursor cursor(text);
     if (!cursor.literal("{")) {
-        return MemberScan::Unsure;
+        return false;
     }
     if (cursor.literal("}")) {
-        return cursor.at_end() ? MemberScan::Absent : MemberScan::Unsure;
+        return cursor.at_end();
     }
-    MemberScan found = MemberScan::Absent;
     while (true) {
         size_t pos = cursor.pos();
         std::string_view name;
         if (!skip_json_file_line(text, pos, depth + 1) || !scan_json_file_string(text, pos, name) ||
             name.find('\\') != std::string_view::npos) {
-            return MemberScan::Unsure;
+            return false;
         }
         cursor.set_pos(pos);
         std::string_view member_text;
         if (!cursor.literal(": ") || !cursor.value_text(depth + 1, member_text)) {
-            return MemberScan::Unsure;
+            return false;
         }
-        if (name == key) {
-            value = member_text;
-            found = MemberScan::Found;
+        size_t index = 0;
+        for (const std::string_view key : keys) {
+            if (name == key) {
+                values[index] = member_text;
+            }
+            ++index;
         }
         if (cursor.literal(",")) {
             continue;
         }
-        return cursor.line(depth) && cursor.literal("}") && cursor.at_end() ? found : MemberScan::Unsure;
+        return cursor.line(depth) && cursor.literal("}") && cursor.at_end();
     }
 }
 
@@ -64,28 +67,32 @@ MemberScan scan_member(std::string_view text, int depth, std::string_view key, s
 
 Json SharedJson::member(std::string_view key) const
 {
+    return std::move(members({key}).front());
+}
+
+std::vector<Json> SharedJson::members(std::initializer_list<std::string_view> keys) const
+{
+    std::vector<Json> out;
+    out.reserve(keys.size());
     if (value_ && !is_parsed()) {
-        std::string_view text;
-        switch (scan_member(value_->text, value_->depth, key, text)) {
-        case MemberScan::Absent:
-            return nullptr;
-        case MemberScan::Found:
+        std::vector<std::string_view> texts;
+        if (scan_members(value_->text, value_->depth, keys, texts)) {
             try {
-                return parse_json_text(text);
+                for (const std::string_view text : texts) {
+                    out.push_back(text.empty() ? Json(nullptr) : parse_json_text(text));
+                }
+                return out;
             } catch (const JsonParseError&) {
-                break;  // the whole value decides, as a read of it would
+                out.clear();  // the whole value decides, as a read of it would
             }
-            break;
-        case MemberScan::Unsure:
-            break;
         }
     }
     const Json& whole = get();
-    if (!whole.is_object()) {
-        return nullptr;
+    for (const std::string_view key : keys) {
+        const auto it = whole.is_object() ? whole.find(key) : whole.end();
+        out.push_back(it != whole.end() ? *it : Json(nullptr));
     }
-    const auto it = whole.find(key);
-    return it != whole.end() ? *it : Json(nullptr);
+    return out;
 }
 
 SharedJson SharedJson::from_file_text(std::shared_ptr<const void> owner, std::string_view text, int depth)

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace base {
 
@@ -46,6 +47,9 @@ public:
     // The member `key` of the value (null when it has none, or is no object). A value still held
     // as its text is not built for this: that member's text alone is read.
     Json member(std::string_view key) const;
+    // The members `keys`, each as member() gives it, in the order of `keys`: a value still held as
+    // its text is read once for all of them.
+    std::vector<Json> members(std::initializer_list<std::string_view> keys) const;
 
     // x = {{"key", value}, ...} as for a Json.
     SharedJson& operator=(std::initializer_list<nlohmann::detail::json_ref<Json>> init) { return *this = Json(init); }

@@ -189,3 +189,30 @@ TEST(SharedJson, AMemberOfAHeldTextIsReadAloneAsTheWholeValueWouldGiveIt)
     EXPECT_EQ(text(built.member("option_marks")), text(snapshot["option_marks"]));
     EXPECT_TRUE(SharedJson().member("spot_price").is_null());
 }
+
+TEST(SharedJson, SeveralMembersReadInOnePassAreEachWhatAReadOfItAloneGives)
+{
+    const Json snapshot = {{"option_marks", Json::array({1.5, nullptr})},
+                           {"spot_price", 187.25},
+                           {"option_leg_marks", Json::array({{{"key", "buy|call|190|2026-01-16"}, {"mark", 1.5}}})}};
+    const std::string written = base::dump_json_file_text_at(snapshot, 2);
+    const char* const held_texts[] = {
+        written.c_str(), "{}", "{\n      \"spot\\u005fprice\": 3\n    }", "{\"spot_price\": 4}", "[\n      1\n    ]",
+        "{\n      \"option_marks\": 1,\n      \"spot_price\": 5,\n      \"option_marks\": 2\n    }"};
+    for (const char* raw : held_texts) {
+        auto owner = std::make_shared<const std::string>(raw);
+        const SharedJson held = SharedJson::from_file_text(owner, *owner, 2);
+        const std::vector<Json> read = held.members({"option_leg_marks", "missing", "option_marks", "spot_price"});
+        ASSERT_EQ(read.size(), 4u);
+        EXPECT_EQ(text(read[0]), text(member_of_parsed(raw, "option_leg_marks"))) << raw;
+        EXPECT_TRUE(read[1].is_null()) << raw;
+        EXPECT_EQ(text(read[2]), text(member_of_parsed(raw, "option_marks"))) << raw;
+        EXPECT_EQ(text(read[3]), text(member_of_parsed(raw, "spot_price"))) << raw;
+        (void)held.get();
+        EXPECT_EQ(text(held.members({"spot_price"}).front()), text(read[3])) << raw << ", parsed";
+    }
+    auto owner = std::make_shared<const std::string>(written);
+    const SharedJson held = SharedJson::from_file_text(owner, *owner, 2);
+    (void)held.members({"option_marks", "option_leg_marks"});
+    EXPECT_FALSE(held.is_parsed());  // the value itself was not built
+}

@@ -133,16 +133,17 @@ std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const Op
 
 Marks option_marks(const TradeRecord& trade)
 {
-    // Read alone: the marks are a few members of the live snapshot.
+    // Read alone, in one pass over the live snapshot: the marks are a few of its members.
+    const std::vector<Json> read = trade.live_snapshot.members({"option_marks", "option_leg_marks"});
     Marks positional;
-    const Json stored = trade.live_snapshot.member("option_marks");
+    const Json& stored = read[0];
     if (stored.is_array()) {
         for (const Json& v : stored) {
             positional.push_back(base::safe_float(v));
         }
     }
     std::map<QString, std::deque<std::optional<double>>> queues;
-    const Json rows = trade.live_snapshot.member("option_leg_marks");
+    const Json& rows = read[1];
     if (rows.is_array()) {
         for (const Json& row : rows) {
             if (!row.is_object()) {
