@@ -3,6 +3,7 @@
 #include "base/json_io.h"
 #include "base/json_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -26,10 +27,10 @@ std::mutex& parse_mutex(const void* node)
 // order of `keys`: of each name the last member, as a parse keeps it, and an empty text for a name
 // it has not (a value is never an empty text). False when the text is not an object in that layout
 // or a name holds an escape (it would need decoding to compare).
-bool scan_members(std::string_view text, int depth, std::initializer_list<std::string_view> keys,
-                  std::vector<std::string_view>& values)
+bool scan_members(std::string_view text, int depth, const std::string_view* keys, size_t count,
+                  std::string_view* values)
 {
-    values.assign(keys.size(), std::string_view());
+    std::fill(values, values + count, std::string_view());
     JsonFileCursor cursor(text);
     if (!cursor.literal("{")) {
         return false;
@@ -49,12 +50,10 @@ bool scan_members(std::string_view text, int depth, std::initializer_list<std::s
         if (!cursor.literal(": ") || !cursor.value_text(depth + 1, member_text)) {
             return false;
         }
-        size_t index = 0;
-        for (const std::string_view key : keys) {
-            if (name == key) {
-                values[index] = member_text;
+        for (size_t i = 0; i < count; ++i) {
+            if (name == keys[i]) {
+                values[i] = member_text;
             }
-            ++index;
         }
         if (cursor.literal(",")) {
             continue;
@@ -67,7 +66,17 @@ bool scan_members(std::string_view text, int depth, std::initializer_list<std::s
 
 Json SharedJson::member(std::string_view key) const
 {
-    return std::move(members({key}).front());
+    if (value_ && !is_parsed()) {
+        std::string_view text;
+        if (scan_members(value_->text, value_->depth, &key, 1, &text)) {
+            try {
+                return text.empty() ? Json(nullptr) : parse_json_text(text);
+            } catch (const JsonParseError&) {
+                // the whole value decides, as a read of it would
+            }
+        }
+    }
+    return member_of_whole(key);
 }
 
 std::vector<Json> SharedJson::members(std::initializer_list<std::string_view> keys) const
@@ -75,8 +84,8 @@ std::vector<Json> SharedJson::members(std::initializer_list<std::string_view> ke
     std::vector<Json> out;
     out.reserve(keys.size());
     if (value_ && !is_parsed()) {
-        std::vector<std::string_view> texts;
-        if (scan_members(value_->text, value_->depth, keys, texts)) {
+        std::vector<std::string_view> texts(keys.size());
+        if (scan_members(value_->text, value_->depth, keys.begin(), keys.size(), texts.data())) {
             try {
                 for (const std::string_view text : texts) {
                     out.push_back(text.empty() ? Json(nullptr) : parse_json_text(text));
@@ -87,12 +96,20 @@ std::vector<Json> SharedJson::members(std::initializer_list<std::string_view> ke
             }
         }
     }
-    const Json& whole = get();
     for (const std::string_view key : keys) {
-        const auto it = whole.is_object() ? whole.find(key) : whole.end();
-        out.push_back(it != whole.end() ? *it : Json(nullptr));
+        out.push_back(member_of_whole(key));
     }
     return out;
+}
+
+Json SharedJson::member_of_whole(std::string_view key) const
+{
+    const Json& whole = get();
+    if (!whole.is_object()) {
+        return nullptr;
+    }
+    const auto it = whole.find(key);
+    return it != whole.end() ? *it : Json(nullptr);
 }
 
 SharedJson SharedJson::from_file_text(std::shared_ptr<const void> owner, std::string_view text, int depth)

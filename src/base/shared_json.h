@@ -169,6 +169,7 @@ private:
         return empty;
     }
     bool same_text(const SharedJson& other) const;
+    Json member_of_whole(std::string_view key) const;  // member() of the value built
 
     std::shared_ptr<const Node> value_;  // null: an empty object
 };
