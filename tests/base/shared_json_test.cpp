@@ -197,7 +197,11 @@ TEST(SharedJson, SeveralMembersReadInOnePassAreEachWhatAReadOfItAloneGives)
                            {"option_leg_marks", Json::array({{{"key", "buy|call|190|2026-01-16"}, {"mark", 1.5}}})}};
     const std::string written = base::dump_json_file_text_at(snapshot, 2);
     const char* const held_texts[] = {
-        written.c_str(), "{}", "{\n      \"spot\\u005fprice\": 3\n    }", "{\"spot_price\": 4}", "[\n      1\n    ]",
+        written.c_str(),
+        "{}",
+        "{\n      \"spot\\u005fprice\": 3\n    }",
+        "{\"spot_price\": 4}",
+        "[\n      1\n    ]",
         "{\n      \"option_marks\": 1,\n      \"spot_price\": 5,\n      \"option_marks\": 2\n    }"};
     for (const char* raw : held_texts) {
         auto owner = std::make_shared<const std::string>(raw);

@@ -836,7 +836,8 @@ TEST_F(ToolsDialogTest, AuditColumnsFitTheirTextsAndEveryRowIsOneLineOfOneHeight
         EXPECT_GE(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)) << c;
         for (int r = 0; r < table->rowCount(); ++r) {
             const QString text = table->item(r, c)->text();
-            EXPECT_GT(table->columnWidth(c), metrics.horizontalAdvance(text)) << r << "," << c << ": " << text.toStdString();
+            EXPECT_GT(table->columnWidth(c), metrics.horizontalAdvance(text))
+                << r << "," << c << ": " << text.toStdString();
         }
     }
     // The message fills what the other columns leave.
