@@ -4,26 +4,9 @@
 // a first text add to it. Started by windows_bench; it prints nothing and exits once painted.
 #include "support/first_paint.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QString>
-#include <QWidget>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
-    const bool with_text = argc > 1 && std::strcmp(argv[1], "--with-text") == 0;
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("bare"));
-    window.resize(1280, 860);
-    if (with_text) {
-        (new QLabel(QStringLiteral("Journal. Review. Improve."), &window))->move(16, 16);
-    }
-    kestrava::bench::show_until_painted(&window);
-    std::fflush(stdout);
-    std::_Exit(0);
+    kestrava::bench::run_bare_window(argc, argv, argc > 1 && std::strcmp(argv[1], "--with-text") == 0);
 }

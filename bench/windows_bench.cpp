@@ -73,13 +73,7 @@ void save_shot(QWidget* window, const char* name)
 // of ours: set against the bare program, it shows what loading those libraries adds to a start.
 int child_bare(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("bare"));
-    window.resize(1280, 860);
-    show_until_painted(&window);
-    std::fflush(stdout);
-    std::_Exit(0);
+    bench::run_bare_window(argc, argv, false);
 }
 
 int child_start_empty(int argc, char** argv)

@@ -1,14 +1,19 @@
 #pragma once
 // The moment a window's first paint is drawn, for the benches that time a fresh process from its
-// start to its first window. Needs nothing but Qt Widgets, so that the bare window the windows
-// bench sets our start against is built with it alone.
+// start to its first window, and the bare window the windows bench sets our start against. Needs
+// nothing but Qt Widgets, so that the bare window's own program is built with it alone.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QObject>
+#include <QString>
 #include <QWidget>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace kestrava::bench {
@@ -58,6 +63,22 @@ inline PaintClock::time_point show_until_painted(QWidget* window)
     window->show();
     run_until([&] { return watch.painted; });
     return watch.painted_at;
+}
+
+// The bare window of the windows bench's reference, shown until painted, then a quick exit;
+// `with_text` adds one line of text in Qt's default font.
+[[noreturn]] inline void run_bare_window(int argc, char** argv, bool with_text)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.resize(1280, 860);
+    if (with_text) {
+        (new QLabel(QStringLiteral("Journal. Review. Improve."), &window))->move(16, 16);
+    }
+    show_until_painted(&window);
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 }  // namespace kestrava::bench

@@ -66,40 +66,39 @@ bool scan_members(std::string_view text, int depth, const std::string_view* keys
 
 Json SharedJson::member(std::string_view key) const
 {
+    Json out;
+    read_members(&key, 1, &out);
+    return out;
+}
+
+std::vector<Json> SharedJson::members(std::initializer_list<std::string_view> keys) const
+{
+    std::vector<Json> out(keys.size());
+    read_members(keys.begin(), keys.size(), out.data());
+    return out;
+}
+
+void SharedJson::read_members(const std::string_view* keys, size_t count, Json* out) const
+{
     if (value_ && !is_parsed()) {
-        std::string_view text;
-        if (scan_members(value_->text, value_->depth, &key, 1, &text)) {
+        // One member, the common read, needs no list of texts.
+        std::string_view one;
+        std::vector<std::string_view> several(count > 1 ? count : 0);
+        std::string_view* texts = count > 1 ? several.data() : &one;
+        if (scan_members(value_->text, value_->depth, keys, count, texts)) {
             try {
-                return text.empty() ? Json(nullptr) : parse_json_text(text);
+                for (size_t i = 0; i < count; ++i) {
+                    out[i] = texts[i].empty() ? Json(nullptr) : parse_json_text(texts[i]);
+                }
+                return;
             } catch (const JsonParseError&) {
                 // the whole value decides, as a read of it would
             }
         }
     }
-    return member_of_whole(key);
-}
-
-std::vector<Json> SharedJson::members(std::initializer_list<std::string_view> keys) const
-{
-    std::vector<Json> out;
-    out.reserve(keys.size());
-    if (value_ && !is_parsed()) {
-        std::vector<std::string_view> texts(keys.size());
-        if (scan_members(value_->text, value_->depth, keys.begin(), keys.size(), texts.data())) {
-            try {
-                for (const std::string_view text : texts) {
-                    out.push_back(text.empty() ? Json(nullptr) : parse_json_text(text));
-                }
-                return out;
-            } catch (const JsonParseError&) {
-                out.clear();  // the whole value decides, as a read of it would
-            }
-        }
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = member_of_whole(keys[i]);
     }
-    for (const std::string_view key : keys) {
-        out.push_back(member_of_whole(key));
-    }
-    return out;
 }
 
 Json SharedJson::member_of_whole(std::string_view key) const

@@ -169,6 +169,8 @@ private:
         return empty;
     }
     bool same_text(const SharedJson& other) const;
+    // The members `keys` (`count` of them) into `out`, as members() reads them.
+    void read_members(const std::string_view* keys, size_t count, Json* out) const;
     Json member_of_whole(std::string_view key) const;  // member() of the value built
 
     std::shared_ptr<const Node> value_;  // null: an empty object

@@ -9,4 +9,11 @@ namespace kestrava {
 using shared::scaled_px;
 using shared::ui_scale_of;
 
+// The height of every row in the tables that give all their rows one height, not measured row by
+// row: the report window's tables and the tools' audit table.
+inline int report_table_row_px(double scale)
+{
+    return scaled_px(28, scale);
+}
+
 }  // namespace kestrava

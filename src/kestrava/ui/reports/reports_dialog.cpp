@@ -38,6 +38,7 @@
 #include "kestrava/ui/reports/report_formatters.h"
 #include "kestrava/ui/kit/external_link.h"
 #include "kestrava/ui/kit/slot_guard.h"
+#include "kestrava/ui/kit/ui_scale.h"
 
 namespace kestrava {
 
@@ -176,7 +177,7 @@ ReportsDialog::Table ReportsDialog::table(const char* name, int minimum_rows, QW
     view->verticalHeader()->setVisible(false);
     // Every row has the same height: nothing is measured per row.
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view->verticalHeader()->setDefaultSectionSize(scaled(28));
+    view->verticalHeader()->setDefaultSectionSize(report_table_row_px(scale()));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

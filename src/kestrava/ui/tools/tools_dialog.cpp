@@ -218,7 +218,7 @@ void ToolsDialog::build_audit_tab()
     // One line a row, every row as high as the report window's: a long journal's issues are not
     // measured row by row, and a long text is elided with its whole text as tool tip.
     audit_table->setWordWrap(false);
-    audit_table->verticalHeader()->setDefaultSectionSize(scaled_px(28, ui_scale_of(ui_)));
+    audit_table->verticalHeader()->setDefaultSectionSize(report_table_row_px(ui_scale_of(ui_)));
     audit_column_sizer = new JournalColumnSizer(audit_table, audit_table->model(), 4);
     shared::keep_columns_in_view(audit_table);
     layout->addWidget(audit_table, 1);
