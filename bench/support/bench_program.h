@@ -2,12 +2,16 @@
 // The program's start as far as its main window, in the order main() runs it, for the benches
 // that time what a user meets from the first window on.
 #include "base/pool_task.h"
+#include "kestrava/app/app_bootstrap.h"
+#include "kestrava/app/app_identity.h"
 #include "kestrava/app/ui_settings.h"
+#include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/main_window.h"
 #include "kestrava/ui/shell/program_logo.h"
+#include "net/web_ssl.h"
 #include "shared/app_logging.h"
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
@@ -16,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,6 +29,8 @@
 #include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <curl/curl.h>
 
 #include <cstdio>
 
@@ -44,16 +51,23 @@ struct BenchProgram {
     UiSettings settings;
 };
 
-// The font configuration read beside the rest, logging, the settings file, the application with
-// its screen guard, the font database filled and the logo read beside the rest, the settings and
-// the style.
+// The font configuration read beside the rest, the HTTP and TLS library, the data folder with
+// logging, the settings file and the journal file, TLS trust, the application with its names and
+// screen guard, the font database filled and the logo read beside the rest, the settings and the
+// style.
 inline std::unique_ptr<BenchProgram> start_bench_program(int& argc, char** argv)
 {
     auto p = std::make_unique<BenchProgram>();
     p->font_configuration = shared::start_font_configuration();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    bootstrap_runtime_paths(QStringLiteral(__FILE__));
     shared::setup_logging();
     ensure_ui_settings_exists();
+    (void)TradeStore();
+    net::configure_web_ssl();
     p->app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(APP_DISPLAY_NAME));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(APP_DESKTOP_FILE_NAME));
     shared::install_window_screen_guard(p->app.get());
     base::network_pool();
     p->font_database = shared::start_font_database(p->font_configuration);
