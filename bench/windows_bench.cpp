@@ -3,9 +3,10 @@
 // (offscreen platform) and set against Python's json.load of the same file, timed alternately in
 // the same run. The start of the main window over an empty journal is set against a bare Qt
 // Widgets window in a program linked with Qt Widgets alone (bare_window), started the same way
-// (and, as information, that window with one label, and that window inside this program), and the
-// peak memory of the main window holding 50,000 trades against the file's size. Every goal prints
-// PASS or FAIL.
+// (and, as information, that window with one label, that window after the HTTP and TLS library's
+// set-up that the program's start runs first (bare_window_http), and that window inside this
+// program), and the peak memory of the main window holding 50,000 trades against the file's size.
+// Every goal prints PASS or FAIL.
 //
 // Run: make bench   (or build/bin/windows_bench; the bench re-executes itself for each round)
 #include "kestrava/app/allocator_tuning.h"
@@ -264,14 +265,18 @@ void bench_empty_start(const std::string& self, int rounds)
 {
     QTemporaryDir dir;
     TradeStore{QDir(dir.path()).filePath(QStringLiteral("trade_journal.json"))};
-    // The bare window is a program of its own, beside this one.
-    const std::string bare_program =
-        QFileInfo(QString::fromStdString(self)).dir().filePath(QStringLiteral("bare_window")).toStdString();
-    std::vector<double> bare, ours, text, inside;
+    // The bare windows are programs of their own, beside this one.
+    const auto beside = [&self](const char* name) {
+        return QFileInfo(QString::fromStdString(self)).dir().filePath(QString::fromLatin1(name)).toStdString();
+    };
+    const std::string bare_program = beside("bare_window");
+    const std::string http_program = beside("bare_window_http");
+    std::vector<double> bare, ours, text, http, inside;
     for (int r = 0; r < rounds; ++r) {
         bare.push_back(run_child({bare_program, "--plain"}, dir.path()).wall_ms);
         ours.push_back(run_child({self, "--child=start-empty"}, dir.path()).wall_ms);
         text.push_back(run_child({bare_program, "--with-text"}, dir.path()).wall_ms);
+        http.push_back(run_child({http_program}, dir.path()).wall_ms);
         inside.push_back(run_child({self, "--child=bare"}, dir.path()).wall_ms);
     }
     std::printf("\nEmpty journal: process start to first paint, %d rounds alternated\n", rounds);
@@ -281,6 +286,9 @@ void bench_empty_start(const std::string& self, int rounds)
     std::snprintf(detail, sizeof detail, "%.0f ms (information: the font system and a first text)", median(text));
     std::printf("%-58s %6.2fx                     %s\n", "bare window with one label vs the bare window",
                 median(text) / median(bare), detail);
+    std::snprintf(detail, sizeof detail, "%.0f ms (information: libcurl and what it loads)", median(http));
+    std::printf("%-58s %6.2fx                     %s\n", "bare window after the HTTP/TLS set-up vs the bare window",
+                median(http) / median(bare), detail);
     std::snprintf(detail, sizeof detail, "%.0f ms (information: loading our libraries)", median(inside));
     std::printf("%-58s %6.2fx                     %s\n", "bare window inside this program vs the bare window",
                 median(inside) / median(bare), detail);

@@ -1,0 +1,15 @@
+// The bare window of bare_window, in a program that first sets up the HTTP and TLS library as the
+// program's start does before its first window: linked with Qt Widgets and libcurl alone, it shows
+// what loading libcurl and the libraries it needs adds to any start. Started by windows_bench; it
+// prints nothing and exits once painted.
+#include "support/first_paint.h"
+
+#include <curl/curl.h>
+
+int main(int argc, char** argv)
+{
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        return 1;
+    }
+    kestrava::bench::run_bare_window(argc, argv, false);
+}
