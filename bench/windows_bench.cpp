@@ -82,9 +82,7 @@ int child_start_empty(int argc, char** argv)
     tune_allocator();  // as the program does at start
     const auto s = bench::start_bench_program(argc, argv);
     MainWindow window(s->settings);
-    show_until_painted(&window);
-    std::fflush(stdout);
-    std::_Exit(0);
+    bench::show_painted_and_exit(&window);
 }
 
 int child_main(int argc, char** argv)
@@ -123,7 +121,16 @@ int child_reports(int argc, char** argv)
 
 struct Run {
     double wall_ms = 0.0;
+    Clock::time_point started;
     std::map<std::string, double> values;
+
+    // From the start to the moment the child printed as "shown_at_ns".
+    double shown_ms() const
+    {
+        const auto shown =
+            Clock::time_point(std::chrono::nanoseconds(static_cast<long long>(values.at("shown_at_ns"))));
+        return ms_between(started, shown);
+    }
 };
 
 // Runs `argv` with KESTRAVA_DATA_DIR set to `data_dir`, returning its wall time and its
@@ -164,6 +171,7 @@ Run run_child(const std::vector<std::string>& args, const QString& data_dir)
     waitpid(pid, &status, 0);
     Run run;
     run.wall_ms = ms_between(start, Clock::now());
+    run.started = start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "child %s failed (status %d)\n%s\n", args.at(1).c_str(), status, out.c_str());
         std::exit(1);
@@ -273,13 +281,13 @@ void bench_empty_start(const std::string& self, int rounds)
     const std::string http_program = beside("bare_window_http");
     std::vector<double> bare, ours, text, http, inside;
     for (int r = 0; r < rounds; ++r) {
-        bare.push_back(run_child({bare_program, "--plain"}, dir.path()).wall_ms);
-        ours.push_back(run_child({self, "--child=start-empty"}, dir.path()).wall_ms);
-        text.push_back(run_child({bare_program, "--with-text"}, dir.path()).wall_ms);
-        http.push_back(run_child({http_program}, dir.path()).wall_ms);
-        inside.push_back(run_child({self, "--child=bare"}, dir.path()).wall_ms);
+        bare.push_back(run_child({bare_program, "--plain"}, dir.path()).shown_ms());
+        ours.push_back(run_child({self, "--child=start-empty"}, dir.path()).shown_ms());
+        text.push_back(run_child({bare_program, "--with-text"}, dir.path()).shown_ms());
+        http.push_back(run_child({http_program, "--plain"}, dir.path()).shown_ms());
+        inside.push_back(run_child({self, "--child=bare"}, dir.path()).shown_ms());
     }
-    std::printf("\nEmpty journal: process start to first paint, %d rounds alternated\n", rounds);
+    std::printf("\nEmpty journal: process start to the end of the first paint, %d rounds alternated\n", rounds);
     char detail[160];
     std::snprintf(detail, sizeof detail, "%.0f ms vs bare QWidget window %.0f ms", median(ours), median(bare));
     verdict("main window over an empty journal vs a bare window", median(ours) / median(bare), 1.3, detail);

@@ -65,6 +65,19 @@ inline PaintClock::time_point show_until_painted(QWidget* window)
     return watch.painted_at;
 }
 
+// Shows `window`, prints the moment its first paint pass has ended as "shown_at_ns=" on the
+// system's steady clock, which the parent that started this process reads too, and ends the
+// process at once: what the parent times is the start to the window on the screen, without the
+// process's end.
+[[noreturn]] inline void show_painted_and_exit(QWidget* window)
+{
+    show_until_painted(window);
+    const auto shown = std::chrono::duration_cast<std::chrono::nanoseconds>(PaintClock::now().time_since_epoch());
+    std::printf("shown_at_ns=%lld\n", static_cast<long long>(shown.count()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 // The bare window of the windows bench's reference, shown until painted, then a quick exit;
 // `with_text` adds one line of text in Qt's default font.
 [[noreturn]] inline void run_bare_window(int argc, char** argv, bool with_text)
@@ -76,9 +89,7 @@ inline PaintClock::time_point show_until_painted(QWidget* window)
     if (with_text) {
         (new QLabel(QStringLiteral("Journal. Review. Improve."), &window))->move(16, 16);
     }
-    show_until_painted(&window);
-    std::fflush(stdout);
-    std::_Exit(0);
+    show_painted_and_exit(&window);
 }
 
 }  // namespace kestrava::bench
