@@ -351,7 +351,9 @@ int main(int argc, char** argv)
                 "process.\n");
     int failures = 0;
     for (const int count : sizes) {
-        failures += run_size(count, rounds > 0 ? rounds : (count >= 50000 ? 3 : 7), python, app.applicationFilePath(),
+        // A round at 5,000 trades takes a few seconds, and its short times move with a busy moment
+        // of the machine: more of them keep one such moment from deciding the median.
+        failures += run_size(count, rounds > 0 ? rounds : (count >= 50000 ? 3 : 15), python, app.applicationFilePath(),
                              folder.path());
     }
     std::printf("\n%s\n", failures == 0 ? "All goals PASS." : "Some goals FAIL.");
