@@ -20,11 +20,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QList>
 #include <QPushButton>
 #include <QString>
@@ -33,6 +33,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <future>
 #include <memory>
@@ -59,7 +60,10 @@ inline std::unique_ptr<BenchProgram> start_bench_program(int& argc, char** argv)
 {
     auto p = std::make_unique<BenchProgram>();
     p->font_configuration = shared::start_font_configuration();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        std::fprintf(stderr, "The HTTP and TLS library could not be initialised.\n");
+        std::exit(1);
+    }
     bootstrap_runtime_paths(QStringLiteral(__FILE__));
     shared::setup_logging();
     ensure_ui_settings_exists();
