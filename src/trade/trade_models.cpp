@@ -617,13 +617,16 @@ QString TradeRecord::strategy_label() const
     return QStringLiteral("Trade");
 }
 
+const QString& newest_first_key(const TradeRecord& trade)
+{
+    return trade.opened_at.isEmpty() ? trade.created_at : trade.opened_at;
+}
+
 void sort_newest_first(std::vector<TradeRecord>& trades)
 {
-    const auto sort_key = [](const TradeRecord& t) -> const QString& {
-        return t.opened_at.isEmpty() ? t.created_at : t.opened_at;
-    };
-    std::stable_sort(trades.begin(), trades.end(),
-                     [&sort_key](const TradeRecord& a, const TradeRecord& b) { return sort_key(a) > sort_key(b); });
+    std::stable_sort(trades.begin(), trades.end(), [](const TradeRecord& a, const TradeRecord& b) {
+        return newest_first_key(a) > newest_first_key(b);
+    });
 }
 
 }  // namespace kestrava

@@ -156,7 +156,10 @@ struct TradeRecord {
     bool operator==(const TradeRecord&) const = default;
 };
 
-// Stable newest-first order by the text of opened_at, else created_at.
+// The text that orders trades newest first: opened_at, else created_at.
+const QString& newest_first_key(const TradeRecord& trade);
+
+// Stable newest-first order by newest_first_key.
 void sort_newest_first(std::vector<TradeRecord>& trades);
 
 // A record of a list of records, or of the store's read-only ones (TradeStore::load_shared_trades),

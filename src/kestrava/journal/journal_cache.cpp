@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <QStringView>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #if defined(Q_OS_UNIX)
@@ -244,18 +247,23 @@ std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::st
 void index_snapshot(JournalSnapshot& snapshot)
 {
     const auto& trades = snapshot.trades;
-    snapshot.newest_first.resize(trades.size());
+    // Each trade's key beside its place, so that the sort reads no record.
+    std::vector<std::pair<QStringView, size_t>> keyed(trades.size());
     for (size_t i = 0; i < trades.size(); ++i) {
-        snapshot.newest_first[i] = i;
+        keyed[i] = {newest_first_key(trades[i]->record), i};
     }
-    const auto sort_key = [&trades](size_t i) -> const QString& {
-        const TradeRecord& t = trades[i]->record;
-        return t.opened_at.isEmpty() ? t.created_at : t.opened_at;
-    };
-    const auto newer = [&sort_key](size_t a, size_t b) { return sort_key(a) > sort_key(b); };
-    // The store writes newest first; only a file in another order needs sorting.
-    if (!std::is_sorted(snapshot.newest_first.begin(), snapshot.newest_first.end(), newer)) {
-        std::stable_sort(snapshot.newest_first.begin(), snapshot.newest_first.end(), newer);
+    // The store writes newest first; only a file in another order needs sorting. Trades of one
+    // key keep the file's order, as a stable sort would keep them.
+    const auto newer = [](const auto& a, const auto& b) { return a.first.compare(b.first) > 0; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), newer)) {
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            const int c = a.first.compare(b.first);
+            return c != 0 ? c > 0 : a.second < b.second;
+        });
+    }
+    snapshot.newest_first.resize(trades.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        snapshot.newest_first[i] = keyed[i].second;
     }
 }
 

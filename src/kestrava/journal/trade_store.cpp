@@ -543,12 +543,9 @@ void TradeStore::upsert_trade(TradeRecord& trade)
     if (!replaced) {
         order.push_back({nullptr, &trade});
     }
-    const auto sort_key = [](const TradeToWrite& t) -> const QString& {
-        const TradeRecord& record = t.value();
-        return record.opened_at.isEmpty() ? record.created_at : record.opened_at;
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&sort_key](const TradeToWrite& a, const TradeToWrite& b) { return sort_key(a) > sort_key(b); });
+    std::stable_sort(order.begin(), order.end(), [](const TradeToWrite& a, const TradeToWrite& b) {
+        return newest_first_key(a.value()) > newest_first_key(b.value());
+    });
     write_journal(path_, moment, order, stored->unbuildable, stored.get());
 }
 

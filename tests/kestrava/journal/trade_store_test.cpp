@@ -421,6 +421,30 @@ TEST_F(TradeStoreTest, NewestFirstByOpenedThenCreatedAsText)
     EXPECT_EQ(ids, (std::vector<std::string>{"full", "created", "day"}));
 }
 
+TEST_F(TradeStoreTest, AFileInAnotherOrderIsReadNewestFirstWithTiesInTheFileOrder)
+{
+    // Written as given: oldest first, with three trades of one opening time apart in the list.
+    const std::vector<TradeRecord> written = {
+        stock("old", "2024-01-01T00:00:00Z"), stock("tie1", "2024-02-01T00:00:00Z"),
+        stock("mid", "2024-03-01T00:00:00Z"), stock("tie2", "2024-02-01T00:00:00Z"),
+        stock("new", "2024-04-01T00:00:00Z"), stock("tie3", "2024-02-01T00:00:00Z")};
+    const QStringList expected = {"new", "mid", "tie1", "tie2", "tie3", "old"};
+    store().save_trades(written);
+    const QByteArray ours = read_bytes(path);
+    // The same list in another layout, which is read the whole way.
+    const QByteArray foreign =
+        QByteArray::fromStdString(base::dump_json_canonical(base::parse_json_text(ours.toStdString())));
+    for (const QByteArray& bytes : {ours, foreign}) {
+        write_file_checked(path, bytes);
+        JournalCache::instance().clear();
+        QStringList ids;
+        for (const TradeRecord& t : store().load_trades()) {
+            ids << t.trade_id;
+        }
+        EXPECT_EQ(ids, expected) << (bytes == ours ? "our layout" : "another layout");
+    }
+}
+
 TEST_F(TradeStoreTest, FailedCreationIsLoggedNotThrown)
 {
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
