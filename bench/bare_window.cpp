@@ -1,7 +1,8 @@
 // A bare Qt Widgets window in a program of its own, linked with Qt Widgets alone: the reference
 // the windows bench sets the program's start over an empty journal against. With --with-text it
 // shows one line of text in Qt's default font, to show what starting the font system and drawing
-// a first text add to it. Started by windows_bench; it prints nothing and exits once painted.
+// a first text add to it. Started by windows_bench; once painted it prints the moment its first
+// paint ended and exits.
 #include "support/first_paint.h"
 
 #include <cstring>

@@ -21,6 +21,7 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "support/bench_program.h"
+#include "support/first_paint.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -192,21 +193,6 @@ DualPathDialogServices offline_services()
     return services;
 }
 
-// Notes the window's first paint.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            painted = true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // Notes the first paint of a "What IF?" window anywhere in the application, then closes it once
 // that paint is done.
 class DialogPaintWatch : public QObject {
@@ -268,18 +254,15 @@ int open_once(int argc, char** argv, const QString& path, const QString& picture
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
     auto store = std::make_shared<DualPathStore>(path);
-    PaintWatch watch;
     shared::UiPrompts prompts;
     prompts.warning = [](QWidget*, const QString&, const QString&) {};
     prompts.information = prompts.warning;
     QElapsedTimer timer;
     timer.start();
     DualPathDialog dialog(store, UiSettings{}, nullptr, offline_services(), prompts);
-    dialog.installEventFilter(&watch);
+    bench::PaintWatch watch(&dialog);
     dialog.show();
-    while (!watch.painted && timer.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    bench::run_until([&] { return watch.painted; }, 60000);
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     std::printf("%.3f\n", ms);
     if (!picture.isEmpty()) {
