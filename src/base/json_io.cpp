@@ -178,7 +178,7 @@ void dump_float(std::string& out, double v)
     } else if (std::isinf(v)) {
         out += v > 0 ? "Infinity" : "-Infinity";
     } else {
-        out += float_repr(v);
+        out += FloatRepr(v).view();
     }
 }
 

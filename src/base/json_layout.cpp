@@ -1,6 +1,7 @@
 #include "base/json_layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -21,16 +22,45 @@ bool is_hex_lower(char c)
     return is_digit(c) || (c >= 'a' && c <= 'f');
 }
 
-// Whether any of the eight bytes of `chunk` ends a plain run inside a string: a quote, a
-// backslash, a control character or anything outside printable ASCII.
-bool has_special_byte(std::uint64_t chunk)
+// One flag bit per byte of `chunk` (its high bit) for each byte that ends a plain run inside a
+// string: a quote, a backslash, a control character or anything outside printable ASCII. The
+// lowest flag is exact; the borrows of the subtractions can only raise flags above it.
+std::uint64_t special_bytes(std::uint64_t chunk)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const auto zeros = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     const std::uint64_t below_space = (chunk - ones * 0x20) & ~chunk & highs;
-    return (chunk & highs) != 0 || below_space != 0 || has_zero(chunk ^ (ones * '"')) != 0 ||
-           has_zero(chunk ^ (ones * '\\')) != 0 || has_zero(chunk ^ (ones * 0x7f)) != 0;
+    return (chunk & highs) | below_space | zeros(chunk ^ (ones * '"')) | zeros(chunk ^ (ones * '\\')) |
+           zeros(chunk ^ (ones * 0x7f));
+}
+
+// The same for digits: a flag for each byte that is not '0'...'9', the lowest one exact (a byte
+// at or above 0x8a carries into the next, and is itself flagged).
+std::uint64_t non_digit_bytes(std::uint64_t chunk)
+{
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const std::uint64_t x = chunk ^ 0x3030303030303030ULL;
+    return ((x + 0x7676767676767676ULL) | x) & highs;
+}
+
+// How many bytes of a chunk come before its first flagged byte (`flags` not zero). On a big-endian
+// machine a borrow can flag an earlier byte too; the callers look at the byte they stop at, so
+// that only costs a step.
+size_t first_flagged(std::uint64_t flags)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<size_t>(std::countr_zero(flags)) / 8;
+    } else {
+        return static_cast<size_t>(std::countl_zero(flags)) / 8;
+    }
+}
+
+std::uint64_t load8(const char* at)
+{
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, at, 8);
+    return chunk;
 }
 
 class Scanner {
@@ -47,10 +77,11 @@ public:
         ++p_;
         const size_t begin = p_;
         while (true) {
+            // Straight to the first byte that needs a look.
             while (p_ + 8 <= s_.size()) {
-                std::uint64_t chunk = 0;
-                std::memcpy(&chunk, s_.data() + p_, 8);
-                if (has_special_byte(chunk)) {
+                const std::uint64_t flags = special_bytes(load8(s_.data() + p_));
+                if (flags != 0) {
+                    p_ += first_flagged(flags);
                     break;
                 }
                 p_ += 8;
@@ -158,6 +189,14 @@ private:
     size_t digits()
     {
         const size_t from = p_;
+        while (p_ + 8 <= s_.size()) {
+            const std::uint64_t flags = non_digit_bytes(load8(s_.data() + p_));
+            if (flags != 0) {
+                p_ += first_flagged(flags);
+                break;
+            }
+            p_ += 8;
+        }
         while (p_ < s_.size() && is_digit(s_[p_])) {
             ++p_;
         }
@@ -258,27 +297,35 @@ bool scan_json_file_string(std::string_view text, size_t& pos, std::string_view&
 
 bool skip_json_file_line(std::string_view text, size_t& pos, int depth)
 {
-    // Indentation compared eight blanks at a time: the journal's lines are mostly indentation.
-    constexpr std::uint64_t eight_blanks = 0x2020202020202020ULL;
     const size_t width = static_cast<size_t>(2 * depth);
-    if (pos + 1 + width > text.size() || text[pos] != '\n') {
+    if (depth < 0 || pos + 1 + width > text.size() || text[pos] != '\n') {
         return false;
     }
-    const char* indent = text.data() + pos + 1;
-    size_t done = 0;
-    for (; done + 8 <= width; done += 8) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, indent + done, 8);
-        if (chunk != eight_blanks) {
+    const char* line = text.data() + pos;
+    const size_t size = 1 + width;
+    // The journal's lines are mostly indentation: a break and up to fifteen blanks are compared as
+    // two words at once where the text holds them.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size <= 16 && pos + 16 <= text.size()) {
+            constexpr std::uint64_t break_and_blanks = 0x202020202020200aULL;
+            constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+            const auto low_bytes = [](size_t n) {
+                return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+            };
+            const bool same = ((load8(line) ^ break_and_blanks) & low_bytes(size)) == 0 &&
+                              (size <= 8 || ((load8(line + 8) ^ blanks) & low_bytes(size - 8)) == 0);
+            if (same) {
+                pos += size;
+            }
+            return same;
+        }
+    }
+    for (size_t done = 1; done < size; ++done) {
+        if (line[done] != ' ') {
             return false;
         }
     }
-    for (; done < width; ++done) {
-        if (indent[done] != ' ') {
-            return false;
-        }
-    }
-    pos += 1 + width;
+    pos += size;
     return true;
 }
 

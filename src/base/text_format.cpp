@@ -13,36 +13,6 @@ namespace base {
 
 namespace {
 
-// Decimal digits and decimal-point position of the shortest round-trip form of a finite,
-// non-negative value: value = 0.DIGITS * 10^decpt.
-struct ShortestDigits {
-    std::string digits;
-    int decpt = 0;
-};
-
-ShortestDigits shortest_digits(double magnitude)
-{
-    std::array<char, 64> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::scientific);
-    (void)ec;
-    std::string_view text(buf.data(), static_cast<size_t>(end - buf.data()));
-    const auto e_pos = text.find('e');
-    ShortestDigits out;
-    for (char c : text.substr(0, e_pos)) {
-        if (c != '.') {
-            out.digits.push_back(c);
-        }
-    }
-    int exponent = 0;
-    std::string_view exp_text = text.substr(e_pos + 1);
-    if (!exp_text.empty() && exp_text.front() == '+') {
-        exp_text.remove_prefix(1);
-    }
-    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
-    out.decpt = exponent + 1;
-    return out;
-}
-
 std::string nonfinite_text(double value)
 {
     if (std::isnan(value)) {
@@ -70,42 +40,76 @@ std::string c_locale_text(double value, std::chars_format format, int precision)
 
 }  // namespace
 
+FloatRepr::FloatRepr(double value)
+{
+    char* out = chars_.data();
+    const auto put = [&out](std::string_view text) {
+        std::copy(text.begin(), text.end(), out);
+        out += text.size();
+    };
+    if (!std::isfinite(value)) {
+        put(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
+        size_ = static_cast<size_t>(out - chars_.data());
+        return;
+    }
+    if (std::signbit(value)) {
+        put("-");
+    }
+    // The shortest round-trip digits, from the scientific form "D.DDDe±X": value = 0.DIGITS * 10^decpt.
+    std::array<char, 32> sci{};
+    const auto [end, ec] =
+        std::to_chars(sci.data(), sci.data() + sci.size(), std::fabs(value), std::chars_format::scientific);
+    (void)ec;  // 32 characters hold every double's form
+    const std::string_view text(sci.data(), static_cast<size_t>(end - sci.data()));
+    const size_t e_pos = text.find('e');
+    std::array<char, 20> digit_chars{};
+    size_t n = 0;
+    for (const char c : text.substr(0, e_pos)) {
+        if (c != '.') {
+            digit_chars[n++] = c;
+        }
+    }
+    const std::string_view d(digit_chars.data(), n);
+    std::string_view exp_text = text.substr(e_pos + 1);
+    if (!exp_text.empty() && exp_text.front() == '+') {
+        exp_text.remove_prefix(1);
+    }
+    int exponent = 0;
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+    const int decpt = exponent + 1;
+    const int count = static_cast<int>(n);
+    if (decpt <= -4 || decpt > 16) {
+        put(d.substr(0, 1));
+        if (count > 1) {
+            put(".");
+            put(d.substr(1));
+        }
+        const int power = decpt - 1;
+        put(power < 0 ? "e-" : "e+");
+        const int mag = std::abs(power);
+        if (mag < 10) {
+            put("0");
+        }
+        out = std::to_chars(out, chars_.data() + chars_.size(), mag).ptr;
+    } else if (decpt <= 0) {
+        put("0.");
+        out = std::fill_n(out, -decpt, '0');
+        put(d);
+    } else if (decpt >= count) {
+        put(d);
+        out = std::fill_n(out, decpt - count, '0');
+        put(".0");
+    } else {
+        put(d.substr(0, static_cast<size_t>(decpt)));
+        put(".");
+        put(d.substr(static_cast<size_t>(decpt)));
+    }
+    size_ = static_cast<size_t>(out - chars_.data());
+}
+
 std::string float_repr(double value)
 {
-    if (!std::isfinite(value)) {
-        return nonfinite_text(value);
-    }
-    std::string out = std::signbit(value) ? "-" : "";
-    const ShortestDigits sd = shortest_digits(std::fabs(value));
-    const std::string& d = sd.digits;
-    const int n = static_cast<int>(d.size());
-    if (sd.decpt <= -4 || sd.decpt > 16) {
-        out += d[0];
-        if (n > 1) {
-            out += '.';
-            out.append(d, 1, std::string::npos);
-        }
-        const int exponent = sd.decpt - 1;
-        out += exponent < 0 ? "e-" : "e+";
-        const int mag = std::abs(exponent);
-        if (mag < 10) {
-            out += '0';
-        }
-        out += std::to_string(mag);
-    } else if (sd.decpt <= 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-sd.decpt), '0');
-        out += d;
-    } else if (sd.decpt >= n) {
-        out += d;
-        out.append(static_cast<size_t>(sd.decpt - n), '0');
-        out += ".0";
-    } else {
-        out.append(d, 0, static_cast<size_t>(sd.decpt));
-        out += '.';
-        out.append(d, static_cast<size_t>(sd.decpt), std::string::npos);
-    }
-    return out;
+    return std::string(FloatRepr(value).view());
 }
 
 std::string format_g(double value, int precision)

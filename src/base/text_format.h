@@ -4,6 +4,8 @@
 // that ties round the same way everywhere.
 #include <QString>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +15,17 @@ namespace base {
 // Shortest text that reads back to the same double, with ".0" on whole values and exponent form
 // below 1e-4 or from 1e16 on ("100.0", "0.1", "1e-07", "1e+16", "-0.0"); "nan", "inf", "-inf".
 std::string float_repr(double value);
+
+// The same text held in place, for the readers and writers that handle a number at a time.
+class FloatRepr {
+public:
+    explicit FloatRepr(double value);
+    std::string_view view() const { return {chars_.data(), size_}; }
+
+private:
+    std::array<char, 32> chars_{};  // "-1.2345678901234567e-308" is the longest
+    size_t size_ = 0;
+};
 
 // printf "%.<precision>g" ("1.23457e+06", "100", "0.5"); "nan"/"inf"/"-inf" for non-finite values.
 std::string format_g(double value, int precision = 6);

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -97,7 +98,7 @@ std::optional<double> printed_real(std::string_view raw)
 {
     double value = 0.0;
     const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
-    if (error != std::errc() || end != raw.data() + raw.size() || base::float_repr(value) != raw) {
+    if (error != std::errc() || end != raw.data() + raw.size() || base::FloatRepr(value).view() != raw) {
         return std::nullopt;
     }
     return value;
@@ -114,7 +115,21 @@ bool StrictRecordCursor::key(int depth, std::string_view name)
         return false;
     }
     first_ = false;
-    return line(depth) && literal("\"") && literal(name) && literal("\": ");
+    if (!line(depth)) {
+        return false;
+    }
+    // `"name": ` compared in one go: every member of every record passes here.
+    const size_t n = name.size();
+    if (p_ + n + 4 > s_.size()) {
+        return false;
+    }
+    const char* at = s_.data() + p_;
+    if (at[0] != '"' || std::memcmp(at + 1, name.data(), n) != 0 || at[n + 1] != '"' || at[n + 2] != ':' ||
+        at[n + 3] != ' ') {
+        return false;
+    }
+    p_ += n + 4;
+    return true;
 }
 
 bool StrictRecordCursor::string_value(TextForm form, QString& out)

@@ -97,3 +97,69 @@ TEST(JsonLayout, AnythingElseIsRefusedAndWhatPassesParses)
     const Json parsed = base::parse_json_text(good);
     EXPECT_EQ(base::dump_json_file_text(parsed), good);
 }
+
+TEST(JsonLayout, StringsAndNumbersEndAtTheirOwnByteWhereverItFallsInAWord)
+{
+    // The scanner reads eight bytes at a time: every length and every place of the first byte
+    // that ends a run must be found exactly, also next to the end of the text.
+    for (size_t length = 0; length <= 20; ++length) {
+        const std::string plain(length, 'a');
+        const std::string text = "\"" + plain + "\"";
+        const std::string followed_text = text + ",";
+        size_t pos = 0;
+        std::string_view raw;
+        ASSERT_TRUE(base::scan_json_file_string(followed_text, pos, raw)) << length;
+        EXPECT_EQ(raw, plain);
+        EXPECT_EQ(pos, text.size());
+        for (size_t at = 0; at < length; ++at) {
+            for (const char bad : {'\t', '\x7f', '\x80', '\xC3', '\\'}) {
+                std::string changed = text;
+                changed[1 + at] = bad;
+                pos = 0;
+                EXPECT_FALSE(skip_json_file_value(changed, pos, 0) && pos == changed.size()) << length << " " << at;
+            }
+            std::string early = text;
+            early[1 + at] = '"';  // the string ends there
+            pos = 0;
+            ASSERT_TRUE(base::scan_json_file_string(early, pos, raw));
+            EXPECT_EQ(pos, at + 2);
+        }
+
+        const std::string digits = std::string("1").append(length, '7');
+        for (const std::string& tail : {std::string(), std::string(".25"), std::string("e+05"), std::string(".5e-3")}) {
+            const std::string number = digits + tail;
+            for (const char after : {',', '\n', ']', '/', ':', 'x'}) {
+                const std::string followed = number + after + "        ";
+                pos = 0;
+                ASSERT_TRUE(skip_json_file_value(followed, pos, 0)) << followed;
+                EXPECT_EQ(pos, number.size()) << followed;
+            }
+            pos = 0;
+            EXPECT_TRUE(skip_json_file_value(number, pos, 0) && pos == number.size()) << number;
+        }
+        const std::string cut = digits + ".";
+        pos = 0;
+        EXPECT_FALSE(skip_json_file_value(cut + "        ", pos, 0)) << cut;
+    }
+}
+
+TEST(JsonLayout, AnIndentedLineIsExactlyABreakAndItsBlanks)
+{
+    for (int depth = 0; depth <= 12; ++depth) {
+        const std::string line = std::string("\n").append(static_cast<size_t>(2 * depth), ' ');
+        for (const std::string& after : {std::string("\"k\": 1, and more text"), std::string()}) {
+            size_t pos = 0;
+            EXPECT_TRUE(base::skip_json_file_line(line + after, pos, depth)) << depth;
+            EXPECT_EQ(pos, line.size());
+            pos = 0;
+            EXPECT_FALSE(base::skip_json_file_line(line + after, pos, depth + 1)) << depth;
+            for (size_t at = 0; at < line.size(); ++at) {
+                std::string changed = line + after;
+                changed[at] = at == 0 ? ' ' : '\t';
+                pos = 0;
+                EXPECT_FALSE(base::skip_json_file_line(changed, pos, depth)) << depth << " " << at;
+                EXPECT_EQ(pos, 0u);
+            }
+        }
+    }
+}
