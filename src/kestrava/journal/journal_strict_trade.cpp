@@ -9,7 +9,9 @@
 #include "kestrava/app/app_logging.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <numeric>
 #include <string>
 
 namespace kestrava {
@@ -156,14 +158,16 @@ constexpr size_t PARALLEL_TEXT = size_t{2} * 1024 * 1024;
 // One reader per core, at most seven: on an eight-core machine one core stays with the window's
 // own thread.
 constexpr unsigned MAX_READERS = 7;
+// The readers take the text in pieces of about this size, each the next one left, so that a reader
+// the system holds back for a while leaves its share to the others instead of delaying them all.
+constexpr size_t PIECE_TEXT = size_t{256} * 1024;
 
 // The quick trades starting in text[from, to). Their settlement moments are left to the calling
 // thread, which alone uses the time zone.
 std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to,
-                                  const std::shared_ptr<const void>& owner)
+                                  const std::shared_ptr<const void>& owner, JournalTextPool& pool)
 {
     std::vector<QuickTrade> out;
-    JournalTextPool pool;
     const BlankRecordStamps blank;
     for (size_t at = text.find(TRADE_START, from); at != std::string_view::npos && at < to;
          at = text.find(TRADE_START, at)) {
@@ -189,23 +193,30 @@ std::vector<QuickTrade> read_strict_trades(std::string_view text, size_t from, c
 {
     const size_t size = text.size() > from ? text.size() - from : 0;
     const unsigned readers = base::text_slices(size, PARALLEL_TEXT, MAX_READERS);
-    std::vector<std::vector<QuickTrade>> parts(readers);
-    std::vector<size_t> bounds(readers + 1);
-    for (unsigned i = 0; i <= readers; ++i) {
-        bounds[i] = from + size * i / readers;
+    const size_t pieces = readers == 1 ? 1 : std::max<size_t>(readers, size / PIECE_TEXT);
+    std::vector<std::vector<QuickTrade>> parts(pieces);
+    std::vector<size_t> bounds(pieces + 1);
+    for (size_t i = 0; i <= pieces; ++i) {
+        bounds[i] = from + size * i / pieces;
     }
-    // A part that fails (out of memory) only leaves its trades to the caller's whole read.
-    const auto read = [&](unsigned i) {
-        try {
-            parts[i] = read_part(text, bounds[i], bounds[i + 1], owner);
-        } catch (const std::exception& e) {
-            get_logger("kestrava.trade_store")->warn("Quick journal read of a part failed: {}", e.what());
-            parts[i].clear();
+    std::atomic<size_t> next_piece{0};
+    // A piece that fails (out of memory) only leaves its trades to the caller's whole read.
+    const auto read = [&](unsigned) {
+        JournalTextPool pool;  // one per reader: its texts stay in `text`, which outlives it
+        for (size_t i = next_piece++; i < pieces; i = next_piece++) {
+            try {
+                parts[i] = read_part(text, bounds[i], bounds[i + 1], owner, pool);
+            } catch (const std::exception& e) {
+                get_logger("kestrava.trade_store")->warn("Quick journal read of a part failed: {}", e.what());
+                parts[i].clear();
+            }
         }
     };
     base::run_slices(readers, read);
     std::vector<QuickTrade> all = std::move(parts[0]);
-    for (unsigned i = 1; i < readers; ++i) {
+    all.reserve(std::accumulate(parts.begin(), parts.end(), size_t{0},
+                                [](size_t n, const std::vector<QuickTrade>& part) { return n + part.size(); }));
+    for (size_t i = 1; i < pieces; ++i) {
         all.insert(all.end(), std::make_move_iterator(parts[i].begin()), std::make_move_iterator(parts[i].end()));
     }
     return all;
