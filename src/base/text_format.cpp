@@ -48,14 +48,14 @@ FloatRepr::FloatRepr(double value)
         out += text.size();
     };
     if (!std::isfinite(value)) {
-        put(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
+        put(nonfinite_text(value));
         size_ = static_cast<size_t>(out - chars_.data());
         return;
     }
     if (std::signbit(value)) {
         put("-");
     }
-    // The shortest round-trip digits, from the scientific form "D.DDDe±X": value = 0.DIGITS * 10^decpt.
+    // The shortest round-trip digits from the scientific form "D.DDDe±X": value = 0.DIGITS * 10^decpt.
     std::array<char, 32> sci{};
     const auto [end, ec] =
         std::to_chars(sci.data(), sci.data() + sci.size(), std::fabs(value), std::chars_format::scientific);
