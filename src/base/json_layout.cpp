@@ -77,15 +77,7 @@ public:
         ++p_;
         const size_t begin = p_;
         while (true) {
-            // Straight to the first byte that needs a look.
-            while (p_ + 8 <= s_.size()) {
-                const std::uint64_t flags = special_bytes(load8(s_.data() + p_));
-                if (flags != 0) {
-                    p_ += first_flagged(flags);
-                    break;
-                }
-                p_ += 8;
-            }
+            skip_words(special_bytes);  // straight to the first byte that needs a look
             if (p_ >= s_.size()) {
                 return false;
             }
@@ -146,6 +138,19 @@ public:
 private:
     bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
 
+    // Moves past whole words of eight bytes none of which `flagged` marks, then to the first
+    // marked byte of the next word; short of a word at the end, the caller steps on byte by byte.
+    void skip_words(std::uint64_t (*flagged)(std::uint64_t))
+    {
+        while (p_ + 8 <= s_.size()) {
+            if (const std::uint64_t flags = flagged(load8(s_.data() + p_)); flags != 0) {
+                p_ += first_flagged(flags);
+                return;
+            }
+            p_ += 8;
+        }
+    }
+
     bool word(std::string_view w)
     {
         if (s_.substr(p_, w.size()) != w) {
@@ -189,14 +194,7 @@ private:
     size_t digits()
     {
         const size_t from = p_;
-        while (p_ + 8 <= s_.size()) {
-            const std::uint64_t flags = non_digit_bytes(load8(s_.data() + p_));
-            if (flags != 0) {
-                p_ += first_flagged(flags);
-                break;
-            }
-            p_ += 8;
-        }
+        skip_words(non_digit_bytes);
         while (p_ < s_.size() && is_digit(s_[p_])) {
             ++p_;
         }
