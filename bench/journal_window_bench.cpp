@@ -265,12 +265,14 @@ const char* verdict(bool pass)
 void report_open(int count, const QString& python)
 {
     const Journal& j = journal_of(count);
-    constexpr int kRuns = 3;
+    // At 5,000 trades a run takes a few seconds and the click about 60 ms, which a busy moment of
+    // the machine moves by a third: more runs keep one such moment from deciding the median.
+    const int runs = count >= 50000 ? 3 : 9;
     std::vector<double> clicks;
     std::vector<double> colds;
     std::vector<double> reads;
     std::vector<double> pythons;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         if (const auto ms = run_python_load(python, j.path)) {
             pythons.push_back(*ms);
         }
