@@ -120,7 +120,6 @@ int child_reports(int argc, char** argv)
 // ---- the parent ----
 
 struct Run {
-    double wall_ms = 0.0;
     Clock::time_point started;
     std::map<std::string, double> values;
 
@@ -170,7 +169,6 @@ Run run_child(const std::vector<std::string>& args, const QString& data_dir)
     int status = 0;
     waitpid(pid, &status, 0);
     Run run;
-    run.wall_ms = ms_between(start, Clock::now());
     run.started = start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "child %s failed (status %d)\n%s\n", args.at(1).c_str(), status, out.c_str());

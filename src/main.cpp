@@ -7,6 +7,7 @@
 #include "shared/app_logging.h"
 #include "base/exception_text.h"
 #include "base/pool_task.h"
+#include "net/http_client.h"
 #include "net/web_ssl.h"
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/app/app_bootstrap.h"
@@ -14,7 +15,6 @@
 #include "kestrava/app/app_logging.h"
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
-#include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/shell/launch_agreement_dialog.h"
@@ -28,7 +28,6 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QTimer>
-#include <curl/curl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -39,16 +38,6 @@
 namespace {
 
 std::shared_ptr<spdlog::logger> g_log;
-
-void bootstrap_app_data()
-{
-    kestrava::bootstrap_runtime_paths(QStringLiteral(__FILE__));
-    // The log lives in the data folder just settled; set it up before anything logs.
-    shared::setup_logging();
-    kestrava::ensure_ui_settings_exists();  // settings file before the journal file
-    const kestrava::TradeStore journal;     // creates the empty journal on first run
-    Q_UNUSED(journal);
-}
 
 void force_window_visible(QWidget* win, bool closing)
 {
@@ -104,7 +93,7 @@ int main(int argc, char** argv)
     platform::set_app_user_model_id(kestrava::APP_USER_MODEL_ID);
 
     if (kestrava::run_covered_startup_step([] {
-            if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            if (!net::ensure_curl_initialized()) {
                 throw std::runtime_error("The HTTP and TLS library could not be initialised.");
             }
         }) != 0) {
@@ -112,7 +101,7 @@ int main(int argc, char** argv)
     }
 
     try {
-        bootstrap_app_data();
+        kestrava::prepare_app_data(QStringLiteral(__FILE__));
         net::configure_web_ssl();
         g_log = kestrava::get_logger("kestrava.main");
     } catch (...) {

@@ -5,12 +5,12 @@
 #include "kestrava/app/app_bootstrap.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/ui_settings.h"
-#include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/main_window.h"
 #include "kestrava/ui/shell/program_logo.h"
+#include "net/http_client.h"
 #include "net/web_ssl.h"
 #include "shared/app_logging.h"
 #include "shared/widgets/font_warmup.h"
@@ -29,8 +29,6 @@
 #include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,14 +58,11 @@ inline std::unique_ptr<BenchProgram> start_bench_program(int& argc, char** argv)
 {
     auto p = std::make_unique<BenchProgram>();
     p->font_configuration = shared::start_font_configuration();
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    if (!net::ensure_curl_initialized()) {
         std::fprintf(stderr, "The HTTP and TLS library could not be initialised.\n");
         std::exit(1);
     }
-    bootstrap_runtime_paths(QStringLiteral(__FILE__));
-    shared::setup_logging();
-    ensure_ui_settings_exists();
-    (void)TradeStore();
+    prepare_app_data(QStringLiteral(__FILE__));
     net::configure_web_ssl();
     p->app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(APP_DISPLAY_NAME));

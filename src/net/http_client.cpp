@@ -324,10 +324,10 @@ void perform_hop(const HttpRequest& request, const std::string& url, const std::
 
 }  // namespace
 
-void ensure_curl_initialized()
+bool ensure_curl_initialized()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return initialized;
 }
 
 std::vector<std::string> HttpResponse::header_values(std::string_view name) const

@@ -70,7 +70,8 @@ struct HttpResponse {
 };
 
 // Runs curl_global_init once per process; every function here calls it, callers need not.
-void ensure_curl_initialized();
+// Whether that one set-up succeeded (the start-up checks it; later callers may ignore it).
+bool ensure_curl_initialized();
 
 // Under KESTRAVA_TEST_RUN (set by ctest) only loopback hosts are reached; any other URL fails at
 // once, so that no test can touch the internet by accident.

@@ -1,9 +1,12 @@
 #include "kestrava/app/app_bootstrap.h"
 
+#include "shared/app_logging.h"
 #include "shared/app_paths.h"
 #include "base/exception_text.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_paths.h"
+#include "kestrava/app/ui_settings.h"
+#include "kestrava/journal/trade_store.h"
 #include "platform/message_box.h"
 
 #include <QDir>
@@ -47,6 +50,15 @@ QString bootstrap_runtime_paths(const QString& module_file)
         set_when_absent(shared::PORTABLE_DATA_ENV, portable);
     }
     return root;
+}
+
+void prepare_app_data(const QString& module_file)
+{
+    bootstrap_runtime_paths(module_file);
+    shared::setup_logging();
+    ensure_ui_settings_exists();  // the settings file before the journal file
+    const TradeStore journal;     // creates the empty journal on the first run
+    Q_UNUSED(journal);
 }
 
 QString bootstrap_log_path()

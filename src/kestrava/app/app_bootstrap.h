@@ -17,6 +17,11 @@ inline constexpr char STARTUP_ERROR_TITLE[] = "Kestrava Startup Error";
 // it where they are absent. Returns the data folder.
 QString bootstrap_runtime_paths(const QString& module_file = {});
 
+// The start's data-folder step: bootstrap_runtime_paths, then the shared log inside the settled
+// folder (before anything logs), the settings file and then the journal file (created empty on
+// the first run).
+void prepare_app_data(const QString& module_file = {});
+
 // <KESTRAVA_DATA_DIR or the per-user data folder>/logs/bootstrap_error.log.
 QString bootstrap_log_path();
 

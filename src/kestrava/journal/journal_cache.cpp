@@ -253,13 +253,10 @@ void index_snapshot(JournalSnapshot& snapshot)
         keyed[i] = {newest_first_key(trades[i]->record), i};
     }
     // The store writes newest first; only a file in another order needs sorting. Trades of one
-    // key keep the file's order, as a stable sort would keep them.
+    // key keep the file's order.
     const auto newer = [](const auto& a, const auto& b) { return a.first.compare(b.first) > 0; };
     if (!std::is_sorted(keyed.begin(), keyed.end(), newer)) {
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            const int c = a.first.compare(b.first);
-            return c != 0 ? c > 0 : a.second < b.second;
-        });
+        std::stable_sort(keyed.begin(), keyed.end(), newer);
     }
     snapshot.newest_first.resize(trades.size());
     for (size_t i = 0; i < keyed.size(); ++i) {
