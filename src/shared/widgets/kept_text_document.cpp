@@ -1,9 +1,15 @@
 #include "shared/widgets/kept_text_document.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPalette>
+#include <QRect>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextFrameFormat>
 #include <QTextOption>
+
+#include <algorithm>
 
 namespace shared {
 
@@ -53,9 +59,42 @@ QSizeF KeptTextDocument::size(int width) const
     if (width < 0) {
         document_->adjustSize();
     } else {
-        document_->setTextWidth(width);
+        set_text_width(width);
     }
     return document_->size();
+}
+
+void KeptTextDocument::set_text_width(qreal width) const
+{
+    // Setting a width lays the whole document out again, even the width it has.
+    if (document_->textWidth() != width) {
+        document_->setTextWidth(width);
+    }
+}
+
+void KeptTextDocument::paint(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
+                             const QPalette& palette) const
+{
+    if (document_ == nullptr) {
+        return;
+    }
+    set_text_width(rect.width());
+    const qreal height = document_->documentLayout()->documentSize().height();
+    qreal top = 0;
+    if (alignment & Qt::AlignVCenter) {
+        top = std::max((rect.height() - height) / 2, qreal(0));
+    } else if (alignment & Qt::AlignBottom) {
+        top = std::max(rect.height() - height, qreal(0));
+    }
+    // On whole pixels, as QLabel places its own.
+    const QRect placed = QRectF(rect.x(), rect.y() + top, rect.width(), rect.height()).toAlignedRect();
+    painter.save();
+    painter.translate(placed.topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), placed.size()));
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette;
+    document_->documentLayout()->draw(&painter, context);
+    painter.restore();
 }
 
 }  // namespace shared

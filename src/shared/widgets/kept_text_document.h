@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+class QPalette;
+class QRect;
 class QTextDocument;
 
 namespace shared {
@@ -29,8 +32,13 @@ public:
     // QTextDocument::adjustSize() picks when `width` is negative; unwrapped, at its natural width
     // whatever `width` is.
     QSizeF size(int width) const;
+    // Draws the document as QLabel draws its own in `rect` (its document rectangle): laid out at
+    // that width, placed by the vertical part of `alignment`, in `palette`'s text colour.
+    void paint(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QPalette& palette) const;
 
 private:
+    void set_text_width(qreal width) const;
+
     QString html_;
     QFont font_;
     bool wrap_ = false;

@@ -2,9 +2,12 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
 #include <QPicture>
 #include <QPixmap>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QtMath>
 
@@ -170,6 +173,59 @@ int SteadyLabel::heightForWidth(int width) const
     const int height = QLabel::heightForWidth(width);
     height_for_width_.insert(width, height);
     return height;
+}
+
+bool SteadyLabel::paints_itself() const
+{
+    // A text that takes focus or edits draws a cursor or a selection, which QLabel's own document
+    // holds.
+    return shows_rich_text() && measures_itself() && layoutDirection() == Qt::LeftToRight &&
+           !(textInteractionFlags() & (Qt::LinksAccessibleByKeyboard | Qt::TextEditable));
+}
+
+QRect SteadyLabel::document_rect() const
+{
+    QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    int indent_px = indent();
+    if (indent_px < 0 && frameWidth() != 0) {
+        indent_px = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    }
+    if (indent_px > 0) {
+        if (align & Qt::AlignLeft) {
+            rect.setLeft(rect.left() + indent_px);
+        }
+        if (align & Qt::AlignRight) {
+            rect.setRight(rect.right() - indent_px);
+        }
+        if (align & Qt::AlignTop) {
+            rect.setTop(rect.top() + indent_px);
+        }
+        if (align & Qt::AlignBottom) {
+            rect.setBottom(rect.bottom() - indent_px);
+        }
+    }
+    return rect;
+}
+
+void SteadyLabel::paintEvent(QPaintEvent* event)
+{
+    if (!paints_itself()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    if (!document_.holds(text(), font(), wordWrap(), alignment())) {
+        document_.set(text(), font(), wordWrap(), alignment());
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    QStyleOption option;
+    option.initFrom(this);
+    QPalette palette = option.palette;
+    if (foregroundRole() != QPalette::Text && isEnabled()) {
+        palette.setColor(QPalette::Text, palette.color(foregroundRole()));
+    }
+    document_.paint(painter, document_rect(), alignment(), palette);
 }
 
 void SteadyLabel::changeEvent(QEvent* event)

@@ -5,7 +5,7 @@
 // works each width out once while its text, its format, the room around it and its size policy
 // stay the same, and its font and style do not change; a plain text it shapes only once for all
 // widths (KeptTextLayout), and a rich text it lays out once per width as QLabel's own document
-// (KeptTextDocument), with the sizes QLabel gives.
+// (KeptTextDocument), with the sizes QLabel gives, and draws it from that document.
 #include "shared/widgets/kept_text_document.h"
 #include "shared/widgets/kept_text_layout.h"
 
@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QSizePolicy>
 #include <QString>
@@ -29,6 +30,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // A rich text is drawn from the document it was measured with: QLabel would lay a document of
+    // its own out for the first paint.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // What the answers were worked out for, besides the style.
@@ -53,6 +57,9 @@ private:
     void keep_answers_for_current_form() const;
     bool measures_itself() const;
     bool shows_rich_text() const;
+    bool paints_itself() const;
+    // Where QLabel lays its document out: the contents less the margin and the indent.
+    QRect document_rect() const;
     // The size QLabel gives the label for `width`; -1 asks for its preferred size.
     QSize size_for_width(int width) const;
     // A plain text's own size, by QLabel's trials of widths when none is asked (`extra_width` is

@@ -1,7 +1,9 @@
 #include "shared/widgets/steady_label.h"
 
 #include <QFont>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -214,7 +216,63 @@ const LabelForm kForms[] = {
     {"style sheet box and font", [](QLabel& l) { l.setObjectName(QStringLiteral("styled")); }},
 };
 
+// The label drawn as a label of Qt's own draws the same text, format and form, at its preferred
+// size and at sizes narrower, wider and taller than that.
+void expect_drawn_as_a_qt_label(const QString& text, Qt::TextFormat format, const LabelForm& form, bool wrap)
+{
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("QLabel#styled { padding: 3px 7px; border: 2px solid #808080; "
+                                      "font-size: 15px; font-weight: bold; color: #2050c0; }"));
+    auto* steady = new shared::SteadyLabel(text, &page);
+    auto* reference = new QLabel(text, &page);
+    for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
+        label->setTextFormat(format);
+        label->setWordWrap(wrap);
+        form.apply(*label);
+        label->ensurePolished();
+    }
+    const QSize preferred = reference->sizeHint();
+    const std::string where = std::string(form.name) + (wrap ? ", wrapped: " : ", one line: ") + text.toStdString();
+    for (const QSize size : {preferred, QSize(preferred.width() / 2 + 1, preferred.height() * 2),
+                             QSize(preferred.width() + 60, preferred.height() + 25)}) {
+        for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
+            label->resize(size);
+        }
+        const QImage drawn = steady->grab().toImage();
+        EXPECT_TRUE(drawn == reference->grab().toImage())
+            << where << " at " << size.width() << "x" << size.height();
+    }
+}
+
 }  // namespace
+
+TEST(SteadyLabel, RichTextIsDrawnAsAQtLabelDrawsItInEveryForm)
+{
+    const QString texts[] = {
+        QStringLiteral("Spot: <b>$187.42</b>"),
+        QStringLiteral("<span style=\"color:#0a7d32\">+1.25%</span> today, <i>7D</i> <b>-3.10%</b> over a week of "
+                       "sessions, and a long tail of words to wrap"),
+        QStringLiteral("First paragraph<br><br><b>Second, bold and longer than the first</b><br>third"),
+        QStringLiteral("<a href=\"https://example.com/profile\">Company profile</a> and AT&amp;T"),
+    };
+    for (const QString& text : texts) {
+        for (const LabelForm& form : kForms) {
+            for (const bool wrap : {false, true}) {
+                expect_drawn_as_a_qt_label(text, Qt::RichText, form, wrap);
+            }
+        }
+    }
+    // Greyed out as a disabled label is.
+    QWidget page;
+    auto* steady = new shared::SteadyLabel(texts[0], &page);
+    auto* reference = new QLabel(texts[0], &page);
+    for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
+        label->setTextFormat(Qt::RichText);
+        label->setEnabled(false);
+        label->resize(label->sizeHint());
+    }
+    EXPECT_TRUE(steady->grab().toImage() == reference->grab().toImage());
+}
 
 TEST(SteadyLabel, PlainTextSizesAreThoseOfAQtLabelInEveryForm)
 {
