@@ -254,6 +254,7 @@ TEST(SteadyLabel, RichTextIsDrawnAsAQtLabelDrawsItInEveryForm)
                        "sessions, and a long tail of words to wrap"),
         QStringLiteral("First paragraph<br><br><b>Second, bold and longer than the first</b><br>third"),
         QStringLiteral("<a href=\"https://example.com/profile\">Company profile</a> and AT&amp;T"),
+        QStringLiteral("<b>\u05E9\u05DC\u05D5\u05DD</b> \u05E2\u05D5\u05DC\u05DD, a name written right to left"),
     };
     for (const QString& text : texts) {
         for (const LabelForm& form : kForms) {
