@@ -2,6 +2,9 @@
 
 #include <QChar>
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
 #include <QTextLine>
 #include <QTextOption>
 #include <QtMath>
@@ -89,6 +92,61 @@ QSize KeptTextLayout::bounding_size(int width, bool wrap) const
         widest = std::max(widest, line.naturalTextWidth());
     }
     return {qCeil(widest), qCeil(height)};
+}
+
+void KeptTextLayout::draw(QPainter& painter, const QRect& rect, Qt::Alignment alignment, bool wrap) const
+{
+    if (layout_ == nullptr || text_.isEmpty()) {
+        return;
+    }
+    const QFontMetricsF metrics(font_);
+    const qreal line_width = wrap ? std::max<qreal>(0, rect.width()) : UNWRAPPED_LINE_WIDTH;
+    const qreal leading = metrics.leading();
+    qreal height = -leading;
+    qreal widest = 0;
+    layout_->clearLayout();
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+        line.setLineWidth(line_width);
+        height = qCeil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        widest = std::max(widest, line.naturalTextWidth());
+        // Lines below the rectangle would not show.
+        if (height >= rect.height()) {
+            break;
+        }
+    }
+    qreal top = 0;
+    if (alignment & Qt::AlignBottom) {
+        top = rect.height() - height;
+    } else if (alignment & Qt::AlignVCenter) {
+        top = (rect.height() - height) / 2;
+    }
+    qreal left = 0;
+    if (alignment & Qt::AlignRight) {
+        left = rect.width() - widest;
+    } else if (alignment & Qt::AlignHCenter) {
+        left = (rect.width() - widest) / 2;
+    }
+    const bool clip = !QRectF(rect).contains(QRectF(rect.x() + left, rect.y() + top, widest, height));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < layout_->lineCount(); ++i) {
+        const QTextLine line = layout_->lineAt(i);
+        const qreal advance = line.horizontalAdvance();
+        qreal x = 0;
+        if (alignment & Qt::AlignRight) {
+            x = rect.width() - advance;
+        } else if (alignment & Qt::AlignHCenter) {
+            x = (rect.width() - advance) / 2;
+        }
+        line.draw(&painter, QPointF(rect.x() + x, rect.y() + top));
+    }
+    if (clip) {
+        painter.restore();
+    }
 }
 
 }  // namespace shared

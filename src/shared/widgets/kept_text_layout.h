@@ -12,6 +12,9 @@
 
 #include <memory>
 
+class QPainter;
+class QRect;
+
 namespace shared {
 
 class KeptTextLayout {
@@ -30,6 +33,10 @@ public:
     // left-to-right text, for any height h and flags without mnemonics or tab stops: lines broken
     // at `width` when `wrap`, else only at line breaks.
     QSize bounding_size(int width, bool wrap) const;
+    // Draws the text as QPainter::drawText(rect, flags, text) does, in the painter's pen: lines
+    // broken at the width of `rect` when `wrap`, placed by `alignment` (not justified), clipped to
+    // `rect` when they do not fit it.
+    void draw(QPainter& painter, const QRect& rect, Qt::Alignment alignment, bool wrap) const;
 
     // False for a text this cannot measure as boundingRect() does (one with length variants or a
     // right-to-left direction): measure it the usual way.

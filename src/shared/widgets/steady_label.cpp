@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QPicture>
 #include <QPixmap>
 #include <QStyle>
@@ -177,10 +178,19 @@ int SteadyLabel::heightForWidth(int width) const
 
 bool SteadyLabel::paints_itself() const
 {
-    // A text that takes focus or edits draws a cursor or a selection, which QLabel's own document
-    // holds.
-    return shows_rich_text() && measures_itself() && layoutDirection() == Qt::LeftToRight &&
-           !(textInteractionFlags() & (Qt::LinksAccessibleByKeyboard | Qt::TextEditable));
+    if (!measures_itself() || layoutDirection() != Qt::LeftToRight) {
+        return false;
+    }
+    if (shows_rich_text()) {
+        // A text that takes focus or edits draws a cursor or a selection, which QLabel's own
+        // document holds.
+        return !(textInteractionFlags() & (Qt::LinksAccessibleByKeyboard | Qt::TextEditable));
+    }
+    // A style may draw a disabled text its own way, and a line drawn through or under the text
+    // comes from the painter's text drawing.
+    const QFont shown = font();
+    return isEnabled() && !shown.underline() && !shown.overline() && !shown.strikeOut() &&
+           !(alignment() & Qt::AlignJustify);
 }
 
 QRect SteadyLabel::document_rect() const
@@ -214,13 +224,21 @@ void SteadyLabel::paintEvent(QPaintEvent* event)
         QLabel::paintEvent(event);
         return;
     }
-    if (!document_.holds(text(), font(), wordWrap(), alignment())) {
-        document_.set(text(), font(), wordWrap(), alignment());
-    }
     QPainter painter(this);
     drawFrame(&painter);
     QStyleOption option;
     option.initFrom(this);
+    if (!shows_rich_text()) {
+        if (!layout_.holds(text(), font())) {
+            layout_.set(text(), font());
+        }
+        painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+        layout_.draw(painter, document_rect(), QStyle::visualAlignment(Qt::LeftToRight, alignment()), wordWrap());
+        return;
+    }
+    if (!document_.holds(text(), font(), wordWrap(), alignment())) {
+        document_.set(text(), font(), wordWrap(), alignment());
+    }
     QPalette palette = option.palette;
     if (foregroundRole() != QPalette::Text && isEnabled()) {
         palette.setColor(QPalette::Text, palette.color(foregroundRole()));

@@ -5,7 +5,8 @@
 // works each width out once while its text, its format, the room around it and its size policy
 // stay the same, and its font and style do not change; a plain text it shapes only once for all
 // widths (KeptTextLayout), and a rich text it lays out once per width as QLabel's own document
-// (KeptTextDocument), with the sizes QLabel gives, and draws it from that document.
+// (KeptTextDocument), with the sizes QLabel gives. It draws the text from what it measured, as
+// QLabel draws it.
 #include "shared/widgets/kept_text_document.h"
 #include "shared/widgets/kept_text_layout.h"
 
@@ -30,8 +31,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    // A rich text is drawn from the document it was measured with: QLabel would lay a document of
-    // its own out for the first paint.
+    // The text is drawn from the shaped text or the document it was measured with: QLabel would
+    // shape it again (a plain text, at every paint) or lay a document of its own out.
     void paintEvent(QPaintEvent* event) override;
 
 private:

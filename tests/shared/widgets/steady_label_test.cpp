@@ -275,6 +275,27 @@ TEST(SteadyLabel, RichTextIsDrawnAsAQtLabelDrawsItInEveryForm)
     EXPECT_TRUE(steady->grab().toImage() == reference->grab().toImage());
 }
 
+TEST(SteadyLabel, PlainTextIsDrawnAsAQtLabelDrawsItInEveryForm)
+{
+    const QString texts[] = {
+        QStringLiteral("Open"),
+        QStringLiteral("Capture a stock or option setup with thesis, notes, and market snapshot."),
+        QStringLiteral("First line\nsecond, a longer line of its own\n\nafter a blank line"),
+        QStringLiteral("Carriage\rreturn"),
+        QStringLiteral("  leading and trailing spaces  "),
+        QStringLiteral("P&L && more"),
+        QStringLiteral("Supercalifragilisticexpialidocious-without-any-break-at-all and then words"),
+        QStringLiteral("Closed P/L \u2026 +$2,278,389 \u2014 64% win rate"),
+    };
+    for (const QString& text : texts) {
+        for (const LabelForm& form : kForms) {
+            for (const bool wrap : {false, true}) {
+                expect_drawn_as_a_qt_label(text, Qt::PlainText, form, wrap);
+            }
+        }
+    }
+}
+
 TEST(SteadyLabel, PlainTextSizesAreThoseOfAQtLabelInEveryForm)
 {
     const QString texts[] = {
