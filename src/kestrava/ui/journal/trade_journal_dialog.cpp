@@ -23,6 +23,7 @@
 #include "shared/theme.h"
 #include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
+#include "shared/widgets/steady_header_view.h"
 
 #include <QCloseEvent>
 #include <QColor>
@@ -242,6 +243,7 @@ QTableView* TradeJournalDialog::build_table(QWidget* parent)
     proxy_ = new JournalFilterProxy(this);
     proxy_->setSourceModel(model_);
     table_ = new QTableView(parent);
+    shared::SteadyHeaderView::install_horizontal(table_);
     table_->setModel(proxy_);
     table_->setMinimumWidth(scaled_px(650, s));
     table_->verticalHeader()->hide();

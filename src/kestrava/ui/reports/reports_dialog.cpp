@@ -26,6 +26,7 @@
 
 #include "shared/widgets/elided_text.h"
 #include "shared/widgets/external_links.h"
+#include "shared/widgets/steady_header_view.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
@@ -170,6 +171,7 @@ QFrame* ReportsDialog::section(const QString& title, QWidget* page, Table& table
 ReportsDialog::Table ReportsDialog::table(const char* name, int minimum_rows, QWidget* parent)
 {
     auto* view = new QTableView(parent);
+    shared::SteadyHeaderView::install_horizontal(view);
     view->setObjectName(QString::fromLatin1(name));
     auto* model = new ReportTableModel(view);
     view->setModel(model);

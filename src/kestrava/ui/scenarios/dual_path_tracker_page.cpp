@@ -1,6 +1,7 @@
 #include "kestrava/ui/scenarios/dual_path_tracker_page.h"
 
 #include "kestrava/ui/kit/plain_label.h"
+#include "shared/widgets/steady_header_view.h"
 #include "shared/widgets/steady_label.h"
 #include "kestrava/ui/journal/journal_column_sizer.h"
 #include "kestrava/scenarios/dual_path_display.h"
@@ -139,6 +140,7 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     top_layout->addWidget(plain_label(QStringLiteral("Tracked Records"), top));
     record_model_ = new DualPathRecordModel(this);
     record_table_ = new QTableView(top);
+    shared::SteadyHeaderView::install_horizontal(record_table_);
     record_table_->setObjectName(QStringLiteral("recordTable"));
     record_table_->setModel(record_model_);
     record_table_->verticalHeader()->setVisible(false);
