@@ -5,7 +5,9 @@
 // json.dump(indent=2), of the same files) back to back, alternating which goes first; a goal's
 // ratio is the median of the rounds' ratios, so both sides see the same machine load.
 //
-//   first read      TradeStore::load_trades() of a journal nothing is due in, against json.load
+//   first read      TradeStore::load_shared_trades() of a journal nothing is due in (the read the
+//                   program's start makes for its home screen), against json.load; beside it, as
+//                   information, the same read through load_trades(), which copies every record
 //   first edit      upsert_trade() of one edited trade right after that read (the first write
 //                   after a parse), against json.load + json.dump
 //   settlement      load_trades() of a journal with a third of its option legs expired (settled
@@ -92,6 +94,12 @@ int run_child(const QString& mode, const QString& path)
 {
     quote::set_default_client(std::make_shared<kestrava::bench::BenchQuoteClient>());
     if (mode == QLatin1String("first-read")) {
+        std::vector<std::shared_ptr<const TradeRecord>> trades;
+        const double ms = time_ms([&] { trades = bench_store(path).load_shared_trades(); });
+        std::printf("%.4f %zu\n", ms, trades.size());
+        return trades.empty() ? 1 : 0;
+    }
+    if (mode == QLatin1String("first-read-copies")) {
         std::vector<TradeRecord> trades;
         const double ms = time_ms([&] { trades = bench_store(path).load_trades(); });
         std::printf("%.4f %zu\n", ms, trades.size());
@@ -237,6 +245,8 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
         {"later write", "load+dump", 0.07, {}, {}, {}},
     };
     std::vector<double> memory_ratio;
+    std::vector<double> copies_ms;
+    std::vector<double> copies_ratio;
     bool failed = false;
 
     const auto ours = [&](const char* mode, const QString& source) -> std::optional<std::vector<double>> {
@@ -248,9 +258,10 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
     };
     for (int round = 0; round < rounds && !failed; ++round) {
         std::optional<std::vector<double>> py;
-        std::optional<std::vector<double>> first_read, first_edit, settle, later, hold;
+        std::optional<std::vector<double>> first_read, first_copies, first_edit, settle, later, hold;
         const auto run_ours = [&] {
             first_read = ours("first-read", files.plain);
+            first_copies = ours("first-read-copies", files.plain);
             first_edit = ours("first-edit", files.plain);
             settle = ours("settle", files.due);
             later = ours("later", files.plain);
@@ -267,7 +278,8 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
             run_python();
             run_ours();
         }
-        if (!py || py->size() != 4 || !first_read || !first_edit || !settle || !later || later->size() != 2 || !hold) {
+        if (!py || py->size() != 4 || !first_read || !first_copies || !first_edit || !settle || !later ||
+            later->size() != 2 || !hold) {
             failed = true;
             break;
         }
@@ -284,6 +296,8 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
             goals[g].ratios.push_back(measured[g][0] / measured[g][1]);
         }
         memory_ratio.push_back((*hold)[0] / files.plain_bytes);
+        copies_ms.push_back((*first_copies)[0]);
+        copies_ratio.push_back((*first_copies)[0] / py_load);
         std::printf("  round %d (%s first): first read %.1f ms, json.load %.1f ms\n", round + 1,
                     round % 2 == 0 ? "ours" : "python", (*first_read)[0], py_load);
         std::fflush(stdout);
@@ -302,6 +316,8 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
         std::printf("  %-16s %10.2f %13.2f %10.3f %8.2f %6s  (against %s)\n", g.name, median(g.ours_ms),
                     median(g.reference_ms), ratio, g.limit, pass ? "PASS" : "FAIL", g.against);
     }
+    std::printf("  information: the first read through load_trades(), a copy of every record: %.2f ms, ratio %.3f\n",
+                median(copies_ms), median(copies_ratio));
     const double memory = median(memory_ratio);
     if (count >= 50000) {
         const bool pass = memory <= 2.0;
