@@ -239,8 +239,7 @@ void expect_drawn_as_a_qt_label(const QString& text, Qt::TextFormat format, cons
             label->resize(size);
         }
         const QImage drawn = steady->grab().toImage();
-        EXPECT_TRUE(drawn == reference->grab().toImage())
-            << where << " at " << size.width() << "x" << size.height();
+        EXPECT_TRUE(drawn == reference->grab().toImage()) << where << " at " << size.width() << "x" << size.height();
     }
 }
 
