@@ -10,6 +10,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 
 namespace shared {
 namespace {
@@ -78,20 +79,27 @@ QSize KeptTextLayout::bounding_size(int width, bool wrap) const
     if (layout_ == nullptr || text_.isEmpty()) {
         return {0, qCeil(metrics.height())};
     }
-    const qreal line_width = wrap ? std::max<qreal>(0, width) : UNWRAPPED_LINE_WIDTH;
-    const qreal leading = metrics.leading();
+    const Lines lines = lay_out(wrap ? std::max<qreal>(0, width) : UNWRAPPED_LINE_WIDTH, metrics.leading(),
+                                std::numeric_limits<qreal>::infinity());
+    return {qCeil(lines.widest), qCeil(lines.height)};
+}
+
+KeptTextLayout::Lines KeptTextLayout::lay_out(qreal line_width, qreal leading, qreal stop_at) const
+{
     // Lines start on whole pixels; the height between them is the leading.
-    qreal height = -leading;
-    qreal widest = 0;
+    Lines lines{-leading, 0};
     layout_->clearLayout();
     for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
         line.setLineWidth(line_width);
-        height = qCeil(height + leading);
-        line.setPosition(QPointF(0, height));
-        height += line.ascent() + line.descent();
-        widest = std::max(widest, line.naturalTextWidth());
+        lines.height = qCeil(lines.height + leading);
+        line.setPosition(QPointF(0, lines.height));
+        lines.height += line.ascent() + line.descent();
+        lines.widest = std::max(lines.widest, line.naturalTextWidth());
+        if (lines.height >= stop_at) {
+            break;
+        }
     }
-    return {qCeil(widest), qCeil(height)};
+    return lines;
 }
 
 void KeptTextLayout::draw(QPainter& painter, const QRect& rect, Qt::Alignment alignment, bool wrap) const
@@ -99,23 +107,11 @@ void KeptTextLayout::draw(QPainter& painter, const QRect& rect, Qt::Alignment al
     if (layout_ == nullptr || text_.isEmpty()) {
         return;
     }
-    const QFontMetricsF metrics(font_);
-    const qreal line_width = wrap ? std::max<qreal>(0, rect.width()) : UNWRAPPED_LINE_WIDTH;
-    const qreal leading = metrics.leading();
-    qreal height = -leading;
-    qreal widest = 0;
-    layout_->clearLayout();
-    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
-        line.setLineWidth(line_width);
-        height = qCeil(height + leading);
-        line.setPosition(QPointF(0, height));
-        height += line.ascent() + line.descent();
-        widest = std::max(widest, line.naturalTextWidth());
-        // Lines below the rectangle would not show.
-        if (height >= rect.height()) {
-            break;
-        }
-    }
+    // Lines below the rectangle would not show: none is laid out past it.
+    const Lines lines = lay_out(wrap ? std::max<qreal>(0, rect.width()) : UNWRAPPED_LINE_WIDTH,
+                                QFontMetricsF(font_).leading(), rect.height());
+    const qreal height = lines.height;
+    const qreal widest = lines.widest;
     qreal top = 0;
     if (alignment & Qt::AlignBottom) {
         top = rect.height() - height;

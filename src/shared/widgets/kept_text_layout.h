@@ -43,6 +43,13 @@ public:
     static bool can_measure(const QString& text);
 
 private:
+    struct Lines {
+        qreal height;
+        qreal widest;
+    };
+    // Breaks the text into lines `line_width` wide, as boundingRect() and drawText() do, until
+    // the lines are `stop_at` high.
+    Lines lay_out(qreal line_width, qreal leading, qreal stop_at) const;
     void close();
 
     QString text_;

@@ -160,20 +160,34 @@ struct LabelForm {
     std::function<void(QLabel&)> apply;
 };
 
+// A label of ours and a label of Qt's own with the same text, format and form, on one page.
+struct LabelPair {
+    QWidget page;
+    shared::SteadyLabel* steady;
+    QLabel* reference;
+    std::string where;
+
+    LabelPair(const QString& text, Qt::TextFormat format, const LabelForm& form, bool wrap)
+        : steady(new shared::SteadyLabel(text, &page)), reference(new QLabel(text, &page)),
+          where(std::string(form.name) + (wrap ? ", wrapped: " : ", one line: ") + text.toStdString())
+    {
+        page.setStyleSheet(QStringLiteral("QLabel#styled { padding: 3px 7px; border: 2px solid #808080; "
+                                          "font-size: 15px; font-weight: bold; color: #2050c0; }"));
+        for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
+            label->setTextFormat(format);
+            label->setWordWrap(wrap);
+            form.apply(*label);
+        }
+    }
+};
+
 // Every size a label of Qt's own answers with, for the same text, format and form.
 void expect_sizes_of_a_qt_label(const QString& text, Qt::TextFormat format, const LabelForm& form, bool wrap)
 {
-    QWidget page;
-    page.setStyleSheet(QStringLiteral("QLabel#styled { padding: 3px 7px; border: 2px solid #808080; "
-                                      "font-size: 15px; font-weight: bold; }"));
-    auto* steady = new shared::SteadyLabel(text, &page);
-    auto* reference = new QLabel(text, &page);
-    for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
-        label->setTextFormat(format);
-        label->setWordWrap(wrap);
-        form.apply(*label);
-    }
-    const std::string where = std::string(form.name) + (wrap ? ", wrapped: " : ", one line: ") + text.toStdString();
+    LabelPair pair(text, format, form, wrap);
+    shared::SteadyLabel* steady = pair.steady;
+    QLabel* reference = pair.reference;
+    const std::string& where = pair.where;
     EXPECT_EQ(steady->sizeHint(), reference->sizeHint()) << where;
     EXPECT_EQ(steady->minimumSizeHint(), reference->minimumSizeHint()) << where;
     for (const int width : {0, 1, 30, 90, 160, 400, QWIDGETSIZE_MAX, 90}) {
@@ -220,19 +234,13 @@ const LabelForm kForms[] = {
 // size and at sizes narrower, wider and taller than that.
 void expect_drawn_as_a_qt_label(const QString& text, Qt::TextFormat format, const LabelForm& form, bool wrap)
 {
-    QWidget page;
-    page.setStyleSheet(QStringLiteral("QLabel#styled { padding: 3px 7px; border: 2px solid #808080; "
-                                      "font-size: 15px; font-weight: bold; color: #2050c0; }"));
-    auto* steady = new shared::SteadyLabel(text, &page);
-    auto* reference = new QLabel(text, &page);
-    for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
-        label->setTextFormat(format);
-        label->setWordWrap(wrap);
-        form.apply(*label);
-        label->ensurePolished();
-    }
+    LabelPair pair(text, format, form, wrap);
+    shared::SteadyLabel* steady = pair.steady;
+    QLabel* reference = pair.reference;
+    const std::string& where = pair.where;
+    steady->ensurePolished();
+    reference->ensurePolished();
     const QSize preferred = reference->sizeHint();
-    const std::string where = std::string(form.name) + (wrap ? ", wrapped: " : ", one line: ") + text.toStdString();
     for (const QSize size : {preferred, QSize(preferred.width() / 2 + 1, preferred.height() * 2),
                              QSize(preferred.width() + 60, preferred.height() + 25)}) {
         for (QLabel* label : {static_cast<QLabel*>(steady), reference}) {
