@@ -110,35 +110,28 @@ void KeptTextLayout::draw(QPainter& painter, const QRect& rect, Qt::Alignment al
     // Lines below the rectangle would not show: none is laid out past it.
     const Lines lines = lay_out(wrap ? std::max<qreal>(0, rect.width()) : UNWRAPPED_LINE_WIDTH,
                                 QFontMetricsF(font_).leading(), rect.height());
-    const qreal height = lines.height;
-    const qreal widest = lines.widest;
+    // How far in a line of `width` starts, by the horizontal alignment.
+    const auto left_of = [&](qreal width) -> qreal {
+        if (alignment & Qt::AlignRight) {
+            return rect.width() - width;
+        }
+        return alignment & Qt::AlignHCenter ? (rect.width() - width) / 2 : 0;
+    };
     qreal top = 0;
     if (alignment & Qt::AlignBottom) {
-        top = rect.height() - height;
+        top = rect.height() - lines.height;
     } else if (alignment & Qt::AlignVCenter) {
-        top = (rect.height() - height) / 2;
+        top = (rect.height() - lines.height) / 2;
     }
-    qreal left = 0;
-    if (alignment & Qt::AlignRight) {
-        left = rect.width() - widest;
-    } else if (alignment & Qt::AlignHCenter) {
-        left = (rect.width() - widest) / 2;
-    }
-    const bool clip = !QRectF(rect).contains(QRectF(rect.x() + left, rect.y() + top, widest, height));
+    const bool clip =
+        !QRectF(rect).contains(QRectF(rect.x() + left_of(lines.widest), rect.y() + top, lines.widest, lines.height));
     if (clip) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
     }
     for (int i = 0; i < layout_->lineCount(); ++i) {
         const QTextLine line = layout_->lineAt(i);
-        const qreal advance = line.horizontalAdvance();
-        qreal x = 0;
-        if (alignment & Qt::AlignRight) {
-            x = rect.width() - advance;
-        } else if (alignment & Qt::AlignHCenter) {
-            x = (rect.width() - advance) / 2;
-        }
-        line.draw(&painter, QPointF(rect.x() + x, rect.y() + top));
+        line.draw(&painter, QPointF(rect.x() + left_of(line.horizontalAdvance()), rect.y() + top));
     }
     if (clip) {
         painter.restore();

@@ -58,20 +58,30 @@ bool SteadyLabel::measures_itself() const
     return textFormat() != Qt::MarkdownText && !shown.contains(u'\t') && KeptTextLayout::can_measure(shown);
 }
 
-QSize SteadyLabel::text_size(int width) const
+const KeptTextLayout& SteadyLabel::kept_layout() const
 {
     if (!layout_.holds(text(), font())) {
         layout_.set(text(), font());
     }
-    return layout_.bounding_size(width, wordWrap());
+    return layout_;
 }
 
-QSize SteadyLabel::document_size(int width) const
+const KeptTextDocument& SteadyLabel::kept_document() const
 {
     if (!document_.holds(text(), font(), wordWrap(), alignment())) {
         document_.set(text(), font(), wordWrap(), alignment());
     }
-    const QSizeF size = document_.size(width);
+    return document_;
+}
+
+QSize SteadyLabel::text_size(int width) const
+{
+    return kept_layout().bounding_size(width, wordWrap());
+}
+
+QSize SteadyLabel::document_size(int width) const
+{
+    const QSizeF size = kept_document().size(width);
     return {qCeil(size.width()), qCeil(size.height())};
 }
 
@@ -197,6 +207,7 @@ QRect SteadyLabel::document_rect() const
 {
     QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    // QLabel places a framed text half an 'x' in, though it measures it a whole 'x' in.
     int indent_px = indent();
     if (indent_px < 0 && frameWidth() != 0) {
         indent_px = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
@@ -229,21 +240,15 @@ void SteadyLabel::paintEvent(QPaintEvent* event)
     QStyleOption option;
     option.initFrom(this);
     if (!shows_rich_text()) {
-        if (!layout_.holds(text(), font())) {
-            layout_.set(text(), font());
-        }
         painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-        layout_.draw(painter, document_rect(), QStyle::visualAlignment(Qt::LeftToRight, alignment()), wordWrap());
+        kept_layout().draw(painter, document_rect(), QStyle::visualAlignment(Qt::LeftToRight, alignment()), wordWrap());
         return;
-    }
-    if (!document_.holds(text(), font(), wordWrap(), alignment())) {
-        document_.set(text(), font(), wordWrap(), alignment());
     }
     QPalette palette = option.palette;
     if (foregroundRole() != QPalette::Text && isEnabled()) {
         palette.setColor(QPalette::Text, palette.color(foregroundRole()));
     }
-    document_.paint(painter, document_rect(), alignment(), palette);
+    kept_document().paint(painter, document_rect(), alignment(), palette);
 }
 
 void SteadyLabel::changeEvent(QEvent* event)

@@ -61,6 +61,10 @@ private:
     bool paints_itself() const;
     // Where QLabel lays its document out: the contents less the margin and the indent.
     QRect document_rect() const;
+    // The shaped text and the document, made again when the text or what it is laid out in
+    // changed.
+    const KeptTextLayout& kept_layout() const;
+    const KeptTextDocument& kept_document() const;
     // The size QLabel gives the label for `width`; -1 asks for its preferred size.
     QSize size_for_width(int width) const;
     // A plain text's own size, by QLabel's trials of widths when none is asked (`extra_width` is

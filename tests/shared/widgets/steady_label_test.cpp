@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -251,11 +253,40 @@ void expect_drawn_as_a_qt_label(const QString& text, Qt::TextFormat format, cons
     }
 }
 
+using LabelCheck = void (*)(const QString&, Qt::TextFormat, const LabelForm&, bool);
+
+// `check` for each text, in each format, in every form, wrapped and not.
+void in_every_form(const QStringList& texts, std::initializer_list<Qt::TextFormat> formats, LabelCheck check)
+{
+    for (const QString& text : texts) {
+        for (const Qt::TextFormat format : formats) {
+            for (const LabelForm& form : kForms) {
+                for (const bool wrap : {false, true}) {
+                    check(text, format, form, wrap);
+                }
+            }
+        }
+    }
+}
+
+// Plain texts of every kind a label shows: short and long, line breaks, a carriage return, spaces
+// at the ends, ampersands, a word too long to break, and typographic characters.
+const QStringList kPlainTexts = {
+    QStringLiteral("Open"),
+    QStringLiteral("Capture a stock or option setup with thesis, notes, and market snapshot."),
+    QStringLiteral("First line\nsecond, a longer line of its own\n\nafter a blank line"),
+    QStringLiteral("Carriage\rreturn"),
+    QStringLiteral("  leading and trailing spaces  "),
+    QStringLiteral("P&L && more"),
+    QStringLiteral("Supercalifragilisticexpialidocious-without-any-break-at-all and then words"),
+    QStringLiteral("Closed P/L \u2026 +$2,278,389 \u2014 64% win rate"),
+};
+
 }  // namespace
 
 TEST(SteadyLabel, RichTextIsDrawnAsAQtLabelDrawsItInEveryForm)
 {
-    const QString texts[] = {
+    const QStringList texts = {
         QStringLiteral("Spot: <b>$187.42</b>"),
         QStringLiteral("<span style=\"color:#0a7d32\">+1.25%</span> today, <i>7D</i> <b>-3.10%</b> over a week of "
                        "sessions, and a long tail of words to wrap"),
@@ -263,13 +294,7 @@ TEST(SteadyLabel, RichTextIsDrawnAsAQtLabelDrawsItInEveryForm)
         QStringLiteral("<a href=\"https://example.com/profile\">Company profile</a> and AT&amp;T"),
         QStringLiteral("<b>\u05E9\u05DC\u05D5\u05DD</b> \u05E2\u05D5\u05DC\u05DD, a name written right to left"),
     };
-    for (const QString& text : texts) {
-        for (const LabelForm& form : kForms) {
-            for (const bool wrap : {false, true}) {
-                expect_drawn_as_a_qt_label(text, Qt::RichText, form, wrap);
-            }
-        }
-    }
+    in_every_form(texts, {Qt::RichText}, expect_drawn_as_a_qt_label);
     // Greyed out as a disabled label is.
     QWidget page;
     auto* steady = new shared::SteadyLabel(texts[0], &page);
@@ -284,54 +309,24 @@ TEST(SteadyLabel, RichTextIsDrawnAsAQtLabelDrawsItInEveryForm)
 
 TEST(SteadyLabel, PlainTextIsDrawnAsAQtLabelDrawsItInEveryForm)
 {
-    const QString texts[] = {
-        QStringLiteral("Open"),
-        QStringLiteral("Capture a stock or option setup with thesis, notes, and market snapshot."),
-        QStringLiteral("First line\nsecond, a longer line of its own\n\nafter a blank line"),
-        QStringLiteral("Carriage\rreturn"),
-        QStringLiteral("  leading and trailing spaces  "),
-        QStringLiteral("P&L && more"),
-        QStringLiteral("Supercalifragilisticexpialidocious-without-any-break-at-all and then words"),
-        QStringLiteral("Closed P/L \u2026 +$2,278,389 \u2014 64% win rate"),
-    };
-    for (const QString& text : texts) {
-        for (const LabelForm& form : kForms) {
-            for (const bool wrap : {false, true}) {
-                expect_drawn_as_a_qt_label(text, Qt::PlainText, form, wrap);
-            }
-        }
-    }
+    in_every_form(kPlainTexts, {Qt::PlainText}, expect_drawn_as_a_qt_label);
 }
 
 TEST(SteadyLabel, PlainTextSizesAreThoseOfAQtLabelInEveryForm)
 {
-    const QString texts[] = {
-        QStringLiteral("Open"),
+    const QStringList more = {
         QStringLiteral("01"),
-        QStringLiteral("Capture a stock or option setup with thesis, notes, and market snapshot."),
         QStringLiteral("Use Kestrava to journal and review trades. If you want strategy analysis, paper trading, "
                        "guided learning, and in depth option trading training, try the sibling workspace."),
-        QStringLiteral("First line\nsecond, a longer line of its own\n\nafter a blank line"),
-        QStringLiteral("Carriage\rreturn"),
-        QStringLiteral("  leading and trailing spaces  "),
-        QStringLiteral("P&L && more"),
-        QStringLiteral("Supercalifragilisticexpialidocious-without-any-break-at-all and then words"),
-        QStringLiteral("Closed P/L \u2026 +$2,278,389 \u2014 64% win rate"),
     };
-    for (const QString& text : texts) {
-        for (const LabelForm& form : kForms) {
-            for (const bool wrap : {false, true}) {
-                expect_sizes_of_a_qt_label(text, Qt::PlainText, form, wrap);
-            }
-        }
-    }
+    in_every_form(kPlainTexts + more, {Qt::PlainText}, expect_sizes_of_a_qt_label);
 }
 
 // A rich text is laid out as a document of the label's own; a text given as automatic that reads
 // as markup is one too, and one that does not is measured as plain text.
 TEST(SteadyLabel, RichAndAutomaticTextSizesAreThoseOfAQtLabelInEveryForm)
 {
-    const QString texts[] = {
+    const QStringList texts = {
         QStringLiteral("Spot: <b>$187.42</b>"),
         QStringLiteral("Market Flag: <b>Regime Neutral | Composite 52</b>  |  Advisory \u2013"),
         QStringLiteral("<span style=\"color:#0a7d32\">+1.25%</span> today, <i>7D</i> <b>-3.10%</b> over a week of "
@@ -342,13 +337,5 @@ TEST(SteadyLabel, RichAndAutomaticTextSizesAreThoseOfAQtLabelInEveryForm)
         QStringLiteral("AT&amp;T &lt;not a tag&gt; in <b>bold</b>"),
         QStringLiteral("Automatic text that reads as plain, with no tags at all"),
     };
-    for (const QString& text : texts) {
-        for (const Qt::TextFormat format : {Qt::RichText, Qt::AutoText}) {
-            for (const LabelForm& form : kForms) {
-                for (const bool wrap : {false, true}) {
-                    expect_sizes_of_a_qt_label(text, format, form, wrap);
-                }
-            }
-        }
-    }
+    in_every_form(texts, {Qt::RichText, Qt::AutoText}, expect_sizes_of_a_qt_label);
 }
