@@ -60,6 +60,7 @@ JournalColumnSizer::JournalColumnSizer(QTableView* table, const QAbstractItemMod
     // Every row has the same height: the view needs no per-row measuring.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->installEventFilter(this);
+    table_->viewport()->installEventFilter(this);
 }
 
 QFont JournalColumnSizer::detached_font(QFont font)
@@ -160,6 +161,33 @@ void JournalColumnSizer::fit(const JournalColumnAdvances* measured)
         }
         header->resizeSection(c, std::min(width, cap));
     }
+    fill_rest();
+}
+
+void JournalColumnSizer::fill_rest()
+{
+    // A stretching section may shrink to a few pixels and cut its title; where the other columns
+    // leave less room than the title needs, the column keeps the title's width and the table
+    // scrolls sideways instead.
+    QHeaderView* header = table_->horizontalHeader();
+    if (stretch_column_ < 0 || stretch_column_ >= header->count()) {
+        return;
+    }
+    int others = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (c != stretch_column_ && !header->isSectionHidden(c)) {
+            others += header->sectionSize(c);
+        }
+    }
+    const int title = std::min(header->sectionSizeHint(stretch_column_), shared::content_column_cap(table_));
+    const bool room = table_->viewport()->width() - others >= title;
+    const QHeaderView::ResizeMode mode = room ? QHeaderView::Stretch : QHeaderView::Fixed;
+    if (header->sectionResizeMode(stretch_column_) != mode) {
+        header->setSectionResizeMode(stretch_column_, mode);
+    }
+    if (!room) {
+        header->resizeSection(stretch_column_, title);
+    }
 }
 
 bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
@@ -168,6 +196,9 @@ bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
     // here before the table takes it, and the font it brings comes as a font change: a fit at the
     // polish itself measures what the last fit measured, unless there was none (every fit of a
     // long journal measures a few hundred texts).
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) {
+        fill_rest();
+    }
     if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
                               (event->type() == QEvent::Polish && fitted_font_ != table_->font()))) {
         fit();

@@ -56,6 +56,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fill_rest();
+
     QTableView* table_;
     const QAbstractItemModel* source_;
     int stretch_column_;

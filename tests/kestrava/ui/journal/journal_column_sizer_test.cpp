@@ -153,3 +153,39 @@ TEST(JournalColumnSizer, TextsMeasuredOnAnotherThreadGiveTheSameWidthsAndStaleOn
                   std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(font, 2, 4, 3, text_at)).get()),
               own);
 }
+
+// The column that fills the rest never gets narrower than its title (up to the column cap): in a
+// narrow window the table scrolls sideways rather than cut the title short. The other columns keep
+// their own widths.
+TEST(JournalColumnSizer, TheFillingColumnIsNeverNarrowerThanItsTitle)
+{
+    apply_app_style(qApp, UiSettings{});
+    QStandardItemModel model(2, 3);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("Type"), QStringLiteral("A Long Strategy Title"), QStringLiteral("Size")});
+    for (int r = 0; r < 2; ++r) {
+        model.setItem(r, 0, new QStandardItem(QStringLiteral("Option")));
+        model.setItem(r, 1, new QStandardItem(QStringLiteral("Iron Condor")));
+        model.setItem(r, 2, new QStandardItem(QStringLiteral("5")));
+    }
+    QTableView table;
+    table.setModel(&model);
+    auto* sizer = new JournalColumnSizer(&table, &model, 1);
+    table.ensurePolished();
+    sizer->fit();
+    QHeaderView* header = table.horizontalHeader();
+    const int title = std::min(header->sectionSizeHint(1), shared::content_column_cap(&table));
+    for (const int width : {80, 160, 1200, 120}) {
+        table.resize(width, 200);
+        table.show();
+        QApplication::processEvents();
+        SCOPED_TRACE(width);
+        EXPECT_GE(header->sectionSize(1), title);
+        EXPECT_EQ(header->sectionSize(0), width_by_delegate(table, model, 0));
+        EXPECT_EQ(header->sectionSize(2), width_by_delegate(table, model, 2));
+        if (width >= 1200) {
+            // Room to spare: the column fills it.
+            EXPECT_EQ(header->length(), table.viewport()->width());
+        }
+    }
+}
