@@ -192,13 +192,14 @@ void JournalColumnSizer::fill_rest()
 
 bool JournalColumnSizer::eventFilter(QObject* watched, QEvent* event)
 {
+    // The room the other columns leave changes with the table's width.
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) {
+        fill_rest();
+    }
     // The style sheet gives the table its font only when it is polished. The polish event comes
     // here before the table takes it, and the font it brings comes as a font change: a fit at the
     // polish itself measures what the last fit measured, unless there was none (every fit of a
     // long journal measures a few hundred texts).
-    if (watched == table_->viewport() && event->type() == QEvent::Resize) {
-        fill_rest();
-    }
     if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
                               (event->type() == QEvent::Polish && fitted_font_ != table_->font()))) {
         fit();
