@@ -22,7 +22,6 @@
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/trade_store.h"
 #include "quote/quote_client.h"
-#include "support/bench_files.h"
 #include "support/bench_quotes.h"
 #include "support/bench_trades.h"
 
@@ -193,6 +192,18 @@ const char* const kPythonScript =
     "os.remove(out)\n"
     "print(' '.join('%.4f' % (x * 1e3) for x in times))\n";
 
+// A fresh copy of `source` to work on, dated an hour back like a journal last written earlier.
+bool fresh_copy(const QString& source, const QString& target)
+{
+    QFile::remove(target);
+    if (!QFile::copy(source, target)) {
+        return false;
+    }
+    QFile f(target);
+    return f.open(QIODevice::ReadWrite) &&
+           f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty()) {
@@ -239,7 +250,7 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
     bool failed = false;
 
     const auto ours = [&](const char* mode, const QString& source) -> std::optional<std::vector<double>> {
-        if (!kestrava::bench::copy_written_earlier(source, work)) {
+        if (!fresh_copy(source, work)) {
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
             return std::nullopt;
         }

@@ -26,7 +26,6 @@
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "quote/quote_client.h"
-#include "support/bench_files.h"
 #include "support/bench_program.h"
 #include "support/bench_quotes.h"
 #include "support/bench_trades.h"
@@ -80,7 +79,6 @@ Journal& journal_of(int count)
         slot = std::make_unique<Journal>();
         slot->path = slot->dir.filePath(QStringLiteral("trade_journal.json"));
         bench_store(slot->path).save_trades(bench::make_bench_trades(count));
-        bench::date_written_earlier(slot->path);
     }
     return *slot;
 }

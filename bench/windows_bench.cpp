@@ -14,7 +14,6 @@
 #include "kestrava/ui/reports/reports_dialog.h"
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/main_window.h"
-#include "support/bench_files.h"
 #include "support/bench_program.h"
 #include "support/bench_trades.h"
 #include "support/first_paint.h"
@@ -235,7 +234,6 @@ void bench_journal(const std::string& self, int count, int rounds)
         TradeStore store(path);
         store.save_trades(bench::make_bench_trades(count));
     }
-    bench::date_written_earlier(path);
     const double file_mb = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
     std::printf("\n%d trades: journal of %.1f MB, %d rounds (python, main window, python, reports window)\n", count,
                 file_mb, rounds);

@@ -16,7 +16,6 @@
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
 
-#include "bench_files.h"
 #include "bench_quotes.h"
 
 #include <QApplication>
@@ -94,10 +93,10 @@ inline bool show_until_metrics_ready(MainWindow& window, qint64 limit_ms)
 }
 
 // One round of a user's path as far as one of the home screen's buttons: the program started over
-// a data folder of the round's own holding a copy of a file (a read may write it) last written an
-// hour ago, with the benches' quote service answering after 300 ms as over the network, and its
-// main window shown until the home screen has filled its metric cards. Members end in reverse
-// order: the window before the program, the data folder last.
+// a data folder of the round's own holding a copy of a file (a read may write it), with the
+// benches' quote service answering after 300 ms as over the network, and its main window shown
+// until the home screen has filled its metric cards. Members end in reverse order: the window
+// before the program, the data folder last.
 struct HomeScreenRound {
     QTemporaryDir data;
     std::unique_ptr<BenchProgram> program;
@@ -111,7 +110,7 @@ inline std::unique_ptr<HomeScreenRound> open_home_screen(int& argc, char** argv,
                                                          const QString& name, HomeAction action, qint64 limit_ms)
 {
     auto round = std::make_unique<HomeScreenRound>();
-    if (!copy_written_earlier(file, QDir(round->data.path()).filePath(name))) {
+    if (!QFile::copy(file, QDir(round->data.path()).filePath(name))) {
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(file));
         return nullptr;
     }
