@@ -270,11 +270,7 @@ void UpdateCoordinator::download_update_for_next_launch(const QString& package_u
     // Cancel, the close button and Escape all end the download.
     connect(dialog, &QProgressDialog::canceled, this, [state] { state->cancel.store(true); });
     connect(dialog, &QDialog::rejected, this, [state] { state->cancel.store(true); });
-    auto* ticker = new QTimer(dialog);
-    ticker->setInterval(100);
-    connect(ticker, &QTimer::timeout, dialog,
-            [dialog, state] { dialog->show_progress(state->received.load(), state->total.load()); });
-    ticker->start();
+    dialog->follow([state] { return std::pair{state->received.load(), state->total.load()}; });
     dialog->show();
 
     // It waits on the network: on the network pool, never the global one that painting borrows.

@@ -1,7 +1,9 @@
 #include "kestrava/ui/update/update_download_dialog.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -10,6 +12,7 @@ namespace kestrava {
 namespace {
 
 constexpr int PROGRESS_STEPS = 1000;
+constexpr int TICK_MS = 100;
 
 QString megabytes(std::int64_t bytes)
 {
@@ -53,6 +56,29 @@ void UpdateDownloadDialog::show_progress(std::int64_t received, std::int64_t tot
     setRange(0, PROGRESS_STEPS);
     const double share = std::clamp(static_cast<double>(received) / static_cast<double>(total), 0.0, 1.0);
     setValue(static_cast<int>(share * PROGRESS_STEPS));
+}
+
+void UpdateDownloadDialog::follow(std::function<std::pair<std::int64_t, std::int64_t>()> progress)
+{
+    if (!ticker_) {
+        ticker_ = new QTimer(this);
+        ticker_->setInterval(TICK_MS);
+    }
+    ticker_->disconnect(this);
+    connect(ticker_, &QTimer::timeout, this, [this, progress = std::move(progress)] {
+        const auto [received, total] = progress();
+        show_progress(received, total);
+    });
+    ticker_->start();
+}
+
+void UpdateDownloadDialog::hideEvent(QHideEvent* event)
+{
+    // A window the window system hides (minimised) comes back, and goes on following.
+    if (ticker_ && !event->spontaneous()) {
+        ticker_->stop();
+    }
+    QProgressDialog::hideEvent(event);
 }
 
 }  // namespace kestrava
