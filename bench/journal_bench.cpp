@@ -90,20 +90,25 @@ TradeRecord edited_middle(const std::vector<TradeRecord>& trades, int n)
 
 // ---- the child: one measurement in a fresh process, printed as numbers ----------------------
 
+// Times one read of the journal by `read` and prints its milliseconds and trade count; 1 when it
+// read no trade.
+template <typename Read>
+int print_first_read(Read read)
+{
+    decltype(read()) trades;
+    const double ms = time_ms([&] { trades = read(); });
+    std::printf("%.4f %zu\n", ms, trades.size());
+    return trades.empty() ? 1 : 0;
+}
+
 int run_child(const QString& mode, const QString& path)
 {
     quote::set_default_client(std::make_shared<kestrava::bench::BenchQuoteClient>());
     if (mode == QLatin1String("first-read")) {
-        std::vector<std::shared_ptr<const TradeRecord>> trades;
-        const double ms = time_ms([&] { trades = bench_store(path).load_shared_trades(); });
-        std::printf("%.4f %zu\n", ms, trades.size());
-        return trades.empty() ? 1 : 0;
+        return print_first_read([&] { return bench_store(path).load_shared_trades(); });
     }
     if (mode == QLatin1String("first-read-copies")) {
-        std::vector<TradeRecord> trades;
-        const double ms = time_ms([&] { trades = bench_store(path).load_trades(); });
-        std::printf("%.4f %zu\n", ms, trades.size());
-        return trades.empty() ? 1 : 0;
+        return print_first_read([&] { return bench_store(path).load_trades(); });
     }
     if (mode == QLatin1String("first-edit")) {
         TradeStore store = bench_store(path);

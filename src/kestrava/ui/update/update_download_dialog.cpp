@@ -30,8 +30,13 @@ QString download_progress_text(std::int64_t received, std::int64_t total)
 }
 
 UpdateDownloadDialog::UpdateDownloadDialog(QWidget* parent, const QString& app_display_name)
-    : QProgressDialog(parent), app_display_name_(app_display_name)
+    : QProgressDialog(parent), app_display_name_(app_display_name), ticker_(new QTimer(this))
 {
+    ticker_->setInterval(TICK_MS);
+    connect(ticker_, &QTimer::timeout, this, [this] {
+        const auto [received, total] = progress_();
+        show_progress(received, total);
+    });
     setWindowTitle(QStringLiteral("Downloading Update"));
     setWindowModality(Qt::WindowModal);
     setMinimumDuration(0);
@@ -60,22 +65,14 @@ void UpdateDownloadDialog::show_progress(std::int64_t received, std::int64_t tot
 
 void UpdateDownloadDialog::follow(std::function<std::pair<std::int64_t, std::int64_t>()> progress)
 {
-    if (!ticker_) {
-        ticker_ = new QTimer(this);
-        ticker_->setInterval(TICK_MS);
-    }
-    ticker_->disconnect(this);
-    connect(ticker_, &QTimer::timeout, this, [this, progress = std::move(progress)] {
-        const auto [received, total] = progress();
-        show_progress(received, total);
-    });
+    progress_ = std::move(progress);
     ticker_->start();
 }
 
 void UpdateDownloadDialog::hideEvent(QHideEvent* event)
 {
     // A window the window system hides (minimised) comes back, and goes on following.
-    if (ticker_ && !event->spontaneous()) {
+    if (!event->spontaneous()) {
         ticker_->stop();
     }
     QProgressDialog::hideEvent(event);

@@ -32,7 +32,8 @@ protected:
 
 private:
     QString app_display_name_;
-    QTimer* ticker_ = nullptr;
+    std::function<std::pair<std::int64_t, std::int64_t>()> progress_;
+    QTimer* ticker_;
 };
 
 // "3.2 MB of 12.6 MB"; "3.2 MB" without a total.
