@@ -1,8 +1,10 @@
 // The journal window's "Refresh" of 200 active trades in a journal of 5,000 (support/bench_trades.h:
-// stock and multi-leg option trades on ten symbols; the others closed) against the loopback fake
-// quote service: the window reloads, re-marks every active trade in the background and stores the
-// results in one save. Timed alternately with python3's json.load of the same journal file, and
-// printed as a ratio to it.
+// stock and multi-leg option trades; the active ones on forty symbols, the others closed) against
+// the loopback fake quote service: the window reloads, re-marks every active trade in the
+// background and stores the results in one save. Timed alternately with python3's json.load of the
+// same journal file, and printed as a ratio to it; then what a run asks of the service (each
+// symbol's context once, each expiration's chain once) and how many requests it has out at once,
+// with every answer held back a moment so that they overlap.
 //
 // Run: make bench   (or QT_QPA_PLATFORM=offscreen build/bin/refresh_bench)
 #include "kestrava/journal/trade_store.h"
@@ -38,6 +40,14 @@ namespace {
 constexpr int kTrades = 5000;
 constexpr int kActive = 200;
 constexpr int kRounds = 5;
+// The tickers of the active trades.
+constexpr const char* kActiveSymbols[] = {
+    "AAPL", "MSFT", "NVDA", "AMZN", "META", "TSLA", "SPY",  "QQQ", "AMD", "JPM", "GOOGL", "NFLX", "INTC", "CSCO",
+    "ORCL", "CRM",  "ADBE", "AVGO", "QCOM", "TXN",  "IBM",  "UBER", "SHOP", "PYPL", "DIS",   "NKE",  "KO",   "PEP",
+    "WMT",  "COST", "HD",   "LOW",  "BA",   "CAT",  "GE",   "XOM", "CVX", "BAC", "WFC",   "GS"};
+// Most requests a run may have out at once, and the hold on each answer while they are counted.
+constexpr int kMostInFlight = 8;
+constexpr int kHeldAnswerMs = 20;
 // With a lookup per trade, one trade at a time, this refresh took 4.3x json.load here (best of five,
 // on a loaded machine; 200 chart requests); the journal the issue measured took 12x.
 constexpr double kGoalRatio = 3.0;
@@ -114,6 +124,72 @@ std::optional<double> python_load_ms(const QString& python, const QString& path)
     return ok ? std::optional<double>(ms) : std::nullopt;
 }
 
+using Request = test_support::FakeQuoteServer::Request;
+
+// The symbol a request of a refresh is about, and whether it asks for an option chain (a leg's own
+// quote) rather than the symbol's context; no symbol for the session's own requests.
+struct RequestSubject {
+    std::string symbol;
+    bool chain = false;
+};
+
+RequestSubject subject_of(const Request& request)
+{
+    const std::string& path = request.path;
+    const std::string last = path.substr(path.rfind('/') + 1);
+    if (path.rfind("/v7/finance/options/", 0) == 0) {
+        return {last, true};
+    }
+    if (path.rfind("/v8/finance/chart/", 0) == 0 || path.rfind("/v10/finance/quoteSummary/", 0) == 0) {
+        return {last, false};
+    }
+    if (path == "/v7/finance/quote") {
+        return {request.param("symbols"), false};
+    }
+    return {};
+}
+
+// What a request asks, without the session's crumb: two requests alike ask the same thing.
+std::string asked(const Request& request)
+{
+    std::string out = request.path;
+    for (const auto& [name, value] : request.params) {
+        if (name != "crumb") {
+            out += '&' + name + '=' + value;
+        }
+    }
+    return out;
+}
+
+struct RunRequests {
+    std::size_t symbols = 0;  // symbols whose context was asked for
+    int context = 0;          // their context's requests: history, quote, company, calendar
+    int chains = 0;           // option requests (expiration lists, chains), for the legs' own quotes
+    int most_alike = 0;       // the most times one and the same request was sent
+};
+
+RunRequests tally(const std::vector<Request>& requests)
+{
+    RunRequests out;
+    std::set<std::string> symbols;
+    std::map<std::string, int> alike;
+    for (const Request& request : requests) {
+        const RequestSubject subject = subject_of(request);
+        if (subject.symbol.empty()) {
+            continue;
+        }
+        if (subject.chain) {
+            ++out.chains;
+        } else {
+            ++out.context;
+            symbols.insert(subject.symbol);
+        }
+        out.most_alike = std::max(out.most_alike, ++alike[asked(request)]);
+    }
+    out.symbols = symbols.size();
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,8 +202,15 @@ int main(int argc, char** argv)
     std::vector<TradeRecord> trades = bench::make_bench_trades(kTrades);
     std::set<std::string> symbols;
     for (size_t i = 0; i < trades.size(); ++i) {
-        trades[i].status = QString::fromLatin1(i < kActive ? ACTIVE_STATUS : CLOSED_STATUS);
-        symbols.insert(trades[i].symbol.toStdString());
+        TradeRecord& trade = trades[i];
+        if (i < kActive) {
+            const char* symbol = kActiveSymbols[i % std::size(kActiveSymbols)];
+            trade.symbol = QString::fromLatin1(symbol);
+            trade.entry_snapshot["symbol"] = symbol;
+            trade.live_snapshot["symbol"] = symbol;
+        }
+        trade.status = QString::fromLatin1(i < kActive ? ACTIVE_STATUS : CLOSED_STATUS);
+        symbols.insert(trade.symbol.toStdString());
     }
     TradeStore store(path);
     store.save_trades(trades);
@@ -169,10 +252,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    int chart_requests = 0;
-    for (const auto& request : server.requests()) {
-        chart_requests += request.path.rfind("/v8/finance/chart/", 0) == 0 ? 1 : 0;
-    }
+    const RunRequests requests = tally(server.requests());
     const double refresh_best = *std::min_element(refresh_ms.begin(), refresh_ms.end());
     const double refresh_median = [&] {
         std::vector<double> sorted = refresh_ms;
@@ -180,18 +260,41 @@ int main(int argc, char** argv)
         return sorted[sorted.size() / 2];
     }();
     std::printf("Refresh of %d active trades (journal of %d) on %zu symbols against the loopback quote service\n",
-                kActive, kTrades, symbols.size());
-    std::printf("  refresh: best %.1f ms, median %.1f ms over %d runs; %d chart requests in the last run\n",
-                refresh_best, refresh_median, kRounds, chart_requests);
+                kActive, kTrades, std::size(kActiveSymbols));
+    std::printf("  refresh: best %.1f ms, median %.1f ms over %d runs\n", refresh_best, refresh_median, kRounds);
+    bool passed = true;
     if (python_ms.empty()) {
-        std::printf("python3 not found or failed: no ratio against json.load.\n");
-        return 0;
+        std::printf("  python3 not found or failed: no ratio against json.load.\n");
+    } else {
+        const double python_best = *std::min_element(python_ms.begin(), python_ms.end());
+        const double ratio = refresh_best / python_best;
+        passed = ratio <= kGoalRatio;
+        std::printf("  python3 json.load of the same journal: best %.2f ms (timed alternately)\n", python_best);
+        std::printf("  ratio refresh / json.load: %.1fx (median %.1fx); goal <= %.1fx: %s\n", ratio,
+                    refresh_median / python_best, kGoalRatio, passed ? "PASS" : "FAIL");
     }
-    const double python_best = *std::min_element(python_ms.begin(), python_ms.end());
-    const double ratio = refresh_best / python_best;
-    std::printf("  python3 json.load of the same journal: best %.2f ms (timed alternately)\n", python_best);
-    std::printf("  ratio refresh / json.load: %.1fx (median %.1fx); goal <= %.1fx: %s\n", ratio,
-                refresh_median / python_best, kGoalRatio, ratio <= kGoalRatio ? "PASS" : "FAIL");
+
+    const bool once_each = requests.symbols == std::size(kActiveSymbols) && requests.most_alike == 1;
+    std::printf("  the last run asked for %zu symbols' context in %d requests (history, quote, company, calendar)\n"
+                "  and made %d option requests for the legs; no request sent more than %d time(s) (goal: once): %s\n",
+                requests.symbols, requests.context, requests.chains, requests.most_alike,
+                once_each ? "PASS" : "FAIL");
+
+    // Every answer held back a moment, so that the requests a run has out at once pile up to its
+    // bound.
+    server.set_handler([](const Request&) -> std::optional<test_support::FakeQuoteServer::Response> {
+        QThread::msleep(kHeldAnswerMs);
+        return std::nullopt;
+    });
+    server.clear_requests();
+    clock.restart();
+    dialog.reload_trades(true);
+    const auto held_ms = wait_for_run(dialog, clock);
+    server.set_handler({});
+    const int in_flight = server.peak_requests_in_flight();
+    const bool bounded = held_ms && in_flight >= 2 && in_flight <= kMostInFlight;
+    std::printf("  each answer held %d ms: at most %d requests out at once (goal 2 to %d), the run %.0f ms: %s\n",
+                kHeldAnswerMs, in_flight, kMostInFlight, held_ms.value_or(-1.0), bounded ? "PASS" : "FAIL");
     dialog.refresh_controller()->shutdown();
-    return ratio <= kGoalRatio ? 0 : 1;
+    return passed && once_each && bounded ? 0 : 1;
 }

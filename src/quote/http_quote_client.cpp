@@ -8,8 +8,9 @@
 
 #include "base/text_format.h"
 #include "net/json_answer.h"
-#include "quote/chain_answer.h"
 #include "net/request_scope.h"
+#include "quote/answer_memo.h"
+#include "quote/chain_answer.h"
 
 namespace quote {
 
@@ -225,6 +226,15 @@ Result<HttpQuoteClient::Session> HttpQuoteClient::renew_session(std::uint64_t st
 }
 
 Result<HttpResponse> HttpQuoteClient::get(const std::string& path_and_query, bool needs_crumb)
+{
+    if (AnswerMemo* memo = current_answer_memo()) {
+        return memo->get(origin_for(kDataHost) + path_and_query,
+                         [&] { return ask(path_and_query, needs_crumb); });
+    }
+    return ask(path_and_query, needs_crumb);
+}
+
+Result<HttpResponse> HttpQuoteClient::ask(const std::string& path_and_query, bool needs_crumb)
 {
     const std::string base = origin_for(kDataHost) + path_and_query;
     const char sep = path_and_query.find('?') == std::string::npos ? '?' : '&';

@@ -58,7 +58,10 @@ private:
 
     // GET a path of the data host: the answer, or the transport's failure. With `needs_crumb` the
     // session's cookie and crumb are sent and a 401 renews the session once and retries.
+    // Inside an AnswerMemoScope a request already answered there is not sent again.
     Result<net::HttpResponse> get(const std::string& path_and_query, bool needs_crumb);
+    // The same, always sent.
+    Result<net::HttpResponse> ask(const std::string& path_and_query, bool needs_crumb);
     // The same answer read by `read` (text, reason out: the answer or none); a status other than
     // 2xx fails with the service's reason read from `tree_of` the answer.
     template <typename Answer, typename Read, typename TreeOf>

@@ -268,6 +268,9 @@ void FakeQuoteServer::serve_connection(int fd)
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(req);
     }
+    const int in_flight = ++in_flight_;
+    for (int peak = peak_in_flight_.load(); in_flight > peak && !peak_in_flight_.compare_exchange_weak(peak, in_flight);) {
+    }
     const Response resp = answer(req);
     if (resp.never_answer || resp.delay_ms > 0) {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -284,6 +287,7 @@ void FakeQuoteServer::serve_connection(int fd)
             write_response(fd, resp);
         }
     }
+    --in_flight_;
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
 }
@@ -614,6 +618,11 @@ int FakeQuoteServer::request_count(const std::string& path) const
         std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; }));
 }
 
+int FakeQuoteServer::peak_requests_in_flight() const
+{
+    return peak_in_flight_.load();
+}
+
 int FakeQuoteServer::session_requests() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -625,6 +634,7 @@ int FakeQuoteServer::session_requests() const
 void FakeQuoteServer::clear_requests()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    peak_in_flight_ = in_flight_.load();
     requests_.clear();
 }
 

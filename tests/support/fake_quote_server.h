@@ -110,7 +110,9 @@ public:
     std::vector<Request> requests() const;
     int request_count(const std::string& path) const;  // decoded path, exact
     int session_requests() const;                      // GET / and /v1/test/getcrumb
-    void clear_requests();
+    void clear_requests();  // and the peak below
+    // The most requests answered at the same moment since the start or the last clear_requests().
+    int peak_requests_in_flight() const;
 
 private:
     void accept_loop();
@@ -129,6 +131,8 @@ private:
     int listen_fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> in_flight_{0};
+    std::atomic<int> peak_in_flight_{0};
     std::thread accept_thread_;
     // Ended (and so emptied) before the rest of the server.
     std::unique_ptr<LingeringThreads> connections_;

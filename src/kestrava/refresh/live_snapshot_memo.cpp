@@ -5,12 +5,6 @@
 
 namespace kestrava {
 
-namespace {
-
-thread_local LiveSnapshotMemo* innermost = nullptr;
-
-}  // namespace
-
 Json LiveSnapshotMemo::get(const QString& ticker, const std::function<Json()>& fetch)
 {
     std::promise<Json> promise;
@@ -42,22 +36,6 @@ int LiveSnapshotMemo::fetch_count() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<int>(answers_.size());
-}
-
-LiveSnapshotMemoScope::LiveSnapshotMemoScope(std::shared_ptr<LiveSnapshotMemo> memo)
-    : memo_(std::move(memo)), outer_(innermost)
-{
-    innermost = memo_.get();
-}
-
-LiveSnapshotMemoScope::~LiveSnapshotMemoScope()
-{
-    innermost = outer_;
-}
-
-LiveSnapshotMemo* current_live_snapshot_memo()
-{
-    return innermost;
 }
 
 }  // namespace kestrava

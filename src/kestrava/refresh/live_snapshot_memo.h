@@ -9,10 +9,10 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <memory>
 #include <mutex>
 
 #include "base/json.h"
+#include "base/thread_scope.h"
 
 namespace kestrava {
 
@@ -28,20 +28,13 @@ private:
     std::map<QString, std::shared_future<Json>> answers_;
 };
 
-// Makes `memo` the current thread's memo until the scope ends (scopes nest; the innermost wins).
-class LiveSnapshotMemoScope {
-public:
-    explicit LiveSnapshotMemoScope(std::shared_ptr<LiveSnapshotMemo> memo);
-    ~LiveSnapshotMemoScope();
-    LiveSnapshotMemoScope(const LiveSnapshotMemoScope&) = delete;
-    LiveSnapshotMemoScope& operator=(const LiveSnapshotMemoScope&) = delete;
-
-private:
-    std::shared_ptr<LiveSnapshotMemo> memo_;
-    LiveSnapshotMemo* outer_;
-};
+// Makes a memo the current thread's until the scope ends.
+using LiveSnapshotMemoScope = base::ThreadScope<LiveSnapshotMemo>;
 
 // The memo of the innermost scope open on this thread; null outside any.
-LiveSnapshotMemo* current_live_snapshot_memo();
+inline LiveSnapshotMemo* current_live_snapshot_memo()
+{
+    return LiveSnapshotMemoScope::current();
+}
 
 }  // namespace kestrava

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <optional>
 
 #include "kestrava/refresh/live_snapshot_memo.h"
 #include "market/market_snapshot.h"
 #include "net/request_scope.h"
 #include "base/values.h"
 #include "trade/option_mark_estimate.h"
+#include "quote/answer_memo.h"
 #include "quote/quote_client.h"
 #include "shared/app_logging.h"
 #include "trade/trade_market_data.h"
@@ -85,6 +88,11 @@ SymbolLookupResult lookup_symbol_context(const QString& symbol)
     // The trade entry calls this on the GUI thread when it saves: every request below shares one
     // deadline, whatever the service does.
     net::RequestScope deadline(net::GUI_CALL_BUDGET);
+    // The context, the earnings and the name each ask for the ticker's quote: it is sent once.
+    std::optional<quote::AnswerMemoScope> answers;
+    if (quote::current_answer_memo() == nullptr) {
+        answers.emplace(std::make_shared<quote::AnswerMemo>());
+    }
 
     const Json market = market::load_market_context_snapshot(ticker);
     Json snapshot = market::add_earnings_to_market_snapshot(market.is_object() ? market : Json::object(), ticker);

@@ -8,6 +8,7 @@
 #include "kestrava/refresh/live_snapshot_memo.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "net/request_scope.h"
+#include "quote/answer_memo.h"
 
 namespace kestrava {
 
@@ -33,7 +34,8 @@ namespace refresh_detail {
 RefreshRun::RefreshRun(qint64 request_id, std::shared_ptr<RefreshJob> job, std::shared_ptr<const RefreshState> state,
                        int workers)
     : request_id_(request_id), job_(std::move(job)), state_(std::move(state)), total_(job_->size()),
-      workers_(std::max(1, workers)), memo_(std::make_shared<LiveSnapshotMemo>()), signals_(new RefreshSignals),
+      workers_(std::max(1, workers)), memo_(std::make_shared<LiveSnapshotMemo>()),
+      answers_(std::make_shared<quote::AnswerMemo>()), signals_(new RefreshSignals),
       workers_left_(workers_), done_(static_cast<size_t>(total_), false), labels_(static_cast<size_t>(total_)),
       failures_(static_cast<size_t>(total_))
 {}
@@ -53,8 +55,10 @@ bool RefreshRun::should_continue() const
 void RefreshRun::work()
 {
     {
-        // Every ticker's context once per run, and no request outlives the run's wish for it.
+        // Every ticker's context once per run, every request of the quote service (a ticker's
+        // quote, an expiration's chain) sent once, and no request outlives the run's wish for it.
         const LiveSnapshotMemoScope memo_scope(memo_);
+        const quote::AnswerMemoScope answers_scope(answers_);
         const net::RequestScope cancel_scope(net::Clock::time_point::max(), &stopped_);
         try {
             next_items();

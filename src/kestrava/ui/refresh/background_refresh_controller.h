@@ -33,6 +33,10 @@
 
 class QThreadPool;
 
+namespace quote {
+class AnswerMemo;
+}
+
 namespace kestrava {
 
 class LiveSnapshotMemo;
@@ -156,6 +160,7 @@ private:
     const int total_;
     const int workers_;
     const std::shared_ptr<LiveSnapshotMemo> memo_;
+    const std::shared_ptr<quote::AnswerMemo> answers_;
     RefreshSignals* signals_;  // lives on the GUI thread; released there through deleteLater
     std::atomic<int> next_index_{0};
     std::atomic<int> workers_left_;

@@ -8,9 +8,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,20 +86,36 @@ bool is_session(const FakeQuoteServer::Request& request)
     return request.path == "/" || request.path == "/v1/test/getcrumb";
 }
 
-// Requests per symbol (session and leg quotes left out), and chart requests per symbol.
+// What a request asks, without the session's crumb: two requests alike ask the same thing.
+std::string asked(const FakeQuoteServer::Request& request)
+{
+    std::string out = request.path;
+    for (const auto& [name, value] : request.params) {
+        if (name != "crumb") {
+            out += '&' + name + '=' + value;
+        }
+    }
+    return out;
+}
+
+// Requests per symbol (session and leg quotes left out), chart requests per symbol, and the most
+// times one and the same request was sent.
 struct Counts {
     std::map<std::string, int> context;
     std::map<std::string, int> chart;
     int leg_quotes = 0;
+    int most_alike = 0;
 };
 
 Counts count_requests(const FakeQuoteServer& server)
 {
     Counts counts;
+    std::map<std::string, int> alike;
     for (const auto& request : server.requests()) {
         if (is_session(request)) {
             continue;
         }
+        counts.most_alike = std::max(counts.most_alike, ++alike[asked(request)]);
         if (is_leg_quote(request)) {
             ++counts.leg_quotes;
             continue;
@@ -171,25 +189,29 @@ protected:
 }  // namespace
 
 // 200 trades on 40 symbols: each symbol's context is asked for as often as one lookup of it on its
-// own asks (once), however many trades it has; only the option legs add their own quotes.
+// own asks (once), however many trades it has; the option legs add their chains, each asked for
+// once, however many legs share it.
 TEST_F(RefreshServerTest, EachSymbolsContextIsFetchedOncePerRun)
 {
     constexpr int kSymbols = 40;
     for (int s = 0; s < kSymbols; ++s) {
         serve_symbol(server, ticker(s));
     }
-    // What one lookup of one symbol asks the service for.
+    // What one lookup of one symbol asks the service for: its parts share the quote.
     ASSERT_NO_THROW(kestrava::require_live_snapshot(QString::fromStdString(ticker(0))));
     const Counts one = count_requests(server);
     ASSERT_EQ(one.chart.at(ticker(0)), 1);
+    EXPECT_EQ(one.most_alike, 1) << "one lookup asks for nothing twice";
     const int per_lookup = one.context.at(ticker(0));
     server.clear_requests();
 
     std::vector<TradeRecord> trades;
-    int option_trades = 0;
+    std::set<std::string> option_symbols;
     for (int i = 0; i < 200; ++i) {
         const bool option = i % 4 == 0;
-        option_trades += option ? 1 : 0;
+        if (option) {
+            option_symbols.insert(ticker(i % kSymbols));
+        }
         trades.push_back(active_trade(ticker(i % kSymbols), option));
     }
     std::vector<TradeRecord> refreshed;
@@ -211,7 +233,9 @@ TEST_F(RefreshServerTest, EachSymbolsContextIsFetchedOncePerRun)
         EXPECT_EQ(count, per_lookup) << symbol;
         EXPECT_EQ(run.chart.at(symbol), 1) << symbol;
     }
-    EXPECT_LE(run.leg_quotes, option_trades * 2);
+    // A symbol's list of expirations and its legs' one expiration's chain, however many legs.
+    EXPECT_EQ(run.leg_quotes, 2 * static_cast<int>(option_symbols.size()));
+    EXPECT_EQ(run.most_alike, 1);
     EXPECT_EQ(banner->title_label()->text(), "Refreshed 200 trade rows.");
 }
 
