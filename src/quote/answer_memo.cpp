@@ -5,6 +5,17 @@
 
 namespace quote {
 
+namespace {
+
+// What the service may answer differently a moment later is not kept: no answer at all (a
+// time-out, a cancel, no connection), "too many requests" and its own failures.
+bool kept(const AnswerMemo::Answer& answer)
+{
+    return answer && answer->status != 429 && answer->status < 500;
+}
+
+}  // namespace
+
 AnswerMemo::Answer AnswerMemo::get(const std::string& request, const std::function<Answer()>& fetch)
 {
     std::promise<Answer> promise;
@@ -25,17 +36,17 @@ AnswerMemo::Answer AnswerMemo::get(const std::string& request, const std::functi
     if (!fetch_here) {
         try {
             Answer waited = answer.get();
-            if (waited) {
+            if (kept(waited)) {
                 return waited;
             }
         } catch (...) {
-            // The fetch this caller waited for threw; it asks itself, as when it got no answer.
+            // The fetch this caller waited for threw; it asks itself, as for an answer not kept.
         }
         return fetch();
     }
     try {
         Answer fetched = fetch();
-        if (!fetched) {
+        if (!kept(fetched)) {
             forget(request);
         }
         promise.set_value(fetched);

@@ -5,9 +5,10 @@
 // three places. The work shares one memo between its threads; each thread opens an
 // AnswerMemoScope, and the HTTP quote client then sends each request once for the whole memo (a
 // second thread asking for a request in flight waits for it, which is bounded by that request's
-// own deadline). Only answers are remembered: a request that got none (time-out, cancel, no
-// connection) is asked anew by the next caller, and a caller that waited on it asks once itself,
-// under its own deadline. Outside any scope nothing is remembered.
+// own deadline). What may be answered differently a moment later is not remembered: a request
+// that got no answer (time-out, cancel, no connection), or "too many requests" or a failure of the
+// service's own (5xx), is asked anew by the next caller, and a caller that waited on it asks once
+// itself, under its own deadline. Outside any scope nothing is remembered.
 #include <functional>
 #include <future>
 #include <map>

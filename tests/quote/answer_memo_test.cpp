@@ -89,12 +89,13 @@ TEST(AnswerMemo, CallersSideBySideShareOneRequest)
     EXPECT_EQ(server.request_count(kQuotePath), 1);
 }
 
-// A request that ran out of time is not an answer: the next caller in the scope sends it again,
-// while an answer the service did give, an error status among them, is kept.
-TEST(AnswerMemo, ARequestWithoutAnAnswerIsAskedAnew)
+// A request that ran out of time got no answer, and the service may answer a busy or failing
+// moment's request the next moment: the next caller in the scope sends these again. Any other
+// answer the service gave, a "not found" among them, is kept.
+TEST(AnswerMemo, ARequestWithoutAnAnswerOrAtAFailingMomentIsAskedAnew)
 {
     FakeQuoteServer server;
-    server.script(kQuotePath, {quote_answer(1.0, 3000)});
+    server.script(kQuotePath, {quote_answer(1.0, 3000), Response::text("busy", 429), Response::text("down", 503)});
     server.set_route(kQuotePath, quote_answer(190.5));
     server.set_route("/v8/finance/chart/GONE", Response::json({{"chart", {{"result", nullptr}}}}, 404));
     quote::HttpQuoteClient client(options_for(server));
@@ -103,10 +104,14 @@ TEST(AnswerMemo, ARequestWithoutAnAnswerIsAskedAnew)
         const net::RequestScope deadline(std::chrono::milliseconds(200));
         EXPECT_FALSE(client.fast_quote("AAPL").ok());
     }
+    EXPECT_FALSE(client.fast_quote("AAPL").ok());
+    EXPECT_FALSE(client.fast_quote("AAPL").ok());
     const auto fast = client.fast_quote("AAPL");
     ASSERT_TRUE(fast.ok()) << fast.error();
     EXPECT_EQ(fast->last_price, 190.5);
-    EXPECT_EQ(server.request_count(kQuotePath), 2);
+    EXPECT_EQ(server.request_count(kQuotePath), 4);
+    ASSERT_TRUE(client.fast_quote("AAPL").ok());
+    EXPECT_EQ(server.request_count(kQuotePath), 4);
 
     const quote::HistoryRequest range = quote::HistoryRequest::by_period("1mo", "1d");
     EXPECT_FALSE(client.history("GONE", range).ok());
