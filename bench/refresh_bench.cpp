@@ -149,18 +149,6 @@ RequestSubject subject_of(const Request& request)
     return {};
 }
 
-// What a request asks, without the session's crumb: two requests alike ask the same thing.
-std::string asked(const Request& request)
-{
-    std::string out = request.path;
-    for (const auto& [name, value] : request.params) {
-        if (name != "crumb") {
-            out += '&' + name + '=' + value;
-        }
-    }
-    return out;
-}
-
 struct RunRequests {
     std::size_t symbols = 0;  // symbols whose context was asked for
     int context = 0;          // their context's requests: history, quote, company, calendar
@@ -184,7 +172,7 @@ RunRequests tally(const std::vector<Request>& requests)
             ++out.context;
             symbols.insert(subject.symbol);
         }
-        out.most_alike = std::max(out.most_alike, ++alike[asked(request)]);
+        out.most_alike = std::max(out.most_alike, ++alike[request.asked()]);
     }
     out.symbols = symbols.size();
     return out;

@@ -102,6 +102,17 @@ std::string FakeQuoteServer::Request::param(const std::string& name) const
     return it == params.end() ? std::string() : it->second;
 }
 
+std::string FakeQuoteServer::Request::asked() const
+{
+    std::string out = path;
+    for (const auto& [name, value] : params) {
+        if (name != "crumb") {
+            out += '&' + name + '=' + value;
+        }
+    }
+    return out;
+}
+
 FakeQuoteServer::Response FakeQuoteServer::Response::json(const Json& body, int status)
 {
     Response r;

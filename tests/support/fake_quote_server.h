@@ -46,6 +46,8 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
         std::string header(const std::string& name) const;         // first value, name case-insensitive
         std::string param(const std::string& name) const;
+        // The path and the query without the session's crumb: two requests alike ask the same.
+        std::string asked() const;
     };
 
     struct Response {

@@ -86,18 +86,6 @@ bool is_session(const FakeQuoteServer::Request& request)
     return request.path == "/" || request.path == "/v1/test/getcrumb";
 }
 
-// What a request asks, without the session's crumb: two requests alike ask the same thing.
-std::string asked(const FakeQuoteServer::Request& request)
-{
-    std::string out = request.path;
-    for (const auto& [name, value] : request.params) {
-        if (name != "crumb") {
-            out += '&' + name + '=' + value;
-        }
-    }
-    return out;
-}
-
 // Requests per symbol (session and leg quotes left out), chart requests per symbol, and the most
 // times one and the same request was sent.
 struct Counts {
@@ -115,7 +103,7 @@ Counts count_requests(const FakeQuoteServer& server)
         if (is_session(request)) {
             continue;
         }
-        counts.most_alike = std::max(counts.most_alike, ++alike[asked(request)]);
+        counts.most_alike = std::max(counts.most_alike, ++alike[request.asked()]);
         if (is_leg_quote(request)) {
             ++counts.leg_quotes;
             continue;
