@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <regex>
 
 using namespace kestrava;
 
@@ -312,4 +313,79 @@ TEST_F(JournalFileReaderTest, MembersAnotherVersionWroteSurviveAnEditOfTheirTrad
     EXPECT_EQ(stored["x_future"], Json({{"a", 1}}));
     EXPECT_EQ(stored["option_legs"][0]["x_leg"], true);
     EXPECT_EQ(stored["journal_entries"][0]["x_entry"], "kept");
+}
+
+namespace {
+
+// What a store reads from its file: the trades, or that it refuses the file, and the stored
+// objects it could not build as trades; in a form that compares across layouts. A trade or entry
+// that lost its id was given a new one, which differs from read to read.
+std::string read_as_text(TradeStore& store)
+{
+    JournalCache::instance().clear();
+    std::string out;
+    try {
+        for (const TradeRecord& t : store.read_trades()) {
+            out += base::dump_json_canonical(t.to_dict()) + '\n';
+        }
+    } catch (const TradeStoreError&) {
+        return "refused";
+    }
+    for (const Json& kept : store.unreadable_trades()) {
+        out += "unbuilt " + base::dump_json_canonical(kept) + '\n';
+    }
+    static const std::regex new_id("\"[0-9a-f]{32}\"");
+    return std::regex_replace(out, new_id, "\"<new id>\"");
+}
+
+}  // namespace
+
+// The fast read takes a file in the store's own layout and leaves any other to the whole read;
+// a file changed by hand or damaged on disk anywhere must read as the whole read reads the same
+// JSON, or be refused as it refuses it. Every byte of a written journal is changed in turn (to a
+// character that matters to JSON, or deleted), and the result set against the same document
+// written in a layout of another program (one line, keys sorted), which only the whole read takes.
+TEST_F(JournalFileReaderTest, AnyOneByteChangeReadsAsTheWholeReadReadsTheSameJson)
+{
+    const QByteArray good = written_journal();
+    const QString other_path = dir.filePath(QStringLiteral("other_layout.json"));
+    TradeStore other(other_path, [this] { return now; });
+    // JSON's own characters, letters of its words, a control character and bytes of no or a
+    // broken UTF-8 sequence.
+    static constexpr char kBytes[] = "\"\\,:{}[]0-.eE9 \nnNtx\x01\xc3\xff";
+    int refused = 0;
+    int read_alike = 0;
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        for (const bool remove : {false, true}) {
+            if (remove && at % 3 != 0) {
+                continue;
+            }
+            QByteArray changed = good;
+            if (remove) {
+                changed.remove(at, 1);
+            } else {
+                char to = kBytes[at % (sizeof kBytes - 1)];
+                if (to == changed[at]) {
+                    to = kBytes[(at + 1) % (sizeof kBytes - 1)];
+                }
+                changed[at] = to;
+            }
+            write_file_checked(path, changed);
+            TradeStore s = store();
+            const std::string fast = read_as_text(s);
+            std::string whole = "refused";
+            try {
+                const Json doc = base::parse_json_text(std::string_view(changed.constData(), changed.size()));
+                write_file_checked(other_path, QByteArray::fromStdString(base::dump_json_sorted_compact(doc)));
+                whole = read_as_text(other);
+            } catch (const base::JsonParseError&) {
+            }
+            ASSERT_EQ(fast, whole) << (remove ? "removed" : "changed") << " the byte at " << at << " of:\n"
+                                   << changed.mid(std::max<qsizetype>(0, at - 60), 120).toStdString();
+            ++(whole == "refused" ? refused : read_alike);
+        }
+    }
+    // Both kinds of change were met.
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(read_alike, 100);
 }
