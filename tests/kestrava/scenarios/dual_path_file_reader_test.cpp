@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 
 using namespace kestrava;
@@ -284,4 +286,58 @@ TEST_F(DualPathFileReaderTest, LargeFileReadByTheStoreGivesTheWholeParseNewestFi
     for (size_t i = 0; i < loaded.size(); ++i) {
         ASSERT_EQ(file_text(loaded[i]), file_text(whole.scenarios[i])) << i;
     }
+}
+
+// The scan takes a file in the store's own layout and leaves any other to the whole parse; a file
+// changed by hand or damaged on disk anywhere must either be left to the whole parse or read as
+// the whole parse reads it, and never taken when the whole parse refuses it. Every byte of a
+// stored file is changed in turn (to a character that matters to JSON, or deleted).
+TEST_F(DualPathFileReaderTest, AnyOneByteChangeIsLeftToTheWholeParseOrReadsAsItReadsIt)
+{
+    const QByteArray good = stored_file();
+    // JSON's own characters, letters of its words, a control character and bytes of no or a
+    // broken UTF-8 sequence.
+    static constexpr char kBytes[] = "\"\\,:{}[]0-.eE9 \nnNtx\x01\xc3\xff";
+    // A scenario that lost its id was given a new one, which differs from read to read.
+    const auto without_new_ids = [](const std::string& text) {
+        static const std::regex new_id("\"[0-9a-f]{32}\"");
+        return std::regex_replace(text, new_id, "\"<new id>\"");
+    };
+    int scanned = 0;
+    int left = 0;
+    for (qsizetype at = 0; at < good.size(); ++at) {
+        for (const bool remove : {false, true}) {
+            QByteArray changed = good;
+            if (remove) {
+                changed.remove(at, 1);
+            } else {
+                char to = kBytes[at % (sizeof kBytes - 1)];
+                if (to == changed[at]) {
+                    to = kBytes[(at + 1) % (sizeof kBytes - 1)];
+                }
+                changed[at] = to;
+            }
+            const auto scan = read_dual_path_file_layout(std::make_shared<const QByteArray>(changed), path);
+            if (!scan) {
+                ++left;
+                continue;
+            }
+            ++scanned;
+            const std::string where = std::string(remove ? "removed" : "changed") + " the byte at " +
+                                      std::to_string(at) + " of:\n" +
+                                      changed.mid(std::max<qsizetype>(0, at - 60), 120).toStdString();
+            DualPathFileContent whole;
+            ASSERT_NO_THROW(whole = parsed_whole(changed)) << where;
+            ASSERT_EQ(scan->scenarios.size(), whole.scenarios.size()) << where;
+            for (size_t i = 0; i < whole.scenarios.size(); ++i) {
+                ASSERT_EQ(without_new_ids(file_text(scan->scenarios[i])), without_new_ids(file_text(whole.scenarios[i])))
+                    << where;
+            }
+            ASSERT_EQ(base::dump_json_canonical(Json(scan->kept)), base::dump_json_canonical(Json(whole.kept)))
+                << where;
+        }
+    }
+    // Both kinds of change were met.
+    EXPECT_GT(scanned, 100);
+    EXPECT_GT(left, 100);
 }
