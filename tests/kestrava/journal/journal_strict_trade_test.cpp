@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace kestrava;
 
@@ -215,14 +220,11 @@ TEST(StrictTradeRead, KeepsDictionariesAsTheirTextAndSharesRepeatedTexts)
     EXPECT_NE(file_text(edited), file_text(option_trade()));
 }
 
-// A journal large enough to be read on several threads reads as the whole reader reads it, a
-// trade the reader tidies among the quick ones included.
-TEST(StrictTradeRead, LargeJournalReadInPartsIsTheWholeReadersJournal)
+// A journal large enough to be read on several threads, as the store writes it: 2,500 trades, one
+// of them (1234) with a field the reader tidies.
+QByteArray large_journal(const QString& path, std::vector<TradeRecord>& trades)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("trade_journal.json"));
     JournalCache::instance().clear();
-    std::vector<TradeRecord> trades;
     for (int i = 0; i < 2500; ++i) {
         TradeRecord t = option_trade();
         t.trade_id = QStringLiteral("t%1").arg(i);
@@ -232,10 +234,18 @@ TEST(StrictTradeRead, LargeJournalReadInPartsIsTheWholeReadersJournal)
     trades[1234].symbol = QStringLiteral("msft");  // read back upper-cased
     TradeStore(path, [] { return QDateTime(QDate(2025, 1, 2), QTime(12, 0), Qt::UTC); }).save_trades(trades);
     JournalCache::instance().clear();
-
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A journal large enough to be read on several threads reads as the whole reader reads it, a
+// trade the reader tidies among the quick ones included.
+TEST(StrictTradeRead, LargeJournalReadInPartsIsTheWholeReadersJournal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trade_journal.json"));
+    std::vector<TradeRecord> trades;
+    const QByteArray bytes = large_journal(path, trades);
     ASSERT_GT(bytes.size(), 3 * 1024 * 1024);
     const auto read = read_journal_file_layout(std::make_shared<const QByteArray>(bytes), path);
     ASSERT_TRUE(read.has_value());
@@ -254,6 +264,72 @@ TEST(StrictTradeRead, LargeJournalReadInPartsIsTheWholeReadersJournal)
     }
     EXPECT_EQ(snapshot.trades[1234]->record.symbol, QStringLiteral("MSFT"));
     JournalCache::instance().clear();
+}
+
+// Whether the whole reader's `whole` and the quick read's `quick` are one trade, but for the ids
+// each gave a trade or entry that had lost its own (a new one, which differs from read to read).
+bool same_but_new_ids(const TradeRecord& quick, TradeRecord whole)
+{
+    const auto is_new = [](const QString& a, const QString& b) { return a != b && a.size() == 32 && b.size() == 32; };
+    if (is_new(quick.trade_id, whole.trade_id)) {
+        whole.trade_id = quick.trade_id;
+    }
+    for (size_t i = 0; i < whole.journal_entries.size() && i < quick.journal_entries.size(); ++i) {
+        if (is_new(quick.journal_entries[i].entry_id, whole.journal_entries[i].entry_id)) {
+            whole.journal_entries[i].entry_id = quick.journal_entries[i].entry_id;
+        }
+    }
+    return quick == whole;
+}
+
+// A large journal damaged or changed by hand at one byte, wherever it falls among the parts read
+// side by side: the quick read leaves the file to the whole reader, or builds what it builds, and
+// never takes a file the whole reader refuses.
+TEST(StrictTradeRead, LargeJournalChangedAtOneByteAnywhereReadsAsTheWholeReaderReadsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trade_journal.json"));
+    std::vector<TradeRecord> trades;
+    const QByteArray good = large_journal(path, trades);
+    static constexpr char kBytes[] = "\"\\,:{}[]0-.eE9 \nnNtx\x01\xc3\xff";
+    std::mt19937 pick(20261220);
+    int read_quick = 0;
+    for (int round = 0; round < 80; ++round) {
+        const auto at = static_cast<qsizetype>(pick() % static_cast<unsigned>(good.size()));
+        const bool remove = round % 4 == 3;
+        QByteArray changed = good;
+        if (remove) {
+            changed.remove(at, 1);
+        } else {
+            char to = kBytes[pick() % (sizeof kBytes - 1)];
+            changed[at] = to == changed[at] ? 'x' : to;
+        }
+        const auto quick = read_journal_file_layout(std::make_shared<const QByteArray>(changed), path);
+        if (!quick) {
+            continue;  // left to the whole reader
+        }
+        ++read_quick;
+        const std::string where = std::string(remove ? "removed" : "changed") + " the byte at " + std::to_string(at) +
+                                  ":\n" + changed.mid(std::max<qsizetype>(0, at - 60), 120).toStdString();
+        Json doc;
+        ASSERT_NO_THROW(doc = base::parse_json_text(std::string_view(changed.constData(), changed.size()))) << where;
+        const Json& items = doc.at("trades");
+        size_t next = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            QStringList skipped;
+            std::optional<TradeRecord> whole;
+            try {
+                whole = TradeRecord::from_dict(items[i], &skipped);
+            } catch (const std::exception&) {
+                continue;  // one the whole reader cannot build either: kept apart
+            }
+            ASSERT_LT(next, (*quick)->trades.size()) << where;
+            ASSERT_TRUE(same_but_new_ids((*quick)->trades[next]->record, *whole)) << "trade " << i << ", " << where;
+            ++next;
+        }
+        ASSERT_EQ(next, (*quick)->trades.size()) << where;
+    }
+    EXPECT_GT(read_quick, 10);  // the changes that leave the file in the store's layout
 }
 
 }  // namespace
