@@ -3,6 +3,7 @@
 #include "base/json_io.h"
 #include "kestrava/journal/journal_cache.h"
 #include "kestrava/journal/trade_store.h"
+#include "support/fixed_utc_clock.h"
 #include "support/temp_tree.h"
 
 #include <QFile>
@@ -348,6 +349,7 @@ std::string read_as_text(TradeStore& store)
 TEST_F(JournalFileReaderTest, AnyOneByteChangeReadsAsTheWholeReadReadsTheSameJson)
 {
     const QByteArray good = written_journal();
+    const test_support::FixedUtcClock clock(now);  // for times a changed trade lost
     const QString other_path = dir.filePath(QStringLiteral("other_layout.json"));
     TradeStore other(other_path, [this] { return now; });
     // JSON's own characters, letters of its words, a control character and bytes of no or a

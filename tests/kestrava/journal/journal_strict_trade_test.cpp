@@ -3,6 +3,7 @@
 #include "base/json_io.h"
 #include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/journal/trade_store.h"
+#include "support/fixed_utc_clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -291,6 +292,7 @@ TEST(StrictTradeRead, LargeJournalChangedAtOneByteAnywhereReadsAsTheWholeReaderR
     const QString path = dir.filePath(QStringLiteral("trade_journal.json"));
     std::vector<TradeRecord> trades;
     const QByteArray good = large_journal(path, trades);
+    const test_support::FixedUtcClock clock(QDateTime(QDate(2025, 1, 2), QTime(12, 0), Qt::UTC));  // for lost times
     static constexpr char kBytes[] = "\"\\,:{}[]0-.eE9 \nnNtx\x01\xc3\xff";
     std::mt19937 pick(20261220);
     int read_quick = 0;

@@ -2,15 +2,16 @@
 
 #include "base/json_io.h"
 #include "kestrava/scenarios/dual_path_store.h"
+#include "support/fixed_utc_clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
@@ -295,6 +296,7 @@ TEST_F(DualPathFileReaderTest, LargeFileReadByTheStoreGivesTheWholeParseNewestFi
 TEST_F(DualPathFileReaderTest, AnyOneByteChangeIsLeftToTheWholeParseOrReadsAsItReadsIt)
 {
     const QByteArray good = stored_file();
+    const test_support::FixedUtcClock clock(QDateTime(QDate(2025, 2, 1), QTime(9, 0), Qt::UTC));  // for lost times
     // JSON's own characters, letters of its words, a control character and bytes of no or a
     // broken UTF-8 sequence.
     static constexpr char kBytes[] = "\"\\,:{}[]0-.eE9 \nnNtx\x01\xc3\xff";
