@@ -275,7 +275,7 @@ bool same_but_new_ids(const TradeRecord& quick, TradeRecord whole)
     if (is_new(quick.trade_id, whole.trade_id)) {
         whole.trade_id = quick.trade_id;
     }
-    for (size_t i = 0; i < whole.journal_entries.size() && i < quick.journal_entries.size(); ++i) {
+    for (qsizetype i = 0; i < whole.journal_entries.size() && i < quick.journal_entries.size(); ++i) {
         if (is_new(quick.journal_entries[i].entry_id, whole.journal_entries[i].entry_id)) {
             whole.journal_entries[i].entry_id = quick.journal_entries[i].entry_id;
         }
