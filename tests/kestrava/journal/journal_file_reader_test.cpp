@@ -3,7 +3,9 @@
 #include "base/json_io.h"
 #include "kestrava/journal/journal_cache.h"
 #include "kestrava/journal/trade_store.h"
+#include "support/byte_change.h"
 #include "support/fixed_utc_clock.h"
+#include "support/new_record_ids.h"
 #include "support/temp_tree.h"
 
 #include <QFile>
@@ -14,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <regex>
 
 using namespace kestrava;
 
@@ -335,8 +336,7 @@ std::string read_as_text(TradeStore& store)
     for (const Json& kept : store.unreadable_trades()) {
         out += "unbuilt " + base::dump_json_canonical(kept) + '\n';
     }
-    static const std::regex new_id("\"[0-9a-f]{32}\"");
-    return std::regex_replace(out, new_id, "\"<new id>\"");
+    return test_support::without_new_ids(out);
 }
 
 }  // namespace
@@ -354,7 +354,6 @@ TEST_F(JournalFileReaderTest, AnyOneByteChangeReadsAsTheWholeReadReadsTheSameJso
     TradeStore other(other_path, [this] { return now; });
     // JSON's own characters, letters of its words, a control character and bytes of no or a
     // broken UTF-8 sequence.
-    static constexpr char kBytes[] = "\"\\,:{}[]0-.eE9 \nnNtx\x01\xc3\xff";
     int refused = 0;
     int read_alike = 0;
     for (qsizetype at = 0; at < good.size(); ++at) {
@@ -362,16 +361,7 @@ TEST_F(JournalFileReaderTest, AnyOneByteChangeReadsAsTheWholeReadReadsTheSameJso
             if (remove && at % 3 != 0) {
                 continue;
             }
-            QByteArray changed = good;
-            if (remove) {
-                changed.remove(at, 1);
-            } else {
-                char to = kBytes[at % (sizeof kBytes - 1)];
-                if (to == changed[at]) {
-                    to = kBytes[(at + 1) % (sizeof kBytes - 1)];
-                }
-                changed[at] = to;
-            }
+            const QByteArray changed = test_support::with_byte_changed(good, at, static_cast<size_t>(at), remove);
             write_file_checked(path, changed);
             TradeStore s = store();
             const std::string fast = read_as_text(s);
@@ -382,8 +372,7 @@ TEST_F(JournalFileReaderTest, AnyOneByteChangeReadsAsTheWholeReadReadsTheSameJso
                 whole = read_as_text(other);
             } catch (const base::JsonParseError&) {
             }
-            ASSERT_EQ(fast, whole) << (remove ? "removed" : "changed") << " the byte at " << at << " of:\n"
-                                   << changed.mid(std::max<qsizetype>(0, at - 60), 120).toStdString();
+            ASSERT_EQ(fast, whole) << test_support::where_changed(changed, at, remove);
             ++(whole == "refused" ? refused : read_alike);
         }
     }

@@ -3,6 +3,7 @@
 #include "base/json_io.h"
 #include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/journal/trade_store.h"
+#include "support/byte_change.h"
 #include "support/fixed_utc_clock.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -293,26 +293,18 @@ TEST(StrictTradeRead, LargeJournalChangedAtOneByteAnywhereReadsAsTheWholeReaderR
     std::vector<TradeRecord> trades;
     const QByteArray good = large_journal(path, trades);
     const test_support::FixedUtcClock clock(QDateTime(QDate(2025, 1, 2), QTime(12, 0), Qt::UTC));  // for lost times
-    static constexpr char kBytes[] = "\"\\,:{}[]0-.eE9 \nnNtx\x01\xc3\xff";
     std::mt19937 pick(20261220);
     int read_quick = 0;
     for (int round = 0; round < 80; ++round) {
         const auto at = static_cast<qsizetype>(pick() % static_cast<unsigned>(good.size()));
         const bool remove = round % 4 == 3;
-        QByteArray changed = good;
-        if (remove) {
-            changed.remove(at, 1);
-        } else {
-            char to = kBytes[pick() % (sizeof kBytes - 1)];
-            changed[at] = to == changed[at] ? 'x' : to;
-        }
+        const QByteArray changed = test_support::with_byte_changed(good, at, pick(), remove);
         const auto quick = read_journal_file_layout(std::make_shared<const QByteArray>(changed), path);
         if (!quick) {
             continue;  // left to the whole reader
         }
         ++read_quick;
-        const std::string where = std::string(remove ? "removed" : "changed") + " the byte at " + std::to_string(at) +
-                                  ":\n" + changed.mid(std::max<qsizetype>(0, at - 60), 120).toStdString();
+        const std::string where = test_support::where_changed(changed, at, remove);
         Json doc;
         ASSERT_NO_THROW(doc = base::parse_json_text(std::string_view(changed.constData(), changed.size()))) << where;
         const Json& items = doc.at("trades");

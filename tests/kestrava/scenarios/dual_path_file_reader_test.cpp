@@ -2,18 +2,18 @@
 
 #include "base/json_io.h"
 #include "kestrava/scenarios/dual_path_store.h"
+#include "support/byte_change.h"
 #include "support/fixed_utc_clock.h"
+#include "support/new_record_ids.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <string>
 
 using namespace kestrava;
@@ -297,42 +297,24 @@ TEST_F(DualPathFileReaderTest, AnyOneByteChangeIsLeftToTheWholeParseOrReadsAsItR
 {
     const QByteArray good = stored_file();
     const test_support::FixedUtcClock clock(QDateTime(QDate(2025, 2, 1), QTime(9, 0), Qt::UTC));  // for lost times
-    // JSON's own characters, letters of its words, a control character and bytes of no or a
-    // broken UTF-8 sequence.
-    static constexpr char kBytes[] = "\"\\,:{}[]0-.eE9 \nnNtx\x01\xc3\xff";
-    // A scenario that lost its id was given a new one, which differs from read to read.
-    const auto without_new_ids = [](const std::string& text) {
-        static const std::regex new_id("\"[0-9a-f]{32}\"");
-        return std::regex_replace(text, new_id, "\"<new id>\"");
-    };
     int scanned = 0;
     int left = 0;
     for (qsizetype at = 0; at < good.size(); ++at) {
         for (const bool remove : {false, true}) {
-            QByteArray changed = good;
-            if (remove) {
-                changed.remove(at, 1);
-            } else {
-                char to = kBytes[at % (sizeof kBytes - 1)];
-                if (to == changed[at]) {
-                    to = kBytes[(at + 1) % (sizeof kBytes - 1)];
-                }
-                changed[at] = to;
-            }
+            const QByteArray changed = test_support::with_byte_changed(good, at, static_cast<size_t>(at), remove);
             const auto scan = read_dual_path_file_layout(std::make_shared<const QByteArray>(changed), path);
             if (!scan) {
                 ++left;
                 continue;
             }
             ++scanned;
-            const std::string where = std::string(remove ? "removed" : "changed") + " the byte at " +
-                                      std::to_string(at) + " of:\n" +
-                                      changed.mid(std::max<qsizetype>(0, at - 60), 120).toStdString();
+            const std::string where = test_support::where_changed(changed, at, remove);
             DualPathFileContent whole;
             ASSERT_NO_THROW(whole = parsed_whole(changed)) << where;
             ASSERT_EQ(scan->scenarios.size(), whole.scenarios.size()) << where;
             for (size_t i = 0; i < whole.scenarios.size(); ++i) {
-                ASSERT_EQ(without_new_ids(file_text(scan->scenarios[i])), without_new_ids(file_text(whole.scenarios[i])))
+                ASSERT_EQ(test_support::without_new_ids(file_text(scan->scenarios[i])),
+                          test_support::without_new_ids(file_text(whole.scenarios[i])))
                     << where;
             }
             ASSERT_EQ(base::dump_json_canonical(Json(scan->kept)), base::dump_json_canonical(Json(whole.kept)))
