@@ -352,8 +352,6 @@ TEST_F(JournalFileReaderTest, AnyOneByteChangeReadsAsTheWholeReadReadsTheSameJso
     const test_support::FixedUtcClock clock(now);  // for times a changed trade lost
     const QString other_path = dir.filePath(QStringLiteral("other_layout.json"));
     TradeStore other(other_path, [this] { return now; });
-    // JSON's own characters, letters of its words, a control character and bytes of no or a
-    // broken UTF-8 sequence.
     int refused = 0;
     int read_alike = 0;
     for (qsizetype at = 0; at < good.size(); ++at) {
