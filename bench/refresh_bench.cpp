@@ -126,29 +126,6 @@ std::optional<double> python_load_ms(const QString& python, const QString& path)
 
 using Request = test_support::FakeQuoteServer::Request;
 
-// The symbol a request of a refresh is about, and whether it asks for an option chain (a leg's own
-// quote) rather than the symbol's context; no symbol for the session's own requests.
-struct RequestSubject {
-    std::string symbol;
-    bool chain = false;
-};
-
-RequestSubject subject_of(const Request& request)
-{
-    const std::string& path = request.path;
-    const std::string last = path.substr(path.rfind('/') + 1);
-    if (path.rfind("/v7/finance/options/", 0) == 0) {
-        return {last, true};
-    }
-    if (path.rfind("/v8/finance/chart/", 0) == 0 || path.rfind("/v10/finance/quoteSummary/", 0) == 0) {
-        return {last, false};
-    }
-    if (path == "/v7/finance/quote") {
-        return {request.param("symbols"), false};
-    }
-    return {};
-}
-
 struct RunRequests {
     std::size_t symbols = 0;  // symbols whose context was asked for
     int context = 0;          // their context's requests: history, quote, company, calendar
@@ -162,15 +139,15 @@ RunRequests tally(const std::vector<Request>& requests)
     std::set<std::string> symbols;
     std::map<std::string, int> alike;
     for (const Request& request : requests) {
-        const RequestSubject subject = subject_of(request);
-        if (subject.symbol.empty()) {
+        const std::string symbol = request.symbol();
+        if (symbol.empty()) {
             continue;
         }
-        if (subject.chain) {
-            ++out.chains;
+        if (request.path.rfind("/v7/finance/options/", 0) == 0) {
+            ++out.chains;  // a leg's own quote
         } else {
             ++out.context;
-            symbols.insert(subject.symbol);
+            symbols.insert(symbol);
         }
         out.most_alike = std::max(out.most_alike, ++alike[request.asked()]);
     }

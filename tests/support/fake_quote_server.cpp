@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "base/text_format.h"
@@ -111,6 +112,19 @@ std::string FakeQuoteServer::Request::asked() const
         }
     }
     return out;
+}
+
+std::string FakeQuoteServer::Request::symbol() const
+{
+    if (path == "/v7/finance/quote") {
+        return param("symbols");
+    }
+    for (const char* route : {"/v8/finance/chart/", "/v10/finance/quoteSummary/", "/v7/finance/options/"}) {
+        if (path.rfind(route, 0) == 0) {
+            return path.substr(std::string_view(route).size());
+        }
+    }
+    return std::string();
 }
 
 FakeQuoteServer::Response FakeQuoteServer::Response::json(const Json& body, int status)

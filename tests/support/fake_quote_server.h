@@ -48,6 +48,9 @@ public:
         std::string param(const std::string& name) const;
         // The path and the query without the session's crumb: two requests alike ask the same.
         std::string asked() const;
+        // The symbol a data request is about (history, quote, summary, options); none for others,
+        // the session's among them.
+        std::string symbol() const;
     };
 
     struct Response {

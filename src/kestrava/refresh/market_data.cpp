@@ -5,14 +5,14 @@
 #include <memory>
 #include <optional>
 
+#include "base/values.h"
 #include "kestrava/refresh/live_snapshot_memo.h"
 #include "market/market_snapshot.h"
 #include "net/request_scope.h"
-#include "base/values.h"
-#include "trade/option_mark_estimate.h"
 #include "quote/answer_memo.h"
 #include "quote/quote_client.h"
 #include "shared/app_logging.h"
+#include "trade/option_mark_estimate.h"
 #include "trade/trade_market_data.h"
 
 namespace kestrava {

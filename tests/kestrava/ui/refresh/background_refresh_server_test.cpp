@@ -66,16 +66,7 @@ void serve_symbol(FakeQuoteServer& server, const std::string& symbol)
     server.serve_history(symbol, test_support::make_daily_history(symbol, QDate(2025, 2, 21), closes));
 }
 
-// The symbol a request is about, and whether it is an option chain (a leg's own quote).
-std::string symbol_of(const FakeQuoteServer::Request& request)
-{
-    if (request.path == "/v7/finance/quote") {
-        return request.param("symbols");
-    }
-    const auto slash = request.path.rfind('/');
-    return slash == std::string::npos ? std::string() : request.path.substr(slash + 1);
-}
-
+// Whether a request is an option chain (a leg's own quote).
 bool is_leg_quote(const FakeQuoteServer::Request& request)
 {
     return request.path.rfind("/v7/finance/options/", 0) == 0;
@@ -108,9 +99,9 @@ Counts count_requests(const FakeQuoteServer& server)
             ++counts.leg_quotes;
             continue;
         }
-        ++counts.context[symbol_of(request)];
+        ++counts.context[request.symbol()];
         if (request.path.rfind("/v8/finance/chart/", 0) == 0) {
-            ++counts.chart[symbol_of(request)];
+            ++counts.chart[request.symbol()];
         }
     }
     return counts;
