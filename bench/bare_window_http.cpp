@@ -1,6 +1,6 @@
-// The bare window of bare_window, in a program that first sets up the HTTP and TLS library as the
-// program's start does before its first window: linked with Qt Widgets and libcurl alone, it shows
-// what loading libcurl and the libraries it needs adds to any start. Started by windows_bench; once
+// The bare window of bare_window, in a program that first sets up the HTTP and TLS library:
+// linked with Qt Widgets and libcurl alone, it shows what loading libcurl and the libraries it
+// needs would add to a start (the program leaves that to its first request). Started by windows_bench; once
 // painted it prints the moment its first paint ended and exits.
 #include "support/first_paint.h"
 

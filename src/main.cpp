@@ -1,13 +1,12 @@
 // Program entry: takes the process from its first instruction to the main window's event loop.
 //
-// Order: taskbar identity (the desktop entry's name on Linux, once the application exists); HTTP/TLS library (covered by the start-up failure report); data
+// Order: taskbar identity (the desktop entry's name on Linux, once the application exists); data
 // folder and first-run files (the shared log is set up first, inside the settled data folder);
 // TLS trust; the entry's logger and the unhandled-exception hook; Qt application, the logo read
 // ahead, settings and style (covered by the report); launch gate; main window; event loop.
 #include "shared/app_logging.h"
 #include "base/exception_text.h"
 #include "base/pool_task.h"
-#include "net/http_client.h"
 #include "net/web_ssl.h"
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/app/app_bootstrap.h"
@@ -91,14 +90,6 @@ int main(int argc, char** argv)
     // Beside the rest of the start: the first window's first text would otherwise wait for it.
     const std::shared_future<void> font_configuration = shared::start_font_configuration();
     platform::set_app_user_model_id(kestrava::APP_USER_MODEL_ID);
-
-    if (kestrava::run_covered_startup_step([] {
-            if (!net::ensure_curl_initialized()) {
-                throw std::runtime_error("The HTTP and TLS library could not be initialised.");
-            }
-        }) != 0) {
-        return 1;
-    }
 
     try {
         kestrava::prepare_app_data(QStringLiteral(__FILE__));

@@ -10,7 +10,6 @@
 #include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/main_window.h"
 #include "kestrava/ui/shell/program_logo.h"
-#include "net/http_client.h"
 #include "net/web_ssl.h"
 #include "shared/app_logging.h"
 #include "shared/widgets/font_warmup.h"
@@ -50,7 +49,7 @@ struct BenchProgram {
     UiSettings settings;
 };
 
-// The font configuration read beside the rest, the HTTP and TLS library, the data folder with
+// The font configuration read beside the rest, the data folder with
 // logging, the settings file and the journal file, TLS trust, the application with its names and
 // screen guard, the font database filled and the logo read beside the rest, the settings and the
 // style.
@@ -58,10 +57,6 @@ inline std::unique_ptr<BenchProgram> start_bench_program(int& argc, char** argv)
 {
     auto p = std::make_unique<BenchProgram>();
     p->font_configuration = shared::start_font_configuration();
-    if (!net::ensure_curl_initialized()) {
-        std::fprintf(stderr, "The HTTP and TLS library could not be initialised.\n");
-        std::exit(1);
-    }
     prepare_app_data(QStringLiteral(__FILE__));
     net::configure_web_ssl();
     p->app = std::make_unique<QApplication>(argc, argv);

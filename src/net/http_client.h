@@ -1,5 +1,6 @@
 #pragma once
-// A small blocking HTTP client over libcurl. Every call is bounded: a total deadline (its own,
+// A small blocking HTTP client over libcurl, which the first request loads (curl_calls.h): a
+// library that cannot be loaded fails every request with the reason. Every call is bounded: a total deadline (its own,
 // and that of the thread's RequestScope), a cap on the decoded bytes of the answer, redirects
 // checked hop by hop against one policy, and cancellation (its flag, the scope's, or
 // cancel_all_requests) noticed within a few tens of milliseconds. Safe on any thread.
@@ -68,10 +69,6 @@ struct HttpResponse {
     // Human-readable failure: the transport error, else "HTTP <status>", else empty.
     std::string failure_text() const;
 };
-
-// Runs curl_global_init once per process; every function here calls it, callers need not.
-// Whether that one set-up succeeded (the start-up checks it; later callers may ignore it).
-bool ensure_curl_initialized();
 
 // Under KESTRAVA_TEST_RUN (set by ctest) only loopback hosts are reached; any other URL fails at
 // once, so that no test can touch the internet by accident.

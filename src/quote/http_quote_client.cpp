@@ -102,7 +102,6 @@ std::string history_path(const std::string& symbol, const HistoryRequest& reques
 
 HttpQuoteClient::HttpQuoteClient(QuoteClientOptions options) : options_(std::move(options))
 {
-    net::ensure_curl_initialized();
     while (!options_.base_url.empty() && options_.base_url.back() == '/') {
         options_.base_url.pop_back();
     }

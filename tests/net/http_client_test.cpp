@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -50,6 +52,19 @@ std::string gzip_of_zeros(std::size_t size)
     } while (!(flush == Z_FINISH && z.avail_out != 0));
     deflateEnd(&z);
     return out;
+}
+
+// Whether libcurl is mapped into this process.
+bool libcurl_mapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("/libcurl") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 net::HttpRequest get(const std::string& url)
@@ -110,6 +125,25 @@ TEST(HttpGet, StallTimeOutAndHeadersAndStatus)
     const auto reqs = server.requests();
     EXPECT_EQ(reqs.back().header("user-agent"), "Mozilla/5.0");
     EXPECT_EQ(reqs.back().header("accept"), "application/json,text/plain,*/*");
+}
+
+// Loading libcurl loads and links the many libraries it is built against: a start that never
+// sends a request must not pay for it. The check runs in a fresh run of this program, where no
+// earlier test has sent one.
+TEST(HttpGetDeathTest, LibcurlIsLoadedByTheFirstRequestNotAtStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (libcurl_mapped()) {
+                std::_Exit(2);
+            }
+            FakeQuoteServer server;
+            server.set_route("/ok", Response::text("fine"));
+            const net::HttpResponse resp = net::http_get(get(server.base_url() + "/ok"));
+            std::_Exit(!resp.ok() || resp.body != "fine" ? 3 : libcurl_mapped() ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HttpGet, RefusedConnectionIsATransportError)

@@ -1,0 +1,88 @@
+#include "net/curl_calls.h"
+
+#include <dlfcn.h>
+
+namespace net {
+namespace {
+
+// The OpenSSL build of libcurl (libcurl4-openssl-dev) under the soname of its ABI, unchanged
+// since curl 7.16.
+constexpr const char* LIBCURL_SONAME = "libcurl.so.4";
+
+struct LoadedCurl {
+    CurlCalls calls;
+    bool ready = false;
+    std::string failure;
+};
+
+template <typename Fn>
+bool find(void* library, const char* name, Fn& out, std::string& failure)
+{
+    out = reinterpret_cast<Fn>(dlsym(library, name));
+    if (out == nullptr) {
+        failure = std::string("The HTTP library ") + LIBCURL_SONAME + " has no " + name + ".";
+    }
+    return out != nullptr;
+}
+
+LoadedCurl load()
+{
+    LoadedCurl loaded;
+    // Never closed: handles and the shared cache live until the process ends.
+    void* library = dlopen(LIBCURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        loaded.failure = std::string("The HTTP library could not be loaded: ") +
+                         (reason != nullptr ? reason : LIBCURL_SONAME);
+        return loaded;
+    }
+    CurlCalls& c = loaded.calls;
+    std::string& f = loaded.failure;
+    const bool all = find(library, "curl_global_init", c.global_init, f) &&
+                     find(library, "curl_easy_init", c.easy_init, f) &&
+                     find(library, "curl_easy_cleanup", c.easy_cleanup, f) &&
+                     find(library, "curl_easy_setopt", c.easy_setopt, f) &&
+                     find(library, "curl_easy_getinfo", c.easy_getinfo, f) &&
+                     find(library, "curl_easy_strerror", c.easy_strerror, f) &&
+                     find(library, "curl_multi_init", c.multi_init, f) &&
+                     find(library, "curl_multi_cleanup", c.multi_cleanup, f) &&
+                     find(library, "curl_multi_add_handle", c.multi_add_handle, f) &&
+                     find(library, "curl_multi_remove_handle", c.multi_remove_handle, f) &&
+                     find(library, "curl_multi_perform", c.multi_perform, f) &&
+                     find(library, "curl_multi_poll", c.multi_poll, f) &&
+                     find(library, "curl_multi_info_read", c.multi_info_read, f) &&
+                     find(library, "curl_share_init", c.share_init, f) &&
+                     find(library, "curl_share_setopt", c.share_setopt, f) &&
+                     find(library, "curl_slist_append", c.slist_append, f) &&
+                     find(library, "curl_slist_free_all", c.slist_free_all, f);
+    if (!all) {
+        return loaded;
+    }
+    if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        loaded.failure = "The HTTP and TLS library could not be initialised.";
+        return loaded;
+    }
+    loaded.ready = true;
+    return loaded;
+}
+
+const LoadedCurl& loaded_curl()
+{
+    static const LoadedCurl loaded = load();
+    return loaded;
+}
+
+}  // namespace
+
+const CurlCalls* curl_calls()
+{
+    const LoadedCurl& loaded = loaded_curl();
+    return loaded.ready ? &loaded.calls : nullptr;
+}
+
+const std::string& curl_load_failure()
+{
+    return loaded_curl().failure;
+}
+
+}  // namespace net
