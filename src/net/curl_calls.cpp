@@ -58,6 +58,8 @@ LoadedCurl load()
     if (!all) {
         return loaded;
     }
+    // Run by whichever thread asks first, beside the program's others: the set-up of a libcurl of
+    // 7.84 or later (CURL_VERSION_THREADSAFE, as Debian's is built) is safe beside them.
     if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         loaded.failure = "The HTTP and TLS library could not be initialised.";
         return loaded;
