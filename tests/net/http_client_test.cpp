@@ -4,6 +4,9 @@
 
 #include <zlib.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -142,6 +145,35 @@ TEST(HttpGetDeathTest, LibcurlIsLoadedByTheFirstRequestNotAtStart)
             server.set_route("/ok", Response::text("fine"));
             const net::HttpResponse resp = net::http_get(get(server.base_url() + "/ok"));
             std::_Exit(!resp.ok() || resp.body != "fine" ? 3 : libcurl_mapped() ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A libcurl that cannot be loaded (here a damaged file found first on the library path) fails
+// each request with the loader's reason, and the program goes on.
+TEST(HttpGetDeathTest, UnloadableLibcurlFailsEachRequestWithTheReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile damaged(dir.filePath(QStringLiteral("libcurl.so.4")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a library");
+    damaged.close();
+    ScopedEnv env;
+    env.set("LD_LIBRARY_PATH", dir.path());  // read by the loader of the fresh run below
+    EXPECT_EXIT(
+        {
+            FakeQuoteServer server;
+            server.set_route("/ok", Response::text("fine"));
+            for (int i = 0; i < 2; ++i) {
+                const net::HttpResponse resp = net::http_get(get(server.base_url() + "/ok"));
+                if (resp.transport_ok() || resp.error.find("The HTTP library could not be loaded") != 0 ||
+                    resp.error.find("libcurl.so.4") == std::string::npos) {
+                    std::_Exit(2);
+                }
+            }
+            std::_Exit(libcurl_mapped() ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }
