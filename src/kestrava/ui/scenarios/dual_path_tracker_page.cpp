@@ -11,6 +11,7 @@
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "shared/widgets/elided_text.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -33,6 +35,9 @@ using namespace dual_path;
 namespace {
 
 const QString kNoRecord = QStringLiteral("<p>No record selected.</p>");
+
+// Should no paint reach the page (a window never shown), its lane panes are filled all the same.
+constexpr int LANES_WAIT_MS = 500;
 
 // A narrow card wraps its footer between a sign and the dollar sign ("Options +" / "$1,069"):
 // an invisible word joiner keeps each signed amount on one line.
@@ -219,8 +224,7 @@ void DualPathTrackerPage::show_scenarios(DualPathListContent content, const QStr
         return;
     }
     summary_line_->setText(no_records_text(scope_key));
-    stock_browser_->setHtml(kNoRecord);
-    option_browser_->setHtml(kNoRecord);
+    set_lanes(kNoRecord, kNoRecord);
     set_status(QString());
 }
 
@@ -255,14 +259,45 @@ void DualPathTrackerPage::render_scenario(const DualPathScenarioRecord& scenario
 {
     summary_line_->setText(scenario_summary_line(scenario));
     set_status(scenario_status_line(scenario));
-    stock_browser_->setHtml(stock_lane_html(scenario));
-    option_browser_->setHtml(option_lane_html(scenario));
+    set_lanes(stock_lane_html(scenario), option_lane_html(scenario));
 }
 
 void DualPathTrackerPage::show_no_record()
 {
-    stock_browser_->setHtml(kNoRecord);
-    option_browser_->setHtml(kNoRecord);
+    set_lanes(kNoRecord, kNoRecord);
+}
+
+void DualPathTrackerPage::set_lanes(QString stock_html, QString option_html)
+{
+    if (painted_) {
+        pending_lanes_.reset();
+        stock_browser_->setHtml(stock_html);
+        option_browser_->setHtml(option_html);
+        return;
+    }
+    if (!pending_lanes_) {
+        QTimer::singleShot(LANES_WAIT_MS, this, [this] { set_pending_lanes(); });
+    }
+    pending_lanes_.emplace(std::move(stock_html), std::move(option_html));
+}
+
+void DualPathTrackerPage::set_pending_lanes()
+{
+    painted_ = true;
+    if (pending_lanes_) {
+        auto [stock_html, option_html] = std::move(*pending_lanes_);
+        set_lanes(std::move(stock_html), std::move(option_html));
+    }
+}
+
+bool DualPathTrackerPage::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !painted_) {
+        // Once this paint has reached the screen.
+        QTimer::singleShot(0, this, [this] { set_pending_lanes(); });
+    }
+    return handled;
 }
 
 void DualPathTrackerPage::clear_summary_after_delete(const QString& scope_key)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QGridLayout;
@@ -66,6 +68,13 @@ private:
     QSplitter* build_list_and_panes();
     void fill_cards(const std::vector<dual_path::SummaryCardTexts>& cards);
     void on_current_row_changed(int row);
+    void set_lanes(QString stock_html, QString option_html);
+    void set_pending_lanes();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
 
     bool loading_ = false;
     QPushButton* add_btn_ = nullptr;
@@ -80,6 +89,11 @@ private:
     QLabel* status_line_ = nullptr;
     QTextBrowser* stock_browser_ = nullptr;
     QTextBrowser* option_browser_ = nullptr;
+    // The lane panes lie below the list, out of the first view: until the page has painted once
+    // their documents wait (at most LANES_WAIT_MS), so that the window's first paint does not wait
+    // for them to be parsed and laid out.
+    bool painted_ = false;
+    std::optional<std::pair<QString, QString>> pending_lanes_;
     QMap<QString, QLabel*> summary_values_;  // "<card>/stock", "<card>/option", "<card>/extra<i>"
 };
 

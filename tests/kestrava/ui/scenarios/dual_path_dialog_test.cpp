@@ -1,5 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 
+#include "kestrava/scenarios/dual_path_lane_html.h"
 #include "shared/widgets/steady_label.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/app_style_apply.h"
@@ -22,8 +23,9 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -521,6 +523,52 @@ TEST_F(DualPathDialogTest, ScopesAndSelectionsUseTheOpeningReadAndWritesStillChe
     dialog.delete_current();
     EXPECT_EQ(prompts_seen, QStringList{"Delete What IF? Record"});
     EXPECT_EQ(file_bytes(store->path()), broken);
+}
+
+// The lane panes lie below the list: their documents follow the window's first paint, then each
+// selection sets them at once; a window that is never painted gets them all the same.
+TEST_F(DualPathDialogTest, LanePanesShowTheSelectedRecordOnceTheWindowHasPainted)
+{
+    DualPathScenarioRecord mine = scenario("AAPL");
+    DualPathScenarioRecord other = scenario("MSFT");
+    other.option_lane.label = "Long Call";
+    other.stock_lane.share_quantity = 20.0;
+    store->upsert_scenario(mine);
+    store->upsert_scenario(other);
+    const auto plain = [](const QString& html) {
+        QTextDocument document;
+        document.setHtml(html);
+        return document.toPlainText();
+    };
+    const auto lanes_of = [&](const QString& id) {
+        const DualPathScenarioRecord& s = id == mine.scenario_id ? mine : other;
+        QStringList texts{plain(dual_path::stock_lane_html(s)), plain(dual_path::option_lane_html(s))};
+        texts.sort();
+        return texts;
+    };
+    const auto shown_lanes = [](const QWidget& dialog) {
+        QStringList texts;
+        for (const QTextBrowser* pane : dialog.findChildren<QTextBrowser*>()) {
+            texts << pane->toPlainText();
+        }
+        texts.sort();
+        return texts;
+    };
+    ASSERT_NE(lanes_of(mine.scenario_id), lanes_of(other.scenario_id));
+
+    {
+        DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        const QString first = dialog.current_scenario_id();
+        dialog.show();
+        EXPECT_TRUE(test_support::pump_until([&] { return shown_lanes(dialog) == lanes_of(first); }, 400))
+            << shown_lanes(dialog).join(" / ").toStdString();
+        const QString next = first == mine.scenario_id ? other.scenario_id : mine.scenario_id;
+        record_table(dialog)->selectRow(row_of(record_table(dialog), next));
+        EXPECT_EQ(shown_lanes(dialog), lanes_of(next));
+    }
+    DualPathDialog hidden(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    EXPECT_TRUE(test_support::pump_until(
+        [&] { return shown_lanes(hidden) == lanes_of(hidden.current_scenario_id()); }, 2000));
 }
 
 // Pictures of the tracker with scenarios in a dark and a light theme. Runs only when
