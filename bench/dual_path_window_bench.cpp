@@ -7,13 +7,14 @@
 // filled its metric cards; then the home screen's "What IF?" button is clicked and the time runs
 // until the window has painted. Its store is read for the first time in that process. The live
 // services fetch from an in-memory quote service that answers after a delay, as over the network.
-// Beside it, as information, the cold figure: the window alone in a fresh process with no style
-// and nothing shown before, offline, which also pays for starting the font system.
+// Beside it, as information: the time on to the lane panes below the list filled (they follow
+// the first paint), and the cold figure: the window alone in a fresh process with no style and
+// nothing shown before, offline, which also pays for starting the font system.
 //
 // Run: make bench   (or build/bin/dual_path_window_bench [rounds])
 // The same program, started with --click-once <file> [picture.png] or --open-once <file>
-// [picture.png], is one round of either; it prints milliseconds (and saves the window as it was
-// first painted).
+// [picture.png], is one round of either; it prints milliseconds (the click's round: to the first
+// paint, then to the lane panes filled) and saves the window as it was first painted.
 #include "kestrava/scenarios/dual_path_market.h"
 #include "kestrava/scenarios/dual_path_models.h"
 #include "kestrava/scenarios/dual_path_store.h"
@@ -32,6 +33,8 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -193,14 +196,16 @@ DualPathDialogServices offline_services()
     return services;
 }
 
-// Notes the first paint of a "What IF?" window anywhere in the application, then closes it once
-// that paint is done.
+// Notes the first paint of a "What IF?" window anywhere in the application, then the moment its
+// lane panes below the list have their documents, which follow the first paint; then closes it.
 class DialogPaintWatch : public QObject {
 public:
     QElapsedTimer* timer = nullptr;
+    bool keep_picture = false;
     QWidget* painted = nullptr;
-    double ms = 0.0;
-    QPixmap picture;  // the window as first painted
+    double ms = 0.0;        // to the end of the first paint
+    double panes_ms = 0.0;  // to the lane panes filled
+    QPixmap picture;        // the window as first painted
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -209,18 +214,37 @@ protected:
         if (painted == nullptr && dialog != nullptr && event->type() == QEvent::Paint) {
             painted = dialog;
             QTimer::singleShot(0, dialog, [this, dialog] {
-                ms = static_cast<double>(timer->nsecsElapsed()) / 1e6;
-                picture = dialog->grab();
-                dialog->reject();
+                ms = elapsed_ms();
+                if (keep_picture) {
+                    picture = dialog->grab();
+                }
+                wait_for_panes(dialog);
             });
         }
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    double elapsed_ms() const { return static_cast<double>(timer->nsecsElapsed()) / 1e6; }
+
+    void wait_for_panes(DualPathDialog* dialog)
+    {
+        const QList<QTextBrowser*> panes = dialog->findChildren<QTextBrowser*>();
+        const bool filled = !panes.isEmpty() && std::all_of(panes.begin(), panes.end(), [](const QTextBrowser* pane) {
+            return !pane->document()->isEmpty();
+        });
+        if (!filled) {
+            QTimer::singleShot(0, dialog, [this, dialog] { wait_for_panes(dialog); });
+            return;
+        }
+        panes_ms = elapsed_ms();
+        dialog->reject();
     }
 };
 
 // One round of the user's path: the program's start as far as the main window, over a data folder
 // holding a copy of `path`, then the click on the home screen's "What IF?" button. Prints the
-// milliseconds from the click to the window's first paint.
+// milliseconds from the click to the window's first paint, and to its lane panes filled.
 int click_once(int& argc, char** argv, const QString& path, const QString& picture)
 {
     tune_allocator();  // as the program does at start
@@ -233,12 +257,13 @@ int click_once(int& argc, char** argv, const QString& path, const QString& pictu
     DialogPaintWatch watch;
     QElapsedTimer timer;
     watch.timer = &timer;
+    watch.keep_picture = !picture.isEmpty();
     bench::click_watched(*round, &watch, timer);
     if (watch.painted == nullptr) {
         std::fprintf(stderr, "the What IF? window did not paint\n");
         return 1;
     }
-    std::printf("%.3f\n", watch.ms);
+    std::printf("%.3f %.3f\n", watch.ms, watch.panes_ms);
     if (!picture.isEmpty()) {
         watch.picture.save(picture);
     }
@@ -271,7 +296,8 @@ int open_once(int argc, char** argv, const QString& path, const QString& picture
     return watch.painted ? 0 : 1;
 }
 
-std::optional<double> run_for_ms(const QString& program, const QStringList& arguments)
+// The numbers the program printed on one line.
+std::optional<std::vector<double>> run_for_ms(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -279,9 +305,16 @@ std::optional<double> run_for_ms(const QString& program, const QStringList& argu
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
         return std::nullopt;
     }
-    bool ok = false;
-    const double ms = QString::fromUtf8(process.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(ms) : std::nullopt;
+    std::vector<double> values;
+    for (const QString& word :
+         QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        values.push_back(word.trimmed().toDouble(&ok));
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    return values.empty() ? std::nullopt : std::optional<std::vector<double>>(std::move(values));
 }
 
 double median(std::vector<double> values)
@@ -313,6 +346,7 @@ int compare(int argc, char** argv, int rounds)
 
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<double> window;
+    std::vector<double> panes;
     std::vector<double> alone;
     std::vector<double> python;
     std::vector<double> ratios;
@@ -320,29 +354,32 @@ int compare(int argc, char** argv, int rounds)
     for (int round = 0; round < rounds; ++round) {
         // Which goes first alternates, so both sides see the same drift of the machine.
         const bool ours_first = round % 2 == 0;
-        std::optional<double> p;
+        std::optional<std::vector<double>> p;
         if (!ours_first) {
             p = run_for_ms(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kPythonLoad), path});
         }
-        const std::optional<double> w = run_for_ms(self, {QStringLiteral("--click-once"), path});
-        const std::optional<double> a = run_for_ms(self, {QStringLiteral("--open-once"), path});
+        const std::optional<std::vector<double>> w = run_for_ms(self, {QStringLiteral("--click-once"), path});
+        const std::optional<std::vector<double>> a = run_for_ms(self, {QStringLiteral("--open-once"), path});
         if (ours_first) {
             p = run_for_ms(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kPythonLoad), path});
         }
-        if (!w || !a || !p) {
+        if (!w || w->size() != 2 || !a || !p) {
             std::printf("FAIL: a round did not finish\n");
             return 1;
         }
-        window.push_back(*w);
-        alone.push_back(*a);
-        python.push_back(*p);
-        ratios.push_back(*w / *p);
-        alone_ratios.push_back(*a / *p);
+        window.push_back(w->front());
+        panes.push_back(w->back());
+        alone.push_back(a->front());
+        python.push_back(p->front());
+        ratios.push_back(w->front() / p->front());
+        alone_ratios.push_back(a->front() / p->front());
     }
     const double ratio = median(ratios);
     std::printf("What IF? window, click on the home screen to first paint: median %.1f ms\n", median(window));
     std::printf("python3 json.load of the same file:                      median %.1f ms\n", median(python));
     std::printf("ratio %.2fx (goal <= %.2fx): %s\n", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
+    std::printf("information: to the lane panes below the list filled, which follow the first paint: median %.1f ms\n",
+                median(panes));
     std::printf("information: the window alone in a fresh process (no style, fonts started cold): median %.1f ms, "
                 "%.2fx\n",
                 median(alone), median(alone_ratios));
