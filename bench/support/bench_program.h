@@ -49,10 +49,9 @@ struct BenchProgram {
     UiSettings settings;
 };
 
-// The font configuration read beside the rest, the data folder with
-// logging, the settings file and the journal file, TLS trust, the application with its names and
-// screen guard, the font database filled and the logo read beside the rest, the settings and the
-// style.
+// The font configuration read beside the rest, the data folder with logging, the settings file and
+// the journal file, TLS trust, the application with its names and screen guard, the font database
+// filled and the logo read beside the rest, the settings and the style.
 inline std::unique_ptr<BenchProgram> start_bench_program(int& argc, char** argv)
 {
     auto p = std::make_unique<BenchProgram>();

@@ -63,6 +63,9 @@ signals:
     void delete_basket_requested();
     void scenario_selected(const QString& scenario_id);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QGridLayout* build_cards();
     QSplitter* build_list_and_panes();
@@ -70,11 +73,6 @@ private:
     void on_current_row_changed(int row);
     void set_lanes(QString stock_html, QString option_html);
     void set_pending_lanes();
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
 
     bool loading_ = false;
     QPushButton* add_btn_ = nullptr;
