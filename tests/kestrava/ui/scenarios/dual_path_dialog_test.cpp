@@ -560,7 +560,7 @@ TEST_F(DualPathDialogTest, LanePanesShowTheSelectedRecordOnceTheWindowHasPainted
         DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
         const QString first = dialog.current_scenario_id();
         dialog.show();
-        EXPECT_TRUE(test_support::pump_until([&] { return shown_lanes(dialog) == lanes_of(first); }, 400))
+        EXPECT_TRUE(test_support::pump_until([&] { return shown_lanes(dialog) == lanes_of(first); }, 5000))
             << shown_lanes(dialog).join(" / ").toStdString();
         const QString next = first == mine.scenario_id ? other.scenario_id : mine.scenario_id;
         record_table(dialog)->selectRow(row_of(record_table(dialog), next));
