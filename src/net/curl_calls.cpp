@@ -9,9 +9,9 @@ namespace {
 // since curl 7.16.
 constexpr const char* LIBCURL_SONAME = "libcurl.so.4";
 
+// Loaded and set up when `failure` is empty.
 struct LoadedCurl {
     CurlCalls calls;
-    bool ready = false;
     std::string failure;
 };
 
@@ -62,9 +62,7 @@ LoadedCurl load()
     // 7.84 or later (CURL_VERSION_THREADSAFE, as Debian's is built) is safe beside them.
     if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         loaded.failure = "The HTTP and TLS library could not be initialised.";
-        return loaded;
     }
-    loaded.ready = true;
     return loaded;
 }
 
@@ -79,7 +77,7 @@ const LoadedCurl& loaded_curl()
 const CurlCalls* curl_calls()
 {
     const LoadedCurl& loaded = loaded_curl();
-    return loaded.ready ? &loaded.calls : nullptr;
+    return loaded.failure.empty() ? &loaded.calls : nullptr;
 }
 
 const std::string& curl_load_failure()

@@ -269,7 +269,7 @@ void DualPathTrackerPage::show_no_record()
 
 void DualPathTrackerPage::set_lanes(QString stock_html, QString option_html)
 {
-    if (painted_) {
+    if (!lanes_held_) {
         pending_lanes_.reset();
         stock_browser_->setHtml(stock_html);
         option_browser_->setHtml(option_html);
@@ -283,7 +283,7 @@ void DualPathTrackerPage::set_lanes(QString stock_html, QString option_html)
 
 void DualPathTrackerPage::set_pending_lanes()
 {
-    painted_ = true;
+    lanes_held_ = false;
     if (pending_lanes_) {
         auto [stock_html, option_html] = std::move(*pending_lanes_);
         set_lanes(std::move(stock_html), std::move(option_html));
@@ -293,7 +293,7 @@ void DualPathTrackerPage::set_pending_lanes()
 bool DualPathTrackerPage::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint && !painted_) {
+    if (event->type() == QEvent::Paint && lanes_held_) {
         // Once this paint has reached the screen.
         QTimer::singleShot(0, this, [this] { set_pending_lanes(); });
     }
