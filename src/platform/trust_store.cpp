@@ -1,7 +1,6 @@
 #include "platform/trust_store.h"
 
 #include <QFileInfo>
-#include <openssl/x509.h>
 
 namespace platform {
 
@@ -10,21 +9,30 @@ bool inject_os_trust_store()
     return true;
 }
 
-std::optional<QString> locate_ca_bundle()
+namespace {
+
+std::optional<QString> bundle_at(const QString& path)
 {
-    const QString candidates[] = {
-        QString::fromLocal8Bit(X509_get_default_cert_file()),
-        QStringLiteral("/etc/ssl/certs/ca-certificates.crt"),
-        QStringLiteral("/etc/pki/tls/certs/ca-bundle.crt"),
-        QStringLiteral("/etc/ssl/cert.pem"),
-    };
-    for (const QString& path : candidates) {
-        const QFileInfo info(path);
-        if (!path.isEmpty() && info.isFile() && info.isReadable() && info.size() > 0) {
-            return info.canonicalFilePath();
-        }
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile() && info.isReadable() && info.size() > 0) {
+        return info.canonicalFilePath();
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> locate_ca_bundle(const std::function<QString()>& library_default)
+{
+    // Debian and Ubuntu; Fedora and RHEL; Alpine, Arch and the BSDs.
+    static const char* const usual[] = {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
+                                        "/etc/ssl/cert.pem"};
+    for (const char* path : usual) {
+        if (std::optional<QString> bundle = bundle_at(QString::fromLatin1(path))) {
+            return bundle;
+        }
+    }
+    return library_default ? bundle_at(library_default()) : std::nullopt;
 }
 
 }  // namespace platform

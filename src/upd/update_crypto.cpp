@@ -1,8 +1,8 @@
 #include "upd/update_crypto.h"
 
-#include <QFile>
+#include "net/openssl_calls.h"
 
-#include <openssl/evp.h>
+#include <QFile>
 
 #include <memory>
 
@@ -31,6 +31,11 @@ int base64_value(char c)
 }
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+DigestContext new_digest_context(const net::OpenSslCalls& ssl)
+{
+    return DigestContext(ssl.md_ctx_new(), ssl.md_ctx_free);
+}
 
 QString to_hex(const unsigned char* data, unsigned int size)
 {
@@ -69,20 +74,25 @@ std::optional<QByteArray> strict_base64_decode(const QByteArray& text)
 
 QString sha256_hex(const QByteArray& bytes)
 {
+    const net::OpenSslCalls* ssl = net::openssl_calls();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &size, EVP_sha256(), nullptr);
+    if (ssl == nullptr ||
+        ssl->digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &size, ssl->sha256(), nullptr) != 1) {
+        return QString();  // matches no digest
+    }
     return to_hex(digest, size);
 }
 
 std::optional<QString> sha256_hex_file(const QString& path)
 {
+    const net::OpenSslCalls* ssl = net::openssl_calls();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (ssl == nullptr || !file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    DigestContext ctx = new_digest_context(*ssl);
+    if (!ctx || ssl->digest_init(ctx.get(), ssl->sha256(), nullptr) != 1) {
         return std::nullopt;
     }
     QByteArray chunk(65536, Qt::Uninitialized);
@@ -94,11 +104,13 @@ std::optional<QString> sha256_hex_file(const QString& path)
         if (n == 0) {
             break;
         }
-        EVP_DigestUpdate(ctx.get(), chunk.constData(), static_cast<size_t>(n));
+        if (ssl->digest_update(ctx.get(), chunk.constData(), static_cast<size_t>(n)) != 1) {
+            return std::nullopt;
+        }
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
+    if (ssl->digest_final(ctx.get(), digest, &size) != 1) {
         return std::nullopt;
     }
     return to_hex(digest, size);
@@ -106,23 +118,24 @@ std::optional<QString> sha256_hex_file(const QString& path)
 
 bool ed25519_verify(const QByteArray& public_key, const QByteArray& signature, const QByteArray& message)
 {
-    if (public_key.size() != 32 || signature.size() != 64) {
-        return false;
+    const net::OpenSslCalls* ssl = net::openssl_calls();
+    if (ssl == nullptr || public_key.size() != 32 || signature.size() != 64) {
+        return false;  // without the library nothing verifies
     }
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char*>(public_key.constData()), 32),
-        &EVP_PKEY_free);
+        ssl->pkey_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                     reinterpret_cast<const unsigned char*>(public_key.constData()), 32),
+        ssl->pkey_free);
     if (!key) {
         return false;
     }
-    DigestContext ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
+    DigestContext ctx = new_digest_context(*ssl);
+    if (!ctx || ssl->digest_verify_init(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
         return false;
     }
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), 64,
-                            reinterpret_cast<const unsigned char*>(message.constData()),
-                            static_cast<size_t>(message.size())) == 1;
+    return ssl->digest_verify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), 64,
+                              reinterpret_cast<const unsigned char*>(message.constData()),
+                              static_cast<size_t>(message.size())) == 1;
 }
 
 }  // namespace upd

@@ -17,6 +17,7 @@
 #include "net/http_client.h"
 #include "net/request_scope.h"
 #include "support/fake_quote_server.h"
+#include "support/mapped_libraries.h"
 #include "support/scoped_env.h"
 
 using test_support::FakeQuoteServer;
@@ -57,17 +58,9 @@ std::string gzip_of_zeros(std::size_t size)
     return out;
 }
 
-// Whether libcurl is mapped into this process.
 bool libcurl_mapped()
 {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("/libcurl") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return library_mapped("libcurl");
 }
 
 net::HttpRequest get(const std::string& url)
