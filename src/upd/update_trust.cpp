@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/json_io.h"
+#include "net/openssl_calls.h"
 #include "platform/process_info.h"
 #include "shared/release_features.h"
 #include "upd/package_names.h"
@@ -145,6 +146,11 @@ QByteArray canonical_payload(const Json& payload)
 Json verify_package(const QString& package, const Json& envelope, const std::optional<QString>& expected_name,
                     const UpdateTrust& trust)
 {
+    // Without the cryptography library nothing can be checked: the user is told why, not that the
+    // signature or the digest is wrong.
+    if (net::openssl_calls() == nullptr) {
+        throw UpdateError(QStringLiteral("OSError"), QString::fromStdString(net::openssl_load_failure()));
+    }
     const QString key_id = json_text(envelope, "key_id");
     const auto key = trust.keys.find(key_id);
     if (key == trust.keys.end() || key->second.trimmed().isEmpty()) {
