@@ -2,6 +2,8 @@
 
 #include "kestrava/ui/journal/journal_table_model.h"
 
+#include <QStringMatcher>
+
 namespace kestrava {
 
 void JournalFilterProxy::setSourceModel(QAbstractItemModel* source)
@@ -12,10 +14,12 @@ void JournalFilterProxy::setSourceModel(QAbstractItemModel* source)
         disconnect(old, nullptr, this, nullptr);
     }
     QAbstractProxyModel::setSourceModel(source);
+    narrowing_.clear();
     if (source != nullptr) {
         // The table model changes only by a reset (a reload); the visible rows follow in one.
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            narrowing_.clear();
             rebuild();
             endResetModel();
         });
@@ -29,6 +33,9 @@ void JournalFilterProxy::set_filters(const QString& fixed_status, const QString&
                                      const QString& search)
 {
     beginResetModel();
+    if (fixed_status != fixed_status_ || status != status_ || type != type_) {
+        narrowing_.clear();
+    }
     fixed_status_ = fixed_status;
     status_ = status;
     type_ = type;
@@ -42,7 +49,7 @@ const JournalTableModel* JournalFilterProxy::rows_model() const
     return static_cast<const JournalTableModel*>(sourceModel());
 }
 
-bool JournalFilterProxy::accepts(const JournalRow& row) const
+bool JournalFilterProxy::passes_fixed_filters(const JournalRow& row) const
 {
     if (!fixed_status_.isEmpty()) {
         if (row.status != fixed_status_) {
@@ -51,10 +58,48 @@ bool JournalFilterProxy::accepts(const JournalRow& row) const
     } else if (status_ != QLatin1String("all") && row.status != status_) {
         return false;
     }
-    if (type_ != QLatin1String("all") && row.asset_type != type_) {
-        return false;
+    return type_ == QLatin1String("all") || row.asset_type == type_;
+}
+
+std::vector<int> JournalFilterProxy::find_visible()
+{
+    const JournalTableModel* model = rows_model();
+    // A row that holds a longer text holds every part of it: the rows of the longest kept search
+    // inside this one are the only candidates. A search deleted back to an earlier one finds
+    // that one's rows; the chain is cut behind the last search this one contains.
+    while (!narrowing_.empty() && !search_.contains(narrowing_.back().search)) {
+        narrowing_.pop_back();
     }
-    return search_.isEmpty() || row.haystack.contains(search_);
+    if (!narrowing_.empty() && narrowing_.back().search == search_) {
+        return narrowing_.back().rows;
+    }
+    const QStringMatcher matcher(search_);
+    const auto accepts = [&](int r) {
+        const JournalRow& row = model->row_at(r);
+        return (search_.isEmpty() || matcher.indexIn(row.haystack) >= 0) &&
+               (!narrowing_.empty() || passes_fixed_filters(row));
+    };
+    std::vector<int> rows;
+    if (narrowing_.empty()) {
+        for (int r = 0, count = model->row_count(); r < count; ++r) {
+            if (accepts(r)) {
+                rows.push_back(r);
+            }
+        }
+    } else {
+        for (const int r : narrowing_.back().rows) {
+            if (accepts(r)) {
+                rows.push_back(r);
+            }
+        }
+    }
+    // Each entry holds at most the rows of the one before it; a very long chain keeps its widest.
+    constexpr std::size_t MAX_KEPT = 64;
+    if (narrowing_.size() >= MAX_KEPT) {
+        narrowing_.erase(narrowing_.begin() + 1);
+    }
+    narrowing_.push_back({search_, rows});
+    return rows;
 }
 
 void JournalFilterProxy::rebuild()
@@ -65,13 +110,10 @@ void JournalFilterProxy::rebuild()
     if (model == nullptr) {
         return;
     }
-    const int count = model->row_count();
-    proxy_of_.assign(static_cast<size_t>(count), -1);
-    for (int r = 0; r < count; ++r) {
-        if (accepts(model->row_at(r))) {
-            proxy_of_[static_cast<size_t>(r)] = static_cast<int>(visible_.size());
-            visible_.push_back(r);
-        }
+    visible_ = find_visible();
+    proxy_of_.assign(static_cast<size_t>(model->row_count()), -1);
+    for (size_t v = 0; v < visible_.size(); ++v) {
+        proxy_of_[static_cast<size_t>(visible_[v])] = static_cast<int>(v);
     }
 }
 

@@ -16,6 +16,9 @@ struct JournalRow;
 // swaps the list of visible rows in one reset: the view lays out the new rows once, instead of
 // hearing of every removed and inserted stretch of rows as a sorting proxy reports them (which
 // costs the view work per row and range at tens of thousands of rows). Rows are never sorted.
+// While a search is typed, each longer text is looked for only among the rows the shorter one
+// left, and a text typed before and deleted back to keeps its rows, so a key at tens of
+// thousands of rows scans only what it must.
 class JournalFilterProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
@@ -43,8 +46,18 @@ public:
 
 private:
     const JournalTableModel* rows_model() const;
-    bool accepts(const JournalRow& row) const;
+    bool passes_fixed_filters(const JournalRow& row) const;
     void rebuild();
+    // The rows that pass every filter: from the kept results where the search narrows one of
+    // them, else from all rows. Keeps the result.
+    std::vector<int> find_visible();
+
+    // Results of the searches typed since the other filters or the rows last changed, each
+    // search containing the one before it: a narrowing chain, its first entry the widest.
+    struct SearchResult {
+        QString search;
+        std::vector<int> rows;
+    };
 
     QString fixed_status_;
     QString status_ = QStringLiteral("all");
@@ -52,6 +65,7 @@ private:
     QString search_;
     std::vector<int> visible_;   // visible row -> model row
     std::vector<int> proxy_of_;  // model row -> visible row or -1
+    std::vector<SearchResult> narrowing_;
 };
 
 }  // namespace kestrava
