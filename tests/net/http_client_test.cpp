@@ -17,7 +17,7 @@
 #include "net/http_client.h"
 #include "net/request_scope.h"
 #include "support/fake_quote_server.h"
-#include "support/mapped_libraries.h"
+#include "support/library_loading.h"
 #include "support/scoped_env.h"
 
 using test_support::FakeQuoteServer;
@@ -147,14 +147,8 @@ TEST(HttpGetDeathTest, LibcurlIsLoadedByTheFirstRequestNotAtStart)
 TEST(HttpGetDeathTest, UnloadableLibcurlFailsEachRequestWithTheReason)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile damaged(dir.filePath(QStringLiteral("libcurl.so.4")));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("not a library");
-    damaged.close();
-    ScopedEnv env;
-    env.set("LD_LIBRARY_PATH", dir.path());  // read by the loader of the fresh run below
+    const DamagedLibraryFirst damaged("libcurl.so.4");  // read by the loader of the fresh run below
+    ASSERT_TRUE(damaged.ready());
     EXPECT_EXIT(
         {
             FakeQuoteServer server;

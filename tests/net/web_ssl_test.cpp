@@ -1,11 +1,10 @@
 #include "net/openssl_calls.h"
 #include "net/web_ssl.h"
 #include "platform/trust_store.h"
-#include "support/mapped_libraries.h"
+#include "support/library_loading.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -107,14 +106,8 @@ TEST(WebSslDeathTest, OpenSslIsLoadedByTheFirstContextNotByTheStartsSetUp)
 TEST(WebSslDeathTest, UnloadableOpenSslLeavesTheSystemDefaultsWithTheReason)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile damaged(dir.filePath(QStringLiteral("libcrypto.so.3")));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("not a library");
-    damaged.close();
-    ScopedEnv env;
-    env.set("LD_LIBRARY_PATH", dir.path());  // read by the loader of the fresh run below
+    const DamagedLibraryFirst damaged("libcrypto.so.3");  // read by the loader of the fresh run below
+    ASSERT_TRUE(damaged.ready());
     EXPECT_EXIT(
         {
             const auto context = net::build_web_ssl_context();
