@@ -1,6 +1,6 @@
 #include "net/curl_calls.h"
 
-#include <dlfcn.h>
+#include "net/shared_library.h"
 
 namespace net {
 namespace {
@@ -15,46 +15,32 @@ struct LoadedCurl {
     std::string failure;
 };
 
-template <typename Fn>
-bool find(void* library, const char* name, Fn& out, std::string& failure)
-{
-    out = reinterpret_cast<Fn>(dlsym(library, name));
-    if (out == nullptr) {
-        failure = std::string("The HTTP library ") + LIBCURL_SONAME + " has no " + name + ".";
-    }
-    return out != nullptr;
-}
-
 LoadedCurl load()
 {
     LoadedCurl loaded;
-    // Never closed: handles and the shared cache live until the process ends.
-    void* library = dlopen(LIBCURL_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        loaded.failure = std::string("The HTTP library could not be loaded: ") +
-                         (reason != nullptr ? reason : LIBCURL_SONAME);
+    SharedLibrary library(LIBCURL_SONAME, "The HTTP library");  // handles and the shared cache live on
+    if (!library.open(loaded.failure)) {
         return loaded;
     }
     CurlCalls& c = loaded.calls;
     std::string& f = loaded.failure;
-    const bool all = find(library, "curl_global_init", c.global_init, f) &&
-                     find(library, "curl_easy_init", c.easy_init, f) &&
-                     find(library, "curl_easy_cleanup", c.easy_cleanup, f) &&
-                     find(library, "curl_easy_setopt", c.easy_setopt, f) &&
-                     find(library, "curl_easy_getinfo", c.easy_getinfo, f) &&
-                     find(library, "curl_easy_strerror", c.easy_strerror, f) &&
-                     find(library, "curl_multi_init", c.multi_init, f) &&
-                     find(library, "curl_multi_cleanup", c.multi_cleanup, f) &&
-                     find(library, "curl_multi_add_handle", c.multi_add_handle, f) &&
-                     find(library, "curl_multi_remove_handle", c.multi_remove_handle, f) &&
-                     find(library, "curl_multi_perform", c.multi_perform, f) &&
-                     find(library, "curl_multi_poll", c.multi_poll, f) &&
-                     find(library, "curl_multi_info_read", c.multi_info_read, f) &&
-                     find(library, "curl_share_init", c.share_init, f) &&
-                     find(library, "curl_share_setopt", c.share_setopt, f) &&
-                     find(library, "curl_slist_append", c.slist_append, f) &&
-                     find(library, "curl_slist_free_all", c.slist_free_all, f);
+    const bool all = library.find("curl_global_init", c.global_init, f) &&
+                     library.find("curl_easy_init", c.easy_init, f) &&
+                     library.find("curl_easy_cleanup", c.easy_cleanup, f) &&
+                     library.find("curl_easy_setopt", c.easy_setopt, f) &&
+                     library.find("curl_easy_getinfo", c.easy_getinfo, f) &&
+                     library.find("curl_easy_strerror", c.easy_strerror, f) &&
+                     library.find("curl_multi_init", c.multi_init, f) &&
+                     library.find("curl_multi_cleanup", c.multi_cleanup, f) &&
+                     library.find("curl_multi_add_handle", c.multi_add_handle, f) &&
+                     library.find("curl_multi_remove_handle", c.multi_remove_handle, f) &&
+                     library.find("curl_multi_perform", c.multi_perform, f) &&
+                     library.find("curl_multi_poll", c.multi_poll, f) &&
+                     library.find("curl_multi_info_read", c.multi_info_read, f) &&
+                     library.find("curl_share_init", c.share_init, f) &&
+                     library.find("curl_share_setopt", c.share_setopt, f) &&
+                     library.find("curl_slist_append", c.slist_append, f) &&
+                     library.find("curl_slist_free_all", c.slist_free_all, f);
     if (!all) {
         return loaded;
     }

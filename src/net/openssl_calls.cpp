@@ -1,6 +1,6 @@
 #include "net/openssl_calls.h"
 
-#include <dlfcn.h>
+#include "net/shared_library.h"
 
 namespace net {
 namespace {
@@ -15,46 +15,19 @@ struct LoadedOpenSsl {
     std::string failure;
 };
 
-// Never closed: contexts and keys made from the libraries may outlive any caller.
-void* open_library(const char* soname, std::string& failure)
-{
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = dlerror();
-        failure = std::string("The TLS and cryptography library could not be loaded: ") +
-                  (reason != nullptr ? reason : soname);
-    }
-    return library;
-}
-
-void* symbol(void* library, const char* soname, const char* name, std::string& failure)
-{
-    void* found = dlsym(library, name);
-    if (found == nullptr) {
-        failure.assign("The TLS and cryptography library ").append(soname).append(" has no ").append(name).append(".");
-    }
-    return found;
-}
-
-template <typename Fn>
-bool find(void* library, const char* soname, const char* name, Fn& out, std::string& failure)
-{
-    out = reinterpret_cast<Fn>(symbol(library, soname, name, failure));
-    return out != nullptr;
-}
-
 LoadedOpenSsl load()
 {
     LoadedOpenSsl loaded;
     std::string& f = loaded.failure;
-    void* crypto = open_library(LIBCRYPTO_SONAME, f);
-    void* ssl = crypto != nullptr ? open_library(LIBSSL_SONAME, f) : nullptr;
-    if (ssl == nullptr) {
+    // Contexts and keys made from the libraries may outlive any caller.
+    SharedLibrary crypto(LIBCRYPTO_SONAME, "The TLS and cryptography library");
+    SharedLibrary ssl(LIBSSL_SONAME, "The TLS and cryptography library");
+    if (!crypto.open(f) || !ssl.open(f)) {
         return loaded;
     }
     OpenSslCalls& c = loaded.calls;
-    const auto in_crypto = [&](const char* name, auto& out) { return find(crypto, LIBCRYPTO_SONAME, name, out, f); };
-    const auto in_ssl = [&](const char* name, auto& out) { return find(ssl, LIBSSL_SONAME, name, out, f); };
+    const auto in_crypto = [&](const char* name, auto& out) { return crypto.find(name, out, f); };
+    const auto in_ssl = [&](const char* name, auto& out) { return ssl.find(name, out, f); };
     // OpenSSL 3 sets itself up on its first use, from whichever thread that is.
     (void)(in_crypto("X509_get_default_cert_file", c.default_cert_file) && in_crypto("EVP_sha256", c.sha256) &&
            in_crypto("EVP_Digest", c.digest) && in_crypto("EVP_MD_CTX_new", c.md_ctx_new) &&
