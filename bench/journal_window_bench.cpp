@@ -18,7 +18,8 @@
 // Run: make bench   (or QT_QPA_PLATFORM=offscreen build/bin/journal_window_bench; add
 // --benchmark_filter=NONE for the goals alone)
 // The child runs: journal_window_bench --click-once <journal>  /  --open-once <journal>  /
-// --read-once <journal>; --make-journal <count> <path> writes a bench journal for profiling by hand.
+// --read-once <journal>; --make-journal <count> <path> writes a bench journal for profiling by hand,
+// and --keystrokes <count> types the keystroke goal's keys alone.
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/app/ui_settings.h"
 #include "kestrava/journal/trade_store.h"
@@ -376,6 +377,10 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0) {
         return read_once(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--keystrokes") == 0) {
+        report_keystrokes(std::atoi(argv[2]));
+        return 0;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -32,7 +32,6 @@ void JournalFilterProxy::setSourceModel(QAbstractItemModel* source)
 void JournalFilterProxy::set_filters(const QString& fixed_status, const QString& status, const QString& type,
                                      const QString& search)
 {
-    beginResetModel();
     if (fixed_status != fixed_status_ || status != status_ || type != type_) {
         narrowing_.clear();
     }
@@ -40,7 +39,13 @@ void JournalFilterProxy::set_filters(const QString& fixed_status, const QString&
     status_ = status;
     type_ = type;
     search_ = search;
-    rebuild();
+    std::vector<int> rows = rows_model() == nullptr ? std::vector<int>() : find_visible();
+    if (rows == visible_) {
+        // The view keeps its rows, its selection and its layout: nothing to redraw.
+        return;
+    }
+    beginResetModel();
+    show_rows(std::move(rows));
     endResetModel();
 }
 
@@ -104,14 +109,15 @@ std::vector<int> JournalFilterProxy::find_visible()
 
 void JournalFilterProxy::rebuild()
 {
-    visible_.clear();
-    proxy_of_.clear();
+    show_rows(rows_model() == nullptr ? std::vector<int>() : find_visible());
+}
+
+void JournalFilterProxy::show_rows(std::vector<int> rows)
+{
+    ++rows_version_;
+    visible_ = std::move(rows);
     const JournalTableModel* model = rows_model();
-    if (model == nullptr) {
-        return;
-    }
-    visible_ = find_visible();
-    proxy_of_.assign(static_cast<size_t>(model->row_count()), -1);
+    proxy_of_.assign(model == nullptr ? 0 : static_cast<size_t>(model->row_count()), -1);
     for (size_t v = 0; v < visible_.size(); ++v) {
         proxy_of_[static_cast<size_t>(visible_[v])] = static_cast<int>(v);
     }

@@ -28,8 +28,13 @@ public:
     void setSourceModel(QAbstractItemModel* source) override;
 
     // `fixed_status` (normalised, may be empty) overrides `status`; "all" leaves a filter off.
-    // `search` is matched, lower-cased, against each row's lower-cased haystack.
+    // `search` is matched, lower-cased, against each row's lower-cased haystack. Filters that
+    // leave the same rows visible reset nothing.
     void set_filters(const QString& fixed_status, const QString& status, const QString& type, const QString& search);
+
+    // Changes whenever the visible rows are laid out anew: by a filter that changes them, or by a
+    // reload of the model's rows. Equal versions mean the same rows with the same content.
+    quint64 rows_version() const { return rows_version_; }
 
     // The model row shown at a visible row, and the visible row of a model row (-1 when hidden).
     int source_row(int proxy_row) const { return visible_.at(static_cast<size_t>(proxy_row)); }
@@ -48,6 +53,7 @@ private:
     const JournalTableModel* rows_model() const;
     bool passes_fixed_filters(const JournalRow& row) const;
     void rebuild();
+    void show_rows(std::vector<int> rows);
     // The rows that pass every filter: from the kept results where the search narrows one of
     // them, else from all rows. Keeps the result.
     std::vector<int> find_visible();
@@ -66,6 +72,7 @@ private:
     std::vector<int> visible_;   // visible row -> model row
     std::vector<int> proxy_of_;  // model row -> visible row or -1
     std::vector<SearchResult> narrowing_;
+    quint64 rows_version_ = 0;
 };
 
 }  // namespace kestrava

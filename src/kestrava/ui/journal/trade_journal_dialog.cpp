@@ -395,7 +395,10 @@ void TradeJournalDialog::apply_filters()
     filtering_ = true;
     const JournalFilterValues values = filters_->values();
     proxy_->set_filters(fixed, values.status, values.type, values.search);
-    metrics_->show_metrics(journal_metrics(*model_, *proxy_));
+    if (proxy_->rows_version() != metrics_rows_version_) {
+        metrics_->show_metrics(journal_metrics(*model_, *proxy_));
+        metrics_rows_version_ = proxy_->rows_version();
+    }
     filter_summary_->setText(filters_->summary());
     const int keep_row = visible_row_of(kept_id);
     if (keep_row >= 0) {
@@ -457,11 +460,13 @@ void TradeJournalDialog::show_loaded(const QString& problem, std::vector<Journal
     model_->set_rows(std::move(rows));
     column_sizer_->fit(measured);
     current_trade_.reset();
+    shown_record_.reset();
 }
 
 void TradeJournalDialog::show_empty_state()
 {
     current_trade_.reset();
+    shown_record_.reset();
     detail_->show_empty(read_problem().isEmpty() ? QStringLiteral("No trades match the current filters.")
                                                  : QStringLiteral("The journal cannot be read."));
 }
@@ -481,14 +486,21 @@ void TradeJournalDialog::on_selection_changed()
     // refresh performs; a selection therefore reads no file.
     ++selections_shown_;
     const QString id = selected_trade_id();
-    current_trade_.reset();
+    std::shared_ptr<const TradeRecord> record;
     if (const int row = id.isEmpty() ? -1 : model_->row_of_id(id); row >= 0) {
-        current_trade_ = *trades_.at(static_cast<size_t>(row));
+        record = trades_.at(static_cast<size_t>(row));
     }
-    if (!current_trade_) {
+    if (!record) {
+        current_trade_.reset();
+        shown_record_.reset();
         detail_->show_no_selection();
         return;
     }
+    if (filtering_ && record == shown_record_ && current_trade_) {
+        return;
+    }
+    current_trade_ = *record;
+    shown_record_ = record;
     const TradeRecord& trade = *current_trade_;
     market_status_->set_symbol(trade.symbol);
     company_info_->set_symbol(trade.symbol);

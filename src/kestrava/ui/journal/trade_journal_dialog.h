@@ -146,10 +146,14 @@ private:
     bool is_dark_ = true;
     bool filtering_ = false;
     quint64 selections_shown_ = 0;  // counts the selection handler's passes
+    std::optional<quint64> metrics_rows_version_;  // the visible rows the metric strip sums
     // The store's own records, lent read-only: the model's row i is *trades_[i]. The selection
     // and every action work on copies, so nothing here changes what the store keeps.
     std::vector<std::shared_ptr<const TradeRecord>> trades_;
     std::optional<TradeRecord> current_trade_;
+    // The loaded record the detail pane shows; a filter pass that leaves it selected keeps the
+    // pane as it is instead of drawing the same trade again.
+    std::shared_ptr<const TradeRecord> shown_record_;
 
     MarketDataStatusWidget* market_status_ = nullptr;
     CompanyInfoWidget* company_info_ = nullptr;

@@ -92,11 +92,21 @@ TEST(JournalFilterProxy, EveryStepOfTypingShowsTheRowsOfAFullPass)
         {"", "all", "all", "zzz"},
         {"", "all", "all", ""},
     };
+    int resets = 0;
+    QObject::connect(&proxy, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     for (const Filters& f : steps) {
+        const std::vector<QString> before = shown_ids(proxy, model);
+        const int resets_before = resets;
+        const quint64 version_before = proxy.rows_version();
         proxy.set_filters(f.fixed, f.status, f.type, f.search);
-        EXPECT_EQ(shown_ids(proxy, model), expected_ids(sample_rows(), f))
-            << "status " << f.status.toStdString() << ", type " << f.type.toStdString() << ", search '"
-            << f.search.toStdString() << "'";
+        const std::vector<QString> expected = expected_ids(sample_rows(), f);
+        const auto step = "status " + f.status.toStdString() + ", type " + f.type.toStdString() + ", search '" +
+                          f.search.toStdString() + "'";
+        EXPECT_EQ(shown_ids(proxy, model), expected) << step;
+        // Only a step that changes the rows makes the view lay them out again.
+        const bool changed = expected != before;
+        EXPECT_EQ(resets - resets_before, changed ? 1 : 0) << step;
+        EXPECT_EQ(proxy.rows_version() != version_before, changed) << step;
     }
 }
 
@@ -112,7 +122,9 @@ TEST(JournalFilterProxy, ReloadedRowsAreSearchedAfresh)
 
     std::vector<JournalRow> reloaded = sample_rows();
     reloaded.push_back(row("g", "open", "stock", "nvdq long stock new listing"));
+    const quint64 version = proxy.rows_version();
     model.set_rows(reloaded);
+    EXPECT_NE(proxy.rows_version(), version);
     EXPECT_EQ(shown_ids(proxy, model), expected_ids(reloaded, {"", "all", "all", "nvd"}));
     proxy.set_filters(QString(), "all", "all", "nvdq");
     EXPECT_EQ(shown_ids(proxy, model), (std::vector<QString>{"g"}));

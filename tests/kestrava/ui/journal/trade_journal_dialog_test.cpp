@@ -185,6 +185,33 @@ TEST(TradeJournalDialog, FiltersWorkOnTheLoadedListOnly)
     EXPECT_FALSE(d.refresh_controller()->is_running());
 }
 
+// A filter pass that keeps the same rows draws nothing again, but a reload under it shows what
+// the store now holds: in the metric strip and in the detail pane of the selected trade.
+TEST(TradeJournalDialog, AReloadUnderTheSameFilterShowsTheStoredChanges)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("m1", "MSFT", "2025-01-02T10:00:00Z")});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(settled(d));
+    d.search_edit()->setText("aap");
+    d.search_edit()->setText("aapl");  // the same row
+    ASSERT_EQ(d.table()->model()->rowCount(), 1);
+    EXPECT_EQ(d.metric_label(1)->text(), "1");
+    EXPECT_TRUE(d.headline()->text().endsWith("Active"));
+
+    auto closed = f.store.get_trade("a1");
+    closed->status = "closed";
+    closed->stock_exit_price = 12.0;
+    f.store.upsert_trade(*closed);
+    d.reload_trades();
+    ASSERT_EQ(d.table()->model()->rowCount(), 1);
+    EXPECT_EQ(d.metric_label(1)->text(), "0");
+    EXPECT_EQ(d.metric_label(2)->text(), "1");
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.current_trade()->status, "closed");
+    EXPECT_TRUE(d.headline()->text().endsWith("Closed"));
+}
+
 TEST(TradeJournalDialog, DetailPaneShowsStoredValuesAsText)
 {
     Fixture f;
