@@ -14,7 +14,8 @@
 // Run: make bench   (or build/bin/dual_path_window_bench [rounds])
 // The same program, started with --click-once <file> [picture.png] or --open-once <file>
 // [picture.png], is one round of either; it prints milliseconds (the click's round: to the first
-// paint, then to the lane panes filled) and saves the window as it was first painted.
+// paint, then to the lane panes filled) and saves the window as it was first painted;
+// --make-file <file> writes the bench's scenarios there, for profiling those rounds by hand.
 #include "kestrava/scenarios/dual_path_market.h"
 #include "kestrava/scenarios/dual_path_models.h"
 #include "kestrava/scenarios/dual_path_store.h"
@@ -330,17 +331,22 @@ const char* const kPythonLoad = "import json, sys, time\n"
                                 "    json.load(f)\n"
                                 "print((time.perf_counter() - t) * 1000.0)\n";
 
-int compare(int argc, char** argv, int rounds)
+void write_bench_scenarios(const QString& path)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("dual_path_trax.json"));
     std::vector<DualPathScenarioRecord> scenarios;
     for (int i = 0; i < kScenarios; ++i) {
         scenarios.push_back(bench_scenario(i));
     }
     sort_scenarios_newest_first(scenarios);
     DualPathStore(path).save_scenarios(scenarios);
+}
+
+int compare(int argc, char** argv, int rounds)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dual_path_trax.json"));
+    write_bench_scenarios(path);
     std::printf("%d scenarios, %.2f MB; %d rounds of each, alternated\n", kScenarios,
                 static_cast<double>(QFileInfo(path).size()) / 1e6, rounds);
 
@@ -397,6 +403,11 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--open-once") == 0) {
         return open_once(argc, argv, QString::fromLocal8Bit(argv[2]),
                          argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--make-file") == 0) {
+        QCoreApplication app(argc, argv);
+        write_bench_scenarios(QString::fromLocal8Bit(argv[2]));
+        return 0;
     }
     const int rounds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 9;
     return compare(argc, argv, rounds);
