@@ -49,7 +49,8 @@ struct OpeningView {
     DualPathListContent list;
 };
 
-OpeningView opening_view(DualPathStore& store)
+// `font` ends here, on the thread that measured with it.
+OpeningView opening_view(DualPathStore& store, QFont font)
 {
     OpeningView view;
     view.scenarios = read_scenario_set(store);
@@ -57,6 +58,7 @@ OpeningView opening_view(DualPathStore& store)
         view.scope_key = DUAL_PATH_MARKET_BASKET;
     }
     view.list = DualPathListContent::of(view.scenarios->in_scope(view.scope_key), view.scope_key);
+    view.list.measure_in(font);
     return view;
 }
 
@@ -77,9 +79,15 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
         store_ = std::make_shared<DualPathStore>();
     }
     setWindowTitle(QStringLiteral("What IF?"));
-    // The one read of this opening, and the first list made from it, run on other threads while
-    // this one makes the widgets; nothing here touches the store until the view is taken.
-    std::future<OpeningView> opening = std::async(std::launch::async, [store = store_] { return opening_view(*store); });
+    // The one read of this opening, and the first list made from it with its texts measured in
+    // the window's font under the style sheet (the list's sizer measures again should the table's
+    // differ), run on other threads while this one makes the widgets; nothing here touches the
+    // store until the view is taken.
+    ensurePolished();
+    std::future<OpeningView> opening =
+        std::async(std::launch::async, [store = store_, font = JournalColumnSizer::detached_font(font())]() mutable {
+            return opening_view(*store, std::move(font));
+        });
     build_ui();
     apply_window_size(ui_scale_of(ui_));
 

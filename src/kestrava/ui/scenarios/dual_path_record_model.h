@@ -17,6 +17,8 @@ namespace kestrava {
 enum class DualPathColumn { Opened, Symbol, Direction, Budget, OptionsLane, StockPl, OptionPl, Leader, Target };
 
 inline constexpr int DUAL_PATH_COLUMN_COUNT = static_cast<int>(DualPathColumn::Target) + 1;
+// The column that takes the room the others leave.
+inline constexpr DualPathColumn DUAL_PATH_STRETCH_COLUMN = DualPathColumn::OptionsLane;
 
 struct DualPathRecordRow {
     QString scenario_id;

@@ -156,7 +156,7 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     record_table_->setShowGrid(false);
     // Widths from the header and a sample of rows, fixed row heights: sizing to contents would
     // measure every cell of a long list on each reload. The options lane fills the width left.
-    column_sizer_ = new JournalColumnSizer(record_table_, record_model_, static_cast<int>(DualPathColumn::OptionsLane));
+    column_sizer_ = new JournalColumnSizer(record_table_, record_model_, static_cast<int>(DUAL_PATH_STRETCH_COLUMN));
     shared::keep_columns_in_view(record_table_);
     // Every change of the current cell, another column of the same row included, shows its row.
     connect(record_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -207,7 +207,7 @@ void DualPathTrackerPage::show_scenarios(DualPathListContent content, const QStr
     const QString current_id = select_id.isEmpty() ? current_scenario_id() : select_id;
     loading_ = true;
     record_model_->set_rows(std::move(content.rows));
-    column_sizer_->fit();
+    column_sizer_->fit(content.advances ? &*content.advances : nullptr);
     loading_ = false;
     fill_cards(content.cards);
     add_btn_->setEnabled(add_enabled);

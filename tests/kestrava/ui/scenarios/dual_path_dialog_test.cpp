@@ -711,6 +711,11 @@ TEST_F(DualPathDialogTest, OpeningListAndCardsReadAsTheScopeShownAgain)
                 texts << model->index(row, column).data().toString();
             }
         }
+        // The opening's widths come from texts measured beside the read, the later ones from the
+        // table's own measuring.
+        for (int column = 0; column < model->columnCount(); ++column) {
+            texts << QStringLiteral("width%1=%2").arg(column).arg(record_table(dialog)->columnWidth(column));
+        }
         return texts;
     };
     ASSERT_EQ(dialog.scope_key(), "my_trades");
