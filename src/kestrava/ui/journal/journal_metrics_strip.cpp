@@ -40,25 +40,23 @@ JournalMetricsStrip::JournalMetricsStrip(double scale, QWidget* parent) : QWidge
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(scaled_px(8, scale));
-    // Sums of stored values have no length limit (fees of 1e308 make a 300-digit P/L).
-    total_value_ = elided_label(QStringLiteral("0"), "metricValueLabel", this);
-    open_value_ = elided_label(QStringLiteral("0"), "metricValueLabel", this);
-    closed_value_ = elided_label(QStringLiteral("0"), "metricValueLabel", this);
-    pl_value_ = elided_label(journal::MISSING_TEXT, "metricValueLabel", this);
-    layout->addWidget(card(total_value_, QStringLiteral("Rows"), scale));
-    layout->addWidget(card(open_value_, QStringLiteral("Active"), scale));
-    layout->addWidget(card(closed_value_, QStringLiteral("Closed"), scale));
-    layout->addWidget(card(pl_value_, QStringLiteral("Known P/L"), scale));
+    layout->addWidget(card(&total_value_, QStringLiteral("0"), QStringLiteral("Rows"), scale));
+    layout->addWidget(card(&open_value_, QStringLiteral("0"), QStringLiteral("Active"), scale));
+    layout->addWidget(card(&closed_value_, QStringLiteral("0"), QStringLiteral("Closed"), scale));
+    layout->addWidget(card(&pl_value_, journal::MISSING_TEXT, QStringLiteral("Known P/L"), scale));
 }
 
-QWidget* JournalMetricsStrip::card(QLabel* value_label, const QString& title, double scale)
+QWidget* JournalMetricsStrip::card(QLabel** value_label, const QString& value, const QString& title, double scale)
 {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("metricCard"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(scaled_px(12, scale), scaled_px(8, scale), scaled_px(12, scale), scaled_px(8, scale));
     layout->setSpacing(scaled_px(1, scale));
-    layout->addWidget(value_label);
+    // Made in the card it stays in. Sums of stored values have no length limit (fees of 1e308
+    // make a 300-digit P/L).
+    *value_label = elided_label(value, "metricValueLabel", frame);
+    layout->addWidget(*value_label);
     layout->addWidget(plain_label(title, "metricLabel", frame));
     return frame;
 }

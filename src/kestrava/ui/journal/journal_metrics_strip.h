@@ -34,7 +34,8 @@ public:
     QLabel* value_label(Card card) const;
 
 private:
-    QWidget* card(QLabel* value_label, const QString& title, double scale);
+    // A card showing `value` above `title`; its value label goes to `value_label`.
+    QWidget* card(QLabel** value_label, const QString& value, const QString& title, double scale);
 
     QLabel* total_value_ = nullptr;
     QLabel* open_value_ = nullptr;

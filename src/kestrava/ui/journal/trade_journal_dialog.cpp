@@ -171,26 +171,28 @@ void TradeJournalDialog::build_ui()
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new QWidget(this);
     outer->addWidget(shared::make_fit_scroll_area(page, this, "journalScroll"));
+    // The page's widgets are made in it: moving a made widget under another parent restyles
+    // its whole subtree under the style sheet.
     auto* root = new QVBoxLayout(page);
     root->setContentsMargins(scaled_px(12, s), scaled_px(12, s), scaled_px(12, s), scaled_px(12, s));
     root->setSpacing(scaled_px(10, s));
-    root->addWidget(build_header());
+    root->addWidget(build_header(page));
 
     auto* title_row = new QHBoxLayout();
-    title_row->addWidget(plain_label(windowTitle(), "titleLabel", this));
+    title_row->addWidget(plain_label(windowTitle(), "titleLabel", page));
     // The summary repeats the search text, which has no length limit.
-    filter_summary_ = elided_label(QString(), "subtitleLabel", this);
+    filter_summary_ = elided_label(QString(), "subtitleLabel", page);
     title_row->addWidget(filter_summary_, 1, Qt::AlignBottom);
     root->addLayout(title_row);
-    read_problem_ = new JournalReadProblemBanner(s, this);
+    read_problem_ = new JournalReadProblemBanner(s, page);
     root->addWidget(read_problem_);
-    metrics_ = new JournalMetricsStrip(s, this);
+    metrics_ = new JournalMetricsStrip(s, page);
     root->addWidget(metrics_);
-    root->addLayout(build_controls());
-    refresh_banner_ = new RefreshStatusBanner(ui_, this);
+    root->addLayout(build_controls(page));
+    refresh_banner_ = new RefreshStatusBanner(ui_, page);
     root->addWidget(refresh_banner_);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    auto* splitter = new QSplitter(Qt::Horizontal, page);
     splitter->setChildrenCollapsible(false);
     root->addWidget(splitter, 1);
     splitter->addWidget(build_table(splitter));
@@ -201,10 +203,10 @@ void TradeJournalDialog::build_ui()
     splitter->setSizes({860, 620});
 }
 
-QWidget* TradeJournalDialog::build_header()
+QWidget* TradeJournalDialog::build_header(QWidget* parent)
 {
     const double s = ui_scale_of(ui_);
-    auto* header_box = new QFrame(this);
+    auto* header_box = new QFrame(parent);
     header_box->setObjectName(QStringLiteral("detailCard"));
     auto* header_layout = new QVBoxLayout(header_box);
     header_layout->setContentsMargins(scaled_px(10, s), scaled_px(10, s), scaled_px(10, s), scaled_px(10, s));
@@ -218,17 +220,17 @@ QWidget* TradeJournalDialog::build_header()
     return header_box;
 }
 
-QLayout* TradeJournalDialog::build_controls()
+QLayout* TradeJournalDialog::build_controls(QWidget* parent)
 {
     auto* controls = new QHBoxLayout();
     controls->setSpacing(scaled_px(8, ui_scale_of(ui_)));
-    filters_ = new JournalFiltersWidget(status_filter_, ui_scale_of(ui_), this);
+    filters_ = new JournalFiltersWidget(status_filter_, ui_scale_of(ui_), parent);
     controls->addWidget(filters_, 1);
-    new_trade_btn_ = new QPushButton(QStringLiteral("New Trade"), this);
-    refresh_btn_ = new QPushButton(QStringLiteral("Reload"), this);
+    new_trade_btn_ = new QPushButton(QStringLiteral("New Trade"), parent);
+    refresh_btn_ = new QPushButton(QStringLiteral("Reload"), parent);
     refresh_btn_->setProperty("kind", QStringLiteral("secondary"));
     refresh_btn_->setObjectName(QStringLiteral("journalReloadButton"));
-    refresh_live_btn_ = new QPushButton(QStringLiteral("Refresh Current"), this);
+    refresh_live_btn_ = new QPushButton(QStringLiteral("Refresh Current"), parent);
     refresh_live_btn_->setObjectName(QStringLiteral("journalRefreshCurrentButton"));
     controls->addWidget(new_trade_btn_);
     controls->addWidget(refresh_btn_);

@@ -121,8 +121,8 @@ protected:
 
 private:
     void build_ui();
-    QWidget* build_header();
-    QLayout* build_controls();
+    QWidget* build_header(QWidget* parent);
+    QLayout* build_controls(QWidget* parent);
     QTableView* build_table(QWidget* parent);
     void connect_parts();
     // Reads the journal into the table; an unreadable file leaves it empty and shows why.

@@ -11,7 +11,10 @@
 #include "shared/widgets/elided_text.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
+#include "support/style_change_count.h"
+#include "kestrava/ui/settings/app_style_apply.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -210,6 +213,39 @@ TEST(TradeJournalDialog, AReloadUnderTheSameFilterShowsTheStoredChanges)
     ASSERT_TRUE(d.current_trade().has_value());
     EXPECT_EQ(d.current_trade()->status, "closed");
     EXPECT_TRUE(d.headline()->text().endsWith("Closed"));
+}
+
+// Under the application's style sheet a widget moved to another parent is styled all over again,
+// with everything below it: the window's widgets are made under the parents they keep, and so
+// styled once (one given a style sheet of its own is styled again by that and not looked at).
+TEST(TradeJournalDialog, WidgetsAreStyledOnceWhileTheWindowIsMade)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+    const QString sheet_before = qApp->styleSheet();
+    apply_app_style(qApp, UiSettings{});
+    test_support::StyleChangeCount count;
+    qApp->installEventFilter(&count);
+    {
+        TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+        qApp->removeEventFilter(&count);
+        int looked_at = 0;
+        for (QWidget* w : d.findChildren<QWidget*>()) {
+            const bool ours = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                              qobject_cast<QLineEdit*>(w) || qobject_cast<QTableView*>(w) ||
+                              qobject_cast<QTextBrowser*>(w);
+            if (!ours || !w->styleSheet().isEmpty()) {
+                continue;
+            }
+            ++looked_at;
+            EXPECT_EQ(count.seen.value(w), 1) << w->metaObject()->className() << " "
+                                              << w->objectName().toStdString() << " under "
+                                              << w->parentWidget()->metaObject()->className();
+        }
+        EXPECT_GT(looked_at, 30);
+        EXPECT_TRUE(settled(d));
+    }
+    qApp->setStyleSheet(sheet_before);
 }
 
 TEST(TradeJournalDialog, DetailPaneShowsStoredValuesAsText)

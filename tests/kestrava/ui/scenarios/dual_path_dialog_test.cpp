@@ -5,6 +5,7 @@
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
+#include "support/style_change_count.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -398,21 +399,6 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
     EXPECT_FALSE(prompts_seen.join("\n").contains("Market Basket Trades"));
 }
 
-// Counts the style changes each widget receives.
-class StyleChangeCount : public QObject {
-public:
-    QHash<QObject*, int> seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::StyleChange && watched->isWidgetType()) {
-            ++seen[watched];
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // Under the application's style sheet a widget moved to another parent is styled all over again,
 // with everything below it: the window's own widgets, on either page, are made under the parents
 // they keep and so styled once (a widget given a style sheet of its own, or one Qt moves inside a
@@ -422,7 +408,7 @@ TEST_F(DualPathDialogTest, WidgetsAreStyledOnceWhileTheWindowIsMade)
     DualPathScenarioRecord mine = scenario("AAPL");
     store->upsert_scenario(mine);
     kestrava::apply_app_style(qApp, UiSettings{});
-    StyleChangeCount count;
+    test_support::StyleChangeCount count;
     qApp->installEventFilter(&count);
     DualPathDialogServices services = gated_services(gate);
     services.show_sibling_card = true;
