@@ -229,19 +229,10 @@ TEST(TradeJournalDialog, WidgetsAreStyledOnceWhileTheWindowIsMade)
     {
         TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
         qApp->removeEventFilter(&count);
-        int looked_at = 0;
-        for (QWidget* w : d.findChildren<QWidget*>()) {
-            const bool ours = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
-                              qobject_cast<QLineEdit*>(w) || qobject_cast<QTableView*>(w) ||
-                              qobject_cast<QTextBrowser*>(w);
-            if (!ours || !w->styleSheet().isEmpty()) {
-                continue;
-            }
-            ++looked_at;
-            EXPECT_EQ(count.seen.value(w), 1) << w->metaObject()->className() << " "
-                                              << w->objectName().toStdString() << " under "
-                                              << w->parentWidget()->metaObject()->className();
-        }
+        const int looked_at = count.expect_each_styled_once(d, [](QWidget* w) {
+            return qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                   qobject_cast<QTableView*>(w) || qobject_cast<QTextBrowser*>(w);
+        });
         EXPECT_GT(looked_at, 30);
         EXPECT_TRUE(settled(d));
     }

@@ -418,20 +418,11 @@ TEST_F(DualPathDialogTest, WidgetsAreStyledOnceWhileTheWindowIsMade)
     dialog.show_builder();
     qApp->removeEventFilter(&count);
     ASSERT_NE(builder_page(dialog), nullptr);
-    int looked_at = 0;
-    for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        const bool ours = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
-                          qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
-                          qobject_cast<QGroupBox*>(w) || qobject_cast<QTableView*>(w) ||
-                          qobject_cast<QTextBrowser*>(w) || qobject_cast<QStackedWidget*>(w);
-        if (!ours || !w->styleSheet().isEmpty()) {
-            continue;
-        }
-        ++looked_at;
-        EXPECT_EQ(count.seen.value(w), 1) << w->metaObject()->className() << " "
-                                          << w->objectName().toStdString() << " under "
-                                          << w->parentWidget()->metaObject()->className();
-    }
+    const int looked_at = count.expect_each_styled_once(dialog, [](QWidget* w) {
+        return qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+               qobject_cast<QComboBox*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<QTableView*>(w) ||
+               qobject_cast<QTextBrowser*>(w) || qobject_cast<QStackedWidget*>(w);
+    });
     EXPECT_GT(looked_at, 40);
 }
 
