@@ -8,7 +8,8 @@
 // first request), and that window inside this program), and the peak memory of the main window holding 50,000 trades against the file's size.
 // Every goal prints PASS or FAIL.
 //
-// Run: make bench   (or build/bin/windows_bench; the bench re-executes itself for each round)
+// Run: make bench   (or build/bin/windows_bench; the bench re-executes itself for each round;
+// build/bin/windows_bench --empty-start [rounds] times the empty start alone)
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/reports/reports_dialog.h"
@@ -334,6 +335,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);  // for the generator's texts and the temporary folders
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     std::printf("Windows bench: fresh process per round, offscreen platform; ratios of medians\n");
+    // --empty-start [rounds]: the start over an empty journal alone.
+    if (mode == "--empty-start") {
+        bench_empty_start(self, argc > 2 ? std::max(1, std::atoi(argv[2])) : 15);
+        return failures == 0 ? 0 : 1;
+    }
     bench_empty_start(self, 15);  // the shortest figure here, so the one most moved by a busy moment
     bench_journal(self, 5000, 5);
     bench_journal(self, 50000, 3);

@@ -36,6 +36,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::StyleChange && watched->isWidgetType()) {
+            if (!seen.contains(watched)) {
+                // A widget made and dropped while the window is made frees its address for the
+                // next one: its count must not pass on to that widget.
+                connect(watched, &QObject::destroyed, this, [this, watched] { seen.remove(watched); });
+            }
             ++seen[watched];
         }
         return QObject::eventFilter(watched, event);
