@@ -268,6 +268,9 @@ void bench_journal(const std::string& self, int count, int rounds)
     }
 }
 
+// The shortest figure here, so the one most moved by a busy moment: the most rounds.
+constexpr int EMPTY_START_ROUNDS = 15;
+
 void bench_empty_start(const std::string& self, int rounds)
 {
     QTemporaryDir dir;
@@ -335,12 +338,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);  // for the generator's texts and the temporary folders
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     std::printf("Windows bench: fresh process per round, offscreen platform; ratios of medians\n");
-    // --empty-start [rounds]: the start over an empty journal alone.
     if (mode == "--empty-start") {
-        bench_empty_start(self, argc > 2 ? std::max(1, std::atoi(argv[2])) : 15);
+        bench_empty_start(self, argc > 2 ? std::max(1, std::atoi(argv[2])) : EMPTY_START_ROUNDS);
         return failures == 0 ? 0 : 1;
     }
-    bench_empty_start(self, 15);  // the shortest figure here, so the one most moved by a busy moment
+    bench_empty_start(self, EMPTY_START_ROUNDS);
     bench_journal(self, 5000, 5);
     bench_journal(self, 50000, 3);
     std::printf("\n%s\n", failures == 0 ? "All goals PASS" : (std::to_string(failures) + " goal(s) FAIL").c_str());
