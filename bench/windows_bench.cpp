@@ -5,8 +5,9 @@
 // Widgets window in a program linked with Qt Widgets alone (bare_window), started the same way
 // (and, as information, that window with one label, that window after the HTTP and TLS library's
 // set-up (bare_window_http: what the program's start no longer pays, libcurl being loaded by the
-// first request), and that window inside this program), and the peak memory of the main window holding 50,000 trades against the file's size.
-// Every goal prints PASS or FAIL.
+// first request), that window inside this program, and how much of the bare window's start and
+// of the main window's is spent before main() runs), and the peak memory of the main window
+// holding 50,000 trades against the file's size. Every goal prints PASS or FAIL.
 //
 // Run: make bench   (or build/bin/windows_bench; the bench re-executes itself for each round;
 // build/bin/windows_bench --empty-start [rounds] times the empty start alone)
@@ -124,13 +125,13 @@ struct Run {
     Clock::time_point started;
     std::map<std::string, double> values;
 
-    // From the start to the moment the child printed as "shown_at_ns".
-    double shown_ms() const
+    // From the start to the moment the child printed as `key`.
+    double ms_to(const char* key) const
     {
-        const auto shown =
-            Clock::time_point(std::chrono::nanoseconds(static_cast<long long>(values.at("shown_at_ns"))));
-        return ms_between(started, shown);
+        const auto at = Clock::time_point(std::chrono::nanoseconds(static_cast<long long>(values.at(key))));
+        return ms_between(started, at);
     }
+    double shown_ms() const { return ms_to("shown_at_ns"); }
 };
 
 // Runs `argv` with KESTRAVA_DATA_DIR set to `data_dir`, returning its wall time and its
@@ -281,10 +282,14 @@ void bench_empty_start(const std::string& self, int rounds)
     };
     const std::string bare_program = beside("bare_window");
     const std::string http_program = beside("bare_window_http");
-    std::vector<double> bare, ours, text, http, inside;
+    std::vector<double> bare, ours, text, http, inside, bare_main, ours_main;
     for (int r = 0; r < rounds; ++r) {
-        bare.push_back(run_child({bare_program, "--plain"}, dir.path()).shown_ms());
-        ours.push_back(run_child({self, "--child=start-empty"}, dir.path()).shown_ms());
+        const Run bare_run = run_child({bare_program, "--plain"}, dir.path());
+        bare.push_back(bare_run.shown_ms());
+        bare_main.push_back(bare_run.ms_to("main_at_ns"));
+        const Run our_run = run_child({self, "--child=start-empty"}, dir.path());
+        ours.push_back(our_run.shown_ms());
+        ours_main.push_back(our_run.ms_to("main_at_ns"));
         text.push_back(run_child({bare_program, "--with-text"}, dir.path()).shown_ms());
         http.push_back(run_child({http_program, "--plain"}, dir.path()).shown_ms());
         inside.push_back(run_child({self, "--child=bare"}, dir.path()).shown_ms());
@@ -293,6 +298,12 @@ void bench_empty_start(const std::string& self, int rounds)
     char detail[160];
     std::snprintf(detail, sizeof detail, "%.0f ms vs bare QWidget window %.0f ms", median(ours), median(bare));
     verdict("main window over an empty journal vs a bare window", median(ours) / median(bare), 1.3, detail);
+    // What every Qt Widgets program pays before its main() runs, beside what the windows' own
+    // starts add after it.
+    std::printf("%-58s %6.0f ms                   (information: loading the program and Qt)\n",
+                "bare window, process start to main()", median(bare_main));
+    std::printf("%-58s %6.0f ms                   (information: loading it, Qt and our libraries)\n",
+                "main window, process start to main()", median(ours_main));
     std::snprintf(detail, sizeof detail, "%.0f ms (information: the font system and a first text)", median(text));
     std::printf("%-58s %6.2fx                     %s\n", "bare window with one label vs the bare window",
                 median(text) / median(bare), detail);
@@ -309,6 +320,9 @@ void bench_empty_start(const std::string& self, int rounds)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode.rfind("--child=", 0) == 0) {
+        bench::print_main_reached();
+    }
     // --shots=<folder> <count>: one main window and one reports window over <count> trades,
     // saved as pictures in <folder>.
     if (mode.rfind("--shots=", 0) == 0 && argc > 2) {

@@ -65,15 +65,28 @@ inline PaintClock::time_point show_until_painted(QWidget* window)
     return watch.painted_at;
 }
 
-// Shows `window`, prints the moment its first paint pass has ended as "shown_at_ns=" on the
-// system's steady clock, which the parent that started this process reads too, and ends the
+// Prints this moment as "`key`=" in nanoseconds on the system's steady clock, which the parent
+// that started this process reads too. Buffered: it costs the start it times no system call.
+inline void print_moment(const char* key)
+{
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(PaintClock::now().time_since_epoch());
+    std::printf("%s=%lld\n", key, static_cast<long long>(now.count()));
+}
+
+// The first thing a child's main() does: the moment the program and its libraries were loaded
+// and their static objects made, as "main_at_ns".
+inline void print_main_reached()
+{
+    print_moment("main_at_ns");
+}
+
+// Shows `window`, prints the moment its first paint pass has ended as "shown_at_ns" and ends the
 // process at once: what the parent times is the start to the window on the screen, without the
 // process's end.
 [[noreturn]] inline void show_painted_and_exit(QWidget* window)
 {
     show_until_painted(window);
-    const auto shown = std::chrono::duration_cast<std::chrono::nanoseconds>(PaintClock::now().time_since_epoch());
-    std::printf("shown_at_ns=%lld\n", static_cast<long long>(shown.count()));
+    print_moment("shown_at_ns");
     std::fflush(stdout);
     std::_Exit(0);
 }
