@@ -228,6 +228,18 @@ void verdict(const char* goal, double ratio, double limit, const std::string& de
     std::fflush(stdout);
 }
 
+// Lines beside the goals, as information: a ratio with the time it is of, or a time alone, in the
+// goals' ratio column.
+void information_ratio(const std::string& what, double ratio, double ms, const char* about)
+{
+    std::printf("%-58s %6.2fx                     %.0f ms (information: %s)\n", what.c_str(), ratio, ms, about);
+}
+
+void information_ms(const std::string& what, double ms, const char* about)
+{
+    std::printf("%-58s %6.0f ms                   (information: %s)\n", what.c_str(), ms, about);
+}
+
 void bench_journal(const std::string& self, int count, int rounds)
 {
     QTemporaryDir dir;
@@ -255,10 +267,8 @@ void bench_journal(const std::string& self, int count, int rounds)
     std::snprintf(detail, sizeof detail, "%.0f ms vs json.load %.0f ms", median(paint), py);
     verdict(("main window, start to first paint (" + std::to_string(count) + ")").c_str(), median(paint) / py, 0.25,
             detail);
-    std::snprintf(detail, sizeof detail, "%.0f ms (information: store read + figures)", median(metrics));
-    std::printf("%-58s %6.2fx                     %s\n",
-                ("main window, start to filled metric cards (" + std::to_string(count) + ")").c_str(),
-                median(metrics) / py, detail);
+    information_ratio("main window, start to filled metric cards (" + std::to_string(count) + ")", median(metrics) / py,
+                      median(metrics), "store read + figures");
     std::snprintf(detail, sizeof detail, "%.0f ms vs json.load %.0f ms", median(reports), py2);
     verdict(("reports window, click to first paint (" + std::to_string(count) + ")").c_str(), median(reports) / py2,
             0.5, detail);
@@ -300,19 +310,14 @@ void bench_empty_start(const std::string& self, int rounds)
     verdict("main window over an empty journal vs a bare window", median(ours) / median(bare), 1.3, detail);
     // What every Qt Widgets program pays before its main() runs, beside what the windows' own
     // starts add after it.
-    std::printf("%-58s %6.0f ms                   (information: loading the program and Qt)\n",
-                "bare window, process start to main()", median(bare_main));
-    std::printf("%-58s %6.0f ms                   (information: loading it, Qt and our libraries)\n",
-                "main window, process start to main()", median(ours_main));
-    std::snprintf(detail, sizeof detail, "%.0f ms (information: the font system and a first text)", median(text));
-    std::printf("%-58s %6.2fx                     %s\n", "bare window with one label vs the bare window",
-                median(text) / median(bare), detail);
-    std::snprintf(detail, sizeof detail, "%.0f ms (information: libcurl and what it loads)", median(http));
-    std::printf("%-58s %6.2fx                     %s\n", "bare window after the HTTP/TLS set-up vs the bare window",
-                median(http) / median(bare), detail);
-    std::snprintf(detail, sizeof detail, "%.0f ms (information: loading our libraries)", median(inside));
-    std::printf("%-58s %6.2fx                     %s\n", "bare window inside this program vs the bare window",
-                median(inside) / median(bare), detail);
+    information_ms("bare window, process start to main()", median(bare_main), "loading the program and Qt");
+    information_ms("main window, process start to main()", median(ours_main), "loading it, Qt and our libraries");
+    information_ratio("bare window with one label vs the bare window", median(text) / median(bare), median(text),
+                      "the font system and a first text");
+    information_ratio("bare window after the HTTP/TLS set-up vs the bare window", median(http) / median(bare),
+                      median(http), "libcurl and what it loads");
+    information_ratio("bare window inside this program vs the bare window", median(inside) / median(bare),
+                      median(inside), "loading our libraries");
 }
 
 }  // namespace
