@@ -18,9 +18,16 @@
 //   memory          VmHWM (/proc/self/status) of a process holding the loaded journal, against
 //                   the file's size (goal at 50,000 trades)
 //
+// As information, the whole-journal work of "Imports & Tools" after the store's read, in one fresh
+// process: the JSON backup written (against json.dump), that backup checked for a restore and
+// read for an import (each against json.load), and a cleanup of every record (against
+// json.load + json.dump).
+//
 // Run: make bench   (or build/bin/journal_bench [--sizes 5000,50000] [--rounds N])
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/trade_store.h"
+#include "kestrava/reports/journal_backup.h"
+#include "kestrava/reports/trade_import.h"
 #include "quote/quote_client.h"
 #include "support/bench_quotes.h"
 #include "support/bench_trades.h"
@@ -144,6 +151,26 @@ int run_child(const QString& mode, const QString& path)
         std::printf("%.4f %.4f\n", reads[2], writes[2]);
         return 0;
     }
+    if (mode == QLatin1String("tools")) {
+        TradeStore store = bench_store(path);
+        const std::vector<TradeRecord> trades = store.read_trades();
+        const QString backup = path + QStringLiteral(".backup.json");
+        int written = 0;
+        const double backup_ms =
+            time_ms([&] { written = kestrava::export_json_backup(trades, backup, store.unreadable_trades()); });
+        const double check_ms = time_ms([&] { (void)kestrava::verified_store_backup(backup, path); });
+        std::vector<TradeRecord> imported;
+        const double import_ms = time_ms([&] { imported = kestrava::load_trades_from_json(backup); });
+        kestrava::CleanupResult cleaned;
+        const double cleanup_ms = time_ms([&] { cleaned = kestrava::cleanup_normalize_trades(store.read_trades()); });
+        QFile::remove(backup);
+        std::printf("%.4f %.4f %.4f %.4f\n", backup_ms, check_ms, import_ms, cleanup_ms);
+        const size_t count = trades.size();
+        return count == 0 || static_cast<size_t>(written) != count || imported.size() != count ||
+                       static_cast<size_t>(cleaned.total) != count
+                   ? 1
+                   : 0;
+    }
     if (mode == QLatin1String("hold")) {
         const std::vector<TradeRecord> trades = bench_store(path).load_trades();
         std::printf("%.0f %zu\n", peak_resident_bytes(), trades.size());
@@ -252,6 +279,11 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
     std::vector<double> memory_ratio;
     std::vector<double> copies_ms;
     std::vector<double> copies_ratio;
+    // The tools' work: backup, restore check, import read, cleanup; their references are
+    // json.dump, json.load, json.load and load+dump.
+    constexpr size_t kToolSteps = 4;
+    std::vector<double> tool_ms[kToolSteps];
+    std::vector<double> tool_ratio[kToolSteps];
     bool failed = false;
 
     const auto ours = [&](const char* mode, const QString& source) -> std::optional<std::vector<double>> {
@@ -263,7 +295,7 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
     };
     for (int round = 0; round < rounds && !failed; ++round) {
         std::optional<std::vector<double>> py;
-        std::optional<std::vector<double>> first_read, first_copies, first_edit, settle, later, hold;
+        std::optional<std::vector<double>> first_read, first_copies, first_edit, settle, later, hold, tools;
         const auto run_ours = [&] {
             first_read = ours("first-read", files.plain);
             first_copies = ours("first-read-copies", files.plain);
@@ -271,6 +303,7 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
             settle = ours("settle", files.due);
             later = ours("later", files.plain);
             hold = ours("hold", files.plain);
+            tools = ours("tools", files.plain);
         };
         const auto run_python = [&] {
             py =
@@ -284,7 +317,7 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
             run_ours();
         }
         if (!py || py->size() != 4 || !first_read || !first_copies || !first_edit || !settle || !later ||
-            later->size() != 2 || !hold) {
+            later->size() != 2 || !hold || !tools || tools->size() != kToolSteps) {
             failed = true;
             break;
         }
@@ -303,6 +336,11 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
         memory_ratio.push_back((*hold)[0] / files.plain_bytes);
         copies_ms.push_back((*first_copies)[0]);
         copies_ratio.push_back((*first_copies)[0] / py_load);
+        const double tool_reference[kToolSteps] = {(*py)[1], py_load, py_load, py_round_trip};
+        for (size_t k = 0; k < kToolSteps; ++k) {
+            tool_ms[k].push_back((*tools)[k]);
+            tool_ratio[k].push_back((*tools)[k] / tool_reference[k]);
+        }
         std::printf("  round %d (%s first): first read %.1f ms, json.load %.1f ms\n", round + 1,
                     round % 2 == 0 ? "ours" : "python", (*first_read)[0], py_load);
         std::fflush(stdout);
@@ -323,6 +361,11 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
     }
     std::printf("  information: the first read through load_trades(), a copy of every record: %.2f ms, ratio %.3f\n",
                 median(copies_ms), median(copies_ratio));
+    std::printf("  information, Imports & Tools over the journal: JSON backup %.0f ms (%.2fx json.dump), restore "
+                "check %.0f ms (%.2fx json.load), import read %.0f ms (%.2fx json.load), cleanup %.0f ms (%.2fx "
+                "load+dump)\n",
+                median(tool_ms[0]), median(tool_ratio[0]), median(tool_ms[1]), median(tool_ratio[1]),
+                median(tool_ms[2]), median(tool_ratio[2]), median(tool_ms[3]), median(tool_ratio[3]));
     const double memory = median(memory_ratio);
     if (count >= 50000) {
         const bool pass = memory <= 2.0;

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include <QDir>
@@ -11,7 +14,9 @@
 #include <QTemporaryFile>
 
 #include "base/json_io.h"
+#include "base/parallel_slices.h"
 #include "kestrava/app/app_paths.h"
+#include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/trade_import.h"
 
@@ -148,10 +153,8 @@ bool same_file(const QString& a, const QString& b)
     return !error && same;
 }
 
-// True when the text is a journal the store can read: an object whose "trades" list is empty (a
-// backup of an empty journal) or holds at least one trade that builds. Records the store cannot
-// read may be there too (it keeps them).
-bool holds_journal_trades(const QByteArray& bytes)
+// holds_journal_trades for a text the store's fast read has not taken, read the whole way.
+bool whole_json_holds_journal_trades(const QByteArray& bytes)
 {
     Json document;
     try {
@@ -185,6 +188,27 @@ bool holds_journal_trades(const QByteArray& bytes)
     return false;
 }
 
+// True when the text is a journal the store can read: an object whose "trades" list is empty (a
+// backup of an empty journal) or holds at least one trade that builds. Records the store cannot
+// read may be there too (it keeps them). Throws FileOperationError for a text that is no JSON at
+// all, naming `path`.
+bool holds_journal_trades(const QByteArray& bytes, const QString& path)
+{
+    // A file in the store's own layout (every journal and backup of ours) is read as the store
+    // reads it: its list holds objects only, each either built or kept aside as unbuildable.
+    if (const auto snapshot = read_journal_file_layout(std::make_shared<const QByteArray>(bytes), path)) {
+        return !(*snapshot)->trades.empty() || (*snapshot)->unbuildable.empty();
+    }
+    try {
+        (void)trades_from_whole_json(bytes, path);  // names a file that is no JSON at all
+    } catch (const FileOperationError&) {
+        throw;
+    } catch (const std::exception&) {
+        // One record an import cannot read: the store keeps such records, so judge it below.
+    }
+    return whole_json_holds_journal_trades(bytes);
+}
+
 // The file a save of the journal writes: the journal path itself, or the file its link names
 // (saves write through a link, so a restore must too).
 QString journal_write_target(const QString& store_path)
@@ -201,18 +225,25 @@ QString journal_write_target(const QString& store_path)
 
 int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path, const std::vector<Json>& kept_raw)
 {
-    Json document = Json::object();
-    document["version"] = 1;
-    document["updated_at"] = utc_now_iso().toStdString();
-    Json list = Json::array();
-    for (const TradeRecord& trade : trades) {
-        list.push_back(trade.to_dict());
-    }
+    Json head = Json::object();
+    head["version"] = 1;
+    head["updated_at"] = utc_now_iso().toStdString();
+    // Each trade written as the store writes it, its dictionaries still held as the text they
+    // were read from copied as they are: a large journal is not built as one document first. The
+    // trades' texts stand on their own, so a long journal's are written side by side; below this
+    // many trades a helper thread costs more than it saves.
+    constexpr size_t kTradesPerSlice = 1000;
+    constexpr size_t kMostSlices = 8;
+    std::vector<std::string> texts(trades.size());
+    const size_t slices = base::list_slices(trades.size(), kTradesPerSlice, kMostSlices);
+    base::run_each_in_slices(trades.size(), slices, [&](size_t i) { trades[i].append_file_text(texts[i], 2); });
+    texts.reserve(trades.size() + kept_raw.size());
     for (const Json& raw : kept_raw) {
-        list.push_back(raw);
+        texts.push_back(base::dump_json_file_text_at(raw, 2));
     }
-    document["trades"] = std::move(list);
-    write_file_or_throw(path, QByteArray::fromStdString(base::dump_json_file_text(document)));
+    const std::vector<std::string_view> items(texts.begin(), texts.end());
+    const std::string text = base::dump_json_file_text_with_list(head, "trades", items);
+    write_file_or_throw(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
     return static_cast<int>(trades.size());
 }
 
@@ -313,14 +344,7 @@ QByteArray verified_store_backup(const QString& source_path, const QString& stor
     }
     // Look into the file before anything is replaced: it must read as a journal.
     QByteArray bytes = read_whole_file(source_path);
-    try {
-        (void)trades_from_json_bytes(bytes, source_path);  // names a file that is no JSON at all
-    } catch (const FileOperationError&) {
-        throw;
-    } catch (const std::exception&) {
-        // One record an import cannot read: the store keeps such records, so judge it below.
-    }
-    if (!holds_journal_trades(bytes)) {
+    if (!holds_journal_trades(bytes, source_path)) {
         throw FileOperationError(QStringLiteral("%1 is not a Kestrava journal or backup with trade records; the "
                                                 "journal was not replaced.")
                                      .arg(native(source_path)));
@@ -330,7 +354,11 @@ QByteArray verified_store_backup(const QString& source_path, const QString& stor
 
 void restore_store_backup(const QString& source_path, const QString& store_path)
 {
-    const QByteArray bytes = verified_store_backup(source_path, store_path);
+    restore_store_backup(source_path, store_path, verified_store_backup(source_path, store_path));
+}
+
+void restore_store_backup(const QString& source_path, const QString& store_path, const QByteArray& bytes)
+{
     const QFileInfo source(source_path);
     const QString target = journal_write_target(store_path);
     const QString folder = QFileInfo(target).absolutePath();

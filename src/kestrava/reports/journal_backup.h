@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -44,5 +45,8 @@ QByteArray verified_store_backup(const QString& source_path, const QString& stor
 // (temporary file and rename). A journal path that is a link keeps its link: the file it names
 // is replaced, as every save writes through it.
 void restore_store_backup(const QString& source_path, const QString& store_path);
+// The same with `verified_bytes`, what verified_store_backup gave for `source_path`: the file is
+// not read and checked again.
+void restore_store_backup(const QString& source_path, const QString& store_path, const QByteArray& verified_bytes);
 
 }  // namespace kestrava

@@ -1,8 +1,12 @@
 #include "kestrava/reports/trade_import.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +14,9 @@
 #include <QStringDecoder>
 
 #include "base/json_io.h"
+#include "base/parallel_slices.h"
 #include "base/values.h"
+#include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/reports/export_file.h"
 
 namespace kestrava {
@@ -67,21 +73,164 @@ bool same_value(const Json& a, const Json& b)
 }
 
 // The snapshot's "company_name" when it is present and not empty (a text of blanks is present).
-std::optional<QString> snapshot_company(const Json& snapshot)
+// A snapshot still held as its text is not built for it.
+std::optional<QString> snapshot_company(const base::SharedJson& snapshot)
 {
-    if (!snapshot.is_object()) {
+    const Json name = snapshot.member("company_name");
+    if (base::is_empty_value(name)) {
         return std::nullopt;
     }
-    const auto found = snapshot.find("company_name");
-    if (found == snapshot.end() || base::is_empty_value(*found)) {
-        return std::nullopt;
+    return base::json_to_text(name);
+}
+
+// Depths of a trade's dictionaries and of its journal entries' payloads in the file layout.
+constexpr int TRADE_MEMBER_DEPTH = 3;
+constexpr int ENTRY_MEMBER_DEPTH = 5;
+
+// Whether `value` is an object, without building a value still held as its text.
+bool holds_object(const base::SharedJson& value, int depth)
+{
+    if (const auto text = value.file_text(depth)) {
+        return !text->empty() && text->front() == '{';
     }
-    return base::json_to_text(*found);
+    return value.is_object();
+}
+
+// A trade's payloads and snapshots, which are most of its bytes. A trip through to_dict and
+// from_dict gives an object back as it was, so a cleanup sets the objects among them apart, sends
+// the rest of the trade round, and puts them back: they are not written out, read back and
+// compared (for a long journal, most of the work). Other values go round with the trade.
+struct LargeDictionaries {
+    std::optional<base::SharedJson> thesis_payload, entry_snapshot, live_snapshot;
+    std::vector<std::optional<base::SharedJson>> entry_payloads;  // by journal entry
+
+    static LargeDictionaries set_apart(TradeRecord& trade)
+    {
+        LargeDictionaries apart;
+        for (auto [field, kept] : apart.fields(trade)) {
+            if (holds_object(*field, TRADE_MEMBER_DEPTH)) {
+                *kept = std::exchange(*field, base::SharedJson());
+            }
+        }
+        apart.entry_payloads.resize(static_cast<size_t>(trade.journal_entries.size()));
+        for (qsizetype i = 0; i < trade.journal_entries.size(); ++i) {
+            if (holds_object(trade.journal_entries.at(i).payload, ENTRY_MEMBER_DEPTH)) {
+                apart.entry_payloads[static_cast<size_t>(i)] =
+                    std::exchange(trade.journal_entries[i].payload, base::SharedJson());
+            }
+        }
+        return apart;
+    }
+
+    // Whether `trade` has the journal entries these were set apart from, in the same places.
+    bool fits(const TradeRecord& trade) const
+    {
+        return static_cast<size_t>(trade.journal_entries.size()) == entry_payloads.size();
+    }
+
+    // `put` true puts the dictionaries back into `trade`; false sets the same ones apart again.
+    void place(TradeRecord& trade, bool put)
+    {
+        for (auto [field, kept] : fields(trade)) {
+            if (*kept) {
+                *field = put ? **kept : base::SharedJson();
+            }
+        }
+        for (size_t i = 0; i < entry_payloads.size(); ++i) {
+            if (entry_payloads[i]) {
+                trade.journal_entries[static_cast<qsizetype>(i)].payload = put ? *entry_payloads[i] : base::SharedJson();
+            }
+        }
+    }
+
+private:
+    std::array<std::pair<base::SharedJson*, std::optional<base::SharedJson>*>, 3> fields(TradeRecord& trade)
+    {
+        return {{{&trade.thesis_payload, &thesis_payload},
+                 {&trade.entry_snapshot, &entry_snapshot},
+                 {&trade.live_snapshot, &live_snapshot}}};
+    }
+};
+
+// Normalises `record`'s symbol, status, asset type and thesis tags, and fills a missing company
+// name from its snapshots.
+void normalise(TradeRecord& record)
+{
+    record.symbol = record.symbol.trimmed().toUpper();
+    record.status = normalize_status(record.status);
+    record.asset_type = record.asset_type.trimmed().toLower();
+    if (record.asset_type.isEmpty()) {
+        record.asset_type = QStringLiteral("stock");
+    }
+    std::set<QString> tags;
+    for (const QString& tag : record.thesis_tags) {
+        const QString text = tag.trimmed();
+        if (!text.isEmpty()) {
+            tags.insert(text);
+        }
+    }
+    record.thesis_tags.clear();
+    for (const QString& tag : tags) {
+        record.thesis_tags.push_back(tag);
+    }
+    if (record.company_name.isEmpty()) {
+        std::optional<QString> name = snapshot_company(record.live_snapshot);
+        if (!name) {
+            name = snapshot_company(record.entry_snapshot);
+        }
+        record.company_name = name.value_or(QString()).trimmed();
+    }
+}
+
+// The cleaned copy of `trade` (read back as the journal's reader reads it, then normalised), and
+// whether it differs from the trade.
+std::pair<TradeRecord, bool> cleaned(const TradeRecord& trade)
+{
+    TradeRecord light = trade;
+    LargeDictionaries apart = LargeDictionaries::set_apart(light);
+    const Json before = light.to_dict();
+    TradeRecord record = TradeRecord::from_dict(before);
+    if (!apart.fits(record)) {
+        // Its entries did not come back as they went: the whole trade goes round instead.
+        const Json whole = trade.to_dict();
+        TradeRecord again = TradeRecord::from_dict(whole);
+        normalise(again);
+        const bool changed = !same_value(again.to_dict(), whole);
+        return {std::move(again), changed};
+    }
+    apart.place(record, true);
+    normalise(record);
+    TradeRecord compared = record;
+    apart.place(compared, false);
+    const bool changed = !same_value(compared.to_dict(), before);
+    return {std::move(record), changed};
 }
 
 }  // namespace
 
 std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const QString& origin)
+{
+    if (const auto snapshot = read_journal_file_layout(std::make_shared<const QByteArray>(bytes), origin)) {
+        // The whole read refuses a trade or journal entry that cannot be built, where the store
+        // keeps it aside: such a file is read the whole way, and fails there as it always has.
+        const JournalSnapshot& read = **snapshot;
+        const bool all_built = read.unbuildable.empty() &&
+                               std::none_of(read.trades.begin(), read.trades.end(), [](const auto& stored) {
+                                   return !stored->record.unreadable_entries.empty();
+                               });
+        if (all_built) {
+            std::vector<TradeRecord> trades;
+            trades.reserve(read.trades.size());
+            for (const auto& stored : read.trades) {
+                trades.push_back(stored->record);
+            }
+            return trades;
+        }
+    }
+    return trades_from_whole_json(bytes, origin);
+}
+
+std::vector<TradeRecord> trades_from_whole_json(const QByteArray& bytes, const QString& origin)
 {
     const QString where = QDir::toNativeSeparators(origin);
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -174,39 +323,28 @@ MergeResult merge_trades(const std::vector<TradeRecord>& existing, const std::ve
 
 CleanupResult cleanup_normalize_trades(const std::vector<TradeRecord>& trades)
 {
+    // Below this many trades a helper thread costs more than it saves.
+    constexpr size_t kTradesPerSlice = 1000;
+    constexpr size_t kMostSlices = 8;
     CleanupResult result;
-    for (const TradeRecord& trade : trades) {
-        const Json before = trade.to_dict();
-        TradeRecord record = TradeRecord::from_dict(before);
-        record.symbol = record.symbol.trimmed().toUpper();
-        record.status = normalize_status(record.status);
-        record.asset_type = record.asset_type.trimmed().toLower();
-        if (record.asset_type.isEmpty()) {
-            record.asset_type = QStringLiteral("stock");
-        }
-        std::set<QString> tags;
-        for (const QString& tag : record.thesis_tags) {
-            const QString text = tag.trimmed();
-            if (!text.isEmpty()) {
-                tags.insert(text);
-            }
-        }
-        record.thesis_tags.clear();
-        for (const QString& tag : tags) {
-            record.thesis_tags.push_back(tag);
-        }
-        if (record.company_name.isEmpty()) {
-            std::optional<QString> name = snapshot_company(record.live_snapshot);
-            if (!name) {
-                name = snapshot_company(record.entry_snapshot);
-            }
-            record.company_name = name.value_or(QString()).trimmed();
-        }
-        if (!same_value(record.to_dict(), before)) {
-            record.updated_at = utc_now_iso();
+    {
+        const BlankRecordStamps blank;  // every place is filled below: no identifier or time needed
+        result.trades.resize(trades.size());
+    }
+    std::vector<char> changed(trades.size(), 0);
+    // Each trade is cleaned on its own; a trade the reader refuses ends the cleanup with the
+    // first such trade's error, as one after another would.
+    base::run_each_in_slices(trades.size(), base::list_slices(trades.size(), kTradesPerSlice, kMostSlices),
+                             [&](size_t i) {
+                                 auto [record, differs] = cleaned(trades[i]);
+                                 result.trades[i] = std::move(record);
+                                 changed[i] = differs ? 1 : 0;
+                             });
+    for (size_t i = 0; i < trades.size(); ++i) {
+        if (changed[i]) {
+            result.trades[i].updated_at = utc_now_iso();
             ++result.changed;
         }
-        result.trades.push_back(std::move(record));
     }
     sort_newest_first(result.trades);
     result.total = static_cast<int>(result.trades.size());

@@ -30,8 +30,12 @@ struct CleanupResult {
 // error.
 std::vector<TradeRecord> load_trades_from_json(const QString& path);
 
-// The same for file content already read; `origin` names the source in error messages.
+// The same for file content already read; `origin` names the source in error messages. A file in
+// the journal store's own layout (every journal, backup and export of ours) is read the store's
+// fast way; any other is read whole.
 std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const QString& origin);
+// trades_from_json_bytes the whole way, for content the store's fast read has not taken.
+std::vector<TradeRecord> trades_from_whole_json(const QByteArray& bytes, const QString& origin);
 
 // Merges `incoming` into `existing` by trade id: an id already present (stored or earlier in the
 // incoming list) is replaced in place, a new id is appended, an empty id is skipped.

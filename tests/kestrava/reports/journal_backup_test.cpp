@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <memory>
+#include <tuple>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "base/json_io.h"
+#include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/journal_backup.h"
@@ -84,6 +89,42 @@ TEST(JsonBackup, WritesTheJournalLayoutAndReadsBack)
     const std::vector<TradeRecord> back = kestrava::load_trades_from_json(path);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].to_dict(), trade.to_dict());
+}
+
+TEST(JsonBackup, IsTheWholeDocumentWrittenInTheJournalLayout)
+{
+    // Enough trades to be written side by side: trades read back from a journal (their
+    // dictionaries still the text they were read as), trades made in memory and a raw record
+    // the store kept, in their order, as the document of all of them would be written.
+    QTemporaryDir dir;
+    std::vector<TradeRecord> made;
+    for (int i = 0; i < 1800; ++i) {
+        made.push_back(report_fixtures::trade(
+            {{"trade_id", QStringLiteral("m%1").arg(i).toStdString()},
+             {"symbol", i % 2 ? "AAA" : "BBB"},
+             {"notes", "caf\u00e9"},
+             {"entry_snapshot", {{"spot_price", i * 0.5}, {"iv", std::nan("")}}},
+             {"journal_entries", {{{"entry_id", "e"}, {"payload", {{"step", i}}}}}}}));
+    }
+    const QString journal = dir.filePath("trade_journal.json");
+    kestrava::TradeStore(journal).save_trades(std::vector<TradeRecord>(made.begin(), made.begin() + 900));
+    std::vector<TradeRecord> trades = kestrava::TradeStore(journal).read_trades();
+    trades.insert(trades.end(), made.begin() + 900, made.end());
+    const std::vector<Json> kept = {Json{{"trade_id", "raw"}, {"option_legs", 5}}};
+
+    const QString path = dir.filePath("kestrava_backup.json");
+    ASSERT_EQ(kestrava::export_json_backup(trades, path, kept), 1800);
+    const QByteArray written = read_text_file(path);
+
+    Json document = Json::object();
+    document["version"] = 1;
+    document["updated_at"] = base::parse_json_text(written.toStdString())["updated_at"];
+    document["trades"] = Json::array();
+    for (const TradeRecord& trade : trades) {
+        document["trades"].push_back(trade.to_dict());
+    }
+    document["trades"].push_back(kept.front());
+    EXPECT_EQ(written.toStdString(), base::dump_json_file_text(document));
 }
 
 TEST(StoreBackup, NeverReplacesABackupTakenInTheSameSecond)
@@ -268,6 +309,44 @@ TEST(StoreRestore, RestoresAStoreBackupHoldingARecordTheStoreCannotRead)
     write_file_checked(unreadable, R"({"version": 1, "trades": [{"trade_id": "bad", "option_legs": 5}]})");
     EXPECT_FALSE(error_text([&] { kestrava::restore_store_backup(unreadable, journal); }).isEmpty());
     EXPECT_EQ(read_text_file(journal), kept);
+}
+
+TEST(StoreRestore, ABackupInTheStoresOwnLayoutIsJudgedByTheTradesTheStoreCanBuild)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("trade_journal.json");
+    const QString made = dir.filePath("made.json");
+    const auto layout = [&](const std::vector<TradeRecord>& trades) {
+        kestrava::TradeStore(made).save_trades(trades);
+        const QByteArray bytes = read_text_file(made);
+        EXPECT_TRUE(kestrava::read_journal_file_layout(std::make_shared<const QByteArray>(bytes), made).has_value());
+        return bytes;
+    };
+    // A stock trade written by the store has one empty list of legs; a number there cannot be built.
+    const auto unbuildable = [](QByteArray bytes, int count) {
+        for (int i = 0; i < count; ++i) {
+            const qsizetype at = bytes.indexOf("\"option_legs\": []");
+            EXPECT_GE(at, 0);
+            bytes.replace(at, 17, "\"option_legs\": 5");
+        }
+        return bytes;
+    };
+    const TradeRecord a = report_fixtures::trade({{"trade_id", "a1"}, {"symbol", "AAA"}});
+    const TradeRecord b = report_fixtures::trade({{"trade_id", "b1"}, {"symbol", "BBB"}});
+    const std::tuple<const char*, QByteArray, bool> cases[] = {
+        {"trades", layout({a, b}), true},
+        {"no trades", layout({}), true},
+        {"one of two unbuildable", unbuildable(layout({a, b}), 1), true},
+        {"none buildable", unbuildable(layout({a, b}), 2), false},
+    };
+    for (const auto& [name, content, accepted] : cases) {
+        SCOPED_TRACE(name);
+        write_file_checked(journal, JOURNAL);
+        const QString source = dir.filePath("backup.json");
+        write_file_checked(source, content);
+        EXPECT_EQ(error_text([&] { kestrava::restore_store_backup(source, journal); }).isEmpty(), accepted);
+        EXPECT_EQ(read_text_file(journal), accepted ? content : JOURNAL);
+    }
 }
 
 TEST(StoreRestore, RefusesMissingForeignAndSelfSources)

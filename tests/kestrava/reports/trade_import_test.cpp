@@ -6,8 +6,14 @@
 
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/trade_import.h"
+#include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/journal/trade_store.h"
 #include "report_test_fixtures.h"
+#include "support/temp_tree.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
 
 using kestrava::TradeRecord;
 using report_fixtures::trade;
@@ -37,7 +43,90 @@ TradeRecord dated(const std::string& id, const std::string& opened, const std::s
     return trade({{"trade_id", id}, {"opened_at", opened}, {"created_at", "2020-01-01T00:00:00Z"}, {"notes", note}});
 }
 
+template <typename Fn>
+QString error_text(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+// Trades with every kind of member the store writes: legs, entries with payloads, snapshots and
+// a thesis payload (a NaN and a text beyond ASCII among them), a company name its live snapshot
+// holds, and tags a cleanup sorts.
+std::vector<TradeRecord> varied_trades()
+{
+    TradeRecord option = trade({{"trade_id", "opt1"},
+                                {"asset_type", "option"},
+                                {"symbol", "QQQ"},
+                                {"company_name", "Caf\u00e9 Tr\u00fcst"},
+                                {"opened_at", "2024-02-01T15:00:00Z"},
+                                {"thesis_tags", {"b", "a", "a"}},
+                                {"thesis_payload", {{"sentence", "Range bound"}, {"levels", {1, 2.5}}}},
+                                {"entry_snapshot", {{"spot_price", 410.25}, {"iv", std::nan("")}, {"note", "d\u00e9j\u00e0"}}},
+                                {"option_legs",
+                                 {{{"side", "sell"}, {"right", "call"}, {"strike", 420}, {"quantity", 1}, {"premium", 2.1}}}},
+                                {"journal_entries",
+                                 {{{"entry_id", "e1"}, {"kind", "note"}, {"note", "held"}, {"payload", {{"mark", 1.5}}}}}}});
+    TradeRecord stock = trade({{"trade_id", "stk1"},
+                               {"symbol", "AAA"},
+                               {"opened_at", "2024-01-01T15:00:00Z"},
+                               {"stock_quantity", 10},
+                               {"stock_entry_price", 5.5},
+                               {"live_snapshot", {{"company_name", "Live Co"}, {"spot_price", 6.0}}}});
+    return {option, stock};
+}
+
+// `trades` as the store writes them: a journal in its own layout.
+QByteArray store_layout_journal(QTemporaryDir& dir, const std::vector<TradeRecord>& trades)
+{
+    const QString path = dir.filePath("layout_journal.json");
+    kestrava::TradeStore(path).save_trades(trades);
+    const QByteArray bytes = read_text_file(path);
+    EXPECT_TRUE(kestrava::read_journal_file_layout(std::make_shared<const QByteArray>(bytes), path).has_value())
+        << "the fixture is not in the store's layout";
+    return bytes;
+}
+
 }  // namespace
+
+TEST(LoadTradesFromJson, AFileInTheStoresLayoutReadsAsTheWholeReadDoes)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = store_layout_journal(dir, varied_trades());
+    const std::vector<TradeRecord> fast = kestrava::trades_from_json_bytes(bytes, "journal");
+    const std::vector<TradeRecord> whole = kestrava::trades_from_whole_json(bytes, "journal");
+    ASSERT_EQ(fast.size(), 2u);
+    EXPECT_EQ(ids(fast), (std::vector<std::string>{"opt1", "stk1"}));
+    for (size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i].to_dict().dump(), whole[i].to_dict().dump());
+    }
+    EXPECT_EQ(fast[0].journal_entries.at(0).payload->at("mark"), 1.5);
+    EXPECT_TRUE(std::isnan(fast[0].entry_snapshot->at("iv").get<double>()));
+}
+
+TEST(LoadTradesFromJson, ATradeOrEntryTheReaderRefusesFailsTheImportInTheStoresLayoutToo)
+{
+    // The store keeps such records aside; an import has always refused them with the reader's
+    // reason, and still does for a file in the store's own layout.
+    QTemporaryDir dir;
+    std::vector<TradeRecord> with_bad_entry = varied_trades();
+    kestrava::JournalEntryRecord bad_entry;
+    bad_entry.payload = Json("not a mapping");
+    with_bad_entry[1].journal_entries.append(bad_entry);
+    QByteArray unbuildable = store_layout_journal(dir, varied_trades());
+    ASSERT_EQ(unbuildable.count("\"option_legs\": []"), 1);
+    unbuildable.replace("\"option_legs\": []", "\"option_legs\": 5");
+
+    for (const QByteArray& bytes : {store_layout_journal(dir, with_bad_entry), unbuildable}) {
+        const QString whole = error_text([&] { kestrava::trades_from_whole_json(bytes, "journal"); });
+        EXPECT_FALSE(whole.isEmpty());
+        EXPECT_EQ(error_text([&] { kestrava::trades_from_json_bytes(bytes, "journal"); }), whole);
+    }
+}
 
 TEST(LoadTradesFromJson, TopLevelShapes)
 {
@@ -212,4 +301,70 @@ TEST(MergeTrades, UnreadableJournalIsNeverReplacedByAMergeOrCleanup)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), broken);
+}
+
+TEST(CleanupNormalize, StoredTradesKeepTheirSnapshotsAndPayloadsAsTheyWereRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trade_journal.json");
+    std::vector<TradeRecord> trades = varied_trades();
+    trades[1].company_name.clear();
+    kestrava::TradeStore store(path);
+    store.save_trades(trades);
+    const std::vector<TradeRecord> stored = store.read_trades();
+
+    const kestrava::CleanupResult result = kestrava::cleanup_normalize_trades(stored);
+    ASSERT_EQ(result.total, 2);
+    EXPECT_EQ(result.changed, 2);  // the tags sorted, the company name filled
+    EXPECT_EQ(ids(result.trades), (std::vector<std::string>{"opt1", "stk1"}));
+    const TradeRecord& option = result.trades[0];
+    EXPECT_EQ(std::vector<QString>(option.thesis_tags.begin(), option.thesis_tags.end()),
+              (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(result.trades[1].company_name, "Live Co");
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const TradeRecord& before = stored[i];
+        const TradeRecord& after = result.trades[i];
+        EXPECT_EQ(after.entry_snapshot->dump(), before.entry_snapshot->dump());
+        EXPECT_EQ(after.live_snapshot->dump(), before.live_snapshot->dump());
+        EXPECT_EQ(after.thesis_payload->dump(), before.thesis_payload->dump());
+        ASSERT_EQ(after.journal_entries.size(), before.journal_entries.size());
+        for (qsizetype e = 0; e < after.journal_entries.size(); ++e) {
+            EXPECT_EQ(after.journal_entries.at(e), before.journal_entries.at(e));
+        }
+        EXPECT_EQ(after.unknown_fields, before.unknown_fields);
+    }
+    // Cleaned once, a trade is clean.
+    EXPECT_EQ(kestrava::cleanup_normalize_trades(result.trades).changed, 0);
+}
+
+TEST(CleanupNormalize, ALongJournalIsCleanedInOrderWithEveryChangeCounted)
+{
+    // Enough trades to be cleaned side by side: each keeps its place and its own verdict.
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 2500; ++i) {
+        const QString opened = QStringLiteral("2020-01-01T00:00:%1Z").arg(i % 60, 2, 10, QLatin1Char('0'));
+        TradeRecord t = dated(QStringLiteral("t%1").arg(i).toStdString(), opened.toStdString());
+        t.updated_at = QStringLiteral("2019-01-01T00:00:00Z");
+        if (i % 3 == 0) {
+            t.thesis_tags = {QStringLiteral("z"), QStringLiteral("y")};
+        }
+        trades.push_back(t);
+    }
+    const kestrava::CleanupResult result = kestrava::cleanup_normalize_trades(trades);
+    ASSERT_EQ(result.total, 2500);
+    EXPECT_EQ(result.changed, 834);
+    std::vector<TradeRecord> expected_order = trades;
+    kestrava::sort_newest_first(expected_order);
+    EXPECT_EQ(ids(result.trades), ids(expected_order));
+    for (const TradeRecord& t : result.trades) {
+        const bool tagged = std::stoi(t.trade_id.mid(1).toStdString()) % 3 == 0;
+        EXPECT_EQ(t.updated_at != "2019-01-01T00:00:00Z", tagged) << t.trade_id.toStdString();
+    }
+
+    // One trade the reader refuses (an entry it cannot read, kept aside by the store) ends the
+    // cleanup with the reader's reason, as it did one trade after another.
+    kestrava::JournalEntryRecord unreadable;
+    unreadable.payload = Json("not a mapping");
+    trades[1700].journal_entries.append(unreadable);
+    EXPECT_FALSE(error_text([&] { kestrava::cleanup_normalize_trades(trades); }).isEmpty());
 }

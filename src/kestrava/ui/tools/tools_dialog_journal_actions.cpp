@@ -69,9 +69,9 @@ void ToolsDialog::restore_backup()
     try {
         // The chosen file must be accepted before anything is copied: a refused restore leaves
         // no safety backup behind.
-        (void)verified_store_backup(source, store_.path());
+        const QByteArray verified = verified_store_backup(source, store_.path());
         backup_if_exists();
-        restore_store_backup(source, store_.path());
+        restore_store_backup(source, store_.path(), verified);
         changed_ = true;
         refresh();
         prompts_.information(this, QStringLiteral("Restore Complete"), QStringLiteral("Kestrava journal restored."));
