@@ -1,13 +1,26 @@
 #include "kestrava/journal/journal_readability.h"
 
+#include "base/file_bytes.h"
 #include "base/json_io.h"
 #include "base/values.h"
+#include "kestrava/journal/journal_file_reader.h"
 #include "trade/trade_models.h"
+
+#include <memory>
 
 namespace kestrava {
 
 std::optional<QString> journal_read_problem(const QString& path)
 {
+    // A journal in the store's own layout is read the store's fast way: it can be read unless a
+    // trade in it cannot be built, which the whole read below then names.
+    QString unread;
+    if (const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &unread)) {
+        const auto snapshot = read_journal_file_layout(bytes, bytes->text(), path);
+        if (snapshot && (*snapshot)->unbuildable.empty()) {
+            return std::nullopt;
+        }
+    }
     const base::JsonFileRead file = base::load_json_file(path);
     if (file.status == base::JsonFileStatus::Missing) {
         return std::nullopt;

@@ -1,6 +1,10 @@
 #include "kestrava/journal/journal_readability.h"
 
+#include "kestrava/journal/journal_file_reader.h"
+#include "kestrava/journal/trade_store.h"
 #include "support/temp_tree.h"
+
+#include <memory>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -37,6 +41,28 @@ TEST(JournalReadProblem, OnlyFilesThatExistAndCannotBeReadAsAJournal)
             EXPECT_FALSE(problem->isEmpty());
         }
     }
+}
+
+TEST(JournalReadProblem, AJournalInTheStoresOwnLayoutIsJudgedAsTheWholeReadJudgesIt)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("trade_journal.json");
+    const auto stock = [](const char* id) {
+        return kestrava::TradeRecord::from_dict({{"trade_id", id}, {"symbol", "AAA"}});
+    };
+    kestrava::TradeStore(path).save_trades({stock("a"), stock("b")});
+    QByteArray layout = read_text_file(path);
+    ASSERT_TRUE(kestrava::read_journal_file_layout(std::make_shared<const QByteArray>(layout), path).has_value());
+    EXPECT_FALSE(kestrava::journal_read_problem(path).has_value());
+
+    // The second trade's legs a number: the store keeps that trade aside, a rewrite would drop it.
+    const qsizetype second = layout.lastIndexOf("\"option_legs\": []");
+    ASSERT_GT(second, layout.indexOf("\"option_legs\": []"));
+    layout.replace(second, 17, "\"option_legs\": 5");
+    write_text_file(path, layout);
+    const auto problem = kestrava::journal_read_problem(path);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_TRUE(problem->startsWith("trade number 2 in it is damaged")) << problem->toStdString();
 }
 
 }  // namespace
