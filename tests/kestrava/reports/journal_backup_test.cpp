@@ -23,6 +23,7 @@
 #include "support/temp_tree.h"
 
 using kestrava::TradeRecord;
+using report_fixtures::error_text;
 
 namespace {
 
@@ -36,17 +37,6 @@ const QByteArray JOURNAL = R"({
     }
   ]
 })";
-
-template <typename Fn>
-QString error_text(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
 
 // Points the data folder at `folder` for the life of the object.
 class DataDirOverride {

@@ -1,5 +1,6 @@
 #pragma once
 // Small trade builders for the report, export, backup and import tests.
+#include <exception>
 #include <vector>
 
 #include <QString>
@@ -40,6 +41,18 @@ inline kestrava::TradeRecord open_stock(double pl, const QString& symbol = QStri
                   {"stock_quantity", 1.0},
                   {"stock_entry_price", 0.0},
                   {"live_snapshot", {{"spot_price", pl}}}});
+}
+
+// What `fn` threw, or nothing when it threw nothing.
+template <typename Fn>
+QString error_text(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
 }
 
 // The report of `trades` in its JSON form, as the summary CSV reads it.

@@ -16,6 +16,7 @@
 #include <memory>
 
 using kestrava::TradeRecord;
+using report_fixtures::error_text;
 using report_fixtures::trade;
 
 namespace {
@@ -41,17 +42,6 @@ std::vector<std::string> ids(const std::vector<TradeRecord>& trades)
 TradeRecord dated(const std::string& id, const std::string& opened, const std::string& note = "")
 {
     return trade({{"trade_id", id}, {"opened_at", opened}, {"created_at", "2020-01-01T00:00:00Z"}, {"notes", note}});
-}
-
-template <typename Fn>
-QString error_text(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
 }
 
 // Trades with every kind of member the store writes: legs, entries with payloads, snapshots and
