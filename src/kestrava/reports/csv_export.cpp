@@ -3,6 +3,7 @@
 #include "base/json_io.h"
 #include "base/report_math.h"
 #include "kestrava/reports/trade_audit.h"
+#include "kestrava/reports/trade_slices.h"
 #include "trade/trade_pl.h"
 
 namespace kestrava {
@@ -21,8 +22,7 @@ QString joined_tags(const TradeRecord& trade)
 
 std::vector<ExportRow> trade_export_rows(const std::vector<TradeRecord>& trades)
 {
-    std::vector<ExportRow> rows;
-    for (const TradeRecord& trade : trades) {
+    return rows_of_trades(trades, [](const TradeRecord& trade, std::vector<ExportRow>& rows) {
         ExportRow row = Json::object();
         row["trade_id"] = base::json_text(trade.trade_id);
         row["created_at"] = base::json_text(trade.created_at);
@@ -47,14 +47,12 @@ std::vector<ExportRow> trade_export_rows(const std::vector<TradeRecord>& trades)
         row["journal_entries"] = static_cast<std::int64_t>(trade.journal_entries.size());
         row["notes"] = base::json_text(trade.notes);
         rows.push_back(std::move(row));
-    }
-    return rows;
+    });
 }
 
 std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trades)
 {
-    std::vector<ExportRow> rows;
-    for (const TradeRecord& trade : trades) {
+    return rows_of_trades(trades, [](const TradeRecord& trade, std::vector<ExportRow>& rows) {
         for (const JournalEntryRecord& entry : trade.journal_entries) {
             ExportRow row = Json::object();
             row["trade_id"] = base::json_text(trade.trade_id);
@@ -71,16 +69,14 @@ std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trade
             row["payload_json"] = base::dump_json_sorted_compact(payload);
             rows.push_back(std::move(row));
         }
-    }
-    return rows;
+    });
 }
 
 std::vector<ExportRow> option_leg_export_rows(const std::vector<TradeRecord>& trades)
 {
-    std::vector<ExportRow> rows;
-    for (const TradeRecord& trade : trades) {
+    return rows_of_trades(trades, [](const TradeRecord& trade, std::vector<ExportRow>& rows) {
         if (!trade.is_option()) {
-            continue;
+            return;
         }
         const std::vector<std::optional<double>> marks = option_marks(trade);
         for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
@@ -102,8 +98,7 @@ std::vector<ExportRow> option_leg_export_rows(const std::vector<TradeRecord>& tr
             row["leg_key"] = base::json_text(option_leg_key(leg));
             rows.push_back(std::move(row));
         }
-    }
-    return rows;
+    });
 }
 
 int export_trades_csv(const std::vector<TradeRecord>& trades, const QString& path)

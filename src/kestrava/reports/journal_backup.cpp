@@ -14,11 +14,11 @@
 #include <QTemporaryFile>
 
 #include "base/json_io.h"
-#include "base/parallel_slices.h"
 #include "kestrava/app/app_paths.h"
 #include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/trade_import.h"
+#include "kestrava/reports/trade_slices.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -230,13 +230,10 @@ int export_json_backup(const std::vector<TradeRecord>& trades, const QString& pa
     head["updated_at"] = utc_now_iso().toStdString();
     // Each trade written as the store writes it, its dictionaries still held as the text they
     // were read from copied as they are: a large journal is not built as one document first. The
-    // trades' texts stand on their own, so a long journal's are written side by side; below this
-    // many trades a helper thread costs more than it saves.
-    constexpr size_t kTradesPerSlice = 1000;
-    constexpr size_t kMostSlices = 8;
+    // trades' texts stand on their own, so a long journal's are written side by side.
     std::vector<std::string> texts(trades.size());
-    const size_t slices = base::list_slices(trades.size(), kTradesPerSlice, kMostSlices);
-    base::run_each_in_slices(trades.size(), slices, [&](size_t i) { trades[i].append_file_text(texts[i], 2); });
+    base::run_each_in_slices(trades.size(), trade_slices(trades.size()),
+                             [&](size_t i) { trades[i].append_file_text(texts[i], 2); });
     texts.reserve(trades.size() + kept_raw.size());
     for (const Json& raw : kept_raw) {
         texts.push_back(base::dump_json_file_text_at(raw, 2));

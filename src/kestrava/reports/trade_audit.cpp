@@ -1,12 +1,11 @@
 #include "kestrava/reports/trade_audit.h"
 
 #include "base/iso_datetime.h"
-#include "base/parallel_slices.h"
 #include "kestrava/reports/journal_quality.h"
+#include "kestrava/reports/trade_slices.h"
 #include "base/report_math.h"
 #include "trade/expiry_settlement.h"
 
-#include <iterator>
 
 namespace kestrava {
 
@@ -100,22 +99,9 @@ void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>
 template <typename Trades>
 std::vector<Json> audit_list(const Trades& trades, const QDate& today)
 {
-    // Below this many trades a helper thread costs more than it saves.
-    constexpr size_t kTradesPerSlice = 1000;
-    constexpr size_t kMostSlices = 8;
-    const size_t slices = base::list_slices(trades.size(), kTradesPerSlice, kMostSlices);
-    // Each slice lists the issues of its own trades; joined in slice order they keep the trades'.
-    std::vector<std::vector<Json>> found(slices);
-    base::run_list_slices(trades.size(), slices, [&](size_t slice, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            audit_trade(record_of(trades[i]), today, found[slice]);
-        }
+    return rows_of_trades(trades, [&](const auto& trade, std::vector<Json>& issues) {
+        audit_trade(record_of(trade), today, issues);
     });
-    std::vector<Json> issues = std::move(found.front());
-    for (size_t slice = 1; slice < slices; ++slice) {
-        std::move(found[slice].begin(), found[slice].end(), std::back_inserter(issues));
-    }
-    return issues;
 }
 
 }  // namespace

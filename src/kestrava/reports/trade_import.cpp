@@ -14,10 +14,10 @@
 #include <QStringDecoder>
 
 #include "base/json_io.h"
-#include "base/parallel_slices.h"
 #include "base/values.h"
 #include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/reports/export_file.h"
+#include "kestrava/reports/trade_slices.h"
 
 namespace kestrava {
 namespace {
@@ -323,9 +323,6 @@ MergeResult merge_trades(const std::vector<TradeRecord>& existing, const std::ve
 
 CleanupResult cleanup_normalize_trades(const std::vector<TradeRecord>& trades)
 {
-    // Below this many trades a helper thread costs more than it saves.
-    constexpr size_t kTradesPerSlice = 1000;
-    constexpr size_t kMostSlices = 8;
     CleanupResult result;
     {
         const BlankRecordStamps blank;  // every place is filled below: no identifier or time needed
@@ -334,12 +331,11 @@ CleanupResult cleanup_normalize_trades(const std::vector<TradeRecord>& trades)
     std::vector<char> changed(trades.size(), 0);
     // Each trade is cleaned on its own; a trade the reader refuses ends the cleanup with the
     // first such trade's error, as one after another would.
-    base::run_each_in_slices(trades.size(), base::list_slices(trades.size(), kTradesPerSlice, kMostSlices),
-                             [&](size_t i) {
-                                 auto [record, differs] = cleaned(trades[i]);
-                                 result.trades[i] = std::move(record);
-                                 changed[i] = differs ? 1 : 0;
-                             });
+    base::run_each_in_slices(trades.size(), trade_slices(trades.size()), [&](size_t i) {
+        auto [record, differs] = cleaned(trades[i]);
+        result.trades[i] = std::move(record);
+        changed[i] = differs ? 1 : 0;
+    });
     for (size_t i = 0; i < trades.size(); ++i) {
         if (changed[i]) {
             result.trades[i].updated_at = utc_now_iso();

@@ -256,3 +256,50 @@ TEST(ReportSummaryCsv, SectionsColumnsAndPartialReports)
     EXPECT_TRUE(kestrava::report_summary_rows(Json::object()).empty());
     EXPECT_EQ(report.at("strategy_rows")[0].size(), 9u);  // the report is not changed
 }
+
+TEST(CsvExport, ALongJournalsRowsFollowItsTradesInOrder)
+{
+    // Enough trades to be listed side by side: the rows still come trade by trade, and within a
+    // trade entry by entry and leg by leg.
+    std::vector<TradeRecord> trades;
+    std::vector<std::string> expected_entries;
+    std::vector<std::string> expected_legs;
+    for (int i = 0; i < 2500; ++i) {
+        const std::string id = QStringLiteral("t%1").arg(i).toStdString();
+        Json entries = Json::array();
+        for (int e = 0; e < i % 3; ++e) {
+            const std::string entry = id + QStringLiteral("-e%1").arg(e).toStdString();
+            entries.push_back({{"entry_id", entry}, {"note", "n"}});
+            expected_entries.push_back(entry);
+        }
+        Json legs = Json::array();
+        if (i % 2) {
+            for (int l = 1; l <= 2; ++l) {
+                legs.push_back({{"side", "buy"}, {"right", "call"}, {"strike", 100 + l}, {"contracts", 1}});
+                expected_legs.push_back(id + QStringLiteral("#%1").arg(l).toStdString());
+            }
+        }
+        trades.push_back(report_fixtures::trade({{"trade_id", id},
+                                                 {"asset_type", i % 2 ? "option" : "stock"},
+                                                 {"journal_entries", entries},
+                                                 {"option_legs", legs}}));
+    }
+    std::vector<std::string> ids;
+    for (const Json& row : kestrava::trade_export_rows(trades)) {
+        ids.push_back(row["trade_id"].get<std::string>());
+    }
+    ASSERT_EQ(ids.size(), trades.size());
+    for (size_t i = 0; i < trades.size(); ++i) {
+        EXPECT_EQ(ids[i], trades[i].trade_id.toStdString());
+    }
+    std::vector<std::string> entries;
+    for (const Json& row : kestrava::journal_export_rows(trades)) {
+        entries.push_back(row["entry_id"].get<std::string>());
+    }
+    EXPECT_EQ(entries, expected_entries);
+    std::vector<std::string> legs;
+    for (const Json& row : kestrava::option_leg_export_rows(trades)) {
+        legs.push_back(row["trade_id"].get<std::string>() + "#" + std::to_string(row["leg_index"].get<int>()));
+    }
+    EXPECT_EQ(legs, expected_legs);
+}
