@@ -6,7 +6,6 @@
 #include "base/report_math.h"
 #include "trade/expiry_settlement.h"
 
-
 namespace kestrava {
 
 Json audit_issue(const QString& category, const QString& severity, const QString& trade_id, const QString& symbol,
@@ -99,9 +98,8 @@ void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>
 template <typename Trades>
 std::vector<Json> audit_list(const Trades& trades, const QDate& today)
 {
-    return rows_of_trades(trades, [&](const auto& trade, std::vector<Json>& issues) {
-        audit_trade(record_of(trade), today, issues);
-    });
+    return rows_of_trades(
+        trades, [&](const auto& trade, std::vector<Json>& issues) { audit_trade(record_of(trade), today, issues); });
 }
 
 }  // namespace

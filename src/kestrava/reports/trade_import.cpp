@@ -138,7 +138,8 @@ struct LargeDictionaries {
         }
         for (size_t i = 0; i < entry_payloads.size(); ++i) {
             if (entry_payloads[i]) {
-                trade.journal_entries[static_cast<qsizetype>(i)].payload = put ? *entry_payloads[i] : base::SharedJson();
+                trade.journal_entries[static_cast<qsizetype>(i)].payload =
+                    put ? *entry_payloads[i] : base::SharedJson();
             }
         }
     }
@@ -214,10 +215,10 @@ std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const Q
         // The whole read refuses a trade or journal entry that cannot be built, where the store
         // keeps it aside: such a file is read the whole way, and fails there as it always has.
         const JournalSnapshot& read = **snapshot;
-        const bool all_built = read.unbuildable.empty() &&
-                               std::none_of(read.trades.begin(), read.trades.end(), [](const auto& stored) {
-                                   return !stored->record.unreadable_entries.empty();
-                               });
+        const bool all_built =
+            read.unbuildable.empty() && std::none_of(read.trades.begin(), read.trades.end(), [](const auto& stored) {
+                return !stored->record.unreadable_entries.empty();
+            });
         if (all_built) {
             std::vector<TradeRecord> trades;
             trades.reserve(read.trades.size());

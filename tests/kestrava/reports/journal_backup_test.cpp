@@ -89,12 +89,12 @@ TEST(JsonBackup, IsTheWholeDocumentWrittenInTheJournalLayout)
     QTemporaryDir dir;
     std::vector<TradeRecord> made;
     for (int i = 0; i < 1800; ++i) {
-        made.push_back(report_fixtures::trade(
-            {{"trade_id", QStringLiteral("m%1").arg(i).toStdString()},
-             {"symbol", i % 2 ? "AAA" : "BBB"},
-             {"notes", "caf\u00e9"},
-             {"entry_snapshot", {{"spot_price", i * 0.5}, {"iv", std::nan("")}}},
-             {"journal_entries", {{{"entry_id", "e"}, {"payload", {{"step", i}}}}}}}));
+        made.push_back(
+            report_fixtures::trade({{"trade_id", QStringLiteral("m%1").arg(i).toStdString()},
+                                    {"symbol", i % 2 ? "AAA" : "BBB"},
+                                    {"notes", "caf\u00e9"},
+                                    {"entry_snapshot", {{"spot_price", i * 0.5}, {"iv", std::nan("")}}},
+                                    {"journal_entries", {{{"entry_id", "e"}, {"payload", {{"step", i}}}}}}}));
     }
     const QString journal = dir.filePath("trade_journal.json");
     kestrava::TradeStore(journal).save_trades(std::vector<TradeRecord>(made.begin(), made.begin() + 900));

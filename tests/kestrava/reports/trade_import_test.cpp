@@ -49,18 +49,18 @@ TradeRecord dated(const std::string& id, const std::string& opened, const std::s
 // holds, and tags a cleanup sorts.
 std::vector<TradeRecord> varied_trades()
 {
-    TradeRecord option = trade({{"trade_id", "opt1"},
-                                {"asset_type", "option"},
-                                {"symbol", "QQQ"},
-                                {"company_name", "Caf\u00e9 Tr\u00fcst"},
-                                {"opened_at", "2024-02-01T15:00:00Z"},
-                                {"thesis_tags", {"b", "a", "a"}},
-                                {"thesis_payload", {{"sentence", "Range bound"}, {"levels", {1, 2.5}}}},
-                                {"entry_snapshot", {{"spot_price", 410.25}, {"iv", std::nan("")}, {"note", "d\u00e9j\u00e0"}}},
-                                {"option_legs",
-                                 {{{"side", "sell"}, {"right", "call"}, {"strike", 420}, {"quantity", 1}, {"premium", 2.1}}}},
-                                {"journal_entries",
-                                 {{{"entry_id", "e1"}, {"kind", "note"}, {"note", "held"}, {"payload", {{"mark", 1.5}}}}}}});
+    TradeRecord option = trade(
+        {{"trade_id", "opt1"},
+         {"asset_type", "option"},
+         {"symbol", "QQQ"},
+         {"company_name", "Caf\u00e9 Tr\u00fcst"},
+         {"opened_at", "2024-02-01T15:00:00Z"},
+         {"thesis_tags", {"b", "a", "a"}},
+         {"thesis_payload", {{"sentence", "Range bound"}, {"levels", {1, 2.5}}}},
+         {"entry_snapshot", {{"spot_price", 410.25}, {"iv", std::nan("")}, {"note", "d\u00e9j\u00e0"}}},
+         {"option_legs", {{{"side", "sell"}, {"right", "call"}, {"strike", 420}, {"quantity", 1}, {"premium", 2.1}}}},
+         {"journal_entries",
+          {{{"entry_id", "e1"}, {"kind", "note"}, {"note", "held"}, {"payload", {{"mark", 1.5}}}}}}});
     TradeRecord stock = trade({{"trade_id", "stk1"},
                                {"symbol", "AAA"},
                                {"opened_at", "2024-01-01T15:00:00Z"},
