@@ -3,6 +3,7 @@
 #include "base/file_bytes.h"
 #include "base/json_io.h"
 #include "base/values.h"
+#include "kestrava/journal/journal_cache.h"
 #include "kestrava/journal/journal_file_reader.h"
 #include "trade/trade_models.h"
 
@@ -12,8 +13,16 @@ namespace kestrava {
 
 std::optional<QString> journal_read_problem(const QString& path)
 {
-    // A journal in the store's own layout is read the store's fast way: it can be read unless a
-    // trade in it cannot be built, which the whole read below then names.
+    // The journal as the store last read or wrote it, while the file is unchanged: the window
+    // asking has read the store already, so the file is not read again. Otherwise a journal in
+    // the store's own layout is read the store's fast way. Either can be read unless a trade in
+    // it cannot be built, which the whole read below then names.
+    if (const auto identity = journal_file_identity(path)) {
+        const auto kept = JournalCache::instance().find(path, *identity);
+        if (kept && kept->unbuildable.empty()) {
+            return std::nullopt;
+        }
+    }
     QString unread;
     if (const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &unread)) {
         const auto snapshot = read_journal_file_layout(bytes, bytes->text(), path);

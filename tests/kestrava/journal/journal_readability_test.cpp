@@ -63,6 +63,12 @@ TEST(JournalReadProblem, AJournalInTheStoresOwnLayoutIsJudgedAsTheWholeReadJudge
     const auto problem = kestrava::journal_read_problem(path);
     ASSERT_TRUE(problem.has_value());
     EXPECT_TRUE(problem->startsWith("trade number 2 in it is damaged")) << problem->toStdString();
+
+    // Read by the store, which keeps that trade aside: still named.
+    EXPECT_EQ(kestrava::TradeStore(path).load_trades().size(), 1u);
+    const auto after_read = kestrava::journal_read_problem(path);
+    ASSERT_TRUE(after_read.has_value());
+    EXPECT_EQ(*after_read, *problem);
 }
 
 }  // namespace
