@@ -21,7 +21,8 @@
 // As information, the whole-journal work of "Imports & Tools" after the store's read, in one fresh
 // process: the JSON backup written (against json.dump), that backup checked for a restore and
 // read for an import, the journal's check before a merge or cleanup rewrites it (each against
-// json.load), and a cleanup of every record (against json.load + json.dump).
+// json.load; the check after the store's read, as the dialog makes it, and before any read in the
+// process), and a cleanup of every record (against json.load + json.dump).
 //
 // Run: make bench   (or build/bin/journal_bench [--sizes 5000,50000] [--rounds N])
 #include "kestrava/app/allocator_tuning.h"
@@ -153,6 +154,9 @@ int run_child(const QString& mode, const QString& path)
         return 0;
     }
     if (mode == QLatin1String("tools")) {
+        bool readable_cold = false;
+        const double readable_cold_ms =
+            time_ms([&] { readable_cold = !kestrava::journal_read_problem(path).has_value(); });
         TradeStore store = bench_store(path);
         const std::vector<TradeRecord> trades = store.read_trades();
         const QString backup = path + QStringLiteral(".backup.json");
@@ -167,9 +171,10 @@ int run_child(const QString& mode, const QString& path)
         kestrava::CleanupResult cleaned;
         const double cleanup_ms = time_ms([&] { cleaned = kestrava::cleanup_normalize_trades(store.read_trades()); });
         QFile::remove(backup);
-        std::printf("%.4f %.4f %.4f %.4f %.4f\n", backup_ms, check_ms, import_ms, readable_ms, cleanup_ms);
+        std::printf("%.4f %.4f %.4f %.4f %.4f %.4f\n", backup_ms, check_ms, import_ms, readable_ms, readable_cold_ms,
+                    cleanup_ms);
         const size_t count = trades.size();
-        return count == 0 || !readable || static_cast<size_t>(written) != count || imported.size() != count ||
+        return count == 0 || !readable || !readable_cold || static_cast<size_t>(written) != count || imported.size() != count ||
                        static_cast<size_t>(cleaned.total) != count
                    ? 1
                    : 0;
@@ -282,9 +287,10 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
     std::vector<double> memory_ratio;
     std::vector<double> copies_ms;
     std::vector<double> copies_ratio;
-    // The tools' work: backup, restore check, import read, the journal's check, cleanup; their
-    // references are json.dump, json.load (three times) and load+dump.
-    constexpr size_t kToolSteps = 5;
+    // The tools' work: backup, restore check, import read, the journal's check after the store's
+    // read and before it, cleanup; their references are json.dump, json.load (four times) and
+    // load+dump.
+    constexpr size_t kToolSteps = 6;
     std::vector<double> tool_ms[kToolSteps];
     std::vector<double> tool_ratio[kToolSteps];
     bool failed = false;
@@ -339,7 +345,7 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
         memory_ratio.push_back((*hold)[0] / files.plain_bytes);
         copies_ms.push_back((*first_copies)[0]);
         copies_ratio.push_back((*first_copies)[0] / py_load);
-        const double tool_reference[kToolSteps] = {(*py)[1], py_load, py_load, py_load, py_round_trip};
+        const double tool_reference[kToolSteps] = {(*py)[1], py_load, py_load, py_load, py_load, py_round_trip};
         for (size_t k = 0; k < kToolSteps; ++k) {
             tool_ms[k].push_back((*tools)[k]);
             tool_ratio[k].push_back((*tools)[k] / tool_reference[k]);
@@ -366,10 +372,11 @@ int run_size(int count, int rounds, const QString& python, const QString& self, 
                 median(copies_ms), median(copies_ratio));
     std::printf("  information, Imports & Tools over the journal: JSON backup %.0f ms (%.2fx json.dump), restore "
                 "check %.0f ms (%.2fx json.load), import read %.0f ms (%.2fx json.load), the journal's check before "
-                "a rewrite %.0f ms (%.2fx json.load), cleanup %.0f ms (%.2fx load+dump)\n",
+                "a rewrite %.0f ms after the store's read (%.2fx json.load; %.0f ms, %.2fx, before any read), "
+                "cleanup %.0f ms (%.2fx load+dump)\n",
                 median(tool_ms[0]), median(tool_ratio[0]), median(tool_ms[1]), median(tool_ratio[1]),
                 median(tool_ms[2]), median(tool_ratio[2]), median(tool_ms[3]), median(tool_ratio[3]),
-                median(tool_ms[4]), median(tool_ratio[4]));
+                median(tool_ms[4]), median(tool_ratio[4]), median(tool_ms[5]), median(tool_ratio[5]));
     const double memory = median(memory_ratio);
     if (count >= 50000) {
         const bool pass = memory <= 2.0;
