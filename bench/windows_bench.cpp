@@ -248,7 +248,8 @@ void bench_journal(const std::string& self, int count, int rounds)
         TradeStore store(path);
         store.save_trades(bench::make_bench_trades(count));
     }
-    const double file_mb = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    // Megabytes of 10^6 bytes, as the journal bench prints them.
+    const double file_mb = static_cast<double>(QFileInfo(path).size()) / 1e6;
     std::printf("\n%d trades: journal of %.1f MB, %d rounds (python, main window, python, reports window)\n", count,
                 file_mb, rounds);
     std::vector<double> py_main, py_reports, paint, metrics, reports, hwm;
@@ -273,7 +274,7 @@ void bench_journal(const std::string& self, int count, int rounds)
     verdict(("reports window, click to first paint (" + std::to_string(count) + ")").c_str(), median(reports) / py2,
             0.5, detail);
     if (count >= 50000) {
-        const double peak_mb = median(hwm) / 1024.0;
+        const double peak_mb = median(hwm) * 1024.0 / 1e6;  // VmHWM counts kibibytes
         std::snprintf(detail, sizeof detail, "VmHWM %.0f MB, file %.0f MB", peak_mb, file_mb);
         verdict("main window holding the journal, peak memory / file size", peak_mb / file_mb, 2.0, detail);
     }
