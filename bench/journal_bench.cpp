@@ -174,8 +174,8 @@ int run_child(const QString& mode, const QString& path)
         std::printf("%.4f %.4f %.4f %.4f %.4f %.4f\n", backup_ms, check_ms, import_ms, readable_ms, readable_cold_ms,
                     cleanup_ms);
         const size_t count = trades.size();
-        return count == 0 || !readable || !readable_cold || static_cast<size_t>(written) != count || imported.size() != count ||
-                       static_cast<size_t>(cleaned.total) != count
+        return count == 0 || !readable || !readable_cold || static_cast<size_t>(written) != count ||
+                       imported.size() != count || static_cast<size_t>(cleaned.total) != count
                    ? 1
                    : 0;
     }
