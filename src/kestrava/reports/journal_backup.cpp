@@ -153,15 +153,9 @@ bool same_file(const QString& a, const QString& b)
     return !error && same;
 }
 
-// holds_journal_trades for a text the store's fast read has not taken, read the whole way.
-bool whole_json_holds_journal_trades(const QByteArray& bytes)
+// holds_journal_trades for a document the store's fast read has not taken, read the whole way.
+bool document_holds_journal_trades(const Json& document)
 {
-    Json document;
-    try {
-        document = base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    } catch (const std::exception&) {
-        return false;
-    }
     if (!document.is_object()) {
         return false;
     }
@@ -199,14 +193,9 @@ bool holds_journal_trades(const QByteArray& bytes, const QString& path)
     if (const auto snapshot = read_journal_file_layout(std::make_shared<const QByteArray>(bytes), path)) {
         return !(*snapshot)->trades.empty() || (*snapshot)->unbuildable.empty();
     }
-    try {
-        (void)trades_from_whole_json(bytes, path);  // names a file that is no JSON at all
-    } catch (const FileOperationError&) {
-        throw;
-    } catch (const std::exception&) {
-        // One record an import cannot read: the store keeps such records, so judge it below.
-    }
-    return whole_json_holds_journal_trades(bytes);
+    // Parsed once, refused as an import refuses it; a record an import cannot read is judged
+    // here, since the store keeps such records.
+    return document_holds_journal_trades(import_json_document(bytes, path));
 }
 
 // The file a save of the journal writes: the journal path itself, or the file its link names

@@ -207,6 +207,17 @@ std::pair<TradeRecord, bool> cleaned(const TradeRecord& trade)
     return {std::move(record), changed};
 }
 
+// What an import reads its trades from: the document's "trades" member when it is there and not
+// empty, or the document itself when it is a list; none otherwise.
+const Json* listed_trades(const Json& document)
+{
+    if (document.is_object()) {
+        const auto found = document.find("trades");
+        return found != document.end() && !base::is_empty_value(*found) ? &*found : nullptr;
+    }
+    return document.is_array() ? &document : nullptr;
+}
+
 }  // namespace
 
 std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const QString& origin)
@@ -231,7 +242,7 @@ std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const Q
     return trades_from_whole_json(bytes, origin);
 }
 
-std::vector<TradeRecord> trades_from_whole_json(const QByteArray& bytes, const QString& origin)
+Json import_json_document(const QByteArray& bytes, const QString& origin)
 {
     const QString where = QDir::toNativeSeparators(origin);
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -249,23 +260,20 @@ std::vector<TradeRecord> trades_from_whole_json(const QByteArray& bytes, const Q
         throw FileOperationError(
             QStringLiteral("Not a valid JSON file: %1\n%2").arg(where, QString::fromUtf8(error.what())));
     }
-
-    Json chosen = Json::array();
-    if (document.is_object()) {
-        const auto found = document.find("trades");
-        if (found != document.end() && !base::is_empty_value(*found)) {
-            chosen = *found;
-        }
-    } else if (document.is_array()) {
-        chosen = document;
-    }
-    if (chosen.is_number() || chosen.is_boolean()) {
+    const Json* listed = listed_trades(document);
+    if (listed != nullptr && (listed->is_number() || listed->is_boolean())) {
         throw FileOperationError(QStringLiteral("The \"trades\" member is not a list: %1").arg(where));
     }
+    return document;
+}
 
+std::vector<TradeRecord> trades_from_whole_json(const QByteArray& bytes, const QString& origin)
+{
+    const Json document = import_json_document(bytes, origin);
     std::vector<TradeRecord> trades;
-    if (chosen.is_array()) {
-        for (const Json& element : chosen) {
+    const Json* listed = listed_trades(document);
+    if (listed != nullptr && listed->is_array()) {
+        for (const Json& element : *listed) {
             if (element.is_object()) {
                 trades.push_back(TradeRecord::from_dict(element));
             }

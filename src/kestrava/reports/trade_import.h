@@ -36,6 +36,10 @@ std::vector<TradeRecord> load_trades_from_json(const QString& path);
 std::vector<TradeRecord> trades_from_json_bytes(const QByteArray& bytes, const QString& origin);
 // trades_from_json_bytes the whole way, for content the store's fast read has not taken.
 std::vector<TradeRecord> trades_from_whole_json(const QByteArray& bytes, const QString& origin);
+// The JSON document of such content, checked as the whole read checks it before reading any trade:
+// throws FileOperationError for a byte-order mark, invalid UTF-8, invalid JSON, or a "trades"
+// member that is not a list.
+Json import_json_document(const QByteArray& bytes, const QString& origin);
 
 // Merges `incoming` into `existing` by trade id: an id already present (stored or earlier in the
 // incoming list) is replaced in place, a new id is appended, an empty id is skipped.
