@@ -13,7 +13,8 @@ deps:
 	bash scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G "$(CMAKE_GENERATOR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G "$(CMAKE_GENERATOR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+		-DKESTRAVA_CHECK_JOBS=$(JOBS)
 
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
