@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,6 +245,69 @@ TEST_F(SyntheticMarketTest, AnyDatesAskedForHaveTheSameCloses)
         quote::HistoryRequest::by_range(QDate::currentDate().addDays(-5), QDate::currentDate().addYears(1), "1d"));
     for (const quote::PriceBar& bar : ahead.bars) {
         EXPECT_LE(ny_day(bar.time), QDate::currentDate());
+    }
+}
+
+// The exchange's closed days have no bar, however a history is asked for: a bar on Christmas Day
+// made the program show it as the market's last day.
+TEST_F(SyntheticMarketTest, NoBarOnAWeekendOrAnExchangeHoliday)
+{
+    // The weekdays the exchange was closed on in the year before the recorded quote and after it.
+    const std::set<QDate> closed = {QDate(2024, 3, 29),  QDate(2024, 5, 27),  QDate(2024, 6, 19),  QDate(2024, 7, 4),
+                                    QDate(2024, 9, 2),   QDate(2024, 11, 28), QDate(2024, 12, 25), QDate(2025, 1, 1),
+                                    QDate(2025, 1, 9),   QDate(2025, 1, 20),  QDate(2025, 2, 17),  QDate(2025, 4, 18),
+                                    QDate(2025, 5, 26),  QDate(2025, 6, 19),  QDate(2025, 7, 4),   QDate(2025, 9, 1),
+                                    QDate(2025, 11, 27), QDate(2025, 12, 25), QDate(2026, 1, 1)};
+    // Early closes and the days around holidays are trading days.
+    const QDate open[] = {QDate(2024, 3, 28),  QDate(2024, 7, 3),   QDate(2024, 12, 24), QDate(2024, 12, 26),
+                          QDate(2025, 1, 10),  QDate(2025, 4, 17),  QDate(2025, 4, 21),  QDate(2025, 7, 3),
+                          QDate(2025, 11, 28), QDate(2025, 12, 24), QDate(2025, 12, 26), QDate(2026, 1, 2)};
+    const quote::PriceHistory histories[] = {
+        history(quote::HistoryRequest::by_period("1y", "1d")),
+        history(quote::HistoryRequest::by_range(QDate(2025, 2, 10), QDate(2025, 7, 10), "1d")),
+        history(quote::HistoryRequest::by_range(QDate(2025, 8, 25), QDate(2026, 1, 10), "1d"))};
+    std::set<QDate> seen;
+    for (const quote::PriceHistory& h : histories) {
+        for (const quote::PriceBar& bar : h.bars) {
+            const QDate day = ny_day(bar.time);
+            EXPECT_LE(day.dayOfWeek(), 5) << day.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(closed.count(day), 0u) << day.toString(Qt::ISODate).toStdString();
+            seen.insert(day);
+        }
+    }
+    for (const QDate day : open) {
+        EXPECT_EQ(seen.count(day), 1u) << day.toString(Qt::ISODate).toStdString();
+    }
+    // The day before a holiday's bar opens where that day closed.
+    const quote::PriceHistory around = history(quote::HistoryRequest::by_range(QDate(2025, 4, 16), QDate(2025, 4, 23)));
+    ASSERT_EQ(around.bars.size(), 4u);
+    EXPECT_EQ(around.bars[2].open, around.bars[1].close);
+}
+
+// Without a recorded quote a symbol's walk ends on the exchange's last trading day up to today.
+TEST(SyntheticMarketCalendar, AWalkWithoutAQuoteEndsOnTheLastTradingDay)
+{
+    struct Case {
+        QDate today;
+        QDate last;
+    };
+    const Case cases[] = {{QDate(2026, 12, 27), QDate(2026, 12, 24)},  // the Sunday after a Friday Christmas
+                          {QDate(2026, 12, 25), QDate(2026, 12, 24)},  // Christmas Day
+                          {QDate(2025, 1, 9), QDate(2025, 1, 8)},      // a day of mourning
+                          {QDate(2025, 4, 20), QDate(2025, 4, 17)},    // Easter Sunday, after Good Friday
+                          {QDate(2027, 1, 1), QDate(2026, 12, 31)},    // New Year's Day
+                          {QDate(2025, 3, 12), QDate(2025, 3, 12)}};   // an open Wednesday
+    const SyntheticMarket market;
+    for (const Case& c : cases) {
+        const std::string when = c.today.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(market.last_day("SPY", c.today), c.last) << when;
+        const quote::PriceHistory daily = market.daily("SPY", c.today.addDays(-10), c.today, c.today);
+        ASSERT_FALSE(daily.bars.empty()) << when;
+        EXPECT_EQ(ny_day(daily.bars.back().time), c.last) << when;
+        const quote::PriceHistory session = market.intraday("SPY", 5, c.today);
+        ASSERT_FALSE(session.bars.empty()) << when;
+        EXPECT_EQ(ny_day(session.bars.back().time), c.last) << when;
+        EXPECT_EQ(session.bars.back().close, daily.bars.back().close) << when;
     }
 }
 

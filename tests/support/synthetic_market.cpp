@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/values.h"
+#include "option_chain/market_calendar.h"
 
 namespace test_support {
 
@@ -94,9 +95,11 @@ std::optional<SyntheticMarket::Anchor> anchor_of(const Json& quote)
     return SyntheticMarket::Anchor{day, *price};
 }
 
+// The exchange's own calendar, as the program reads it: a history with a bar on a holiday would
+// show that day as the market's last.
 bool is_trading_day(QDate day, QDate anchor_day)
 {
-    return day.dayOfWeek() <= 5 || day == anchor_day;
+    return day == anchor_day || option_chain::is_market_business_day(day);
 }
 
 QDate previous_trading_day(QDate day, QDate anchor_day)
@@ -265,7 +268,7 @@ SyntheticMarket::Anchor SyntheticMarket::anchor_or_default(const std::string& sy
         return *known;
     }
     QDate last = today;
-    while (last.dayOfWeek() > 5) {
+    while (!option_chain::is_market_business_day(last)) {
         last = last.addDays(-1);
     }
     // A level of its own between 40 and 400 for a symbol nothing was recorded for.

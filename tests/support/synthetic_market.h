@@ -2,13 +2,14 @@
 // Made-up price histories that meet the recorded quotes, for the fake quote service. Include as
 // "support/synthetic_market.h".
 //
-// Each symbol has one daily close per weekday, on any date: a steady random walk, the same for
-// every run, that passes through its anchor, the recorded quote's price on the recorded quote's
-// day. A history asked for by range ("1y", "1mo", ...) ends on that day, so the last close of a
-// chart is the price the quote and the company panel show; a history asked for by dates gets the
+// Each symbol has one daily close per trading day of the exchange's calendar (the program's own,
+// option_chain/market_calendar.h), on any date: a steady random walk, the same for every run, that
+// passes through its anchor, the recorded quote's price on the recorded quote's day. A history
+// asked for by range ("1y", "1mo", ...) ends on that day, so the last close of a chart is the
+// price the quote and the company panel show; a history asked for by dates gets the
 // closes of those dates, however far before or after the anchor (never after today), so an
 // expiration day always has a close to settle against. Intraday bars end on the same close.
-// Without a recorded quote, a symbol's walk ends on the last weekday up to today.
+// Without a recorded quote, a symbol's walk ends on the last trading day up to today.
 //
 //   test_support::SyntheticMarket market;
 //   market.add_recorded_quotes(folder);        // the /v7/finance/quote answers there
@@ -40,10 +41,10 @@ public:
     void set_anchor(const std::string& symbol, Anchor anchor);
     std::optional<Anchor> anchor(const std::string& symbol) const;
 
-    // The day a range history of `symbol` ends on: its anchor's day, else the last weekday up to
-    // `today`.
+    // The day a range history of `symbol` ends on: its anchor's day, else the last trading day up
+    // to `today`.
     QDate last_day(const std::string& symbol, QDate today = QDate::currentDate()) const;
-    // The close of `symbol` on `day` (a weekday, or the anchor's own day).
+    // The close of `symbol` on `day` (a trading day, or the anchor's own day); NaN on another day.
     double close_on(const std::string& symbol, QDate day, QDate today = QDate::currentDate()) const;
 
     // Daily bars of the days from `first` through `last` (both included), none after `today`.
