@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/values.h"
+#include "market/market_snapshot.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
@@ -152,14 +153,17 @@ TEST(FakeQuoteServerLife, ThousandsOfSequentialConnectionsKeepFewThreads)
     EXPECT_EQ(server.request_count("/nothing-here"), kConnections + 1);
 }
 
-// A recorded quote (244.6 at the close of Friday 14 February 2025) and the synthetic history of
-// the same symbol: one market, whatever is asked.
+// A recorded quote (244.6 at the close of Friday 14 February 2025, up 1.27 % from 241.53) and the
+// synthetic history of the same symbol: one market, whatever is asked.
 class SyntheticMarketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         const QDateTime close(QDate(2025, 2, 14), QTime(16, 0), QTimeZone("America/New_York"));
         const Json quote = test_support::quote_answer("AAPL", {{"regularMarketPrice", 244.6},
+                                                               {"regularMarketPreviousClose", 241.53},
+                                                               {"regularMarketChange", 3.0700073},
+                                                               {"regularMarketChangePercent", 1.2710667},
                                                                {"regularMarketTime", close.toSecsSinceEpoch()},
                                                                {"exchangeTimezoneName", "America/New_York"},
                                                                {"shortName", "Apple Inc."}});
@@ -245,6 +249,64 @@ TEST_F(SyntheticMarketTest, AnyDatesAskedForHaveTheSameCloses)
         quote::HistoryRequest::by_range(QDate::currentDate().addDays(-5), QDate::currentDate().addYears(1), "1d"));
     for (const quote::PriceBar& bar : ahead.bars) {
         EXPECT_LE(ny_day(bar.time), QDate::currentDate());
+    }
+}
+
+// The day change the entry's company panel shows from the quote is the one Market View's "Today"
+// reckons from the history's last two closes.
+TEST_F(SyntheticMarketTest, TheLastTwoClosesGiveTheQuotesDayChange)
+{
+    const auto info = client_->company_info("AAPL");
+    ASSERT_TRUE(info.ok()) << info.error();
+    const double quoted = (*info)["regularMarketChangePercent"].get<double>();
+    EXPECT_NEAR(quoted, 1.2710667, 1e-6);
+    const Json snapshot = market::load_market_context_snapshot(QStringLiteral("AAPL"), false, client_.get());
+    ASSERT_TRUE(snapshot.contains("move_today_pct")) << snapshot.dump();
+    EXPECT_NEAR(snapshot["move_today_pct"].get<double>(), quoted, 0.005);
+    for (const char* range : {"5d", "1y"}) {
+        const quote::PriceHistory daily = history(quote::HistoryRequest::by_period(range, "1d"));
+        ASSERT_GE(daily.bars.size(), 2u) << range;
+        EXPECT_EQ(daily.bars[daily.bars.size() - 2].close, 241.53) << range;
+    }
+    // The day's session opens where the day before closed.
+    const quote::PriceHistory session = history(quote::HistoryRequest::by_period("1d", "5m"));
+    ASSERT_FALSE(session.bars.empty());
+    EXPECT_EQ(session.bars.front().open, 241.53);
+}
+
+// Whichever of its fields a quote gives its day change in, the day before closes there.
+TEST(SyntheticMarketQuotes, ThePreviousCloseFollowsTheQuotesChange)
+{
+    const QDate day(2025, 2, 14);
+    const QDateTime close(day, QTime(16, 0), QTimeZone("America/New_York"));
+    struct Case {
+        const char* what;
+        Json fields;
+    };
+    const Case cases[] = {
+        {"all three",
+         {{"regularMarketPreviousClose", 229.92},
+          {"regularMarketChange", -1.24},
+          {"regularMarketChangePercent", -0.5393}}},
+        {"previous close", {{"regularMarketPreviousClose", 229.92}}},
+        {"change", {{"regularMarketChange", -1.24}}},
+        {"change percent", {{"regularMarketChangePercent", -0.5393}}},
+        {"wrapped", {{"regularMarketPreviousClose", {{"raw", 229.92}, {"fmt", "229.92"}}}}},
+    };
+    for (const Case& c : cases) {
+        Json fields = c.fields;
+        fields["regularMarketPrice"] = 228.68;
+        fields["regularMarketTime"] = close.toSecsSinceEpoch();
+        SyntheticMarket market;
+        ASSERT_EQ(market.add_recorded_quote(test_support::recorded_answer(test_support::quote_url("GOOG"),
+                                                                          test_support::quote_answer("GOOG", fields))),
+                  1)
+            << c.what;
+        const quote::PriceHistory daily = market.daily("GOOG", day.addDays(-7), day, QDate(2026, 1, 5));
+        ASSERT_GE(daily.bars.size(), 2u) << c.what;
+        EXPECT_EQ(daily.bars.back().close, 228.68) << c.what;
+        EXPECT_NEAR(daily.bars[daily.bars.size() - 2].close, 229.92, 0.005) << c.what;
+        EXPECT_EQ(ny_day(daily.bars[daily.bars.size() - 2].time), QDate(2025, 2, 13)) << c.what;
     }
 }
 
@@ -360,6 +422,11 @@ TEST(SyntheticMarketRecorded, RecordedQuotesAnchorTheHistories)
             ASSERT_FALSE(h->bars.empty()) << symbol;
             EXPECT_EQ(h->bars.back().close, *quote->last_price) << symbol;
             EXPECT_EQ(ny_day(h->bars.back().time), anchor->day) << symbol;
+            if (const auto pct = base::safe_float(base::json_member(q, "regularMarketChangePercent"));
+                pct && h->bars.size() >= 2) {
+                const double previous = h->bars[h->bars.size() - 2].close;
+                EXPECT_NEAR((h->bars.back().close / previous - 1.0) * 100.0, *pct, 0.01) << symbol;
+            }
             ++met;
         }
     }

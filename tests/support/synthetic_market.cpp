@@ -92,7 +92,21 @@ std::optional<SyntheticMarket::Anchor> anchor_of(const Json& quote)
         }
     }
     const QDate day = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*time), zone).date();
-    return SyntheticMarket::Anchor{day, *price};
+    // The day before closed where the quote's day change was reckoned from.
+    std::optional<double> previous = number_of(member(quote, "regularMarketPreviousClose"));
+    if (!previous || !(*previous > 0.0) || !std::isfinite(*previous)) {
+        previous = std::nullopt;
+        if (const auto change = number_of(member(quote, "regularMarketChange")); change && std::isfinite(*change)) {
+            previous = *price - *change;
+        } else if (const auto pct = number_of(member(quote, "regularMarketChangePercent"));
+                   pct && std::isfinite(*pct) && *pct > -100.0) {
+            previous = *price / (1.0 + *pct / 100.0);
+        }
+        if (previous && !(*previous > 0.0)) {
+            previous = std::nullopt;
+        }
+    }
+    return SyntheticMarket::Anchor{day, *price, previous};
 }
 
 // The exchange's own calendar, as the program reads it: a history with a bar on a holiday would
@@ -127,13 +141,17 @@ std::vector<std::pair<QDate, double>> closes_between(std::uint64_t seed, const S
     if (first > last) {
         return out;
     }
-    // Before the anchor: close(previous) = close(day) / (1 + return(day)).
+    // Before the anchor, from the quote's previous close on: close(previous) = close(day) / (1 + return(day)).
     if (first < anchor.day) {
         std::vector<std::pair<QDate, double>> before;
         double value = anchor.price;
         QDate day = anchor.day;
         while (day > first) {
-            value /= 1.0 + daily_return(seed, day);
+            if (day == anchor.day && anchor.previous_close) {
+                value = *anchor.previous_close;
+            } else {
+                value /= 1.0 + daily_return(seed, day);
+            }
             day = previous_trading_day(day, anchor.day);
             if (day >= first && day <= last) {
                 before.emplace_back(day, value);

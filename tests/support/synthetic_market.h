@@ -4,9 +4,10 @@
 //
 // Each symbol has one daily close per trading day of the exchange's calendar (the program's own,
 // option_chain/market_calendar.h), on any date: a steady random walk, the same for every run, that
-// passes through its anchor, the recorded quote's price on the recorded quote's day. A history
-// asked for by range ("1y", "1mo", ...) ends on that day, so the last close of a chart is the
-// price the quote and the company panel show; a history asked for by dates gets the
+// passes through its anchor, the recorded quote's price on the recorded quote's day, and through
+// the quote's previous close on the trading day before. A history asked for by range ("1y", "1mo",
+// ...) ends on that day, so the last close of a chart is the price the quote and the company panel
+// show, and its last two closes give the quote's day change; a history asked for by dates gets the
 // closes of those dates, however far before or after the anchor (never after today), so an
 // expiration day always has a close to settle against. Intraday bars end on the same close.
 // Without a recorded quote, a symbol's walk ends on the last trading day up to today.
@@ -30,6 +31,9 @@ public:
     struct Anchor {
         QDate day;     // the quote's exchange day (New York)
         double price;  // its regularMarketPrice
+        // The close of the trading day before, which the quote's day change is reckoned from
+        // (regularMarketPreviousClose, else what its change gives); none: the walk's own.
+        std::optional<double> previous_close = std::nullopt;
     };
 
     // The quote of every symbol in the recorded /v7/finance/quote answers of `folder` (files in
