@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -370,6 +371,73 @@ TEST(SyntheticMarketCalendar, AWalkWithoutAQuoteEndsOnTheLastTradingDay)
         ASSERT_FALSE(session.bars.empty()) << when;
         EXPECT_EQ(ny_day(session.bars.back().time), c.last) << when;
         EXPECT_EQ(session.bars.back().close, daily.bars.back().close) << when;
+    }
+}
+
+// The indexes and funds the market gauge and the market flag read trade at their usual levels when
+// nothing was recorded for them: a synthetic VIX of 279 read as a market in panic.
+TEST(SyntheticMarketLevels, IndexesStayInTheirUsualRanges)
+{
+    struct Case {
+        const char* symbol;
+        double low;
+        double high;
+    };
+    const Case cases[] = {{"^VIX", 10, 80},       {"^VXN", 10, 80},  {"^GSPC", 3500, 9000},   {"SPY", 350, 900},
+                          {"^DJI", 25000, 65000}, {"DIA", 250, 650}, {"^IXIC", 11000, 30000}, {"QQQ", 300, 800},
+                          {"IWM", 130, 350},      {"XLK", 130, 350}, {"XLF", 28, 75},         {"XLU", 45, 120}};
+    const QDate todays[] = {QDate(2025, 6, 2), QDate(2026, 12, 27), QDate(2031, 3, 14)};
+    SyntheticMarket market;
+    for (const QDate today : todays) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.symbol) + " to " + today.toString(Qt::ISODate).toStdString();
+            const quote::PriceHistory year = market.daily(c.symbol, today.addYears(-1), today, today);
+            ASSERT_GT(year.bars.size(), 240u) << what;
+            for (const quote::PriceBar& bar : year.bars) {
+                EXPECT_GE(bar.close, c.low) << what;
+                EXPECT_LE(bar.close, c.high) << what;
+            }
+        }
+        // A fund moves with its index, day by day.
+        const quote::PriceHistory index = market.daily("^GSPC", today.addMonths(-3), today, today);
+        const quote::PriceHistory fund = market.daily("SPY", today.addMonths(-3), today, today);
+        ASSERT_EQ(index.bars.size(), fund.bars.size());
+        for (std::size_t i = 0; i < index.bars.size(); ++i) {
+            EXPECT_NEAR(fund.bars[i].close, index.bars[i].close / 10.0, 0.01) << i;
+        }
+    }
+    // A volatility index, recorded or not, stays in its band over decades, and still moves.
+    market.set_anchor("^VXAPL", {QDate(2025, 2, 21), 25.73});
+    for (const char* symbol : {"^VIX", "^VXAPL"}) {
+        const quote::PriceHistory decades =
+            market.daily(symbol, QDate(1995, 1, 3), QDate(2026, 12, 24), QDate(2026, 12, 27));
+        ASSERT_GT(decades.bars.size(), 7000u) << symbol;
+        double low = 1e9;
+        double high = 0.0;
+        for (const quote::PriceBar& bar : decades.bars) {
+            low = std::min(low, bar.close);
+            high = std::max(high, bar.close);
+        }
+        EXPECT_GE(low, 10.0) << symbol;
+        EXPECT_LE(high, 80.0) << symbol;
+        EXPECT_GT(high - low, 10.0) << symbol;
+    }
+}
+
+// What the service answers for the gauge's volatility index today.
+TEST(SyntheticMarketLevels, TheServedVixIsAVix)
+{
+    FakeQuoteServer server;
+    SyntheticMarket market;
+    server.set_handler([&market](const FakeQuoteServer::Request& r) { return market.chart_answer(r); });
+    const auto client = client_of(server);
+    const auto h = client->history("^VIX", quote::HistoryRequest::by_period("1y", "1d"));
+    ASSERT_TRUE(h.ok()) << h.error();
+    ASSERT_FALSE(h->bars.empty());
+    EXPECT_EQ(h->bars.back().close, 17.0);
+    for (const quote::PriceBar& bar : h->bars) {
+        EXPECT_GE(bar.close, 10.0);
+        EXPECT_LE(bar.close, 80.0);
     }
 }
 

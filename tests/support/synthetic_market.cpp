@@ -36,19 +36,135 @@ double unit(std::uint64_t bits)
     return (static_cast<double>(bits >> 11) + 0.5) / 9007199254740992.0;  // (0, 1)
 }
 
-// The day's return from the previous trading day: normal, mean 0.04 %, deviation 1.4 %.
-double daily_return(std::uint64_t seed, QDate day)
+// A standard normal draw of its own for every day of every seed.
+double normal_draw(std::uint64_t seed, QDate day)
 {
     const std::uint64_t a = mix(seed ^ static_cast<std::uint64_t>(day.toJulianDay()));
     const std::uint64_t b = mix(a);
-    const double normal = std::sqrt(-2.0 * std::log(unit(a))) * std::cos(6.283185307179586 * unit(b));
-    return 0.0004 + 0.014 * normal;
+    return std::sqrt(-2.0 * std::log(unit(a))) * std::cos(6.283185307179586 * unit(b));
 }
 
 std::uint64_t seed_of(const std::string& symbol)
 {
     return mix(std::hash<std::string>{}(symbol));
 }
+
+enum class Moves {
+    stock,      // a daily return of mean 0.04 % and deviation 1.4 %
+    index,      // an index or a fund that holds one: mean 0.03 %, deviation 1 %
+    volatility  // a volatility index: wanders about its level inside the band below, never away
+};
+
+constexpr double kVolatilityFloor = 10.0;
+constexpr double kVolatilityCeiling = 80.0;
+
+// The usual level of the indexes and funds the market gauge and the market flag read, so that a
+// walk nothing was recorded for stays where that market trades; a fund moves with its index (it
+// takes the index's draws).
+struct UsualMarket {
+    const char* symbol;
+    double level;
+    const char* moves_with;  // nullptr: its own draws
+    Moves moves;
+};
+
+// clang-format off
+constexpr UsualMarket kUsualMarkets[] = {
+    {"^GSPC", 5900.0,  nullptr, Moves::index},
+    {"SPY",   590.0,   "^GSPC", Moves::index},
+    {"^DJI",  43000.0, nullptr, Moves::index},
+    {"DIA",   430.0,   "^DJI",  Moves::index},
+    {"^NDX",  21000.0, nullptr, Moves::index},
+    {"^IXIC", 19000.0, "^NDX",  Moves::index},
+    {"QQQ",   520.0,   "^NDX",  Moves::index},
+    {"^RUT",  2200.0,  nullptr, Moves::index},
+    {"IWM",   220.0,   "^RUT",  Moves::index},
+    {"XLF",   48.0,    nullptr, Moves::index},
+    {"XLK",   230.0,   nullptr, Moves::index},
+    {"XLE",   90.0,    nullptr, Moves::index},
+    {"XLV",   145.0,   nullptr, Moves::index},
+    {"XLY",   210.0,   nullptr, Moves::index},
+    {"XLI",   135.0,   nullptr, Moves::index},
+    {"XLP",   80.0,    nullptr, Moves::index},
+    {"XLU",   78.0,    nullptr, Moves::index},
+    {"^VIX",  17.0,    nullptr, Moves::volatility},
+    {"^VXN",  21.0,    nullptr, Moves::volatility},
+};
+// clang-format on
+
+const UsualMarket* usual_market(const std::string& symbol)
+{
+    for (const UsualMarket& m : kUsualMarkets) {
+        if (symbol == m.symbol) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+Moves moves_of(const std::string& symbol)
+{
+    if (const UsualMarket* usual = usual_market(symbol)) {
+        return usual->moves;
+    }
+    // ^VIX9D, ^VXAPL, ^VXEEM, ...: the exchange's volatility indexes of other terms and underlyings.
+    return symbol.rfind("^VIX", 0) == 0 || symbol.rfind("^VX", 0) == 0 ? Moves::volatility : Moves::stock;
+}
+
+// How a symbol's close goes from one trading day to the next, outwards from its anchor.
+class Walk {
+public:
+    Walk(const std::string& symbol, double level) : moves_(moves_of(symbol))
+    {
+        const UsualMarket* usual = usual_market(symbol);
+        seed_ = seed_of(usual && usual->moves_with ? usual->moves_with : symbol);
+        mean_ = band_position(usual ? usual->level : level);
+    }
+
+    // The close of `day` from the close of the trading day before it.
+    double after(double close, QDate day) const
+    {
+        return moves_ == Moves::volatility ? wander(close, day) : close * (1.0 + daily_return(day));
+    }
+
+    // The close of the trading day before `day` from the close of `day`.
+    double before(double close, QDate day) const
+    {
+        // Backwards a wander is the same kind of wander.
+        return moves_ == Moves::volatility ? wander(close, day) : close / (1.0 + daily_return(day));
+    }
+
+private:
+    double daily_return(QDate day) const
+    {
+        return moves_ == Moves::index ? 0.0003 + 0.010 * normal_draw(seed_, day)
+                                      : 0.0004 + 0.014 * normal_draw(seed_, day);
+    }
+
+    // A step that pulls the level's place in the band a twenty-fifth of the way back to its mean:
+    // about 5 % a day near the usual level, spikes upwards, and never out of the band.
+    double wander(double close, QDate day) const
+    {
+        const double x = band_position(close);
+        return band_level(x + 0.04 * (mean_ - x) + 0.14 * normal_draw(seed_, day));
+    }
+
+    static double band_position(double level)
+    {
+        const double share =
+            std::clamp((level - kVolatilityFloor) / (kVolatilityCeiling - kVolatilityFloor), 1e-4, 1.0 - 1e-4);
+        return std::log(share / (1.0 - share));
+    }
+
+    static double band_level(double x)
+    {
+        return kVolatilityFloor + (kVolatilityCeiling - kVolatilityFloor) / (1.0 + std::exp(-x));
+    }
+
+    Moves moves_;
+    std::uint64_t seed_ = 0;
+    double mean_ = 0.0;
+};
 
 double rounded(double price, double anchor_price)
 {
@@ -134,14 +250,14 @@ QDate next_trading_day(QDate day, QDate anchor_day)
 
 // (day, close) of every trading day from `first` through `last`, in order, walked outwards from
 // the anchor: each day's close is the same whichever range asks for it.
-std::vector<std::pair<QDate, double>> closes_between(std::uint64_t seed, const SyntheticMarket::Anchor& anchor,
+std::vector<std::pair<QDate, double>> closes_between(const Walk& walk, const SyntheticMarket::Anchor& anchor,
                                                      QDate first, QDate last)
 {
     std::vector<std::pair<QDate, double>> out;
     if (first > last) {
         return out;
     }
-    // Before the anchor, from the quote's previous close on: close(previous) = close(day) / (1 + return(day)).
+    // Before the anchor, from the quote's previous close on.
     if (first < anchor.day) {
         std::vector<std::pair<QDate, double>> before;
         double value = anchor.price;
@@ -150,7 +266,7 @@ std::vector<std::pair<QDate, double>> closes_between(std::uint64_t seed, const S
             if (day == anchor.day && anchor.previous_close) {
                 value = *anchor.previous_close;
             } else {
-                value /= 1.0 + daily_return(seed, day);
+                value = walk.before(value, day);
             }
             day = previous_trading_day(day, anchor.day);
             if (day >= first && day <= last) {
@@ -162,7 +278,7 @@ std::vector<std::pair<QDate, double>> closes_between(std::uint64_t seed, const S
     if (anchor.day >= first && anchor.day <= last) {
         out.emplace_back(anchor.day, anchor.price);
     }
-    // After it: close(next) = close(day) × (1 + return(next)).
+    // After it.
     if (last > anchor.day) {
         double value = anchor.price;
         QDate day = anchor.day;
@@ -171,7 +287,7 @@ std::vector<std::pair<QDate, double>> closes_between(std::uint64_t seed, const S
             if (day > last) {
                 break;
             }
-            value *= 1.0 + daily_return(seed, day);
+            value = walk.after(value, day);
             if (day >= first) {
                 out.emplace_back(day, value);
             }
@@ -289,8 +405,14 @@ SyntheticMarket::Anchor SyntheticMarket::anchor_or_default(const std::string& sy
     while (!option_chain::is_market_business_day(last)) {
         last = last.addDays(-1);
     }
-    // A level of its own between 40 and 400 for a symbol nothing was recorded for.
-    const double level = 40.0 + 360.0 * unit(mix(seed_of(symbol)));
+    // Its usual level, else one of its own: a volatility index's about where they trade, a
+    // stock's between 40 and 400.
+    double level = 40.0 + 360.0 * unit(mix(seed_of(symbol)));
+    if (const UsualMarket* usual = usual_market(symbol)) {
+        level = usual->level;
+    } else if (moves_of(symbol) == Moves::volatility) {
+        level = 20.0;
+    }
     return Anchor{last, std::round(level * 100.0) / 100.0};
 }
 
@@ -302,7 +424,7 @@ QDate SyntheticMarket::last_day(const std::string& symbol, QDate today) const
 double SyntheticMarket::close_on(const std::string& symbol, QDate day, QDate today) const
 {
     const Anchor a = anchor_or_default(symbol, today);
-    const auto closes = closes_between(seed_of(symbol), a, day, day);
+    const auto closes = closes_between(Walk(symbol, a.price), a, day, day);
     return closes.empty() ? std::nan("") : rounded(closes.front().second, a.price);
 }
 
@@ -317,7 +439,7 @@ quote::PriceHistory SyntheticMarket::daily(const std::string& symbol, QDate firs
     const QDate end = std::min(last, std::max(today, a.day));
     // The day before the first gives the first bar its open.
     const QDate before = previous_trading_day(first, a.day);
-    const auto closes = closes_between(seed_of(symbol), a, before, end);
+    const auto closes = closes_between(Walk(symbol, a.price), a, before, end);
     for (std::size_t i = 0; i < closes.size(); ++i) {
         const auto& [day, value] = closes[i];
         if (day < first) {

@@ -10,7 +10,10 @@
 // show, and its last two closes give the quote's day change; a history asked for by dates gets the
 // closes of those dates, however far before or after the anchor (never after today), so an
 // expiration day always has a close to settle against. Intraday bars end on the same close.
-// Without a recorded quote, a symbol's walk ends on the last trading day up to today.
+// Without a recorded quote, a symbol's walk ends on the last trading day up to today, at the
+// usual level of the indexes and funds the market gauge reads (a fund moves with its index), or
+// at a level of its own. A volatility index (^VIX, ^VX...) wanders about its level within 10 to
+// 80 instead of drifting.
 //
 //   test_support::SyntheticMarket market;
 //   market.add_recorded_quotes(folder);        // the /v7/finance/quote answers there
