@@ -1,6 +1,6 @@
 // The loopback fake quote service that the chain loader's tests, the chain load bench and the
 // demonstration program (fake_quote_server) run against: it must outlive thousands of
-// connections, and its synthetic histories must meet its recorded quotes.
+// connections, and its synthetic histories and recorded chains must meet its recorded quotes.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,7 +10,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -26,11 +28,14 @@
 
 #include "base/values.h"
 #include "market/market_snapshot.h"
+#include "option_chain/market_calendar.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
 #include "support/quote_answers.h"
+#include "support/recorded_market.h"
 #include "support/synthetic_market.h"
+#include "support/temp_tree.h"
 #include "trade/trade_market_data.h"
 
 using test_support::FakeQuoteServer;
@@ -499,4 +504,118 @@ TEST(SyntheticMarketRecorded, RecordedQuotesAnchorTheHistories)
         }
     }
     EXPECT_GT(met, 0);
+}
+
+// The market of the demonstration program, served from a folder of answers of the test's own: a
+// quote of GOOG at 228.68, down 0.54 % from 229.92, and a chain recorded on another day, with the
+// underlying at 216.58. Either way the program asks for the chains, one market.
+class RecordedMarketTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        const QDateTime close(QDate(2025, 2, 14), QTime(16, 0), QTimeZone("America/New_York"));
+        const Json quote = test_support::quote_answer("GOOG", {{"regularMarketPrice", 228.68},
+                                                               {"regularMarketPreviousClose", 229.92},
+                                                               {"regularMarketChange", -1.24},
+                                                               {"regularMarketChangePercent", -0.5393},
+                                                               {"regularMarketTime", close.toSecsSinceEpoch()},
+                                                               {"exchangeTimezoneName", "America/New_York"}});
+        write("quote-GOOG.json", test_support::recorded_answer(test_support::quote_url("GOOG"), quote));
+        const QDate first(2025, 2, 21);
+        const std::vector<QDate> expirations = {first, first.addDays(7), first.addDays(28)};
+        Json chain = test_support::options_answer(
+            "GOOG", 216.58, expirations, {test_support::option_contract("GOOG", first, 'C', 215, 4.1, 4.0, 4.2)},
+            {test_support::option_contract("GOOG", first, 'P', 215, 2.9, 2.8, 3.0)});
+        chain["optionChain"]["result"][0]["quote"]["regularMarketTime"] = close.addDays(7).toSecsSinceEpoch();
+        write("options-GOOG.json", test_support::recorded_answer(test_support::options_url("GOOG"), chain));
+        ASSERT_EQ(test_support::serve_recorded_market(server_, folder_.path().toStdString(), GetParam()), 2);
+        client_ = client_of(server_);
+    }
+
+    void write(const char* name, const Json& recorded)
+    {
+        write_file_checked(folder_.filePath(name), QByteArray::fromStdString(recorded.dump()));
+    }
+
+    QTemporaryDir folder_;
+    FakeQuoteServer server_;
+    std::shared_ptr<quote::HttpQuoteClient> client_;
+};
+
+TEST_P(RecordedMarketTest, TheQuoteTheChainsAndTheHistoryAreOneMarket)
+{
+    const auto quote = client_->fast_quote("GOOG");
+    ASSERT_TRUE(quote.ok()) << quote.error();
+    ASSERT_TRUE(quote->last_price);
+    EXPECT_EQ(*quote->last_price, 228.68);
+
+    const auto listed = client_->option_expirations("GOOG");
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    ASSERT_EQ(listed->dates.size(), 3u);
+    int answered = 0;
+    for (const std::string& expiration : listed->dates) {
+        const auto chain = client_->option_chain("GOOG", expiration);
+        if (!chain.ok()) {
+            continue;  // kept as recorded, only the nearest expiration has a chain
+        }
+        ++answered;
+        EXPECT_EQ(chain->underlying.value("regularMarketPrice", 0.0), 228.68) << expiration;
+        EXPECT_EQ(chain->underlying.value("regularMarketChangePercent", 0.0), -0.5393) << expiration;
+        ASSERT_EQ(chain->calls.size(), 1u) << expiration;
+        if (GetParam()) {
+            // Moved to just after today, its market time is before now, on a day the exchange opened.
+            EXPECT_GT(QDate::fromString(QString::fromStdString(expiration), Qt::ISODate), QDate::currentDate());
+            const qint64 time = chain->underlying.value("regularMarketTime", qint64{0});
+            EXPECT_LE(time, QDateTime::currentSecsSinceEpoch()) << expiration;
+            EXPECT_TRUE(option_chain::is_market_business_day(ny_day(QDateTime::fromSecsSinceEpoch(time))))
+                << expiration << " " << QDateTime::fromSecsSinceEpoch(time).toString(Qt::ISODate).toStdString();
+        }
+    }
+    EXPECT_EQ(answered, GetParam() ? 3 : 1);
+
+    const auto h = client_->history("GOOG", quote::HistoryRequest::by_period("1mo", "1d"));
+    ASSERT_TRUE(h.ok()) << h.error();
+    ASSERT_GE(h->bars.size(), 2u);
+    EXPECT_EQ(h->bars.back().close, 228.68);
+    EXPECT_EQ(h->bars[h->bars.size() - 2].close, 229.92);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChainsAsRecordedAndMoved, RecordedMarketTest, ::testing::Bool());
+
+// Whatever the recorded folder holds: a chain of a symbol with a recorded quote holds that quote's
+// underlying price, as recorded and moved to after today.
+TEST(RecordedMarketFolder, ChainsHoldTheQuotesUnderlyingPrice)
+{
+    const std::string folder = test_support::quote_fixtures_dir();
+    if (folder.empty() || test_support::recorded_fixture_files("options-").empty()) {
+        GTEST_SKIP() << "no recorded chains (options-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
+    }
+    for (const bool from_today : {false, true}) {
+        FakeQuoteServer server;
+        ASSERT_GT(test_support::serve_recorded_market(server, folder, from_today), 0);
+        const auto client = client_of(server);
+        int met = 0;
+        for (const std::string& file : test_support::recorded_fixture_files("options-")) {
+            const auto doc = test_support::recorded_fixture(file);
+            if (!doc || !doc->contains("url") || !(*doc)["url"].is_string()) {
+                continue;
+            }
+            const QUrl url(QString::fromStdString((*doc)["url"].get<std::string>()));
+            const std::string symbol = url.path(QUrl::FullyDecoded).section('/', -1).toStdString();
+            const auto quote = client->fast_quote(symbol);
+            const auto listed = client->option_expirations(symbol);
+            if (!quote.ok() || !quote->last_price || !listed.ok() || listed->empty()) {
+                continue;  // no quote of its own, or no expirations
+            }
+            // Moved, a later expiration is answered too.
+            const std::string& expiration =
+                listed->dates[from_today ? std::min<std::size_t>(2, listed->dates.size() - 1) : 0];
+            const auto chain = client->option_chain(symbol, expiration);
+            ASSERT_TRUE(chain.ok()) << symbol << " " << expiration << ": " << chain.error();
+            EXPECT_EQ(chain->underlying.value("regularMarketPrice", 0.0), *quote->last_price) << symbol;
+            ++met;
+        }
+        EXPECT_GT(met, 0) << (from_today ? "moved" : "as recorded");
+    }
 }
