@@ -15,9 +15,9 @@
 // The recorded chains expired long ago, so a program that only looks ahead finds nothing in them.
 // --expirations-from-today moves each recorded chain forward by whole weeks (weekdays stay) until
 // its first expiration is the first one after today: the expirations list, the contracts' dates
-// and the quote's times move together (a market time never past now). An expiration with no
-// recording of its own is answered with the nearest one's contracts, dated to the expiration
-// asked for.
+// and the quote's times move together (a market time never past now, nor on a day the exchange
+// is closed). An expiration with no recording of its own is answered with the nearest one's
+// contracts, dated to the expiration asked for.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
