@@ -28,9 +28,11 @@
 // and its moment is the earlier of xdotool's return and the program's receipt of the button's
 // release. As information: the start over an empty journal against a bare Qt window with a label
 // and a 20-row table (bare_window), started the same way, and the open-time refresh's length.
-// Every goal prints PASS or FAIL. The option chain's first load is chain_load_bench's.
+// Every goal prints PASS or FAIL. The option chain's first load of a symbol is chain_load_bench's,
+// which this program runs at the end, taking its figure into the table.
 //
-// Run: make bench   (or build/bin/trader_path_bench [--sizes 5000,50000] [--rounds N])
+// Run: make bench   (or build/bin/trader_path_bench [--sizes 5000,50000] [--rounds N]; with BENCH_TRACE
+// set, each run's moments go to standard error)
 #include "kestrava/journal/trade_store.h"
 #include "support/bench_scenarios.h"
 #include "support/bench_trades.h"
@@ -45,10 +47,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,7 +74,7 @@ constexpr int kScenarios = 1000;
 constexpr int kLookMs = 500;          // a trader's look at the home screen before a click
 constexpr int kKeyIntervalMs = 120;   // a quick typist
 constexpr int kKeysAfterRefresh = 5;  // keys typed once the refresh has ended, over its results
-constexpr int kMostKeys = 150;
+constexpr int kMostKeys = 400;        // 48 seconds of typing
 constexpr int kStartTimeoutMs = 600000;
 
 const char* const kJournalFile = "trade_journal.json";
@@ -447,7 +451,7 @@ void figure(int size, const std::string& name, const std::string& goal, const st
     const char* verdict = judged ? (pass ? "PASS" : "FAIL") : "info";
     failures += judged && !pass ? 1 : 0;
     row(name, goal).cells[size] = {text, verdict};
-    std::printf("  %-62s %-18s %-22s %s   %s\n", name.c_str(), text.c_str(), goal.c_str(), verdict, detail.c_str());
+    std::printf("  %-66s %-18s %-26s %s   %s\n", name.c_str(), text.c_str(), goal.c_str(), verdict, detail.c_str());
     std::fflush(stdout);
 }
 
@@ -455,7 +459,7 @@ void no_figure(int size, const std::string& name, const std::string& goal)
 {
     ++failures;
     row(name, goal).cells[size] = {"no figure", "FAIL"};
-    std::printf("  %-62s no figure (%s)                  FAIL\n", name.c_str(), failure.c_str());
+    std::printf("  %-66s no figure (%s)   FAIL\n", name.c_str(), failure.c_str());
     std::fflush(stdout);
 }
 
@@ -464,7 +468,18 @@ void bench_size(const Setup& setup, int count, int rounds, const QString& empty_
 {
     QTemporaryDir dir;
     const QString journal = dir.filePath(QString::fromLatin1(kJournalFile));
-    TradeStore(journal).save_trades(bench::make_bench_trades(count, false, expiration));
+    // Made by a process of its own: the trades' memory, held by this one, would make each fork of
+    // a run copy its tables.
+    const pid_t maker = bench::detail::spawn({QCoreApplication::applicationFilePath().toStdString(), "--make-journal",
+                                              std::to_string(count), journal.toStdString(), expiration},
+                                             {}, "", [] {});
+    int status = 0;
+    ::waitpid(maker, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !QFileInfo::exists(journal)) {
+        std::printf("\n%d trades: the journal could not be made\n", count);
+        ++failures;
+        return;
+    }
     ::sync();
     const double bytes = static_cast<double>(QFileInfo(journal).size());
     std::printf("\n%d trades: journal of %.1f MB, %d rounds\n", count, bytes / 1e6, rounds);
@@ -581,20 +596,54 @@ void bench_what_if(const Setup& setup, int rounds, const QString& empty_journal)
            format("%.0f ms vs json.load of its file %.0f ms", median_of(ms), median_of(python)));
 }
 
+// chain_load_bench, beside this program, run as it is on its own (its lines passed on), its figure
+// taken into the table.
+void bench_chain(const QDir& here)
+{
+    std::printf("\nOption chain (chain_load_bench):\n");
+    std::fflush(stdout);
+    const std::string command = "'" + here.filePath(QStringLiteral("chain_load_bench")).toStdString() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    double ratio = -1.0;
+    char line[1024];
+    while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::printf("  %s", line);
+        if (const char* at = std::strstr(line, ": ratio ")) {
+            ratio = std::atof(at + 8);
+        }
+    }
+    if (pipe != nullptr) {
+        ::pclose(pipe);
+    }
+    const char* name = "option chain, first load of a symbol in a fresh process (17 exp.)";
+    const char* goal = "<= 0.5x Python keep-alive";
+    if (ratio < 0.0) {
+        failure = "chain_load_bench gave no ratio";
+        no_figure(0, name, goal);
+        return;
+    }
+    const bool pass = ratio <= 0.5;
+    failures += pass ? 0 : 1;
+    row(name, goal).cells[0] = {format("%.3fx Python", ratio), pass ? "PASS" : "FAIL"};
+}
+
 void print_table(const std::vector<int>& sizes)
 {
-    std::printf("\n%-64s", "what a trader waits for");
+    std::printf("\n%-68s", "what a trader waits for");
     for (const int size : sizes) {
         std::printf(" %-24s", (std::to_string(size) + " trades").c_str());
     }
     std::printf(" goal\n");
     for (const Row& r : rows) {
-        std::printf("%-64s", r.name.c_str());
-        for (const int size : sizes) {
-            const auto it = r.cells.find(size);
-            const auto any = r.cells.find(0);
-            const Cell cell = it != r.cells.end() ? it->second : any != r.cells.end() ? any->second : Cell{"-", ""};
-            std::printf(" %-24s", (cell.text + " " + cell.verdict).c_str());
+        std::printf("%-68s", r.name.c_str());
+        // A figure of no journal size (key 0) stands in the first column.
+        const auto alone = r.cells.find(0);
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const auto it = alone != r.cells.end() ? (i == 0 ? alone : r.cells.end()) : r.cells.find(sizes[i]);
+            const std::string text = it != r.cells.end()      ? it->second.text + " " + it->second.verdict
+                                     : alone != r.cells.end() ? ""
+                                                              : "-";
+            std::printf(" %-24s", text.c_str());
         }
         std::printf(" %s\n", r.goal.c_str());
     }
@@ -604,6 +653,13 @@ void print_table(const std::vector<int>& sizes)
 
 int main(int argc, char** argv)
 {
+    // --make-journal <count> <path> <expiration>: a bench journal, as each size's run makes it.
+    if (argc == 5 && std::strcmp(argv[1], "--make-journal") == 0) {
+        QCoreApplication app(argc, argv);
+        TradeStore(QString::fromLocal8Bit(argv[3]))
+            .save_trades(bench::make_bench_trades(std::atoi(argv[2]), false, argv[4]));
+        return 0;
+    }
     std::vector<int> sizes = {5000, 50000, 100000};
     int rounds = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -651,12 +707,13 @@ int main(int argc, char** argv)
         bench_size(setup, size, rounds, empty_journal, expiration.c_str(), all);
     }
     bench_what_if(setup, rounds, empty_journal);
+    bench_chain(here);
     if (!all.bare_ms.empty() && !all.empty_start.empty()) {
         const double ours = median_of(all.empty_start);
         const double bare = median_of(all.bare_ms);
         std::printf(
-            "\nInformation: the start over an empty journal to the cards painted, less the wait at the gate for\n"
-            "the synthetic key, %.0f ms; a bare Qt window with a label and a 20-row table to its first paint\n"
+            "\nInformation: the start over an empty journal to the cards painted, less the synthetic user's reaction\n"
+            "at the gate, %.0f ms; a bare Qt window with a label and a 20-row table to its first paint\n"
             "%.0f ms; %.2fx (over %zu rounds)\n",
             ours, bare, ours / bare, all.bare_ms.size());
     }
