@@ -7,10 +7,10 @@
 //   gate_key <ns>                  a key reached the launch gate
 //   main_painted <ns>              the main window's first paint has ended
 //   cards_painted <ns>             the home screen's metric cards show the journal's figures on screen
-//   target <name> <ns> <x> <y>     the centre of a home screen button (journal, reports, whatif)
+//   target <ns> <name> <x> <y>     the centre of a home screen button (journal, reports, whatif)
 //   click <ns>                     a left mouse button was released over a button
 //   journal_rows_painted <ns> <rows>  the journal window's table has painted its rows
-//   target search <ns> <x> <y>     the centre of the journal window's search field
+//   target <ns> search <x> <y>     the centre of the journal window's search field
 //   key <ns>                       a key reached the journal window's search field
 //   key_painted <ns>               the paint that followed it has ended
 //   journal_refresh_done <ns>      the journal window's live refresh has ended and its results are in
