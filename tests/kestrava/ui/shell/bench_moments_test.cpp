@@ -3,6 +3,7 @@
 #include "kestrava/ui/shell/launch_agreement_dialog.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QPushButton>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
