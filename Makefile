@@ -27,12 +27,11 @@ test: build
 
 bench: build
 	@# Each program prints its goals as PASS or FAIL; a FAIL does not stop the others.
+	@# What a trader waits for, as a trader meets it: the real program, started fresh under an X
+	@# server of the bench's own (Xvfb), through real clicks and keys; it runs chain_load_bench too.
+	-$(BUILD_DIR)/bin/trader_path_bench
 	-$(BUILD_DIR)/bin/journal_bench
 	-$(BUILD_DIR)/bin/chain_bench
-	-$(BUILD_DIR)/bin/chain_load_bench
-	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/journal_window_bench
-	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/windows_bench
-	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/dual_path_window_bench
 	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/refresh_bench
 
 clean:

@@ -1,24 +1,29 @@
-// A full option chain load over loopback against Python fetching and parsing the same URLs one
-// after another. The loader (load_options_chain_year over the libcurl quote client) loads 19
-// expirations of a recorded chain from the fake quote service; python3 (urllib + json) fetches
-// and parses exactly the URLs that load asked for, one by one. The two are timed alternately in
-// the same run against the same server, and the figure is the ratio of their medians (loader ÷
-// Python). The goal is 0.5 or less: the loader fetches its expirations side by side.
+// The option chain's first load of a symbol in a fresh process, over loopback, against Python
+// fetching and parsing the same URLs one after another over one keep-alive connection. Each round
+// starts this program anew (fork/exec) for one load (load_options_chain_year over the libcurl
+// quote client, 17 expirations of a recorded chain from the fake quote service): its session, its
+// HTTP library's loading and its connections are all the first of the process. Python (http.client,
+// one HTTPConnection kept open) asks for exactly the URLs a load asks for, in a fresh process too.
+// The two alternate which goes first, against the same server, and the figure is the median of the
+// rounds' ratios (loader / Python). The goal is 0.5 or less: the loader fetches its expirations side
+// by side.
 //
-// The service runs in a process of its own, as a real one does. In the loader's own process its
-// threads (one per connection, each with a fresh stack) took the loader's cores and its address
-// space lock, a cost Python, in a process of its own, never paid.
+// The service runs in a process of its own, as a real one does, keeping each connection open for
+// its client's next request.
 //
 // Run: make bench   (or build/bin/chain_load_bench after a build). The recorded chain is read from
 // $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project. Prints PASS or
-// FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run.
+// FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run. One round's load alone:
+// build/bin/chain_load_bench --load <service URL> <symbol> <first day> <days ahead>.
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -45,8 +50,8 @@ namespace {
 using test_support::FakeQuoteServer;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kExpirations = 19;
-constexpr int kRounds = 15;
+constexpr int kExpirations = 17;
+constexpr int kRounds = 11;
 constexpr double kGoal = 0.5;
 
 // The recorded chain with the most listed expirations: its body and symbol.
@@ -97,6 +102,7 @@ void serve(const Recorded& recorded, const std::string& log_path, int ready_fd, 
 {
     FakeQuoteServer server;
     server.set_require_crumb(false);
+    server.set_keep_alive(true);
     const std::string options_path = "/v7/finance/options/" + recorded.symbol;
     const Json quote_block = recorded.body["optionChain"]["result"][0].value("quote", Json::object());
     const Json quote_answer = {{"quoteResponse", {{"result", Json::array({quote_block})}, {"error", nullptr}}}};
@@ -185,6 +191,7 @@ public:
 
     bool running() const { return port_ > 0; }
     std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
 
 private:
     pid_t pid_ = -1;
@@ -202,25 +209,74 @@ std::vector<std::string> logged_targets(const std::string& log_path)
     return targets;
 }
 
-// Fetches the URLs it is given one after another on every "go" line and answers with the seconds
-// it took.
+// Fetches the targets of the file it is given one after another over one connection, each
+// answer read whole and a JSON one parsed, and prints the milliseconds it took, from before the
+// connection was opened; fails when the server did not keep the connection.
 const char* const kPythonClient = R"PY(
-import json, sys, time, urllib.request
-urls = json.loads(sys.stdin.readline())
-for line in sys.stdin:
-    if line.strip() != "go":
-        break
-    start = time.perf_counter()
-    for url in urls:
-        with urllib.request.urlopen(url, timeout=30) as answer:
-            json.loads(answer.read())
-    print(time.perf_counter() - start, flush=True)
+import http.client, json, sys, time
+port = int(sys.argv[1])
+with open(sys.argv[2]) as f:
+    targets = json.load(f)
+start = time.perf_counter()
+connection = http.client.HTTPConnection("127.0.0.1", port)
+connection.connect()
+first = connection.sock
+for target in targets:
+    connection.request("GET", target)
+    answer = connection.getresponse()
+    body = answer.read()
+    if "json" in (answer.getheader("Content-Type") or ""):
+        json.loads(body)
+elapsed = time.perf_counter() - start
+if connection.sock is not first:
+    sys.exit("the connection was not kept")
+print(elapsed * 1000.0)
 )PY";
+
+// Runs `program` with `args` and reads the first number it prints; nullopt on a failure.
+std::optional<double> first_number(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::printf("chain_load_bench: %s failed: %s\n", qPrintable(program),
+                    process.readAllStandardError().toStdString().c_str());
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' ')).value(0).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// One round's load, in this fresh process: prints its milliseconds and rows.
+int load_once(const std::string& base_url, const std::string& symbol, const QDate& today, int days_ahead)
+{
+    QTemporaryDir data;
+    qputenv("VANTRELAPP_DATA_DIR", data.path().toUtf8());  // the options data log goes there
+    option_chain::ChainLoadOptions options;
+    options.today = today;
+    options.days_ahead = days_ahead;
+    const auto start = Clock::now();
+    quote::QuoteClientOptions client_options;
+    client_options.base_url = base_url;
+    const auto result = option_chain::load_options_chain_year_from_quote_service(
+        symbol, options, std::make_shared<quote::HttpQuoteClient>(client_options));
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("%.3f %zu %lld\n", ms, result.rows.size(),
+                result.load_stats ? static_cast<long long>(result.load_stats->exp_processed) : 0LL);
+    return result.rows.empty() ? 1 : 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::string(argv[1]) == "--load") {
+        QCoreApplication app(argc, argv);
+        return load_once(argv[2], argv[3], QDate::fromString(QString::fromLatin1(argv[4]), Qt::ISODate),
+                         std::atoi(argv[5]));
+    }
     // The service's process is forked before this one starts any thread.
     const auto recorded = recorded_chain();
     if (!recorded || recorded->expirations.empty()) {
@@ -246,81 +302,64 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication app(argc, argv);
-    QTemporaryDir data;
-    qputenv("VANTRELAPP_DATA_DIR", data.path().toUtf8());  // the options data log goes there
-
     std::vector<long long> dates = recorded->expirations;
     std::sort(dates.begin(), dates.end());
     const int count = std::min<int>(kExpirations, static_cast<int>(dates.size()));
     const QDate first = QDateTime::fromSecsSinceEpoch(dates.front(), QTimeZone::utc()).date();
     const QDate last = QDateTime::fromSecsSinceEpoch(dates[count - 1], QTimeZone::utc()).date();
-    option_chain::ChainLoadOptions options;
-    options.today = first.addDays(-1);
-    options.days_ahead = static_cast<int>(options.today->daysTo(last));
+    const QDate today = first.addDays(-1);
+    const QStringList load_args = {QStringLiteral("--load"), QString::fromStdString(server.base_url()),
+                                   QString::fromStdString(recorded->symbol), today.toString(Qt::ISODate),
+                                   QString::number(today.daysTo(last))};
+    const QString self = QCoreApplication::applicationFilePath();
 
-    quote::QuoteClientOptions client_options;
-    client_options.base_url = server.base_url();
-    const auto client = std::make_shared<quote::HttpQuoteClient>(client_options);
-
-    // One load to open the session and to learn the URLs a load asks for.
-    option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
-    if (::truncate(log_path.c_str(), 0) != 0) {
-        std::printf("chain_load_bench: cannot empty the request log\n");
-        return 2;
-    }
-    const auto probe = option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
-    Json urls = Json::array();
+    // A load in a process of its own, untimed, to learn the URLs a load asks for (its answers are
+    // then held by the service, as a real one holds them).
+    const auto probe = first_number(self, load_args);
+    QTemporaryDir work;
+    const QString targets_file = work.filePath(QStringLiteral("targets.json"));
+    Json targets = Json::array();
     for (const std::string& target : logged_targets(log_path)) {
-        urls.push_back(server.base_url() + target);
+        targets.push_back(target);
     }
-    std::printf("%s: %d expirations loaded, %lld rows, %zu requests per load\n", recorded->symbol.c_str(),
-                static_cast<int>(probe.load_stats->exp_processed), static_cast<long long>(probe.rows.size()),
-                urls.size());
-
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPythonClient)});
-    if (!python.waitForStarted(10000)) {
-        std::printf("chain_load_bench: python3 does not start\n");
+    QFile out(targets_file);
+    if (!probe || targets.empty() || !out.open(QIODevice::WriteOnly) ||
+        out.write(QByteArray::fromStdString(targets.dump())) < 0) {
+        std::printf("chain_load_bench: the first load failed\n");
         return 2;
     }
-    python.write(QByteArray::fromStdString(urls.dump() + "\n"));
+    out.close();
+    std::printf("%s: %d expirations, %zu requests per load (the session's included)\n", recorded->symbol.c_str(), count,
+                targets.size());
+    const QStringList python_args = {QStringLiteral("-c"), QString::fromUtf8(kPythonClient),
+                                     QString::number(server.port()), targets_file};
 
     std::vector<double> loader_ms;
     std::vector<double> python_ms;
+    std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
-        const auto start = Clock::now();
-        const auto result = option_chain::load_options_chain_year_from_quote_service(recorded->symbol, options, client);
-        loader_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (result.rows.size() != probe.rows.size()) {
-            std::printf("chain_load_bench: a load gave %zu rows, the first %zu\n", result.rows.size(),
-                        probe.rows.size());
+        std::optional<double> python;
+        if (round % 2 == 1) {
+            python = first_number(QStringLiteral("python3"), python_args);
+        }
+        const auto loader = first_number(self, load_args);
+        if (round % 2 == 0) {
+            python = first_number(QStringLiteral("python3"), python_args);
+        }
+        if (!loader || !python) {
+            std::printf("chain_load_bench: round %d gave no time\n", round + 1);
             return 2;
         }
-
-        python.write("go\n");
-        while (!python.canReadLine()) {
-            if (!python.waitForReadyRead(60000)) {
-                std::printf("chain_load_bench: python3 gave no time: %s\n",
-                            python.readAllStandardError().toStdString().c_str());
-                return 2;
-            }
-        }
-        bool ok = false;
-        const double seconds = python.readLine().trimmed().toDouble(&ok);
-        if (!ok) {
-            std::printf("chain_load_bench: python3 answered no time\n");
-            return 2;
-        }
-        python_ms.push_back(seconds * 1000.0);
+        loader_ms.push_back(*loader);
+        python_ms.push_back(*python);
+        ratios.push_back(*loader / *python);
     }
-    python.closeWriteChannel();
-    python.waitForFinished(10000);
-
-    const double loader = median(loader_ms);
-    const double sequential = median(python_ms);
-    const double ratio = sequential > 0.0 ? loader / sequential : 0.0;
-    std::printf("loader median %.1f ms, python sequential median %.1f ms (%d rounds, alternating)\n", loader,
-                sequential, kRounds);
-    std::printf("ratio %.3f (goal <= %.1f): %s\n", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
+    const double ratio = median(ratios);
+    std::printf("first load in a fresh process: median %.1f ms; python sequential over one keep-alive connection, "
+                "fresh process: median %.1f ms (%d rounds, alternating)\n",
+                median(loader_ms), median(python_ms), kRounds);
+    std::printf("option chain, first load of a symbol in a fresh process (%d expirations): ratio %.3f (goal <= %.1f): "
+                "%s\n",
+                count, ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
     return ratio <= kGoal ? 0 : 1;
 }

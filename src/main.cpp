@@ -16,6 +16,7 @@
 #include "shared/widgets/window_screen_guard.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/settings/app_style_apply.h"
+#include "kestrava/ui/shell/bench_moments.h"
 #include "kestrava/ui/shell/launch_agreement_dialog.h"
 #include "kestrava/ui/shell/main_window.h"
 #include "kestrava/ui/shell/program_logo.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
             logo.emplace(kestrava::program_logo_path());
             settings = kestrava::load_ui_settings();
             kestrava::apply_app_style(app.get(), settings);
+            kestrava::install_bench_moments(app.get());  // nothing unless a bench asks for it
         }) != 0) {
         return 1;
     }

@@ -56,8 +56,13 @@ inline Json market_snapshot(std::mt19937& rng, const char* symbol, double spot)
 
 // The expiration day of the legs that are due when settlement is asked for.
 inline constexpr char kDueExpiration[] = "2025-05-16";
+// The expiration day of the other legs, unless the caller names one: the benches that run the
+// program on the system's clock name a day still ahead of it, so that reading the journal
+// settles nothing.
+inline constexpr char kOpenExpiration[] = "2026-01-16";
 
-inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due = false)
+inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due = false,
+                                    const char* open_expiration = kOpenExpiration)
 {
     const char* symbol = kSymbols[rng() % std::size(kSymbols)];
     std::uniform_real_distribution<double> price(20.0, 600.0);
@@ -94,7 +99,7 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due 
             leg.contracts = 1 + static_cast<int>(rng() % 4);
             leg.right = i < 2 ? "call" : "put";
             leg.strike = std::round(spot) + 5.0 * (i - 1);
-            leg.expiration = with_due && (index + i) % 3 == 0 ? kDueExpiration : "2026-01-16";
+            leg.expiration = with_due && (index + i) % 3 == 0 ? kDueExpiration : open_expiration;
             leg.entry_price = 1.0 + (rng() % 500) / 100.0;
             t.option_legs.push_back(leg);
             marks.push_back(*leg.entry_price * 1.1);
@@ -126,14 +131,15 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due 
     return t;
 }
 
-// `count` trades, the same ones for the same count (and `with_due`).
-inline std::vector<TradeRecord> make_bench_trades(int count, bool with_due = false)
+// `count` trades, the same ones for the same count (and `with_due` and `open_expiration`).
+inline std::vector<TradeRecord> make_bench_trades(int count, bool with_due = false,
+                                                  const char* open_expiration = kOpenExpiration)
 {
     std::mt19937 rng(static_cast<unsigned>(count));
     std::vector<TradeRecord> trades;
     trades.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        trades.push_back(make_bench_trade(rng, i, with_due));
+        trades.push_back(make_bench_trade(rng, i, with_due, open_expiration));
     }
     return trades;
 }

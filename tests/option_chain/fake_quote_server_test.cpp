@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -69,6 +70,45 @@ bool one_connection(int port)
     return answered;
 }
 
+// Two requests sent one after the other on one connection, each once the answer before it is
+// whole; the answers that came back, each as far as its body.
+std::vector<std::string> two_requests_on_one_connection(int port)
+{
+    std::vector<std::string> answers;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return answers;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+        for (const char* path : {"/first", "/second"}) {
+            const std::string request = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+                break;
+            }
+            std::string answer;
+            char buf[512];
+            ssize_t n = 0;
+            while (answer.find("\r\n\r\n") == std::string::npos ||
+                   answer.size() < answer.find("\r\n\r\n") + 4 + std::string(path).size()) {
+                if ((n = ::recv(fd, buf, sizeof(buf), 0)) <= 0) {
+                    break;
+                }
+                answer.append(buf, static_cast<size_t>(n));
+            }
+            if (answer.empty()) {
+                break;
+            }
+            answers.push_back(answer);
+        }
+    }
+    ::close(fd);
+    return answers;
+}
+
 // Address space of this process in kB (VmSize), 0 when it cannot be read.
 long long address_space_kb()
 {
@@ -95,6 +135,31 @@ QDate ny_day(const QDateTime& time)
 }
 
 }  // namespace
+
+// The chain load bench's reference client keeps one connection for all its requests, as a
+// client of the real service does; a server that closed it after each answer would make it
+// connect again for each without saying so. Off, each answer still closes its connection.
+TEST(FakeQuoteServerLife, KeepAliveServesTheNextRequestOnTheSameConnection)
+{
+    for (const bool keep_alive : {true, false}) {
+        FakeQuoteServer server;
+        server.set_keep_alive(keep_alive);
+        server.set_handler([](const FakeQuoteServer::Request& r) -> std::optional<FakeQuoteServer::Response> {
+            return FakeQuoteServer::Response::text(r.path);
+        });
+        const std::vector<std::string> answers = two_requests_on_one_connection(server.port());
+        ASSERT_FALSE(answers.empty()) << keep_alive;
+        EXPECT_NE(answers[0].find("\r\n\r\n/first"), std::string::npos) << answers[0];
+        if (keep_alive) {
+            ASSERT_EQ(answers.size(), 2u);
+            EXPECT_NE(answers[0].find("Connection: keep-alive"), std::string::npos) << answers[0];
+            EXPECT_NE(answers[1].find("\r\n\r\n/second"), std::string::npos) << answers[1];
+        } else {
+            EXPECT_EQ(answers.size(), 1u);
+            EXPECT_NE(answers[0].find("Connection: close"), std::string::npos) << answers[0];
+        }
+    }
+}
 
 // Each connection had a thread that was joined only when the server stopped: a few thousand
 // connections held gigabytes of thread stacks until the server died of std::system_error.

@@ -108,6 +108,10 @@ public:
     void rotate_session();
     // Off: /v7/ and /v10/ requests are served without checking cookie and crumb.
     void set_require_crumb(bool on);
+    // On: a connection stays open for the client's next request (HTTP/1.1 keep-alive) until the
+    // client closes it, asks to close it, or sends nothing for 10 seconds; off (the default):
+    // every answer closes its connection.
+    void set_keep_alive(bool on) { keep_alive_ = on; }
 
     // Connection threads alive now: serving, or waiting a moment for the next connection.
     std::size_t worker_threads() const;
@@ -115,13 +119,16 @@ public:
     std::vector<Request> requests() const;
     int request_count(const std::string& path) const;  // decoded path, exact
     int session_requests() const;                      // GET / and /v1/test/getcrumb
-    void clear_requests();  // and the peak below
+    void clear_requests();                             // and the peak below
     // The most requests answered at the same moment since the start or the last clear_requests().
     int peak_requests_in_flight() const;
 
 private:
     void accept_loop();
     void serve_connection(int fd);
+    // Reads one request from `fd` after what `data` holds and answers it; true when the
+    // connection stays open for another, `data` then holding what followed the request.
+    bool serve_request(int fd, std::string& data);
     Response answer(const Request& request);
     std::optional<Response> fixture_answer(const Request& request) const;  // caller holds mutex_
 
@@ -136,6 +143,7 @@ private:
     int listen_fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> keep_alive_{false};
     std::atomic<int> in_flight_{0};
     std::atomic<int> peak_in_flight_{0};
     std::thread accept_thread_;
