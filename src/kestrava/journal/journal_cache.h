@@ -85,6 +85,9 @@ struct JournalSnapshot {
     std::vector<std::shared_ptr<const StoredTrade>> trades;  // in file order
     std::vector<Json> unbuildable;                           // trade objects that could not be built, kept as they are
     std::vector<size_t> newest_first;                        // indexes into trades, newest first
+    // The document's members the store does not know, in the file layout as they follow the
+    // trades (each with its separator in front, ",\n  \"key\": value"); every write keeps them.
+    std::string extra_members;
 };
 
 // Fills newest_first from trades.
