@@ -1,11 +1,12 @@
 #pragma once
 // The journal file as last read or written, kept once per process for each journal path with the
-// file's identity (size, modification time in nanoseconds, inode, device). A read of a file whose
-// identity is unchanged skips reading and parsing; every write replaces the entry. A file changed
-// by anyone else gets a new identity and is read again. Within a second of a modification the
-// time stamp alone cannot tell two versions apart, so such an entry also keeps a digest of the
-// file's bytes and a read compares it. GUI thread only, like the store; the lock only keeps it
-// sound.
+// file's identity (size, modification and change times in nanoseconds, inode, device). A read of a
+// file whose identity is unchanged skips reading and parsing; every write replaces the entry. A
+// file changed by anyone else gets a new identity and is read again: a program may put the
+// modification time back (touch -r), but the change time is the system's alone. Within a second
+// of a modification or change the time stamps alone cannot tell two versions apart, so such an
+// entry also keeps a digest of the file's bytes and a read compares it. GUI thread only, like the
+// store; the lock only keeps it sound.
 #include "base/json.h"
 #include "base/shared_json.h"
 #include "trade/trade_models.h"
@@ -31,6 +32,7 @@ namespace kestrava {
 struct JournalFileIdentity {
     qint64 size = -1;
     qint64 mtime_ns = 0;
+    qint64 ctime_ns = 0;
     quint64 inode = 0;
     quint64 device = 0;
     bool operator==(const JournalFileIdentity&) const = default;

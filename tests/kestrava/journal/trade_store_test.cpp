@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -657,6 +659,44 @@ TEST_F(TradeStoreTest, JournalChangedBehindTheStoresBackIsReadAgain)
     const auto loaded = s.load_trades();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].trade_id, "bbbb");
+}
+
+// Another program rewrites the file in place at its size and puts its modification time back
+// (touch -r); the change time, which no program can set, still tells the store.
+TEST_F(TradeStoreTest, AChangeWhoseModificationTimeWasPutBackIsReadAndKept)
+{
+    TradeStore s = store();
+    s.save_trades({stock("aaaa", "2024-01-01T00:00:00Z")});
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(s.load_trades()[0].symbol, "AAPL");  // read and remembered at the old time stamp
+    const auto rewrite_keeping_mtime = [&](const char* from, const char* to) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QByteArray bytes = read_bytes(path);
+        ASSERT_TRUE(bytes.contains(from));
+        bytes.replace(from, to);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+
+    rewrite_keeping_mtime("\"symbol\": \"AAPL\"", "\"symbol\": \"MSFT\"");
+    EXPECT_EQ(s.load_trades()[0].symbol, "MSFT");
+
+    rewrite_keeping_mtime("\"symbol\": \"MSFT\"", "\"symbol\": \"NVDA\"");
+    TradeRecord added = stock("bbbb", "2024-02-01T00:00:00Z", "AMZN");
+    s.upsert_trade(added);
+    const std::optional<TradeRecord> other = TradeStore(path).get_trade("aaaa");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->symbol, "NVDA");
+    EXPECT_EQ(s.load_trades().size(), 2u);
 }
 
 TEST_F(TradeStoreTest, JournalRewrittenWithinTheSameTimeStampIsReadAgain)
