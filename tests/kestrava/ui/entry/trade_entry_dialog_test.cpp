@@ -29,6 +29,7 @@
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
+#include "support/held_return.h"
 #include "support/temp_tree.h"
 #include "support/wheel_turn.h"
 
@@ -608,6 +609,19 @@ TEST_F(TradeEntryDialogTest, AFilledInEntryPriceFollowsANewTickerAndATypedOneSta
     type_into(stock_entry_price(*d), QStringLiteral("0"));
     ASSERT_TRUE(load("AMZN"));
     EXPECT_EQ(stock_entry_price(*d)->value(), 228.41);
+}
+
+TEST_F(TradeEntryDialogTest, RepeatsOfAHeldReturnNeverSave)
+{
+    auto d = make();
+    d->show();
+    symbol_edit(*d)->setText(QStringLiteral("AAPL"));
+    stock_entry_price(*d)->setValue(150.0);
+    EXPECT_EQ(test_support::clicks_from_held_return(save_btn(*d), stock_qty(*d)), 0);
+    EXPECT_FALSE(d->created_trade());
+    test_support::hold_return(save_btn(*d), 0, true);
+    EXPECT_TRUE(d->created_trade());
+    EXPECT_EQ(store->load_trades().size(), 1u);
 }
 
 TEST_F(TradeEntryDialogTest, ChainTickerAndThesisHooks)
