@@ -721,7 +721,7 @@ void append_json_file_string(std::string& out, std::string_view text)
 }
 
 JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
-                                   const std::vector<std::string_view>& items)
+                                   const std::vector<std::string_view>& items, std::string_view tail)
 {
     opening_ += '{';
     const DumpStyle style{2, ",", ": ", false};
@@ -735,7 +735,9 @@ JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
     opening_ += "\n  ";
     dump_string(opening_, list_key);
     if (items.empty()) {
-        opening_ += ": []\n}";
+        opening_ += ": []";
+        opening_ += tail;
+        opening_ += "\n}";
         parts_.emplace_back(opening_);
         return;
     }
@@ -746,7 +748,10 @@ JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
         parts_.emplace_back(i == 0 ? std::string_view("\n    ") : std::string_view(",\n    "));
         parts_.push_back(items[i]);
     }
-    parts_.emplace_back("\n  ]\n}");
+    closing_ += "\n  ]";
+    closing_ += tail;
+    closing_ += "\n}";
+    parts_.emplace_back(closing_);
 }
 
 size_t JsonListFileText::size() const

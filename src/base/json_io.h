@@ -55,10 +55,13 @@ std::string dump_json_file_text_with_list(const Json& head, std::string_view lis
 
 // dump_json_file_text_with_list as consecutive parts, without copying the elements' texts: a
 // large journal is written from them instead of being put together first. The parts point into
-// `items`' texts and into this object.
+// `items`' texts and into this object. `tail` holds members that follow the list, already in the
+// layout one level deep, each with its separator in front (",\n  \"key\": value"); it is
+// written as it is.
 class JsonListFileText {
 public:
-    JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& items);
+    JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& items,
+                     std::string_view tail = {});
     JsonListFileText(const JsonListFileText&) = delete;
     JsonListFileText& operator=(const JsonListFileText&) = delete;
 
@@ -68,6 +71,7 @@ public:
 
 private:
     std::string opening_;  // "{", head's members and the list's key
+    std::string closing_;  // the list's end, the tail and "}"
     std::vector<std::string_view> parts_;
 };
 

@@ -83,6 +83,14 @@ bool is_closed_status(const TradeRecord& trade)
     return normalize_status(trade.status) == QLatin1String(CLOSED_STATUS);
 }
 
+// The instant a stored time names. A time without an offset is this machine's wall clock (the
+// entry form writes opened_at so, while the journal's actions write closed_at in UTC), so the two
+// kinds compare once both are instants.
+QDateTime stored_instant(const base::IsoDateTime& dt)
+{
+    return dt.offset_seconds ? dt.to_qdatetime() : QDateTime(dt.date, dt.time, Qt::LocalTime);
+}
+
 }  // namespace
 
 std::optional<base::IsoDateTime> parse_dt(const Json& value)
@@ -353,23 +361,8 @@ std::optional<double> hold_days(const TradeRecord& trade, const std::optional<QD
         return std::nullopt;
     }
     const auto closed = parse_dt(Json(trade.closed_at.toStdString()));
-    QDateTime start = opened->to_qdatetime();
-    QDateTime end;
-    if (closed) {
-        if (closed->offset_seconds.has_value() != opened->offset_seconds.has_value()) {
-            return std::nullopt;
-        }
-        end = closed->to_qdatetime();
-    } else {
-        const QDateTime current = now ? *now : QDateTime::currentDateTimeUtc();
-        if (opened->offset_seconds) {
-            end = current;
-        } else {
-            // Naive opening time: compare wall clocks, as the stored text has no zone.
-            const QDateTime local = current.toLocalTime();
-            end = QDateTime(local.date(), local.time(), Qt::UTC);
-        }
-    }
+    const QDateTime start = stored_instant(*opened);
+    const QDateTime end = closed ? stored_instant(*closed) : (now ? *now : QDateTime::currentDateTimeUtc());
     const double days = static_cast<double>(start.msecsTo(end)) / 1000.0 / 86400.0;
     return std::max(0.0, days);
 }

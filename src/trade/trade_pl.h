@@ -56,8 +56,9 @@ std::optional<double> known_pl(const TradeRecord& trade);
 // known_pl of every trade, in order; a long list is worked out in a few slices side by side.
 std::vector<std::optional<double>> known_pls(const std::vector<TradeRecord>& trades);
 
-// Days held (fractional, at least 0). A trade that is not closed counts up to `now`
-// (the present when not given).
+// Days held (fractional, at least 0), from opened_at (else created_at) to closed_at, each read as
+// an instant: a time without an offset is this machine's local time. A trade that is not closed
+// counts up to `now` (the present when not given).
 std::optional<double> hold_days(const TradeRecord& trade, const std::optional<QDateTime>& now = std::nullopt);
 
 }  // namespace kestrava

@@ -68,6 +68,18 @@ IndexAnswer get_index(const QString& url, const UpdateCheckOptions& o, const Upd
     return answer;
 }
 
+// Whether the index page's status tells anything about the folder: a listing (2xx), or a folder
+// that is not listed (a client error such as 403 or 404), whose packages the probes then look
+// for. A server error, a request to come back later (408, 429) or a redirect left unfollowed
+// says nothing, and the probes would only ask the same failing server again.
+bool index_status_tells(long status)
+{
+    if (status >= 200 && status < 300) {
+        return true;
+    }
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
 // Whether a package answers at `url`, told by status and headers alone: a HEAD, and for servers
 // that refuse HEAD a GET that stops before the body.
 bool head_exists(const QString& url, const UpdateCheckOptions& o, double timeout_s, const UpdateTrust& trust)
@@ -193,6 +205,12 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
                                          : QStringLiteral("Could not check for updates: the update server could not be "
                                                           "reached.\n\n") +
                                                index.failure;
+        return result;
+    }
+    if (!index_status_tells(status)) {
+        result.checked = false;
+        result.detail = QStringLiteral("source=index http_status=%1").arg(status);
+        result.message = QStringLiteral("Could not check for updates: the update server answered HTTP %1.").arg(status);
         return result;
     }
     std::vector<PackageEntry> packages;

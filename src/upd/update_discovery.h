@@ -63,8 +63,10 @@ QStringList probe_candidate_tokens(const QString& current_version);
 
 // Throws UpdateError when the folder address cannot be used (no scheme, outside the update origin).
 // When the index request gets no answer at all (connection refused, untrusted certificate,
-// time-out, cancel) nothing is probed and the result has `checked` false and the reason in
-// `message`: a server that cannot be reached never reads as "up to date".
+// time-out, cancel) or an answer that says nothing about the folder (a server error such as 503,
+// 408, 429), nothing is probed and the result has `checked` false and the reason in `message`: a
+// server that cannot be reached or fails never reads as "up to date". A folder that is not
+// listed (403, 404) is probed.
 UpdateCheckResult check_for_update(const UpdateCheckOptions& options,
                                    const UpdateTrust& trust = current_update_trust());
 

@@ -201,6 +201,12 @@ void FakeHttpsServer::set_route(const std::string& path, Answer answer)
     routes_[path] = std::move(answer);
 }
 
+void FakeHttpsServer::set_fallback(Answer answer)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    fallback_ = std::move(answer);
+}
+
 void FakeHttpsServer::clear_routes()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -259,13 +265,12 @@ void FakeHttpsServer::handle(int fd)
         const size_t start = ua + 14;
         seen.user_agent = head.substr(start, head.find("\r\n", start) - start);
     }
-    Answer answer{404, {}, "not found"};
+    Answer answer;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         seen_.push_back(seen);
-        if (auto it = routes_.find(seen.path); it != routes_.end()) {
-            answer = it->second;
-        }
+        const auto it = routes_.find(seen.path);
+        answer = it != routes_.end() ? it->second : fallback_;
     }
     if (seen.method == "HEAD" && answer.head_status != 0) {
         answer.status = answer.head_status;

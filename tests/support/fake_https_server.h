@@ -49,6 +49,8 @@ public:
     QString ca_bundle_path() const;  // PEM of the throw-away authority
 
     void set_route(const std::string& path, Answer answer);  // path without query
+    // The answer to every path without a route (404 "not found" until set).
+    void set_fallback(Answer answer);
     void clear_routes();
     std::vector<Seen> requests() const;
     void clear_requests();
@@ -66,6 +68,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::map<std::string, Answer> routes_;
+    Answer fallback_{404, {}, "not found"};
     std::vector<Seen> seen_;
 };
 

@@ -1,8 +1,10 @@
 #include "trade/trade_pl.h"
 #include "support/option_leg_record.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <limits>
 
 using namespace kestrava;
@@ -153,15 +155,57 @@ TEST(TradePl, HoldDays)
     EXPECT_EQ(hold_days(t), 2.5);
     t.closed_at = "2023-12-31T00:00:00Z";
     EXPECT_EQ(hold_days(t), 0.0);
-    t.opened_at = "2024-01-01";
-    t.closed_at = "2024-01-02T00:00:00Z";
-    EXPECT_FALSE(hold_days(t).has_value());
     t.opened_at = "";
     t.created_at = "2024-01-01T00:00:00Z";
     t.closed_at = "";
     EXPECT_EQ(hold_days(t, QDateTime(QDate(2024, 1, 2), QTime(6, 0), Qt::UTC)), 1.25);
     t.opened_at = "nonsense";
     EXPECT_FALSE(hold_days(t).has_value());
+}
+
+// A time without an offset is this machine's wall-clock time (the entry form writes opened_at so,
+// the journal's actions write closed_at in UTC): each is compared as the instant it names.
+TEST(TradePl, HoldDaysReadsATimeWithoutOffsetAsLocalWallClock)
+{
+    struct Case {
+        const char* zone;
+        const char* opened;
+        const char* closed;
+        std::optional<double> days;
+    };
+    const QDateTime now(QDate(2024, 1, 2), QTime(12, 0), Qt::UTC);
+    const Case cases[] = {
+        // Naive open (14:30Z in New York's winter), close in UTC.
+        {"America/New_York", "2024-01-01T09:30:00", "2024-01-03T02:30:00Z", 1.5},
+        {"Asia/Tokyo", "2024-01-01T09:30:00", "2024-01-03T02:30:00Z", 50.0 / 24.0},
+        {"America/New_York", "2024-01-01", "2024-01-02T05:00:00Z", 1.0},
+        // Open in UTC, naive close (02:30Z the next day).
+        {"America/New_York", "2024-01-01T14:30:00Z", "2024-01-01T21:30:00", 0.5},
+        // Both naive: the instants, so the spring-forward night is an hour short.
+        {"America/New_York", "2024-03-09T12:00:00", "2024-03-11T12:00:00", 47.0 / 24.0},
+        {"America/New_York", "2024-01-01T08:00:00", "2024-01-01T20:00:00", 0.5},
+        // Both with offsets: the local zone plays no part.
+        {"Asia/Tokyo", "2024-01-01T00:00:00+02:00", "2024-01-02T00:00:00-04:00", 1.25},
+        // Still open: counts up to now (12:00Z); the naive open is 00:00Z.
+        {"America/New_York", "2024-01-01T19:00:00", "", 0.5},
+        {"America/New_York", "2024-01-01T19:00:00", "not a date", 0.5},
+        // A naive close before the open.
+        {"America/New_York", "2024-01-02T00:00:00Z", "2024-01-01T18:00:00", 0.0},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env;
+        env.set("TZ", c.zone);
+        tzset();
+        TradeRecord t;
+        t.opened_at = c.opened;
+        t.closed_at = c.closed;
+        const std::optional<double> days = hold_days(t, now);
+        ASSERT_EQ(days.has_value(), c.days.has_value()) << c.zone << " " << c.opened << " " << c.closed;
+        if (days) {
+            EXPECT_NEAR(*days, *c.days, 1e-12) << c.zone << " " << c.opened << " " << c.closed;
+        }
+    }
+    tzset();
 }
 
 TEST(TradePl, SmallHelpers)

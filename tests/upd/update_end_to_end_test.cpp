@@ -181,6 +181,42 @@ TEST_F(UpdateEndToEnd, AServerThatCannotBeReachedOrTrustedIsAFailedCheck)
     }
 }
 
+TEST_F(UpdateEndToEnd, AnIndexAnswerThatSaysNothingIsAFailedCheck)
+{
+    struct Case {
+        int index_status;
+        bool checked;  // false: nothing probed, the check failed
+    };
+    // Every other address answers as the index does, but the package of a folder that is not
+    // listed: only such a folder is worth probing.
+    const Case cases[] = {{500, false}, {502, false}, {503, false}, {429, false},
+                          {408, false}, {403, true},  {404, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index_status);
+        server.clear_requests();
+        server.clear_routes();
+        server.set_route("/updates/", {c.index_status, {}, "index"});
+        server.set_fallback({c.index_status, {}, "probe"});
+        if (c.checked) {
+            serve_package(package_bytes, env.key.envelope(payload));
+        }
+        const upd::UpdateCheckResult check = upd::check_for_update(options());
+        EXPECT_EQ(check.checked, c.checked);
+        if (c.checked) {
+            EXPECT_TRUE(check.available);
+            EXPECT_EQ(check.latest_version, "1.1.30");
+            EXPECT_EQ(check.detail, QStringLiteral("source=probe http_status=%1").arg(c.index_status));
+            continue;
+        }
+        EXPECT_FALSE(check.available);
+        EXPECT_EQ(
+            check.message,
+            QStringLiteral("Could not check for updates: the update server answered HTTP %1.").arg(c.index_status));
+        EXPECT_EQ(check.detail, QStringLiteral("source=index http_status=%1").arg(c.index_status));
+        EXPECT_EQ(server.requests().size(), 1u);
+    }
+}
+
 TEST_F(UpdateEndToEnd, CancelledCheckMakesNoFurtherRequest)
 {
     server.set_route("/updates/", {404, {}, ""});

@@ -40,6 +40,12 @@ qint64 now_ns()
     return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
 }
 
+// Whether a later version of the file may share these time stamps: the later of them is recent.
+bool recently_changed(const JournalFileIdentity& identity)
+{
+    return now_ns() - std::max(identity.mtime_ns, identity.ctime_ns) <= RECENT_NS;
+}
+
 // A text is hashed in fixed blocks, so that any split of it into parts gives the same digest,
 // and the blocks of a large text side by side. Two differently seeded hashes: an accidental match
 // of a changed file is out of the question.
@@ -143,6 +149,7 @@ std::optional<JournalFileIdentity> journal_file_identity(const QString& path)
     JournalFileIdentity id;
     id.size = static_cast<qint64>(info.st_size);
     id.mtime_ns = static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    id.ctime_ns = static_cast<qint64>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
     id.inode = static_cast<quint64>(info.st_ino);
     id.device = static_cast<quint64>(info.st_dev);
     return id;
@@ -172,8 +179,7 @@ QString JournalTextPool::latin1(std::string_view ascii)
     return found->second;
 }
 
-base::SharedJson JournalTextPool::dictionary(const std::shared_ptr<const void>& owner, std::string_view text,
-                                             int depth)
+base::SharedJson JournalTextPool::dictionary(const std::shared_ptr<const void>& owner, std::string_view text, int depth)
 {
     if (text.size() > SHARED_VALUE_TEXT_MAX) {
         return base::SharedJson::from_file_text(owner, text, depth);
@@ -340,7 +346,7 @@ std::shared_ptr<const JournalSnapshot> JournalCache::find(const QString& path, c
             entries_.erase(found);
             return nullptr;
         }
-        if (now_ns() - identity.mtime_ns > RECENT_NS) {
+        if (!recently_changed(identity)) {
             // Any later change now gets a later time stamp.
             entry.recent.reset();
         }
@@ -354,7 +360,7 @@ void JournalCache::remember(const QString& path, const JournalFileIdentity& iden
     Entry entry;
     entry.identity = identity;
     entry.snapshot = std::move(snapshot);
-    if (now_ns() - identity.mtime_ns <= RECENT_NS) {
+    if (recently_changed(identity)) {
         entry.recent = journal_digest(parts);
     }
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,11 +1,12 @@
 #pragma once
 // The journal file as last read or written, kept once per process for each journal path with the
-// file's identity (size, modification time in nanoseconds, inode, device). A read of a file whose
-// identity is unchanged skips reading and parsing; every write replaces the entry. A file changed
-// by anyone else gets a new identity and is read again. Within a second of a modification the
-// time stamp alone cannot tell two versions apart, so such an entry also keeps a digest of the
-// file's bytes and a read compares it. GUI thread only, like the store; the lock only keeps it
-// sound.
+// file's identity (size, modification and change times in nanoseconds, inode, device). A read of a
+// file whose identity is unchanged skips reading and parsing; every write replaces the entry. A
+// file changed by anyone else gets a new identity and is read again: a program may put the
+// modification time back (touch -r), but the change time is the system's alone. Within a second
+// of a modification or change the time stamps alone cannot tell two versions apart, so such an
+// entry also keeps a digest of the file's bytes and a read compares it. GUI thread only, like the
+// store; the lock only keeps it sound.
 #include "base/json.h"
 #include "base/shared_json.h"
 #include "trade/trade_models.h"
@@ -31,6 +32,7 @@ namespace kestrava {
 struct JournalFileIdentity {
     qint64 size = -1;
     qint64 mtime_ns = 0;
+    qint64 ctime_ns = 0;
     quint64 inode = 0;
     quint64 device = 0;
     bool operator==(const JournalFileIdentity&) const = default;
@@ -85,6 +87,9 @@ struct JournalSnapshot {
     std::vector<std::shared_ptr<const StoredTrade>> trades;  // in file order
     std::vector<Json> unbuildable;                           // trade objects that could not be built, kept as they are
     std::vector<size_t> newest_first;                        // indexes into trades, newest first
+    // The document's members the store does not know, in the file layout as they follow the
+    // trades (each with its separator in front, ",\n  \"key\": value"); every write keeps them.
+    std::string extra_members;
 };
 
 // Fills newest_first from trades.

@@ -61,6 +61,18 @@ public:
         return true;
     }
 
+    // The name of the member at the cursor (its quoted text, escapes read).
+    bool member_name(std::string& name)
+    {
+        const size_t begin = p_;
+        std::string_view raw;
+        if (!base::scan_json_file_string(s_, p_, raw)) {
+            return false;
+        }
+        name = base::parse_checked_file_value(text_from(begin)).get<std::string>();
+        return true;
+    }
+
     // `"key": ` for the expected key on its own line.
     bool member_key(int depth, std::string_view key)
     {
@@ -81,9 +93,9 @@ public:
                 return TradeScan::NotOurs;
             }
             std::optional<base::SharedJson>* dictionary = key == "thesis_payload"   ? &out.thesis_payload
-                                                            : key == "entry_snapshot" ? &out.entry_snapshot
-                                                            : key == "live_snapshot"  ? &out.live_snapshot
-                                                                                      : nullptr;
+                                                          : key == "entry_snapshot" ? &out.entry_snapshot
+                                                          : key == "live_snapshot"  ? &out.live_snapshot
+                                                                                    : nullptr;
             if (dictionary && is_dictionary_text()) {
                 if (!dictionary_text(depth, *dictionary)) {
                     return TradeScan::NotOurs;
@@ -243,7 +255,32 @@ bool read_scanned_trade(TradeScanner& scan, const std::shared_ptr<const void>& f
     return true;
 }
 
+// The members after the trades list, as their text. False when one is not in the layout, or
+// repeats a name or takes a name the store writes itself (the whole read then decides).
+bool extra_members(TradeScanner& scan, std::string& out)
+{
+    const size_t begin = scan.pos();
+    std::unordered_set<std::string> names;
+    while (scan.literal(",")) {
+        std::string name;
+        std::string_view ignored;
+        if (!scan.line(1) || !scan.member_name(name) || !scan.literal(": ") || !scan.value_text(1, ignored)) {
+            return false;
+        }
+        if (is_journal_member(name) || !names.insert(name).second) {
+            return false;
+        }
+    }
+    out.assign(scan.text_from(begin));
+    return true;
+}
+
 }  // namespace
+
+bool is_journal_member(std::string_view name)
+{
+    return name == "version" || name == "updated_at" || name == "trades";
+}
 
 std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const QByteArray> file,
                                                                          const QString& path)
@@ -263,7 +300,9 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
     }
     auto snapshot = std::make_shared<JournalSnapshot>();
     if (scan.literal("[]")) {
-        return scan.literal("\n}") && scan.pos() == s.size() ? std::optional(snapshot) : std::nullopt;
+        return extra_members(scan, snapshot->extra_members) && scan.literal("\n}") && scan.pos() == s.size()
+                   ? std::optional(snapshot)
+                   : std::nullopt;
     }
     if (!scan.literal("[")) {
         return std::nullopt;
@@ -296,7 +335,8 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
         if (scan.literal(",")) {
             continue;
         }
-        if (!scan.line(1) || !scan.literal("]\n}") || scan.pos() != s.size()) {
+        if (!scan.line(1) || !scan.literal("]") || !extra_members(scan, snapshot->extra_members) ||
+            !scan.literal("\n}") || scan.pos() != s.size()) {
             return std::nullopt;
         }
         break;

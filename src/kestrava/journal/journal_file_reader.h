@@ -15,6 +15,10 @@
 
 namespace kestrava {
 
+// Whether the store writes the document member `name` itself ("version", "updated_at",
+// "trades"); every other member is one of the snapshot's extra members.
+bool is_journal_member(std::string_view name);
+
 // The journal in `file` (the whole file's bytes, kept alive by the snapshot), or none when the
 // file is not in the store's layout. Trades and entries that cannot be built are skipped and
 // logged as by the whole read (`path` names the file in the log).

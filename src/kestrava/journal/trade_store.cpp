@@ -98,6 +98,23 @@ TradeRecord build_trade(Json& item, const QString& path, size_t index)
     return trade;
 }
 
+// The document's members the store does not write itself, in their order, as a write puts them
+// after the trades.
+std::string extra_members_text(const Json& doc)
+{
+    std::string out;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (is_journal_member(it.key())) {
+            continue;
+        }
+        out += ",\n  ";
+        base::append_json_file_string(out, it.key());
+        out += ": ";
+        base::append_json_file_text(out, it.value(), 1);
+    }
+    return out;
+}
+
 // Parses the journal text into a snapshot, or tells why it is no journal.
 JournalRead parse_journal(const QString& path, std::string_view text)
 {
@@ -111,6 +128,7 @@ JournalRead parse_journal(const QString& path, std::string_view text)
         return unreadable(QStringLiteral("the file does not hold a journal object"), false);
     }
     auto snapshot = std::make_shared<JournalSnapshot>();
+    snapshot->extra_members = extra_members_text(doc);
     const auto it = doc.find("trades");
     if (it != doc.end()) {
         Json& trades = *it;
@@ -229,7 +247,8 @@ std::shared_ptr<const StoredTrade> serialised(const TradeRecord& t, JournalTextP
 }
 
 // Writes the whole journal atomically and returns it as written. `kept_raw` are trade objects
-// the store could not build; they go back into the file unchanged after the trades. Journal
+// the store could not build; they go back into the file unchanged after the trades, and the
+// document's extra members of `previous` after the list. Journal
 // entries a trade could not read travel with the trade (TradeRecord::unreadable_entries). A
 // record equal to the trade with its id in `previous` (the file as read), like a stored trade
 // kept as it is, is written from its known text; only changed trades are serialised. The
@@ -273,11 +292,14 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
         items.emplace_back(raw_texts.back());
     }
     written->unbuildable = kept_raw;
+    if (previous) {
+        written->extra_members = previous->extra_members;
+    }
 
     Json head = Json::object();
     head["version"] = 1;
     head["updated_at"] = iso_timestamp(now.toUTC()).toStdString();
-    const base::JsonListFileText text(head, "trades", items);
+    const base::JsonListFileText text(head, "trades", items, written->extra_members);
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -399,8 +421,7 @@ bool read_settled_journal(const QString& path, const QDateTime& moment, bool thr
         try {
             write_journal(path, moment, order, r.snapshot->unbuildable, r.snapshot.get());
         } catch (const std::exception& e) {
-            store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path.toStdString(),
-                                  e.what());
+            store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path.toStdString(), e.what());
         }
     }
     return true;

@@ -11,7 +11,8 @@
 // A journal that exists but cannot be read is never replaced: load_trades() gives its windows an
 // empty list, while read_trades(), save_trades() and upsert_trade() throw TradeStoreError.
 // One trade or journal entry that cannot be built is skipped and logged, and kept in the file by
-// every later write; every write goes through a temporary file and a rename.
+// every later write, as are the file's members beside "version", "updated_at" and "trades" (after
+// the trades, in their order); every write goes through a temporary file and a rename.
 #include "trade/trade_models.h"
 
 #include <QDateTime>

@@ -10,7 +10,12 @@
 #include <QDir>
 #include <algorithm>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +125,82 @@ TEST_F(TradeStoreTest, WrittenJournalReadsAndWritesBackByteForByte)
     EXPECT_EQ(read_bytes(path), first);                  // a read that settles nothing writes nothing
     s.save_trades({loaded[1], loaded[0]});
     EXPECT_EQ(read_bytes(path), first);
+}
+
+// Members of the document beside "version", "updated_at" and "trades" (a later version's, another
+// tool's) follow the trades in every write, in their order; a file in the store's layout keeps
+// their text byte for byte.
+TEST_F(TradeStoreTest, TheDocumentsOtherMembersFollowTheTradesThroughEveryWrite)
+{
+    const QByteArray extras = ",\n  \"x_top\": {\n    \"kept\": [\n      1.50,\n      \"caf\\u00e9\"\n    ],\n"
+                              "    \"empty\": {}\n  },\n  \"x_schema\": \"v2\"";
+    const auto with_extras = [&](QByteArray plain) { return plain.insert(plain.size() - 2, extras); };
+    // A settlement's journal entry gets an identifier of its own in each file.
+    const auto without_entry_ids = [](const QByteArray& text) {
+        static const QRegularExpression id(QStringLiteral("\"entry_id\": \"[0-9a-f]+\""));
+        return QString::fromUtf8(text).replace(id, QStringLiteral("\"entry_id\": \"\"")).toStdString();
+    };
+    struct Case {
+        const char* what;
+        std::vector<TradeRecord> stored;
+        std::function<void(TradeStore&)> write;
+    };
+    const Case cases[] = {
+        {"an added trade",
+         {stock("a", "2024-01-01T00:00:00Z")},
+         [](TradeStore& s) {
+             TradeRecord t = stock("b", "2024-02-01T00:00:00Z");
+             s.upsert_trade(t);
+         }},
+        {"a trade added to an empty list",
+         {},
+         [](TradeStore& s) {
+             TradeRecord t = stock("b", "2024-02-01T00:00:00Z");
+             s.upsert_trade(t);
+         }},
+        {"writes one after another",
+         {stock("a", "2024-01-01T00:00:00Z")},
+         [](TradeStore& s) {
+             s.save_trades(s.load_trades());
+             TradeRecord t = s.load_trades()[0];
+             t.notes = "edited";
+             s.upsert_trade(t);
+             s.save_trades({});
+         }},
+        {"a settlement written back",
+         {expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17")},
+         [](TradeStore& s) { ASSERT_EQ(s.load_trades()[0].status, "closed"); }},
+    };
+    const QString plain_path = dir.filePath(QStringLiteral("plain/trade_journal.json"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);  // the last case's members would be kept
+        TradeStore s = store();
+        TradeStore plain(plain_path, [this] { return now; });
+        s.save_trades(c.stored);
+        plain.save_trades(c.stored);
+        write_file_checked(path, with_extras(read_bytes(path)));
+        c.write(s);
+        c.write(plain);
+        EXPECT_FALSE(read_bytes(plain_path).contains("x_"));
+        EXPECT_EQ(without_entry_ids(read_bytes(path)), without_entry_ids(with_extras(read_bytes(plain_path))));
+    }
+
+    // A file in another layout, its members in another order: they follow the trades in their
+    // order, in the store's layout.
+    write_file_checked(path, R"({"x_schema": "v2", "version": 1, "x_top": {"kept": [1.50, "caf\u00E9"], "empty": {}},
+                                 "updated_at": "2024-01-01T00:00:00Z", "trades": []})");
+    write_file_checked(plain_path, "{\"trades\": []}");
+    TradeStore s = store();
+    TradeStore plain(plain_path, [this] { return now; });
+    for (TradeStore* each : {&s, &plain}) {
+        TradeRecord t = stock("b", "2024-02-01T00:00:00Z");
+        each->upsert_trade(t);
+    }
+    QByteArray expected = read_bytes(plain_path);
+    expected.insert(expected.size() - 2, ",\n  \"x_schema\": \"v2\",\n  \"x_top\": {\n    \"kept\": [\n      1.5,\n"
+                                         "      \"caf\\u00e9\"\n    ],\n    \"empty\": {}\n  }");
+    EXPECT_EQ(read_bytes(path), expected);
 }
 
 TEST_F(TradeStoreTest, UnreadableJournalIsNeverReplaced)
@@ -346,7 +427,7 @@ TEST_F(TradeStoreTest, SharedReadLendsTheKeptRecordsSettledAndNewestFirst)
     }
     EXPECT_EQ(lent[0]->trade_id, "opt");
     EXPECT_EQ(lent[0]->status, QStringLiteral("closed"));  // settled by the first read
-    EXPECT_EQ(s.load_shared_trades()[1], lent[1]);          // the same record, not a copy
+    EXPECT_EQ(s.load_shared_trades()[1], lent[1]);         // the same record, not a copy
 
     TradeRecord edited = copies[1];
     edited.notes = "edited";
@@ -580,6 +661,44 @@ TEST_F(TradeStoreTest, JournalChangedBehindTheStoresBackIsReadAgain)
     EXPECT_EQ(loaded[0].trade_id, "bbbb");
 }
 
+// Another program rewrites the file in place at its size and puts its modification time back
+// (touch -r); the change time, which no program can set, still tells the store.
+TEST_F(TradeStoreTest, AChangeWhoseModificationTimeWasPutBackIsReadAndKept)
+{
+    TradeStore s = store();
+    s.save_trades({stock("aaaa", "2024-01-01T00:00:00Z")});
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(s.load_trades()[0].symbol, "AAPL");  // read and remembered at the old time stamp
+    const auto rewrite_keeping_mtime = [&](const char* from, const char* to) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QByteArray bytes = read_bytes(path);
+        ASSERT_TRUE(bytes.contains(from));
+        bytes.replace(from, to);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+
+    rewrite_keeping_mtime("\"symbol\": \"AAPL\"", "\"symbol\": \"MSFT\"");
+    EXPECT_EQ(s.load_trades()[0].symbol, "MSFT");
+
+    rewrite_keeping_mtime("\"symbol\": \"MSFT\"", "\"symbol\": \"NVDA\"");
+    TradeRecord added = stock("bbbb", "2024-02-01T00:00:00Z", "AMZN");
+    s.upsert_trade(added);
+    const std::optional<TradeRecord> other = TradeStore(path).get_trade("aaaa");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->symbol, "NVDA");
+    EXPECT_EQ(s.load_trades().size(), 2u);
+}
+
 TEST_F(TradeStoreTest, JournalRewrittenWithinTheSameTimeStampIsReadAgain)
 {
     TradeStore s = store();
@@ -649,7 +768,6 @@ TEST_F(TradeStoreTest, RememberedJournalReadsAsAFreshParseWould)
     s.save_trades(fresh);
     EXPECT_EQ(read_bytes(path), first);
 }
-
 
 // A journal long enough to be handed out in parts copied side by side: every record in its place,
 // the settled one among them, each equal to the record the shared read lends and to what was

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "kestrava/reports/report_data.h"
@@ -8,6 +9,7 @@
 #include "base/report_math.h"
 #include "trade/trade_pl.h"
 #include "report_test_fixtures.h"
+#include "support/scoped_env.h"
 
 using kestrava::TradeRecord;
 using report_fixtures::closed_stock;
@@ -126,6 +128,25 @@ TEST(ReportData, MonthRowsNewestFirstWithUnknownOnTop)
     }
     EXPECT_EQ(months, (std::vector<std::string>{"Unknown", "2024-05", "2024-03", "2023-11"}));
     EXPECT_EQ(report["monthly_rows"][0]["losses"], 1);
+}
+
+TEST(ReportData, AverageHoldCountsATradeEnteredAndClosedHere)
+{
+    // The entry form writes opened_at in local time without an offset; the journal's close
+    // actions write closed_at in UTC.
+    TradeRecord entered = closed_stock(5.0, "ENT", "2024-03-06T02:30:00Z");
+    entered.opened_at = QStringLiteral("2024-03-04T09:30:00");  // 14:30 UTC
+    TradeRecord stamped = closed_stock(1.0);                    // 2024-01-02T15:00Z to 2024-03-05T10:00Z
+    Json summary;
+    {
+        ScopedEnv env;
+        env.set("TZ", "America/New_York");
+        tzset();
+        summary = summary_of(report_json({entered, stamped}));
+    }
+    tzset();
+    const double stamped_days = (63.0 * 24.0 - 5.0) / 24.0;
+    EXPECT_NEAR(summary["average_hold_days"].get<double>(), (1.5 + stamped_days) / 2.0, 1e-12);
 }
 
 TEST(ReportData, StatusCountsFollowNormalizedStatus)

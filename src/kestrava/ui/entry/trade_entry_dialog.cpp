@@ -32,6 +32,7 @@
 #include "shared/app_style.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
+#include "shared/widgets/held_key_guard.h"
 
 namespace kestrava {
 
@@ -138,6 +139,7 @@ void TradeEntryDialog::build_ui()
     if (QPushButton* save_btn = buttons_->button(QDialogButtonBox::Save)) {
         save_btn->setText(QStringLiteral("Save Trade"));
         save_btn->setObjectName(QStringLiteral("saveTradeButton"));
+        shared::ignore_held_return(save_btn);
     }
     outer->addWidget(buttons_);
     connect_parts();

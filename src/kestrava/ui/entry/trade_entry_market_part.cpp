@@ -218,8 +218,11 @@ void TradeEntryMarketPart::on_lookup_ready(const QString& symbol, const SymbolLo
                         (json_empty(as_of) ? kDash
                                            : (as_of.is_string() ? QString::fromStdString(as_of.get<std::string>())
                                                                 : QString::fromStdString(as_of.dump()))));
-    refresh_ma_context(result);
-    if (result.spot_price) {
+    // The chart's last close is the fresher price; the lookup's spot stands in without one.
+    const std::optional<double> spot = refresh_ma_context(result);
+    if (spot) {
+        emit spot_found(*spot);
+    } else if (result.spot_price) {
         emit spot_found(*result.spot_price);
     }
 }
@@ -243,7 +246,7 @@ void TradeEntryMarketPart::on_lookup_failed(const QString& symbol, const QString
              error_text.isEmpty() ? QStringLiteral("Could not load symbol data.") : error_text);
 }
 
-void TradeEntryMarketPart::refresh_ma_context(const SymbolLookupResult& result)
+std::optional<double> TradeEntryMarketPart::refresh_ma_context(const SymbolLookupResult& result)
 {
     const QString symbol = result.symbol.trimmed().toUpper();
     Json chart_snapshot = Json::object();
@@ -282,10 +285,10 @@ void TradeEntryMarketPart::refresh_ma_context(const SymbolLookupResult& result)
                            fmt_pct(member(snap, "move_90d_pct")) + gap + QStringLiteral("90D Range: ") +
                            fmt_pct(member(snap, "range_90d_pct")));
     if (!spot || std::isnan(*spot)) {
-        return;
+        return std::nullopt;
     }
     spot_lbl_->setText(QStringLiteral("Spot: ") + fixed4(*spot));
-    emit spot_found(*spot);
+    return spot;
 }
 
 Json TradeEntryMarketPart::resolved_snapshot(const QString& symbol)

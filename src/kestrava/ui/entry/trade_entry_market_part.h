@@ -65,11 +65,13 @@ public:
     static QString fmt_pct(const Json& value);
 
 signals:
-    // A looked-up spot price, offered as a stock trade's entry price.
+    // The spot price of an applied lookup (the chart's last close when it has one), offered
+    // once per lookup as a stock trade's entry price.
     void spot_found(double price);
 
 private:
-    void refresh_ma_context(const SymbolLookupResult& result);
+    // The spot the trend line shows, or none when it found no number.
+    std::optional<double> refresh_ma_context(const SymbolLookupResult& result);
     int px(int base) const;
 
     const UiSettings* ui_ = nullptr;

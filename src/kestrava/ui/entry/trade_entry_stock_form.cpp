@@ -47,6 +47,11 @@ TradeEntryStockForm::TradeEntryStockForm(double scale, QWidget* parent)
     quantity_->setObjectName(QStringLiteral("stockQuantity"));
     entry_price_ = stock_spin(this, 0.0);
     entry_price_->setObjectName(QStringLiteral("stockEntryPrice"));
+    connect(entry_price_, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (!offering_) {
+            entry_price_offered_ = false;
+        }
+    });
     exit_price_ = stock_spin(this, 0.0);
     exit_price_->setObjectName(QStringLiteral("stockExitPrice"));
     exit_label_ = new QLabel(QStringLiteral("Exit"), this);
@@ -103,9 +108,13 @@ void TradeEntryStockForm::show_exit(bool shown)
 
 void TradeEntryStockForm::offer_entry_price(double price)
 {
-    if (entry_price_->value() <= 0) {
-        entry_price_->setValue(price);
+    if (entry_price_->value() > 0 && !entry_price_offered_) {
+        return;
     }
+    offering_ = true;
+    entry_price_->setValue(price);
+    offering_ = false;
+    entry_price_offered_ = true;
 }
 
 }  // namespace kestrava

@@ -23,10 +23,14 @@ public:
 
     // The exit price is asked for a closed trade only.
     void show_exit(bool shown);
-    // A looked-up price becomes the entry price while none is set.
+    // A looked-up price becomes the entry price while none is set or the one set was filled in
+    // by an earlier offer (a new ticker's price replaces the old one's); a price the user typed
+    // is kept.
     void offer_entry_price(double price);
 
 private:
+    bool entry_price_offered_ = false;  // the entry price is the last offer, untouched since
+    bool offering_ = false;
     ChoiceButtonGroup* side_buttons_ = nullptr;
     QDoubleSpinBox* quantity_ = nullptr;
     QDoubleSpinBox* entry_price_ = nullptr;

@@ -26,6 +26,9 @@ QPushButton* secondary_button(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setProperty("kind", QStringLiteral("secondary"));
+    // Each opens a dialog that stores something: Return on it, held down, would open one after
+    // another, each taking the next repeat.
+    button->setAutoDefault(false);
     return button;
 }
 
@@ -151,8 +154,7 @@ void JournalDetailPane::show_trade(const TradeRecord& trade)
     summary_->setText(QStringLiteral("Opened ") + opened.left(16) + QStringLiteral("  |  Entry spot ") +
                       fmt_price(base::safe_float(base::json_member(trade.entry_snapshot, "spot_price"))) +
                       QStringLiteral("  |  Day move ") +
-                      fmt_percent(base::json_member(trade.entry_snapshot, "move_today_pct")) +
-                      QStringLiteral("  |  ") +
+                      fmt_percent(base::json_member(trade.entry_snapshot, "move_today_pct")) + QStringLiteral("  |  ") +
                       (trade.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade.company_name));
     snapshot_browser_->setHtml(snapshot_html_for_trade(trade));
     notes_browser_->setHtml(notes_html(trade));

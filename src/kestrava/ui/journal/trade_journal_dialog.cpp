@@ -142,10 +142,9 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     const QString problem = read_from_store();
     ensurePolished();
     std::future<OpeningRows> opening =
-        std::async(std::launch::async,
-                   [this, font = JournalColumnSizer::detached_font(font())]() mutable {
-                       return opening_rows(trades_, std::move(font));
-                   });
+        std::async(std::launch::async, [this, font = JournalColumnSizer::detached_font(font())]() mutable {
+            return opening_rows(trades_, std::move(font));
+        });
     build_ui();
     live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
     connect_parts();
@@ -232,9 +231,11 @@ QLayout* TradeJournalDialog::build_controls(QWidget* parent)
     refresh_btn_->setObjectName(QStringLiteral("journalReloadButton"));
     refresh_live_btn_ = new QPushButton(QStringLiteral("Refresh Current"), parent);
     refresh_live_btn_->setObjectName(QStringLiteral("journalRefreshCurrentButton"));
-    controls->addWidget(new_trade_btn_);
-    controls->addWidget(refresh_btn_);
-    controls->addWidget(refresh_live_btn_);
+    // Return stays with the table and the filters: a held one would open New Trade over and over.
+    for (QPushButton* button : {new_trade_btn_, refresh_btn_, refresh_live_btn_}) {
+        button->setAutoDefault(false);
+        controls->addWidget(button);
+    }
     return controls;
 }
 

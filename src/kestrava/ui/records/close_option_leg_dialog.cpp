@@ -6,6 +6,7 @@
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "trade/trade_pl.h"
+#include "shared/widgets/held_key_guard.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -67,6 +68,7 @@ CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* pa
     preview_browser_->setObjectName(QStringLiteral("previewBrowser"));
 
     close_button_ = frame.buttons->button(QDialogButtonBox::Ok);
+    shared::ignore_held_return(close_button_);
     close_button_->setObjectName(QStringLiteral("closeButton"));
     close_button_->setText(QStringLiteral("Close Leg"));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &CloseOptionLegDialog::accept);

@@ -3,6 +3,7 @@
 #include "kestrava/records/record_texts.h"
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/widgets/held_key_guard.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -98,6 +99,7 @@ JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, 
     layout->addWidget(quick_box);
 
     frame.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Save Journal Entry"));
+    shared::ignore_held_return(frame.buttons->button(QDialogButtonBox::Ok));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &JournalNoteDialog::accept_entry);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

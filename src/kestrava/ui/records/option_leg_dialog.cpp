@@ -7,6 +7,7 @@
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "trade/trade_pl.h"
+#include "shared/widgets/held_key_guard.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -76,6 +77,7 @@ OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidge
     preview_browser_->setObjectName(QStringLiteral("previewBrowser"));
 
     frame.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Add Leg"));
+    shared::ignore_held_return(frame.buttons->button(QDialogButtonBox::Ok));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &OptionLegDialog::accept_leg);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -6,6 +6,7 @@
 #include "kestrava/ui/records/record_browser_box.h"
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/widgets/held_key_guard.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -76,6 +77,7 @@ StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget
     preview_browser_->setObjectName(QStringLiteral("previewBrowser"));
 
     frame.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Apply"));
+    shared::ignore_held_return(frame.buttons->button(QDialogButtonBox::Ok));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &StockTransactionDialog::accept_transaction);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -8,6 +8,7 @@
 #include "kestrava/ui/records/record_header_label.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "trade/trade_pl.h"
+#include "shared/widgets/held_key_guard.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -120,6 +121,7 @@ TradeRecordEditDialog::TradeRecordEditDialog(const TradeRecord& trade, QWidget* 
     frame.content->addWidget(tabs_, 1);
     frame.buttons->setStandardButtons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     frame.buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("Save Trade"));
+    shared::ignore_held_return(frame.buttons->button(QDialogButtonBox::Save));
     connect(frame.buttons, &QDialogButtonBox::accepted, this, &TradeRecordEditDialog::save);
     connect(frame.buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -6,6 +6,7 @@
 #include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "kestrava/scenarios/dual_path_thesis.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/widgets/held_key_guard.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -137,6 +138,7 @@ QGroupBox* DualPathBuilderPage::build_quick_add_box(QWidget* parent)
     auto* build_row = new QHBoxLayout();
     build_track_btn_ = new QPushButton(QStringLiteral("Build And Track"), box);
     build_track_btn_->setObjectName(QStringLiteral("buildTrackButton"));
+    shared::ignore_held_return(build_track_btn_);
     connect(build_track_btn_, &QPushButton::clicked, this, &DualPathBuilderPage::build_requested);
     build_progress_ = new QProgressBar(box);
     build_progress_->setRange(0, 0);  // busy: the build reports no steps
@@ -180,6 +182,7 @@ QGroupBox* DualPathBuilderPage::build_basket_box(QWidget* parent)
     auto* basket_row = new QHBoxLayout();
     build_basket_btn_ = new QPushButton(QStringLiteral("Build Market Basket"), box);
     build_basket_btn_->setObjectName(QStringLiteral("buildBasketButton"));
+    shared::ignore_held_return(build_basket_btn_);
     connect(build_basket_btn_, &QPushButton::clicked, this, &DualPathBuilderPage::basket_build_requested);
     basket_row->addWidget(build_basket_btn_);
     basket_row->addStretch(1);

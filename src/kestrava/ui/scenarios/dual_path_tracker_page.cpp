@@ -10,6 +10,7 @@
 #include "kestrava/ui/scenarios/dual_path_record_model.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "shared/widgets/elided_text.h"
+#include "shared/widgets/held_key_guard.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -83,6 +84,8 @@ DualPathTrackerPage::DualPathTrackerPage(const UiSettings& ui, QWidget* parent) 
     for (QPushButton* b : {add_btn_, refresh_btn_, delete_basket_btn_, delete_btn_}) {
         action_row->addWidget(b);
     }
+    shared::ignore_held_return(delete_basket_btn_);
+    shared::ignore_held_return(delete_btn_);
     action_row->addStretch(1);
     root->addLayout(action_row);
 

@@ -11,6 +11,7 @@
 #include "kestrava/ui/kit/ui_scale.h"
 #include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
+#include "shared/widgets/held_key_guard.h"
 
 #include <QScrollArea>
 #include <QDialogButtonBox>
@@ -200,6 +201,7 @@ void ToolsDialog::build_audit_tab()
     cleanup_btn = new QPushButton(QStringLiteral("Normalize / Cleanup Records"), page);
     cleanup_btn->setObjectName(QStringLiteral("cleanupButton"));
     cleanup_btn->setProperty("kind", QStringLiteral("secondary"));
+    shared::ignore_held_return(cleanup_btn);
     controls->addWidget(run_audit_btn);
     controls->addWidget(cleanup_btn);
     layout->addLayout(controls);
@@ -252,6 +254,7 @@ QFrame* ToolsDialog::action_card(const QString& title, const QString& body, cons
     text_col->addWidget(plain_label(body, "subtitleLabel", frame, true));
     row->addLayout(text_col, 1);
     auto* button = new QPushButton(button_text, frame);
+    shared::ignore_held_return(button);  // each writes a file or the journal
     if (button_text != QLatin1String("Run")) {
         button->setProperty("kind", QStringLiteral("secondary"));
     }

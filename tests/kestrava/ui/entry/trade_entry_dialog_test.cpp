@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
+#include "support/held_return.h"
 #include "support/temp_tree.h"
 #include "support/wheel_turn.h"
 
@@ -177,6 +179,28 @@ SymbolLookupResult aapl_result()
     return r;
 }
 
+// A ticker whose trend chart closed below the quoted spot.
+SymbolLookupResult amzn_result()
+{
+    SymbolLookupResult r;
+    r.symbol = QStringLiteral("AMZN");
+    r.company_name = QStringLiteral("Amazon.com, Inc.");
+    r.spot_price = 228.68;
+    r.entry_snapshot = {{"symbol", "AMZN"}, {"last_close", 228.41}, {"spot_price", 228.68}};
+    return r;
+}
+
+// Types `text` over the spin box's contents, key by key, as the user would.
+void type_into(QDoubleSpinBox* spin, const QString& text)
+{
+    spin->setFocus();
+    spin->selectAll();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(spin, &press);
+    }
+}
+
 class TradeEntryDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -195,6 +219,9 @@ protected:
             ++lookups;
             if (symbol == QLatin1String("AAPL")) {
                 return aapl_result();
+            }
+            if (symbol == QLatin1String("AMZN")) {
+                return amzn_result();
             }
             SymbolLookupResult r;
             r.symbol = symbol;
@@ -544,6 +571,57 @@ TEST_F(TradeEntryDialogTest, StaleAnswersAndFailuresAreDroppedBySymbol)
     EXPECT_EQ(prompts.warnings.size(), 1u);
     load_btn(*d)->click();
     EXPECT_EQ(prompts.warnings.back().second, QStringLiteral("Enter a ticker symbol first."));
+}
+
+TEST_F(TradeEntryDialogTest, AFilledInEntryPriceFollowsANewTickerAndATypedOneStays)
+{
+    auto d = make();
+    const auto load = [&](const char* symbol) {
+        symbol_edit(*d)->setText(QString::fromLatin1(symbol));
+        load_btn(*d)->click();
+        return test_support::pump_until(
+            [&] { return d->lookup_result() && d->lookup_result()->symbol == QLatin1String(symbol); });
+    };
+    ASSERT_TRUE(load("AAPL"));
+    EXPECT_EQ(stock_entry_price(*d)->value(), 187.254);
+    // The new ticker's price replaces the one filled in for the old; the chart's close wins
+    // over the quoted spot, as for the first fill.
+    ASSERT_TRUE(load("AMZN"));
+    EXPECT_EQ(spot_lbl(*d)->text(), QStringLiteral("Spot: 228.4100"));
+    EXPECT_EQ(stock_entry_price(*d)->value(), 228.41);
+    d->save_trade();
+    ASSERT_TRUE(d->created_trade());
+    const auto trades = store->load_trades();
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_EQ(trades[0].symbol, QStringLiteral("AMZN"));
+    EXPECT_EQ(trades[0].stock_entry_price, 228.41);
+
+    // A typed price stays through any later lookup; cleared, it is filled in again.
+    auto again = make();
+    d.swap(again);
+    ASSERT_TRUE(load("AAPL"));
+    type_into(stock_entry_price(*d), QStringLiteral("150"));
+    EXPECT_EQ(stock_entry_price(*d)->value(), 150.0);
+    ASSERT_TRUE(load("AMZN"));
+    EXPECT_EQ(stock_entry_price(*d)->value(), 150.0);
+    ASSERT_TRUE(load("AAPL"));
+    EXPECT_EQ(stock_entry_price(*d)->value(), 150.0);
+    type_into(stock_entry_price(*d), QStringLiteral("0"));
+    ASSERT_TRUE(load("AMZN"));
+    EXPECT_EQ(stock_entry_price(*d)->value(), 228.41);
+}
+
+TEST_F(TradeEntryDialogTest, RepeatsOfAHeldReturnNeverSave)
+{
+    auto d = make();
+    d->show();
+    symbol_edit(*d)->setText(QStringLiteral("AAPL"));
+    stock_entry_price(*d)->setValue(150.0);
+    EXPECT_EQ(test_support::clicks_from_held_return(save_btn(*d), stock_qty(*d)), 0);
+    EXPECT_FALSE(d->created_trade());
+    test_support::hold_return(save_btn(*d), 0, true);
+    EXPECT_TRUE(d->created_trade());
+    EXPECT_EQ(store->load_trades().size(), 1u);
 }
 
 TEST_F(TradeEntryDialogTest, ChainTickerAndThesisHooks)

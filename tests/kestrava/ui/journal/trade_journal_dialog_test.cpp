@@ -10,6 +10,7 @@
 #include "trade/trade_pl.h"
 #include "shared/widgets/elided_text.h"
 #include "support/event_pump.h"
+#include "support/held_return.h"
 #include "support/fake_quote_client.h"
 #include "support/style_change_count.h"
 #include "kestrava/ui/settings/app_style_apply.h"
@@ -402,6 +403,45 @@ TEST(TradeJournalDialog, ActionsRefuseAGoneTradeAndSurviveStoreErrors)
     EXPECT_TRUE(f.store.load_trades().empty());
 }
 
+// Return held on the focused "Buy/Sell Stock" opened the stock dialog again and again, each one
+// taking the next repeat for its Apply. The window's buttons leave Return alone (whatever it
+// reaches); a click still opens the dialog.
+TEST(TradeJournalDialog, AHeldReturnOnAnActionButtonOpensNothing)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+    JournalDialogHooks hooks = f.hooks();
+    int stock_dialogs = 0;
+    int other_dialogs = 0;
+    hooks.stock_transaction = [&](const TradeRecord&, QWidget*) -> std::optional<Json> {
+        ++stock_dialogs;
+        return Json{{"action", "buy"}, {"shares", 1.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}};
+    };
+    hooks.journal_note = [&](const TradeRecord&, QWidget*) -> std::optional<JournalEntryRecord> {
+        ++other_dialogs;
+        return std::nullopt;
+    };
+    hooks.new_trade = [&](TradeStore&, const UiSettings&, QWidget*) -> std::optional<QString> {
+        ++other_dialogs;
+        return std::nullopt;
+    };
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
+    d.show();
+    ASSERT_TRUE(settled(d));
+    d.table()->selectRow(0);
+    QPushButton* buy_sell = d.action_button(1);
+    ASSERT_EQ(buy_sell->text(), QStringLiteral("Buy/Sell Stock"));
+    ASSERT_TRUE(buy_sell->isEnabled());
+
+    test_support::hold_return(buy_sell, 5, true);
+    EXPECT_EQ(stock_dialogs, 0);
+    EXPECT_EQ(other_dialogs, 0);
+    buy_sell->click();
+    ASSERT_TRUE(settled(d));
+    EXPECT_EQ(stock_dialogs, 1);
+    EXPECT_EQ(f.store.get_trade("a1")->journal_entries.size(), 1u);
+}
+
 // On a 1024 x 600 screen at 1.0 and a 1366 x 768 one at 1.4 the window is smaller than its least
 // size: the page scrolls, the table and the detail pane keep their widths side by side, and the
 // filter buttons keep their texts.
@@ -531,8 +571,8 @@ TEST(TradeJournalDialog, TheStoresOwnRecordsShowAsTheirCopiesWould)
                                                                  {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}));
     TradeRecord keyed = option("k1", "SPY", "2025-01-04T10:00:00Z");
     keyed.live_snapshot = {{"option_marks", {1.0}},
-                           {"option_leg_marks", {{{"key", kestrava::option_leg_key(keyed.option_legs[0]).toStdString()},
-                                                  {"mark", 5.25}}}}};
+                           {"option_leg_marks",
+                            {{{"key", kestrava::option_leg_key(keyed.option_legs[0]).toStdString()}, {"mark", 5.25}}}}};
     TradeRecord estimated = option("e1", "QQQ", "2025-01-05T10:00:00Z");
     estimated.live_snapshot = {{"spot_price", 104.0}};
     estimated.entry_snapshot = {{"spot_price", 100.0}, {"ret_stdev_20d_pct", 1.5}};

@@ -2,7 +2,9 @@
 #include "kestrava/ui/records/journal_note_dialog.h"
 #include "kestrava/ui/records/option_leg_dialog.h"
 #include "kestrava/ui/records/stock_transaction_dialog.h"
+#include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "support/held_return.h"
 #include "support/option_leg_record.h"
 #include "find_child.h"
 #include "warning_log.h"
@@ -18,6 +20,9 @@
 #include <QSpinBox>
 #include <QTextBrowser>
 #include <QTextEdit>
+
+#include <functional>
+#include <memory>
 
 using namespace kestrava;
 
@@ -285,4 +290,50 @@ TEST(CloseOptionLegDialog, NothingToCloseDisablesAndWarns)
     dialog.accept();
     EXPECT_EQ(warnings.seen, QStringList{QStringLiteral("Close Option Leg: There are no open option legs to close.")});
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// A dialog opened by a press of Return that is still held gets only its repeats: none clicks the
+// button that saves, whether it or a field has the focus. A fresh press still does.
+TEST(RecordDialogs, RepeatsOfAHeldReturnNeverSave)
+{
+    TradeRecord stock;
+    stock.symbol = QStringLiteral("AAPL");
+    stock.stock_quantity = 100;
+    stock.stock_entry_price = 10;
+    stock.live_snapshot = Json{{"spot_price", 12.0}};
+    const TradeRecord options = option_trade({leg("sell", 1, "call", 160, 1.20)});
+    Warnings warnings;
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QDialog>()> make;
+        QDialogButtonBox::StandardButton save;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"stock transaction",
+         [&] { return std::make_unique<StockTransactionDialog>(stock, nullptr, warnings.prompts()); },
+         QDialogButtonBox::Ok, "sharesSpin"},
+        {"journal note", [&] { return std::make_unique<JournalNoteDialog>(stock, nullptr, warnings.prompts()); },
+         QDialogButtonBox::Ok, "titleEdit"},
+        {"add leg", [&] { return std::make_unique<OptionLegDialog>(options, nullptr, warnings.prompts()); },
+         QDialogButtonBox::Ok, "strikeSpin"},
+        {"close leg", [&] { return std::make_unique<CloseOptionLegDialog>(options, nullptr, warnings.prompts()); },
+         QDialogButtonBox::Ok, "exitSpin"},
+        {"record editor", [&] { return std::make_unique<TradeRecordEditDialog>(options, nullptr, warnings.prompts()); },
+         QDialogButtonBox::Save, "symbolEdit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<QDialog> dialog = c.make();
+        dialog->show();
+        QPushButton* save = dialog->findChild<QDialogButtonBox*>()->button(c.save);
+        ASSERT_TRUE(save->isDefault());
+        EXPECT_EQ(test_support::clicks_from_held_return(save, child<QWidget>(*dialog, c.field)), 0);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        int clicks = 0;
+        QObject::connect(save, &QPushButton::clicked, [&clicks] { ++clicks; });
+        test_support::hold_return(save, 0, true);
+        EXPECT_EQ(clicks, 1);
+    }
 }

@@ -5,6 +5,7 @@
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
+#include "support/held_return.h"
 #include "support/style_change_count.h"
 
 #include <QAbstractButton>
@@ -231,6 +232,30 @@ TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
     EXPECT_EQ(button(dialog, "addButton")->text(), "Build Market Basket");
     EXPECT_FALSE(button(dialog, "deleteBasketButton")->isHidden());
     EXPECT_EQ(record_table(dialog)->model()->index(0, 3).data().toString(), "$5,000.00");
+}
+
+// The buttons that build or delete records take no repeat of a held Return, on them or on the
+// page they stand on.
+TEST_F(DualPathDialogTest, RepeatsOfAHeldReturnNeitherBuildNorDelete)
+{
+    DualPathScenarioRecord basket = scenario("KO", "market_basket");
+    store->upsert_scenario(basket);
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    dialog.show();
+    for (const char* name : {"deleteButton", "deleteBasketButton"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(button(dialog, name)->isEnabled());
+        EXPECT_EQ(test_support::clicks_from_held_return(button(dialog, name), record_table(dialog)), 0);
+    }
+    EXPECT_EQ(record_table(dialog)->model()->rowCount(), 1);
+    button(dialog, "addButton")->click();
+    ASSERT_EQ(stack_of(dialog)->currentWidget(), builder_page(dialog));
+    for (const char* name : {"buildTrackButton", "buildBasketButton"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(button(dialog, name)->isEnabled());
+        EXPECT_EQ(test_support::clicks_from_held_return(button(dialog, name), part<QLineEdit>(dialog, "symbolEdit")),
+                  0);
+    }
 }
 
 // A narrow card may wrap its footer, but never between a sign and its amount.
@@ -544,8 +569,8 @@ TEST_F(DualPathDialogTest, LanePanesShowTheSelectedRecordOnceTheWindowHasPainted
         EXPECT_EQ(shown_lanes(dialog), lanes_of(next));
     }
     DualPathDialog hidden(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
-    EXPECT_TRUE(test_support::pump_until(
-        [&] { return shown_lanes(hidden) == lanes_of(hidden.current_scenario_id()); }, 2000));
+    EXPECT_TRUE(
+        test_support::pump_until([&] { return shown_lanes(hidden) == lanes_of(hidden.current_scenario_id()); }, 2000));
 }
 
 // Pictures of the tracker with scenarios in a dark and a light theme. Runs only when
@@ -677,9 +702,9 @@ TEST_F(DualPathDialogTest, OpeningListAndCardsReadAsTheScopeShownAgain)
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
     const auto shown = [&dialog] {
         QStringList texts;
-        for (const char* key : {"risk/stock", "risk/option", "risk/extra0", "profit/stock", "profit/option",
-                                "current_pl/stock", "current_pl/option", "thesis/stock", "thesis/option",
-                                "thesis/extra0", "thesis/extra1"}) {
+        for (const char* key :
+             {"risk/stock", "risk/option", "risk/extra0", "profit/stock", "profit/option", "current_pl/stock",
+              "current_pl/option", "thesis/stock", "thesis/option", "thesis/extra0", "thesis/extra1"}) {
             texts << QString::fromLatin1(key) + QLatin1Char('=') + dialog.summary_value(key)->text();
         }
         const QAbstractItemModel* model = record_table(dialog)->model();

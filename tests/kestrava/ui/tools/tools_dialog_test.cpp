@@ -5,6 +5,7 @@
 #include "kestrava/reports/journal_backup.h"
 #include "shared/widgets/elided_text.h"
 #include "support/temp_tree.h"
+#include "support/held_return.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -289,8 +290,8 @@ TEST_F(ToolsDialogTest, FailedSafetyBackupLeavesJournalUntouched)
     write_journal({needs_cleanup(trade("keep", "AAPL", "2024-01-01T00:00:00Z"))});
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
-                                journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(
+                                base::dump_json_file_text(journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     fail_backup = true;
     auto dialog = open_dialog();
 
@@ -324,8 +325,7 @@ TEST_F(ToolsDialogTest, MergeCountsWithDuplicateIdAndWritesAfterBackup)
     TradeRecord second = first;
     second.notes = QStringLiteral("the later copy");
     const QString source = tmp.filePath("import.json");
-    write_text_file(source,
-                    QByteArray::fromStdString(base::dump_json_file_text(journal_of({updated, first, second}))));
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(journal_of({updated, first, second}))));
     auto dialog = open_dialog();
 
     prompts.open_answers = {source};
@@ -382,8 +382,8 @@ TEST_F(ToolsDialogTest, MergeAndCleanupRefuseAnUnreadableJournal)
     const QByteArray broken = "{\"version\": 1, \"trades\": [{\"trade_id\": \"precious\"";
     write_text_file(journal, broken);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
-                                journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(
+                                base::dump_json_file_text(journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
 
     prompts.open_answers = {source};
@@ -408,8 +408,8 @@ TEST_F(ToolsDialogTest, MergeRefusesAJournalWithADamagedTrade)
     write_text_file(journal, QByteArray::fromStdString(base::dump_json_file_text(doc)));
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
-                                journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(
+                                base::dump_json_file_text(journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
 
     prompts.open_answers = {source};
@@ -681,6 +681,23 @@ TEST_F(ToolsDialogTest, TabCardsButtonsAndLayoutSizes)
     }
 }
 
+// A held Return runs no tool over and over: none of the buttons that write a file or the journal
+// takes its repeats.
+TEST_F(ToolsDialogTest, RepeatsOfAHeldReturnRunNoTool)
+{
+    auto dialog = open_dialog();
+    dialog->show();
+    QList<QPushButton*> tools = {cleanup_btn(*dialog)};
+    for (int t = 0; t < 2; ++t) {
+        tools += tabs(*dialog)->widget(t)->findChildren<QPushButton*>();
+    }
+    ASSERT_EQ(tools.size(), 10);
+    for (QPushButton* tool : tools) {
+        SCOPED_TRACE(tool->text().toStdString());
+        EXPECT_EQ(test_support::clicks_from_held_return(tool, audit_table(*dialog)), 0);
+    }
+}
+
 TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
 {
     write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z")});
@@ -732,8 +749,8 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
 TEST_F(ToolsDialogTest, MissingJournalTakesNoSafetyBackupAndStillRestoresOrMerges)
 {
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
-                                journal_of({trade("m1", "MSFT", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(
+                                base::dump_json_file_text(journal_of({trade("m1", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
     QFile::remove(journal);  // the store made an empty one; it went away since
 

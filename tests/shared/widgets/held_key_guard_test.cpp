@@ -1,0 +1,73 @@
+#include "shared/widgets/held_key_guard.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A dialog whose Ok saves (and leaves it open): a field, then the button box, whose Ok is the
+// default button. The guard, when asked for, is set before the box is placed in the dialog, as
+// dialogs often do.
+struct SavingDialog {
+    QDialog dialog;
+    QLineEdit* field = new QLineEdit(&dialog);
+    QDialogButtonBox* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    int saves = 0;
+
+    explicit SavingDialog(bool guarded)
+    {
+        if (guarded) {
+            shared::ignore_held_return(ok());
+        }
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(field);
+        layout->addWidget(buttons);
+        QObject::connect(ok(), &QPushButton::clicked, [this] { ++saves; });
+        dialog.show();
+    }
+    QPushButton* ok() const { return buttons->button(QDialogButtonBox::Ok); }
+
+    // Return held down on `target`: its first press, then the keyboard's repeats.
+    void hold_return(QWidget* target, int repeats = 3)
+    {
+        target->setFocus();
+        for (int i = 0; i <= repeats; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), i > 0);
+            QApplication::sendEvent(target, &press);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(IgnoreHeldReturn, OnlyTheFirstPressOfAHeldReturnClicks)
+{
+    struct Case {
+        const char* what;
+        bool guarded;
+        bool on_button;  // else on the field, whose dialog clicks its default button
+        int saves;
+    };
+    const Case cases[] = {
+        {"on the focused button", true, true, 1},
+        {"on a field", true, false, 1},
+        {"on the focused button, unguarded", false, true, 4},  // what the guard is for
+        {"on a field, unguarded", false, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavingDialog d(c.guarded);
+        ASSERT_TRUE(d.ok()->isDefault());
+        d.hold_return(c.on_button ? static_cast<QWidget*>(d.ok()) : d.field);
+        EXPECT_EQ(d.saves, c.saves);
+        d.hold_return(d.field, 0);  // pressed again: one more
+        EXPECT_EQ(d.saves, c.saves + 1);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Return held down, as the keyboard repeats it. A dialog opened by the press of a held key gets
+// only its repeats; QApplication::sendEvent passes a key press on to the parents until one takes
+// it, as a real one is, so a press on a field reaches the dialog, which clicks its default button.
+// Include as "support/held_return.h".
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QObject>
+#include <QWidget>
+
+namespace test_support {
+
+// Sends `first` (a fresh press) and then `repeats` repeated presses of Return to `target`.
+inline void hold_return(QWidget* target, int repeats = 3, bool first = false)
+{
+    target->setFocus();
+    for (int i = first ? -1 : 0; i < repeats; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), i >= 0);
+        QApplication::sendEvent(target, &press);
+    }
+}
+
+// How often `button` is clicked by repeats of Return held on it (focused) and then on `field`.
+inline int clicks_from_held_return(QAbstractButton* button, QWidget* field)
+{
+    int clicks = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    hold_return(button);
+    if (field) {
+        hold_return(field);
+    }
+    QObject::disconnect(counting);
+    return clicks;
+}
+
+}  // namespace test_support
