@@ -80,9 +80,25 @@ bool index_status_tells(long status)
     return status >= 400 && status < 500 && status != 408 && status != 429;
 }
 
+// What a probe of a package address learned: the package answers, the server says it is not
+// there (a client error), or nothing (a server error, no answer, a refused redirect).
+enum class ProbeAnswer { Present, Absent, Unknown };
+
+ProbeAnswer probe_answer(const FetchResult& r)
+{
+    if (!r.error.isEmpty()) {
+        return ProbeAnswer::Unknown;
+    }
+    const long status = r.status == 0 ? 200 : r.status;
+    if (status >= 200 && status < 300) {
+        return ProbeAnswer::Present;
+    }
+    return index_status_tells(status) ? ProbeAnswer::Absent : ProbeAnswer::Unknown;
+}
+
 // Whether a package answers at `url`, told by status and headers alone: a HEAD, and for servers
 // that refuse HEAD a GET that stops before the body.
-bool head_exists(const QString& url, const UpdateCheckOptions& o, double timeout_s, const UpdateTrust& trust)
+ProbeAnswer probe_package(const QString& url, const UpdateCheckOptions& o, double timeout_s, const UpdateTrust& trust)
 {
     FetchRequest request;
     request.url = url;
@@ -95,21 +111,19 @@ bool head_exists(const QString& url, const UpdateCheckOptions& o, double timeout
     try {
         r = fetch_update(request, trust);
     } catch (const UpdateError&) {
-        return false;  // a redirect away from the origin
+        return ProbeAnswer::Unknown;  // a redirect away from the origin
     }
-    const long status = r.error.isEmpty() && r.status == 0 ? 200 : r.status;
-    if (r.error.isEmpty() && (status == 403 || status == 405)) {
+    if (r.error.isEmpty() && (r.status == 403 || r.status == 405)) {
         request.head = false;
         request.max_body_bytes = 64 * 1024;
         request.sink = [](std::string_view) { return false; };  // status known, body unwanted
         try {
             r = fetch_update(request, trust);
         } catch (const UpdateError&) {
-            return false;
+            return ProbeAnswer::Unknown;
         }
-        return r.status >= 200 && r.status < 300;
     }
-    return r.error.isEmpty() && status >= 200 && status < 300;
+    return probe_answer(r);
 }
 
 }  // namespace
@@ -222,6 +236,7 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
         source = QStringLiteral("probe");
         const double probe_timeout = std::min(o.timeout_s, 2.5);
         const QStringList suffixes = platform_suffixes(result.platform_key);
+        bool probes_told = false;
         for (const QString& token : probe_candidate_tokens(result.current_version)) {
             for (const QString& suffix : suffixes) {
                 if (cancelled(o) || time_left() <= 0.0) {
@@ -229,11 +244,23 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
                 }
                 const QString url =
                     build_package_url(result.platform_key, token, result.base_url, suffix, result.package_prefix);
-                if (head_exists(url, o, std::min(probe_timeout, time_left()), trust)) {
+                const ProbeAnswer answer = probe_package(url, o, std::min(probe_timeout, time_left()), trust);
+                probes_told = probes_told || answer != ProbeAnswer::Unknown;
+                if (answer == ProbeAnswer::Present) {
                     packages.push_back({compact_token_numeric_value(token), token, suffix});
                     break;
                 }
             }
+        }
+        // A folder that is not listed and whose probes all went unanswered told nothing either.
+        if (!probes_told && (status < 200 || status >= 300)) {
+            result.checked = false;
+            result.detail = QStringLiteral("source=probe http_status=%1").arg(status);
+            result.message = cancelled(o) ? QStringLiteral("The update check was cancelled.")
+                                          : QStringLiteral("Could not check for updates: the update server answered "
+                                                           "HTTP %1, and no package address could be asked.")
+                                                .arg(status);
+            return result;
         }
     }
     result.detail = QStringLiteral("source=%1 http_status=%2").arg(source).arg(status);

@@ -217,6 +217,33 @@ TEST_F(UpdateEndToEnd, AnIndexAnswerThatSaysNothingIsAFailedCheck)
     }
 }
 
+TEST_F(UpdateEndToEnd, AFolderThatIsNotListedIsCheckedOnlyByProbesThatWereAnswered)
+{
+    struct Case {
+        int probe_status;
+        bool checked;
+    };
+    // The index says 404; the probes either tell that no package is there or go unanswered.
+    const Case cases[] = {{404, true}, {410, true}, {500, false}, {503, false}, {429, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.probe_status);
+        server.clear_requests();
+        server.clear_routes();
+        server.set_route("/updates/", {404, {}, ""});
+        server.set_fallback({c.probe_status, {}, ""});
+        const upd::UpdateCheckResult check = upd::check_for_update(options());
+        EXPECT_EQ(check.checked, c.checked);
+        EXPECT_FALSE(check.available);
+        EXPECT_EQ(check.detail, QStringLiteral("source=probe http_status=404"));
+        if (c.checked) {
+            EXPECT_EQ(check.message, QStringLiteral("Up to date."));
+        } else {
+            EXPECT_TRUE(check.message.startsWith(
+                QStringLiteral("Could not check for updates: the update server answered HTTP 404")));
+        }
+    }
+}
+
 TEST_F(UpdateEndToEnd, CancelledCheckMakesNoFurtherRequest)
 {
     server.set_route("/updates/", {404, {}, ""});
