@@ -9,9 +9,14 @@
 // threads (one per connection, each with a fresh stack) took the loader's cores and its address
 // space lock, a cost Python, in a process of its own, never paid.
 //
-// Run: make bench   (or build/bin/chain_load_bench after a build). The recorded chain is read from
-// $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project. Prints PASS or
-// FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run.
+// With --cold every load is the first of a fresh process: each round starts a new process of this
+// program that opens the session, loads the chain once and reports the time of that load, and the
+// service keeps its connections alive, as the real one does. Python fetches the same URLs one
+// after another over one kept-alive connection, opened anew each round. The goal is the same.
+//
+// Run: make bench   (or build/bin/chain_load_bench [--cold] after a build). The recorded chain is
+// read from $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project. Prints
+// PASS or FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run.
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,12 +24,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -32,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -48,6 +56,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kExpirations = 19;
 constexpr int kRounds = 15;
 constexpr double kGoal = 0.5;
+
+constexpr const char* kColdFlag = "--cold";
+// The fresh process of a cold round: --cold-load <base URL> <symbol> <today> <days ahead>.
+constexpr const char* kColdLoadFlag = "--cold-load";
 
 // The recorded chain with the most listed expirations: its body and symbol.
 struct Recorded {
@@ -93,10 +105,11 @@ double median(std::vector<double> values)
 // The service's answers: the quote, the recorded chain under whichever expiration is asked for,
 // and synthetic charts. Each answer is written out once and then served as text, as a real
 // service serves what it holds. Every request's target is appended to `log_path`.
-void serve(const Recorded& recorded, const std::string& log_path, int ready_fd, int control_fd)
+void serve(const Recorded& recorded, const std::string& log_path, bool keep_alive, int ready_fd, int control_fd)
 {
     FakeQuoteServer server;
     server.set_require_crumb(false);
+    server.set_keep_alive(keep_alive);
     const std::string options_path = "/v7/finance/options/" + recorded.symbol;
     const Json quote_block = recorded.body["optionChain"]["result"][0].value("quote", Json::object());
     const Json quote_answer = {{"quoteResponse", {{"result", Json::array({quote_block})}, {"error", nullptr}}}};
@@ -146,7 +159,7 @@ void serve(const Recorded& recorded, const std::string& log_path, int ready_fd, 
 // The service in a child process, stopped when this object ends.
 class ServiceProcess {
 public:
-    ServiceProcess(const Recorded& recorded, const std::string& log_path)
+    ServiceProcess(const Recorded& recorded, const std::string& log_path, bool keep_alive)
     {
         int ready[2];
         int control[2];
@@ -157,7 +170,7 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(control[1]);
-            serve(recorded, log_path, ready[1], control[0]);
+            serve(recorded, log_path, keep_alive, ready[1], control[0]);
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -217,10 +230,165 @@ for line in sys.stdin:
     print(time.perf_counter() - start, flush=True)
 )PY";
 
+// The same over one connection kept alive, opened anew each round; the front page and the crumb
+// are no JSON and are read only.
+const char* const kPythonKeepAliveClient = R"PY(
+import http.client, json, sys, time, urllib.parse
+urls = json.loads(sys.stdin.readline())
+origin = urllib.parse.urlsplit(urls[0])
+targets = [urllib.parse.urlsplit(u) for u in urls]
+for line in sys.stdin:
+    if line.strip() != "go":
+        break
+    start = time.perf_counter()
+    connection = http.client.HTTPConnection(origin.hostname, origin.port, timeout=30)
+    for t in targets:
+        connection.request("GET", t.path + ("?" + t.query if t.query else ""))
+        body = connection.getresponse().read()
+        if t.path not in ("/", "/v1/test/getcrumb"):
+            json.loads(body)
+    connection.close()
+    print(time.perf_counter() - start, flush=True)
+)PY";
+
+bool start_python(QProcess& python, const char* client, const Json& urls)
+{
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(client)});
+    if (!python.waitForStarted(10000)) {
+        std::printf("chain_load_bench: python3 does not start\n");
+        return false;
+    }
+    python.write(QByteArray::fromStdString(urls.dump() + "\n"));
+    return true;
+}
+
+// One round of the Python client: its time in milliseconds, or none.
+std::optional<double> python_round(QProcess& python)
+{
+    python.write("go\n");
+    while (!python.canReadLine()) {
+        if (!python.waitForReadyRead(60000)) {
+            std::printf("chain_load_bench: python3 gave no time: %s\n",
+                        python.readAllStandardError().toStdString().c_str());
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const double seconds = python.readLine().trimmed().toDouble(&ok);
+    if (!ok) {
+        std::printf("chain_load_bench: python3 answered no time\n");
+        return std::nullopt;
+    }
+    return seconds * 1000.0;
+}
+
+// The medians, their ratio and the exit code.
+int verdict(const std::vector<double>& loader_ms, const std::vector<double>& python_ms)
+{
+    const double loader = median(loader_ms);
+    const double sequential = median(python_ms);
+    const double ratio = sequential > 0.0 ? loader / sequential : 0.0;
+    std::printf("loader median %.1f ms, python sequential median %.1f ms (%zu rounds, alternating)\n", loader,
+                sequential, loader_ms.size());
+    std::printf("ratio %.3f (goal <= %.1f): %s\n", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
+    return ratio <= kGoal ? 0 : 1;
+}
+
+// A cold round's own process: one load from a fresh start, its time and rows on standard output.
+int cold_load(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::printf("chain_load_bench: %s <base URL> <symbol> <today> <days ahead>\n", kColdLoadFlag);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    option_chain::ChainLoadOptions options;
+    options.today = QDate::fromString(QString::fromUtf8(argv[4]), Qt::ISODate);
+    options.days_ahead = std::atoi(argv[5]);
+    quote::QuoteClientOptions client_options;
+    client_options.base_url = argv[2];
+    const auto client = std::make_shared<quote::HttpQuoteClient>(client_options);
+    const auto start = Clock::now();
+    const auto result = option_chain::load_options_chain_year_from_quote_service(argv[3], options, client);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("%.3f %zu\n", ms, result.rows.size());
+    return 0;
+}
+
+// Runs one cold round's process: the load's time in milliseconds and its rows, or none.
+std::optional<std::pair<double, std::size_t>> run_cold_load(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+        std::printf("chain_load_bench: a cold load failed: %s\n", child.readAllStandardOutput().toStdString().c_str());
+        return std::nullopt;
+    }
+    const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    bool ms_ok = false;
+    bool rows_ok = false;
+    const double ms = parts.value(0).toDouble(&ms_ok);
+    const qulonglong rows = parts.value(1).trimmed().toULongLong(&rows_ok);
+    if (!ms_ok || !rows_ok) {
+        std::printf("chain_load_bench: a cold load answered no time\n");
+        return std::nullopt;
+    }
+    return std::make_pair(ms, static_cast<std::size_t>(rows));
+}
+
+// Every round a fresh process's first load against Python over one kept-alive connection.
+int run_cold(const std::string& symbol, const std::string& base_url, const option_chain::ChainLoadOptions& options,
+             const std::string& log_path)
+{
+    const QStringList arguments = {QString::fromLatin1(kColdLoadFlag), QString::fromStdString(base_url),
+                                   QString::fromStdString(symbol), options.today->toString(Qt::ISODate),
+                                   QString::number(options.days_ahead)};
+    // A first process learns the URLs a fresh load asks for, the session's among them.
+    const auto probe = run_cold_load(arguments);
+    if (!probe) {
+        return 2;
+    }
+    Json urls = Json::array();
+    for (const std::string& target : logged_targets(log_path)) {
+        urls.push_back(base_url + target);
+    }
+    std::printf("%s: first load of a fresh process, %zu rows, %zu requests per load\n", symbol.c_str(), probe->second,
+                urls.size());
+    QProcess python;
+    if (!start_python(python, kPythonKeepAliveClient, urls)) {
+        return 2;
+    }
+    std::vector<double> loader_ms;
+    std::vector<double> python_ms;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto load = run_cold_load(arguments);
+        if (!load) {
+            return 2;
+        }
+        if (load->second != probe->second) {
+            std::printf("chain_load_bench: a load gave %zu rows, the first %zu\n", load->second, probe->second);
+            return 2;
+        }
+        loader_ms.push_back(load->first);
+        const auto python_time = python_round(python);
+        if (!python_time) {
+            return 2;
+        }
+        python_ms.push_back(*python_time);
+    }
+    python.closeWriteChannel();
+    python.waitForFinished(10000);
+    return verdict(loader_ms, python_ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == kColdLoadFlag) {
+        return cold_load(argc, argv);
+    }
+    const bool cold = argc > 1 && std::string(argv[1]) == kColdFlag;
     // The service's process is forked before this one starts any thread.
     const auto recorded = recorded_chain();
     if (!recorded || recorded->expirations.empty()) {
@@ -239,7 +407,7 @@ int main(int argc, char** argv)
         std::string path;
         ~LogRemoval() { ::unlink(path.c_str()); }
     } log_removal{log_path};
-    ServiceProcess server(*recorded, log_path);
+    ServiceProcess server(*recorded, log_path, cold);
     if (!server.running()) {
         std::printf("chain_load_bench: the quote service does not start\n");
         return 2;
@@ -257,6 +425,10 @@ int main(int argc, char** argv)
     option_chain::ChainLoadOptions options;
     options.today = first.addDays(-1);
     options.days_ahead = static_cast<int>(options.today->daysTo(last));
+
+    if (cold) {
+        return run_cold(recorded->symbol, server.base_url(), options, log_path);
+    }
 
     quote::QuoteClientOptions client_options;
     client_options.base_url = server.base_url();
@@ -278,12 +450,9 @@ int main(int argc, char** argv)
                 urls.size());
 
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPythonClient)});
-    if (!python.waitForStarted(10000)) {
-        std::printf("chain_load_bench: python3 does not start\n");
+    if (!start_python(python, kPythonClient, urls)) {
         return 2;
     }
-    python.write(QByteArray::fromStdString(urls.dump() + "\n"));
 
     std::vector<double> loader_ms;
     std::vector<double> python_ms;
@@ -297,30 +466,13 @@ int main(int argc, char** argv)
             return 2;
         }
 
-        python.write("go\n");
-        while (!python.canReadLine()) {
-            if (!python.waitForReadyRead(60000)) {
-                std::printf("chain_load_bench: python3 gave no time: %s\n",
-                            python.readAllStandardError().toStdString().c_str());
-                return 2;
-            }
-        }
-        bool ok = false;
-        const double seconds = python.readLine().trimmed().toDouble(&ok);
-        if (!ok) {
-            std::printf("chain_load_bench: python3 answered no time\n");
+        const auto python_time = python_round(python);
+        if (!python_time) {
             return 2;
         }
-        python_ms.push_back(seconds * 1000.0);
+        python_ms.push_back(*python_time);
     }
     python.closeWriteChannel();
     python.waitForFinished(10000);
-
-    const double loader = median(loader_ms);
-    const double sequential = median(python_ms);
-    const double ratio = sequential > 0.0 ? loader / sequential : 0.0;
-    std::printf("loader median %.1f ms, python sequential median %.1f ms (%d rounds, alternating)\n", loader,
-                sequential, kRounds);
-    std::printf("ratio %.3f (goal <= %.1f): %s\n", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
-    return ratio <= kGoal ? 0 : 1;
+    return verdict(loader_ms, python_ms);
 }

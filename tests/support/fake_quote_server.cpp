@@ -233,6 +233,14 @@ std::size_t FakeQuoteServer::worker_threads() const
 void FakeQuoteServer::serve_connection(int fd)
 {
     std::string data;
+    while (serve_request(fd, data)) {
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+bool FakeQuoteServer::serve_request(int fd, std::string& data)
+{
     char buf[4096];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (data.find("\r\n\r\n") == std::string::npos && !stopping_ && std::chrono::steady_clock::now() < deadline) {
@@ -248,8 +256,7 @@ void FakeQuoteServer::serve_connection(int fd)
     }
     const std::size_t head_end = data.find("\r\n\r\n");
     if (head_end == std::string::npos) {
-        ::close(fd);
-        return;
+        return false;
     }
     Request req;
     std::size_t line_end = data.find("\r\n");
@@ -294,7 +301,8 @@ void FakeQuoteServer::serve_connection(int fd)
         requests_.push_back(req);
     }
     const int in_flight = ++in_flight_;
-    for (int peak = peak_in_flight_.load(); in_flight > peak && !peak_in_flight_.compare_exchange_weak(peak, in_flight);) {
+    for (int peak = peak_in_flight_.load();
+         in_flight > peak && !peak_in_flight_.compare_exchange_weak(peak, in_flight);) {
     }
     const Response resp = answer(req);
     if (resp.never_answer || resp.delay_ms > 0) {
@@ -305,24 +313,27 @@ void FakeQuoteServer::serve_connection(int fd)
             stop_cv_.wait_for(lock, std::chrono::milliseconds(resp.delay_ms), [this] { return stopping_.load(); });
         }
     }
+    // GET requests carry no body: what follows the head is the next request's.
+    data.erase(0, head_end + 4);
+    const bool keep_alive = keep_alive_.load() && !resp.never_answer && !resp.repeat_body &&
+                            base::to_lower_ascii(req.header("connection")) != "close";
     if (!resp.never_answer && !stopping_) {
         if (resp.repeat_body) {
             write_endless(fd, resp);
         } else {
-            write_response(fd, resp);
+            write_response(fd, resp, keep_alive);
         }
     }
     --in_flight_;
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    return keep_alive && !stopping_;
 }
 
-void FakeQuoteServer::write_response(int fd, const Response& response)
+void FakeQuoteServer::write_response(int fd, const Response& response, bool keep_alive)
 {
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
     out += "Content-Type: " + response.content_type + "\r\n";
     out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    out += "Connection: close\r\n";
+    out += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     for (const auto& [k, v] : response.headers) {
         out += k + ": " + v + "\r\n";
     }

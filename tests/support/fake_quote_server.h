@@ -108,6 +108,10 @@ public:
     void rotate_session();
     // Off: /v7/ and /v10/ requests are served without checking cookie and crumb.
     void set_require_crumb(bool on);
+    // On: a connection stays open after an answer and serves the client's next request on it, as
+    // the service does (a connection is closed when the client asks, or idle for 10 s). Off (the
+    // default): every answer closes its connection.
+    void set_keep_alive(bool on) { keep_alive_ = on; }
 
     // Connection threads alive now: serving, or waiting a moment for the next connection.
     std::size_t worker_threads() const;
@@ -115,13 +119,16 @@ public:
     std::vector<Request> requests() const;
     int request_count(const std::string& path) const;  // decoded path, exact
     int session_requests() const;                      // GET / and /v1/test/getcrumb
-    void clear_requests();  // and the peak below
+    void clear_requests();                             // and the peak below
     // The most requests answered at the same moment since the start or the last clear_requests().
     int peak_requests_in_flight() const;
 
 private:
     void accept_loop();
     void serve_connection(int fd);
+    // Reads and answers the next request on `fd` (`data`: what was read past the one before);
+    // true when the connection stays open for another.
+    bool serve_request(int fd, std::string& data);
     Response answer(const Request& request);
     std::optional<Response> fixture_answer(const Request& request) const;  // caller holds mutex_
 
@@ -130,7 +137,7 @@ private:
         std::string file_name;
         std::map<std::string, std::string> params;  // of the recorded URL
     };
-    void write_response(int fd, const Response& response);
+    void write_response(int fd, const Response& response, bool keep_alive = false);
     void write_endless(int fd, const Response& response);
 
     int listen_fd_ = -1;
@@ -154,6 +161,7 @@ private:
     std::string crumb_;
     int session_generation_ = 1;
     bool require_crumb_ = true;
+    std::atomic<bool> keep_alive_{false};
 };
 
 // A /v8/finance/chart body for `history` (meta with symbol, currency, exchangeTimezoneName and
