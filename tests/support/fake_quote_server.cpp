@@ -216,6 +216,7 @@ void FakeQuoteServer::accept_loop()
         if (fd < 0) {
             continue;
         }
+        ++connections_accepted_;
         try {
             connections_->run([this, fd] { serve_connection(fd); });
         } catch (const std::system_error& e) {

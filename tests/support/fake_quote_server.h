@@ -115,6 +115,8 @@ public:
 
     // Connection threads alive now: serving, or waiting a moment for the next connection.
     std::size_t worker_threads() const;
+    // Connections accepted since the start.
+    int connections() const { return connections_accepted_.load(); }
 
     std::vector<Request> requests() const;
     int request_count(const std::string& path) const;  // decoded path, exact
@@ -145,6 +147,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> in_flight_{0};
     std::atomic<int> peak_in_flight_{0};
+    std::atomic<int> connections_accepted_{0};
     std::thread accept_thread_;
     // Ended (and so emptied) before the rest of the server.
     std::unique_ptr<LingeringThreads> connections_;
