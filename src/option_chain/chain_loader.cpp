@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "option_chain/chain_row_builder.h"
 #include "option_chain/chain_values.h"
 #include "option_chain/options_data_log.h"
+#include "quote/answer_memo.h"
+#include "quote/answer_memo_client.h"
 #include "quote/quote_client.h"
 
 namespace option_chain {
@@ -198,14 +201,6 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
         throw std::invalid_argument("Symbol is required");
     }
     const StopWatch watch(options);
-    const auto log = loader_log();
-    guarded_log([&] {
-        if (log) {
-            log->info("load_options_chain_year start: symbol={} days_ahead={} compute_greeks={} estimate_missing={}",
-                      sym, options.days_ahead, py_bool(options.compute_greeks), py_bool(options.estimate_missing));
-        }
-    });
-
     if (!client) {
         client = quote::default_client();
     }
@@ -215,13 +210,30 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
     if (options.deadline || options.cancel != nullptr) {
         request_limits.emplace(watch.deadline_or_far(), watch.cancel_flag());
     }
+    std::optional<SpotLookup> spot;
+    if (client) {
+        // The load's requests share one memo, whichever of its threads makes them: the
+        // expiration list's answer holds the nearest expiration's chain, which is then not asked
+        // for again.
+        if (quote::current_answer_memo() == nullptr) {
+            client =
+                std::make_shared<quote::AnswerMemoClient>(std::make_shared<quote::AnswerMemo>(), std::move(client));
+        }
+        // First of all: the first request of a process loads the HTTP library and opens the
+        // session, and the log's own set-up below runs meanwhile.
+        if (!watch.stopped()) {
+            spot.emplace(*client, sym, watch.deadline_or_far(), watch.cancel_flag());
+        }
+    }
+    const auto log = loader_log();
+    guarded_log([&] {
+        if (log) {
+            log->info("load_options_chain_year start: symbol={} days_ahead={} compute_greeks={} estimate_missing={}",
+                      sym, options.days_ahead, py_bool(options.compute_greeks), py_bool(options.estimate_missing));
+        }
+    });
     if (!client) {
         throw std::runtime_error("A quote service client is required for load_options_chain_year(); none is set up.");
-    }
-
-    std::optional<SpotLookup> spot;
-    if (!watch.stopped()) {
-        spot.emplace(*client, sym, watch.deadline_or_far(), watch.cancel_flag());
     }
     const QDate today = options.today.value_or(QDate::currentDate());
     const QDate horizon = today.addDays(options.days_ahead);

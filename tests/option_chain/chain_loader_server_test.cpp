@@ -178,6 +178,9 @@ TEST_F(ChainLoaderServerTest, ChainLoadsWithEstimatesGreeksAndLogLines)
     EXPECT_EQ(s.exp_processed, 4);
     EXPECT_EQ(s.exp_skipped_cutoff, 2);
     EXPECT_EQ(s.exp_chain_fail, 0);
+    // The list's answer holds the chain of 24 February: only the other three are asked for.
+    EXPECT_EQ(served.lists_asked(), 1);
+    EXPECT_EQ(served.chains_asked(), 3);
     EXPECT_EQ(s.rows_calls, 4 * 3);
     EXPECT_EQ(s.rows_puts, 4 * 2);
     EXPECT_EQ(s.rows_total, 4 * 5);
@@ -239,16 +242,17 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
     served.hang_chains();
     using Clock = std::chrono::steady_clock;
 
-    // Four chains that never answer, each allowed 20 s by the client: the deadline ends the
-    // request in flight and the load with it.
+    // Three chains that never answer (the fourth, the nearest, came with the list), each allowed
+    // 20 s by the client: the deadline ends the requests in flight and the load with them.
     auto timed = options(30);
     timed.deadline = std::chrono::milliseconds(300);
     auto start = Clock::now();
     const auto late = load_options_chain_year_from_quote_service("QQQ", timed, served.client(20000));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(late.load_stats->exp_processed, 0);
-    EXPECT_EQ(late.load_stats->exp_chain_fail, 4);
-    EXPECT_TRUE(late.rows.empty());
+    EXPECT_EQ(late.load_stats->exp_processed, 1);
+    EXPECT_EQ(late.load_stats->exp_chain_fail, 3);
+    EXPECT_EQ(late.rows.size(), 5u);
+    EXPECT_EQ(late.rows.back().expiration, "2025-02-24");
 
     std::atomic<bool> cancel{false};
     auto cancellable = options(30);
@@ -262,7 +266,7 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
     const auto cancelled = load_options_chain_year_from_quote_service("QQQ", cancellable, served.client(20000));
     canceller.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 4);
+    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 3);
     EXPECT_TRUE(log_text().contains("option_chain failed: symbol=QQQ exp=2025-03-21"));
 }
 
@@ -357,8 +361,7 @@ TEST_F(ChainLoaderServerTest, CallersRequestScopeStopsTheParallelFetch)
     }
     closer.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(result.load_stats->exp_chain_fail, 4);
-    EXPECT_TRUE(result.rows.empty());
+    EXPECT_EQ(result.load_stats->exp_chain_fail, 3);  // the nearest came with the list
 
     // The calling thread's deadline holds the same way.
     const auto again = std::chrono::steady_clock::now();
@@ -367,7 +370,7 @@ TEST_F(ChainLoaderServerTest, CallersRequestScopeStopsTheParallelFetch)
         result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client(20000));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(1500));
-    EXPECT_EQ(result.load_stats->exp_chain_fail, 4);
+    EXPECT_EQ(result.load_stats->exp_chain_fail, 3);
 }
 
 // The spot quote and the expiration list do not wait for each other: the quote is still

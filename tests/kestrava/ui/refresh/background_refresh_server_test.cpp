@@ -212,8 +212,9 @@ TEST_F(RefreshServerTest, EachSymbolsContextIsFetchedOncePerRun)
         EXPECT_EQ(count, per_lookup) << symbol;
         EXPECT_EQ(run.chart.at(symbol), 1) << symbol;
     }
-    // A symbol's list of expirations and its legs' one expiration's chain, however many legs.
-    EXPECT_EQ(run.leg_quotes, 2 * static_cast<int>(option_symbols.size()));
+    // A symbol's list of expirations, however many legs: its answer is also the chain of the legs'
+    // one expiration, the nearest.
+    EXPECT_EQ(run.leg_quotes, static_cast<int>(option_symbols.size()));
     EXPECT_EQ(run.most_alike, 1);
     EXPECT_EQ(banner->title_label()->text(), "Refreshed 200 trade rows.");
 }
