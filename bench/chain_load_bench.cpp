@@ -13,8 +13,11 @@
 // program that opens the session, loads the chain once and reports the time of that load, and the
 // service keeps its connections alive, as the real one does. Python fetches the same URLs one
 // after another over one kept-alive connection, opened anew each round. The goal is the same.
+// `--cold <ms>` puts the service that many milliseconds of round trip away: every answer waits
+// one round trip, and the first answer on a connection two more (its TCP and TLS handshakes),
+// which loopback otherwise costs nothing.
 //
-// Run: make bench   (or build/bin/chain_load_bench [--cold] after a build). The recorded chain is
+// Run: make bench   (or build/bin/chain_load_bench [--cold [ms]] after a build). The recorded chain is
 // read from $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project. Prints
 // PASS or FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run.
 #include <sys/wait.h>
@@ -105,11 +108,18 @@ double median(std::vector<double> values)
 // The service's answers: the quote, the recorded chain under whichever expiration is asked for,
 // and synthetic charts. Each answer is written out once and then served as text, as a real
 // service serves what it holds. Every request's target is appended to `log_path`.
-void serve(const Recorded& recorded, const std::string& log_path, bool keep_alive, int ready_fd, int control_fd)
+// The service as the bench sees it: kept-alive connections, and `round_trip_ms` away.
+struct ServiceReach {
+    bool keep_alive = false;
+    int round_trip_ms = 0;
+};
+
+void serve(const Recorded& recorded, const std::string& log_path, ServiceReach reach, int ready_fd, int control_fd)
 {
     FakeQuoteServer server;
     server.set_require_crumb(false);
-    server.set_keep_alive(keep_alive);
+    server.set_keep_alive(reach.keep_alive);
+    server.set_connection_delay_ms(2 * reach.round_trip_ms);
     const std::string options_path = "/v7/finance/options/" + recorded.symbol;
     const Json quote_block = recorded.body["optionChain"]["result"][0].value("quote", Json::object());
     const Json quote_answer = {{"quoteResponse", {{"result", Json::array({quote_block})}, {"error", nullptr}}}};
@@ -127,7 +137,7 @@ void serve(const Recorded& recorded, const std::string& log_path, bool keep_aliv
         response.body = it->second;
         return response;
     };
-    server.set_handler([&](const FakeQuoteServer::Request& r) -> std::optional<FakeQuoteServer::Response> {
+    auto answer = [&](const FakeQuoteServer::Request& r) -> std::optional<FakeQuoteServer::Response> {
         const std::string line = r.target + "\n";
         if (log_fd >= 0 && ::write(log_fd, line.data(), line.size()) < 0) {
             std::perror("chain_load_bench: request log");
@@ -146,6 +156,13 @@ void serve(const Recorded& recorded, const std::string& log_path, bool keep_aliv
             });
         }
         return market.chart_answer(r);
+    };
+    server.set_handler([&](const FakeQuoteServer::Request& r) {
+        std::optional<FakeQuoteServer::Response> response = answer(r);
+        if (response) {
+            response->delay_ms = reach.round_trip_ms;
+        }
+        return response;
     });
     const int port = server.port();
     if (::write(ready_fd, &port, sizeof(port)) != sizeof(port)) {
@@ -159,7 +176,7 @@ void serve(const Recorded& recorded, const std::string& log_path, bool keep_aliv
 // The service in a child process, stopped when this object ends.
 class ServiceProcess {
 public:
-    ServiceProcess(const Recorded& recorded, const std::string& log_path, bool keep_alive)
+    ServiceProcess(const Recorded& recorded, const std::string& log_path, ServiceReach reach)
     {
         int ready[2];
         int control[2];
@@ -170,7 +187,7 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(control[1]);
-            serve(recorded, log_path, keep_alive, ready[1], control[0]);
+            serve(recorded, log_path, reach, ready[1], control[0]);
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -338,7 +355,7 @@ std::optional<std::pair<double, std::size_t>> run_cold_load(const QStringList& a
 
 // Every round a fresh process's first load against Python over one kept-alive connection.
 int run_cold(const std::string& symbol, const std::string& base_url, const option_chain::ChainLoadOptions& options,
-             const std::string& log_path)
+             const std::string& log_path, int round_trip_ms)
 {
     const QStringList arguments = {QString::fromLatin1(kColdLoadFlag), QString::fromStdString(base_url),
                                    QString::fromStdString(symbol), options.today->toString(Qt::ISODate),
@@ -352,8 +369,8 @@ int run_cold(const std::string& symbol, const std::string& base_url, const optio
     for (const std::string& target : logged_targets(log_path)) {
         urls.push_back(base_url + target);
     }
-    std::printf("%s: first load of a fresh process, %zu rows, %zu requests per load\n", symbol.c_str(), probe->second,
-                urls.size());
+    std::printf("%s: first load of a fresh process, %zu rows, %zu requests per load, %d ms round trip\n",
+                symbol.c_str(), probe->second, urls.size(), round_trip_ms);
     QProcess python;
     if (!start_python(python, kPythonKeepAliveClient, urls)) {
         return 2;
@@ -389,6 +406,7 @@ int main(int argc, char** argv)
         return cold_load(argc, argv);
     }
     const bool cold = argc > 1 && std::string(argv[1]) == kColdFlag;
+    const ServiceReach reach{cold, cold && argc > 2 ? std::max(0, std::atoi(argv[2])) : 0};
     // The service's process is forked before this one starts any thread.
     const auto recorded = recorded_chain();
     if (!recorded || recorded->expirations.empty()) {
@@ -407,7 +425,7 @@ int main(int argc, char** argv)
         std::string path;
         ~LogRemoval() { ::unlink(path.c_str()); }
     } log_removal{log_path};
-    ServiceProcess server(*recorded, log_path, cold);
+    ServiceProcess server(*recorded, log_path, reach);
     if (!server.running()) {
         std::printf("chain_load_bench: the quote service does not start\n");
         return 2;
@@ -427,7 +445,7 @@ int main(int argc, char** argv)
     options.days_ahead = static_cast<int>(options.today->daysTo(last));
 
     if (cold) {
-        return run_cold(recorded->symbol, server.base_url(), options, log_path);
+        return run_cold(recorded->symbol, server.base_url(), options, log_path, reach.round_trip_ms);
     }
 
     quote::QuoteClientOptions client_options;

@@ -234,13 +234,13 @@ std::size_t FakeQuoteServer::worker_threads() const
 void FakeQuoteServer::serve_connection(int fd)
 {
     std::string data;
-    while (serve_request(fd, data)) {
+    for (bool first = true; serve_request(fd, data, first); first = false) {
     }
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
 }
 
-bool FakeQuoteServer::serve_request(int fd, std::string& data)
+bool FakeQuoteServer::serve_request(int fd, std::string& data, bool first_on_connection)
 {
     char buf[4096];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -306,12 +306,13 @@ bool FakeQuoteServer::serve_request(int fd, std::string& data)
          in_flight > peak && !peak_in_flight_.compare_exchange_weak(peak, in_flight);) {
     }
     const Response resp = answer(req);
-    if (resp.never_answer || resp.delay_ms > 0) {
+    const int delay_ms = resp.delay_ms + (first_on_connection ? connection_delay_ms_.load() : 0);
+    if (resp.never_answer || delay_ms > 0) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (resp.never_answer) {
             stop_cv_.wait(lock, [this] { return stopping_.load(); });
         } else {
-            stop_cv_.wait_for(lock, std::chrono::milliseconds(resp.delay_ms), [this] { return stopping_.load(); });
+            stop_cv_.wait_for(lock, std::chrono::milliseconds(delay_ms), [this] { return stopping_.load(); });
         }
     }
     // GET requests carry no body: what follows the head is the next request's.

@@ -112,6 +112,9 @@ public:
     // the service does (a connection is closed when the client asks, or idle for 10 s). Off (the
     // default): every answer closes its connection.
     void set_keep_alive(bool on) { keep_alive_ = on; }
+    // The first answer on each connection waits this much longer, as a far service's first answer
+    // waits for the connection's set-up (its TCP and TLS handshakes).
+    void set_connection_delay_ms(int ms) { connection_delay_ms_ = ms; }
 
     // Connection threads alive now: serving, or waiting a moment for the next connection.
     std::size_t worker_threads() const;
@@ -130,7 +133,7 @@ private:
     void serve_connection(int fd);
     // Reads and answers the next request on `fd` (`data`: what was read past the one before);
     // true when the connection stays open for another.
-    bool serve_request(int fd, std::string& data);
+    bool serve_request(int fd, std::string& data, bool first_on_connection);
     Response answer(const Request& request);
     std::optional<Response> fixture_answer(const Request& request) const;  // caller holds mutex_
 
@@ -165,6 +168,7 @@ private:
     int session_generation_ = 1;
     bool require_crumb_ = true;
     std::atomic<bool> keep_alive_{false};
+    std::atomic<int> connection_delay_ms_{0};
 };
 
 // A /v8/finance/chart body for `history` (meta with symbol, currency, exchangeTimezoneName and
