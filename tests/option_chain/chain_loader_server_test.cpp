@@ -373,33 +373,40 @@ TEST_F(ChainLoaderServerTest, CallersRequestScopeStopsTheParallelFetch)
     EXPECT_EQ(result.load_stats->exp_chain_fail, 3);
 }
 
-// The spot quote and the expiration list do not wait for each other: the quote is still
-// unanswered when the list is asked for, and the load still has its spot.
-TEST_F(ChainLoaderServerTest, SpotQuoteAndExpirationListAreAskedTogether)
+// The spot quote, the expiration list and the chains do not wait for each other: the quote is
+// still unanswered when the list and then a chain are asked for, and the rows still have the spot.
+TEST_F(ChainLoaderServerTest, SpotQuoteExpirationListAndChainsAreAskedTogether)
 {
     ChainServer served;
     ASSERT_TRUE(served.ready());
     std::mutex mutex;
-    std::condition_variable listed;
+    std::condition_variable asked;
     bool list_asked = false;
-    bool list_asked_during_quote = false;
+    bool chain_asked = false;
+    bool asked_during_quote = false;
     served.on_list([&] {
         const std::lock_guard<std::mutex> lock(mutex);
         list_asked = true;
-        listed.notify_all();
+        asked.notify_all();
+    });
+    served.on_chain([&](long long) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        chain_asked = true;
+        asked.notify_all();
     });
     served.on_quote([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        list_asked_during_quote = listed.wait_for(lock, std::chrono::seconds(3), [&] { return list_asked; });
+        asked_during_quote = asked.wait_for(lock, std::chrono::seconds(3), [&] { return list_asked && chain_asked; });
     });
     const auto result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client());
-    EXPECT_TRUE(list_asked_during_quote);
+    EXPECT_TRUE(asked_during_quote);
     EXPECT_EQ(result.underlying_price, 538.15);
     EXPECT_EQ(result.load_stats->exp_processed, 4);
+    EXPECT_EQ(result.load_stats->greeks_rows, result.load_stats->rows_total) << "priced with the spot";
 }
 
 // A spot quote that never answers holds the load no longer than its deadline or the caller's
-// cancel: the load ends promptly, without a spot and without the chains it no longer reaches.
+// cancel: the load ends promptly, without a spot, with the chains that were asked for meanwhile.
 TEST_F(ChainLoaderServerTest, SilentSpotQuoteStopsWithTheLoad)
 {
     ChainServer served;
@@ -413,7 +420,8 @@ TEST_F(ChainLoaderServerTest, SilentSpotQuoteStopsWithTheLoad)
     const auto late = load_options_chain_year_from_quote_service("QQQ", timed, served.client(20000));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(late.underlying_price);
-    EXPECT_EQ(late.load_stats->exp_chain_fail, 4);
+    EXPECT_EQ(late.load_stats->exp_processed, 4);
+    EXPECT_EQ(late.load_stats->exp_chain_fail, 0);
 
     std::atomic<bool> closing{false};
     const int lists_before = served.lists_asked();
@@ -432,7 +440,7 @@ TEST_F(ChainLoaderServerTest, SilentSpotQuoteStopsWithTheLoad)
     closer.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(cancelled.underlying_price);
-    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 4);
+    EXPECT_EQ(cancelled.load_stats->exp_processed, 4);
 }
 
 // The chains are handed over in the order asked while the later ones are still on the way; a
