@@ -98,6 +98,25 @@ void AnswerMemo::forget(const std::string& request)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_.erase(request);
+    notes_.erase(request);
+}
+
+void AnswerMemo::note(const std::string& request, std::string fact)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (answers_.count(request) != 0) {
+        notes_[request] = std::move(fact);
+    }
+}
+
+std::optional<std::string> AnswerMemo::noted(const std::string& request) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = notes_.find(request);
+    if (found == notes_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 bool AnswerMemo::holds(const std::string& request) const

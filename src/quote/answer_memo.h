@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/thread_scope.h"
@@ -33,6 +34,11 @@ public:
     Answer get(const std::string& request, const std::function<Answer()>& fetch);
     // Whether `request` has an answer here or is on its way: get() would send nothing for it.
     bool holds(const std::string& request) const;
+    // A fact read from the answer to `request`, kept beside it so that a later caller need not
+    // read the answer again to learn it; none before it is noted, and none once the answer is
+    // no longer kept.
+    void note(const std::string& request, std::string fact);
+    std::optional<std::string> noted(const std::string& request) const;
     int fetch_count() const;  // requests sent through this memo so far
 
 private:
@@ -40,6 +46,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_future<Answer>> answers_;
+    std::map<std::string, std::string> notes_;
     int fetches_ = 0;
 };
 

@@ -397,10 +397,12 @@ Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string&
         }
         // The answer holds the nearest expiration's whole chain besides the list: its contracts
         // are read as rows, not as a tree, and dropped.
-        auto body = get_chain_answer(undated_options_path(symbol));
+        const std::string path = undated_options_path(symbol);
+        auto body = get_chain_answer(path);
         if (!body) {
             return Result<OptionExpirations>::failure(body.error());
         }
+        note_nearest_chain(path, body->tree);
         return parse::expirations(body->tree);
     } catch (const std::exception& e) {
         return Result<OptionExpirations>::failure(e.what());
@@ -460,16 +462,33 @@ std::optional<ChainAnswer> HttpQuoteClient::nearest_chain_answer(const std::stri
 {
     // Asked for the expiration list, the answer without a date is already there (or on its way)
     // and holds the nearest expiration's whole chain: that expiration is not asked for again.
+    // Which expiration that is was noted when the list was read; every other expiration's
+    // chain is asked for without reading the answer again.
     const std::string undated = undated_options_path(symbol);
+    const std::string request = origin_for(kDataHost) + undated;
     AnswerMemo* memo = current_answer_memo();
-    if (memo == nullptr || !memo->holds(origin_for(kDataHost) + undated)) {
+    if (memo == nullptr || !memo->holds(request)) {
+        return std::nullopt;
+    }
+    if (const auto nearest = memo->noted(request); nearest && *nearest != expiration) {
         return std::nullopt;
     }
     auto body = get_chain_answer(undated);
-    if (!body || parse::chain_expiration(body->tree) != expiration) {
+    if (!body) {
+        return std::nullopt;
+    }
+    note_nearest_chain(undated, body->tree);
+    if (parse::chain_expiration(body->tree) != expiration) {
         return std::nullopt;
     }
     return std::move(*body);
+}
+
+void HttpQuoteClient::note_nearest_chain(const std::string& undated_path, const Json& tree) const
+{
+    if (AnswerMemo* memo = current_answer_memo()) {
+        memo->note(origin_for(kDataHost) + undated_path, parse::chain_expiration(tree).value_or(std::string()));
+    }
 }
 
 Result<EarningsDates> HttpQuoteClient::earnings_dates(const std::string& symbol, int limit)
