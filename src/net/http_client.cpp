@@ -6,12 +6,17 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#if !defined(Q_OS_WIN)
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "base/text_format.h"
 #include "net/curl_calls.h"
@@ -100,6 +105,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept
     return n;
 }
 
+// Connections outlive their transfers (IdleMultiHandles): a process the program starts later, an
+// installer among them, must not inherit them.
+int close_on_exec(void*, curl_socket_t socket, curlsocktype) noexcept
+{
+#if !defined(Q_OS_WIN)
+    const int flags = ::fcntl(socket, F_GETFD);
+    if (flags >= 0) {
+        ::fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
+    }
+#endif
+    return CURL_SOCKOPT_OK;
+}
+
 // Test runs (ctest sets KESTRAVA_TEST_RUN) must never reach the internet: only loopback hosts.
 bool blocked_in_test_run(const std::string& url)
 {
@@ -154,6 +172,75 @@ CURLSH* shared_cache(const CurlCalls& api)
     return cache->handle;
 }
 
+// Multi handles that no transfer uses now, each with the connections its transfers left open. A
+// hop takes one for its transfer and gives it back after, so that the next request, on whichever
+// thread, goes over a connection kept open instead of connecting (and, over HTTPS, shaking hands)
+// again, as a service that keeps its connections alive allows. One handle serves one transfer at
+// a time: libcurl does not support one connection cache used by threads at the same time. Made
+// once, never freed; as many as transfers ever ran at once.
+class IdleMultiHandles {
+public:
+    CURLM* take(const CurlCalls& api)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!idle_.empty()) {
+                CURLM* multi = idle_.back();
+                idle_.pop_back();
+                return multi;
+            }
+        }
+        return api.multi_init();
+    }
+
+    void give_back(CURLM* multi)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            idle_.push_back(multi);
+        } catch (...) {
+            // No room to keep it: the handle and its connections stay unused.
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<CURLM*> idle_;
+};
+
+IdleMultiHandles& idle_multi_handles()
+{
+    static IdleMultiHandles* handles = new IdleMultiHandles;
+    return *handles;
+}
+
+// One hop's multi handle, given back when the hop ends unless the transfer left it failed.
+class MultiLease {
+public:
+    explicit MultiLease(const CurlCalls& api) : api_(api), multi_(idle_multi_handles().take(api)) {}
+    ~MultiLease()
+    {
+        if (multi_ == nullptr) {
+            return;
+        }
+        if (failed_) {
+            api_.multi_cleanup(multi_);
+        } else {
+            idle_multi_handles().give_back(multi_);
+        }
+    }
+    MultiLease(const MultiLease&) = delete;
+    MultiLease& operator=(const MultiLease&) = delete;
+
+    CURLM* get() const { return multi_; }
+    void mark_failed() { failed_ = true; }
+
+private:
+    const CurlCalls& api_;
+    CURLM* multi_;
+    bool failed_ = false;
+};
+
 bool cancel_requested(const HttpRequest& request)
 {
     return (request.cancel && request.cancel->load()) || scope_cancelled();
@@ -195,9 +282,11 @@ void mark_timed_out(HttpResponse& r, const std::string& detail = {})
 void perform_hop(const CurlCalls& api, const HttpRequest& request, const std::string& url,
                  const std::optional<Clock::time_point>& deadline, HttpResponse& response)
 {
+    // The lease outlives the easy handle, which leaves the multi handle before it goes back.
+    MultiLease lease(api);
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(api.easy_init(), api.easy_cleanup);
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(api.multi_init(), api.multi_cleanup);
-    if (!curl || !multi) {
+    CURLM* const multi = lease.get();
+    if (!curl || multi == nullptr) {
         response.error = "Could not start an HTTP transfer.";
         return;
     }
@@ -216,6 +305,7 @@ void perform_hop(const CurlCalls& api, const HttpRequest& request, const std::st
     api.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
     api.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    api.easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &close_on_exec);
     long connect_ms = std::max(1L, request.connect_timeout_ms);
     if (deadline) {
         const long left = std::max(1L, remaining_ms(*deadline));
@@ -248,16 +338,17 @@ void perform_hop(const CurlCalls& api, const HttpRequest& request, const std::st
         api.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     }
 
-    api.multi_add_handle(multi.get(), h);
+    api.multi_add_handle(multi, h);
     std::optional<CURLcode> result;
     for (;;) {
         int running = 0;
-        if (api.multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (api.multi_perform(multi, &running) != CURLM_OK) {
             response.error = "HTTP transfer failed.";
+            lease.mark_failed();
             break;
         }
         int queued = 0;
-        while (CURLMsg* msg = api.multi_info_read(multi.get(), &queued)) {
+        while (CURLMsg* msg = api.multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
                 result = msg->data.result;
             }
@@ -278,9 +369,9 @@ void perform_hop(const CurlCalls& api, const HttpRequest& request, const std::st
             }
             wait_ms = std::min(wait_ms, left);
         }
-        api.multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max(1L, wait_ms)), nullptr);
+        api.multi_poll(multi, nullptr, 0, static_cast<int>(std::max(1L, wait_ms)), nullptr);
     }
-    api.multi_remove_handle(multi.get(), h);
+    api.multi_remove_handle(multi, h);
 
     char* content_type = nullptr;
     api.easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type);
@@ -307,8 +398,7 @@ void perform_hop(const CurlCalls& api, const HttpRequest& request, const std::st
         } else if (transfer.sink_stopped || cancel_requested(request)) {
             mark_cancelled(response);
         } else {
-            const std::string detail =
-                error_buffer[0] ? std::string(error_buffer) : std::string(api.easy_strerror(rc));
+            const std::string detail = error_buffer[0] ? std::string(error_buffer) : std::string(api.easy_strerror(rc));
             if (rc == CURLE_OPERATION_TIMEDOUT) {
                 mark_timed_out(response, detail);
             } else {

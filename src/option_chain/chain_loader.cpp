@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "option_chain/chain_row_builder.h"
 #include "option_chain/chain_values.h"
 #include "option_chain/options_data_log.h"
+#include "quote/answer_memo.h"
+#include "quote/answer_memo_client.h"
 #include "quote/quote_client.h"
 
 namespace option_chain {
@@ -218,6 +221,11 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
     if (!client) {
         throw std::runtime_error("A quote service client is required for load_options_chain_year(); none is set up.");
     }
+    // The load's requests share one memo, whichever of its threads makes them: the expiration
+    // list's answer holds the nearest expiration's chain, which is then not asked for again.
+    if (quote::current_answer_memo() == nullptr) {
+        client = std::make_shared<quote::AnswerMemoClient>(std::make_shared<quote::AnswerMemo>(), std::move(client));
+    }
 
     std::optional<SpotLookup> spot;
     if (!watch.stopped()) {
@@ -226,17 +234,12 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
     const QDate today = options.today.value_or(QDate::currentDate());
     const QDate horizon = today.addDays(options.days_ahead);
 
-    // The expiration list is asked while the spot quote is on its way.
+    // The expiration list is asked while the spot quote is on its way, and so are the chains:
+    // only their rows wait for the quote.
     std::optional<quote::Result<quote::OptionExpirations>> asked;
     if (!watch.stopped()) {
         asked.emplace(client->option_expirations(sym));
     }
-    const std::optional<double> underlying_price = spot ? spot->wait() : std::nullopt;
-    guarded_log([&] {
-        if (log) {
-            log->debug("Underlying spot: {}", py_float(underlying_price));
-        }
-    });
     if (!asked) {
         throw std::runtime_error("Could not load options expirations for " + sym + ": " + watch.reason());
     }
@@ -256,24 +259,39 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
         }
     });
 
-    RowBuildSettings settings;
-    settings.underlying_price = underlying_price;
-    settings.r = options.r;
-    settings.q = options.q;
-    settings.compute_greeks = options.compute_greeks;
-    settings.estimate_missing = options.estimate_missing;
-    ChainRowBuilder builder(settings, [&]() -> std::optional<double> {
-        std::optional<double> vol;
-        if (!watch.stopped()) {
-            vol = realized_vol_annualized(*client, sym, REALIZED_VOL_LOOKBACK_DAYS);
+    // Made when the first rows are built, or after the last chain: the spot quote it prices
+    // with is waited for then.
+    std::optional<double> underlying_price;
+    std::optional<ChainRowBuilder> built;
+    const auto builder = [&]() -> ChainRowBuilder& {
+        if (built) {
+            return *built;
         }
+        underlying_price = spot ? spot->wait() : std::nullopt;
         guarded_log([&] {
             if (log) {
-                log->debug("Realized vol computed (lookback=60d): {}", py_float(vol));
+                log->debug("Underlying spot: {}", py_float(underlying_price));
             }
         });
-        return vol;
-    });
+        RowBuildSettings settings;
+        settings.underlying_price = underlying_price;
+        settings.r = options.r;
+        settings.q = options.q;
+        settings.compute_greeks = options.compute_greeks;
+        settings.estimate_missing = options.estimate_missing;
+        return built.emplace(settings, [&]() -> std::optional<double> {
+            std::optional<double> vol;
+            if (!watch.stopped()) {
+                vol = realized_vol_annualized(*client, sym, REALIZED_VOL_LOOKBACK_DAYS);
+            }
+            guarded_log([&] {
+                if (log) {
+                    log->debug("Realized vol computed (lookback=60d): {}", py_float(vol));
+                }
+            });
+            return vol;
+        });
+    };
 
     // The expirations to fetch, in the order listed, with their days to expiration.
     std::vector<std::string> wanted;
@@ -314,14 +332,15 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
                          return;
                      }
                      ++stats.exp_processed;
-                     builder.add_expiration(wanted[i], wanted_dte[i], *fetched.chain);
+                     builder().add_expiration(wanted[i], wanted_dte[i], *fetched.chain);
                  });
+    ChainRowBuilder& rows = builder();
 
     ChainResult result;
     result.symbol = sym;
     result.underlying_price = underlying_price;
-    result.rows = builder.take_sorted_rows();
-    const ChainLoadStats& counts = builder.counts();
+    result.rows = rows.take_sorted_rows();
+    const ChainLoadStats& counts = rows.counts();
     stats.rows_total = counts.rows_total;
     stats.rows_calls = counts.rows_calls;
     stats.rows_puts = counts.rows_puts;
@@ -343,7 +362,7 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
                   sym, stats.rows_total, stats.rows_calls, stats.rows_puts, stats.exp_total, stats.exp_parsed,
                   stats.exp_processed, stats.exp_chain_fail, stats.exp_skipped_cutoff, stats.exp_skipped_past,
                   stats.iv_estimated_rows, stats.bid_estimated_rows, stats.ask_estimated_rows, stats.greeks_rows,
-                  builder.realized_vol_known() ? "yes" : "no", base::format_fixed(ms, 1));
+                  rows.realized_vol_known() ? "yes" : "no", base::format_fixed(ms, 1));
     });
     return result;
 }

@@ -37,6 +37,12 @@ std::string symbol_path(const std::string& symbol)
     return percent_encode(symbol);
 }
 
+// The options answer without a date: the listed expirations and the nearest one's chain.
+std::string undated_options_path(const std::string& symbol)
+{
+    return "/v7/finance/options/" + symbol_path(symbol) + "?formatted=false";
+}
+
 // "name=value" of each Set-Cookie header, joined for a Cookie header.
 std::string cookie_header(const std::vector<std::string>& set_cookies)
 {
@@ -227,8 +233,7 @@ Result<HttpQuoteClient::Session> HttpQuoteClient::renew_session(std::uint64_t st
 Result<HttpResponse> HttpQuoteClient::get(const std::string& path_and_query, bool needs_crumb)
 {
     if (AnswerMemo* memo = current_answer_memo()) {
-        return memo->get(origin_for(kDataHost) + path_and_query,
-                         [&] { return ask(path_and_query, needs_crumb); });
+        return memo->get(origin_for(kDataHost) + path_and_query, [&] { return ask(path_and_query, needs_crumb); });
     }
     return ask(path_and_query, needs_crumb);
 }
@@ -271,9 +276,10 @@ Result<HttpResponse> HttpQuoteClient::ask(const std::string& path_and_query, boo
 
 Result<Json> HttpQuoteClient::get_json(const std::string& path_and_query, bool needs_crumb)
 {
-    return get_answer<Json>(path_and_query, needs_crumb,
-                            [](std::string_view text, std::string* why) { return net::parse_json_answer(text, why); },
-                            [](const Json& body) -> const Json& { return body; });
+    return get_answer<Json>(
+        path_and_query, needs_crumb,
+        [](std::string_view text, std::string* why) { return net::parse_json_answer(text, why); },
+        [](const Json& body) -> const Json& { return body; });
 }
 
 Result<ChainAnswer> HttpQuoteClient::get_chain_answer(const std::string& path_and_query)
@@ -391,10 +397,12 @@ Result<OptionExpirations> HttpQuoteClient::option_expirations(const std::string&
         }
         // The answer holds the nearest expiration's whole chain besides the list: its contracts
         // are read as rows, not as a tree, and dropped.
-        auto body = get_chain_answer("/v7/finance/options/" + symbol_path(symbol) + "?formatted=false");
+        const std::string path = undated_options_path(symbol);
+        auto body = get_chain_answer(path);
         if (!body) {
             return Result<OptionExpirations>::failure(body.error());
         }
+        note_nearest_chain(path, body->tree);
         return parse::expirations(body->tree);
     } catch (const std::exception& e) {
         return Result<OptionExpirations>::failure(e.what());
@@ -412,6 +420,9 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
         const QDate day = QDate::fromString(QString::fromStdString(expiration), "yyyy-MM-dd");
         if (!day.isValid()) {
             return Result<OptionChain>::failure("Invalid expiration date: " + expiration);
+        }
+        if (auto nearest = nearest_chain_answer(symbol, expiration)) {
+            return parse::option_chain(*nearest, expiration);
         }
         // The service keys its expirations by 00:00 UTC of the day; should it list the day under
         // another time, the answer names that epoch and one more request uses it.
@@ -443,6 +454,40 @@ Result<OptionChain> HttpQuoteClient::option_chain(const std::string& symbol, con
         return Result<OptionChain>::failure(e.what());
     } catch (...) {
         return Result<OptionChain>::failure(kUnexpected);
+    }
+}
+
+std::optional<ChainAnswer> HttpQuoteClient::nearest_chain_answer(const std::string& symbol,
+                                                                 const std::string& expiration)
+{
+    // Asked for the expiration list, the answer without a date is already there (or on its way)
+    // and holds the nearest expiration's whole chain: that expiration is not asked for again.
+    // Which expiration that is was noted when the list was read; every other expiration's
+    // chain is asked for without reading the answer again.
+    const std::string undated = undated_options_path(symbol);
+    const std::string request = origin_for(kDataHost) + undated;
+    AnswerMemo* memo = current_answer_memo();
+    if (memo == nullptr || !memo->holds(request)) {
+        return std::nullopt;
+    }
+    if (const auto nearest = memo->noted(request); nearest && *nearest != expiration) {
+        return std::nullopt;
+    }
+    auto body = get_chain_answer(undated);
+    if (!body) {
+        return std::nullopt;
+    }
+    note_nearest_chain(undated, body->tree);
+    if (parse::chain_expiration(body->tree) != expiration) {
+        return std::nullopt;
+    }
+    return std::move(*body);
+}
+
+void HttpQuoteClient::note_nearest_chain(const std::string& undated_path, const Json& tree) const
+{
+    if (AnswerMemo* memo = current_answer_memo()) {
+        memo->note(origin_for(kDataHost) + undated_path, parse::chain_expiration(tree).value_or(std::string()));
     }
 }
 

@@ -70,6 +70,11 @@ private:
     Result<Json> get_json(const std::string& path_and_query, bool needs_crumb);
     // As an option chain answer (the session's cookie and crumb sent).
     Result<ChainAnswer> get_chain_answer(const std::string& path_and_query);
+    // The answer without a date of `symbol` when it is `expiration`'s chain and the current memo
+    // holds it; none otherwise (no request is sent for it then).
+    std::optional<ChainAnswer> nearest_chain_answer(const std::string& symbol, const std::string& expiration);
+    // Notes in the current memo which expiration's chain the answer without a date holds.
+    void note_nearest_chain(const std::string& undated_path, const Json& tree) const;
     net::HttpResponse send(const std::string& url, const std::string& cookie) const;
     Result<Session> current_session();
     Result<Session> renew_session(std::uint64_t stale_generation);

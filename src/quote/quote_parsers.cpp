@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -465,6 +466,24 @@ Result<OptionExpirations> expirations(const Json& body)
     }
     std::sort(out.dates.begin(), out.dates.end());
     return out;
+}
+
+std::optional<std::string> chain_expiration(const Json& body)
+{
+    auto first = first_result(body, "optionChain", "option data");
+    if (!first) {
+        return std::nullopt;
+    }
+    const Json* options = member(*first, "options");
+    if (!options || !options->is_array() || options->empty() || !(*options)[0].is_object()) {
+        return std::nullopt;
+    }
+    const Json* date = member((*options)[0], "expirationDate");
+    const auto secs = date ? integer(*date) : std::nullopt;
+    if (!secs) {
+        return std::nullopt;
+    }
+    return utc_date_text(*secs);
 }
 
 Result<OptionChain> option_chain(const Json& body, const std::string& expiration)

@@ -1,6 +1,7 @@
 #pragma once
 // Parsers of the quote service's JSON answers into the client's typed results. Pure functions:
 // they never throw and turn a malformed body into a failure with an error text.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ Result<OptionExpirations> expirations(const Json& body);
 Result<OptionChain> option_chain(const Json& body, const std::string& expiration);
 // The same over an answer read by read_chain_answer; its contract lists are moved into the chain.
 Result<OptionChain> option_chain(ChainAnswer& answer, const std::string& expiration);
+// The day ("YYYY-MM-DD", UTC) that the first options block of an answer names as its own
+// expiration; none when the answer names none. An answer asked without a date holds the chain of
+// the nearest expiration, and this is how a reader tells which one it is.
+std::optional<std::string> chain_expiration(const Json& body);
 // Reads the cell `key` of a contract row into `row` (a key of no column is ignored); a cell that
 // is no value of its column leaves the column empty.
 void set_row_cell(OptionRow& row, std::string_view key, const Json& value);

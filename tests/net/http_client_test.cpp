@@ -7,12 +7,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/http_client.h"
 #include "net/request_scope.h"
@@ -163,6 +170,57 @@ TEST(HttpGetDeathTest, UnloadableLibcurlFailsEachRequestWithTheReason)
             std::_Exit(libcurl_mapped() ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The sockets of this process connected to `port`, each with whether a started program would
+// inherit it.
+std::vector<bool> inherited_sockets_to(int port)
+{
+    std::vector<bool> inherited;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+            ntohs(peer.sin_port) == port) {
+            inherited.push_back((::fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0);
+        }
+    }
+    return inherited;
+}
+
+// A service that keeps its connections alive is asked over a connection kept open, from whichever
+// thread asks next; requests at the same time each have one of their own; a service that closes
+// them gets a new one each time. A kept connection is not handed to programs the process starts.
+TEST(HttpGet, ConnectionsAreKeptForTheNextRequest)
+{
+    for (const bool keep_alive : {true, false}) {
+        SCOPED_TRACE(keep_alive ? "kept alive" : "closed after each answer");
+        FakeQuoteServer server;
+        server.set_keep_alive(keep_alive);
+        Response slow = Response::text("slow");
+        slow.delay_ms = 300;
+        server.set_route("/slow", slow);
+        net::HttpRequest request;
+        request.url = server.base_url() + "/v8/finance/chart/AAPL";
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(net::http_get(request).status, 404);
+        }
+        std::thread([&] { EXPECT_EQ(net::http_get(request).status, 404); }).join();
+        EXPECT_EQ(server.connections(), keep_alive ? 1 : 4);
+        if (keep_alive) {
+            const std::vector<bool> kept = inherited_sockets_to(server.port());
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_FALSE(kept[0]);
+        }
+
+        net::HttpRequest slow_request;
+        slow_request.url = server.base_url() + "/slow";
+        std::thread other([&] { EXPECT_EQ(net::http_get(slow_request).body, "slow"); });
+        EXPECT_EQ(net::http_get(slow_request).body, "slow");
+        other.join();
+        EXPECT_EQ(server.connections(), keep_alive ? 2 : 6);
+    }
 }
 
 TEST(HttpGet, RefusedConnectionIsATransportError)

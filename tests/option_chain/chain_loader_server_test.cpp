@@ -178,6 +178,9 @@ TEST_F(ChainLoaderServerTest, ChainLoadsWithEstimatesGreeksAndLogLines)
     EXPECT_EQ(s.exp_processed, 4);
     EXPECT_EQ(s.exp_skipped_cutoff, 2);
     EXPECT_EQ(s.exp_chain_fail, 0);
+    // The list's answer holds the chain of 24 February: only the other three are asked for.
+    EXPECT_EQ(served.lists_asked(), 1);
+    EXPECT_EQ(served.chains_asked(), 3);
     EXPECT_EQ(s.rows_calls, 4 * 3);
     EXPECT_EQ(s.rows_puts, 4 * 2);
     EXPECT_EQ(s.rows_total, 4 * 5);
@@ -239,16 +242,17 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
     served.hang_chains();
     using Clock = std::chrono::steady_clock;
 
-    // Four chains that never answer, each allowed 20 s by the client: the deadline ends the
-    // request in flight and the load with it.
+    // Three chains that never answer (the fourth, the nearest, came with the list), each allowed
+    // 20 s by the client: the deadline ends the requests in flight and the load with them.
     auto timed = options(30);
     timed.deadline = std::chrono::milliseconds(300);
     auto start = Clock::now();
     const auto late = load_options_chain_year_from_quote_service("QQQ", timed, served.client(20000));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(late.load_stats->exp_processed, 0);
-    EXPECT_EQ(late.load_stats->exp_chain_fail, 4);
-    EXPECT_TRUE(late.rows.empty());
+    EXPECT_EQ(late.load_stats->exp_processed, 1);
+    EXPECT_EQ(late.load_stats->exp_chain_fail, 3);
+    EXPECT_EQ(late.rows.size(), 5u);
+    EXPECT_EQ(late.rows.back().expiration, "2025-02-24");
 
     std::atomic<bool> cancel{false};
     auto cancellable = options(30);
@@ -262,7 +266,7 @@ TEST_F(ChainLoaderServerTest, DeadlineAndCancelStopALoadThatNeverAnswers)
     const auto cancelled = load_options_chain_year_from_quote_service("QQQ", cancellable, served.client(20000));
     canceller.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 4);
+    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 3);
     EXPECT_TRUE(log_text().contains("option_chain failed: symbol=QQQ exp=2025-03-21"));
 }
 
@@ -357,8 +361,7 @@ TEST_F(ChainLoaderServerTest, CallersRequestScopeStopsTheParallelFetch)
     }
     closer.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(result.load_stats->exp_chain_fail, 4);
-    EXPECT_TRUE(result.rows.empty());
+    EXPECT_EQ(result.load_stats->exp_chain_fail, 3);  // the nearest came with the list
 
     // The calling thread's deadline holds the same way.
     const auto again = std::chrono::steady_clock::now();
@@ -367,36 +370,43 @@ TEST_F(ChainLoaderServerTest, CallersRequestScopeStopsTheParallelFetch)
         result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client(20000));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(1500));
-    EXPECT_EQ(result.load_stats->exp_chain_fail, 4);
+    EXPECT_EQ(result.load_stats->exp_chain_fail, 3);
 }
 
-// The spot quote and the expiration list do not wait for each other: the quote is still
-// unanswered when the list is asked for, and the load still has its spot.
-TEST_F(ChainLoaderServerTest, SpotQuoteAndExpirationListAreAskedTogether)
+// The spot quote, the expiration list and the chains do not wait for each other: the quote is
+// still unanswered when the list and then a chain are asked for, and the rows still have the spot.
+TEST_F(ChainLoaderServerTest, SpotQuoteExpirationListAndChainsAreAskedTogether)
 {
     ChainServer served;
     ASSERT_TRUE(served.ready());
     std::mutex mutex;
-    std::condition_variable listed;
+    std::condition_variable asked;
     bool list_asked = false;
-    bool list_asked_during_quote = false;
+    bool chain_asked = false;
+    bool asked_during_quote = false;
     served.on_list([&] {
         const std::lock_guard<std::mutex> lock(mutex);
         list_asked = true;
-        listed.notify_all();
+        asked.notify_all();
+    });
+    served.on_chain([&](long long) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        chain_asked = true;
+        asked.notify_all();
     });
     served.on_quote([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        list_asked_during_quote = listed.wait_for(lock, std::chrono::seconds(3), [&] { return list_asked; });
+        asked_during_quote = asked.wait_for(lock, std::chrono::seconds(3), [&] { return list_asked && chain_asked; });
     });
     const auto result = load_options_chain_year_from_quote_service("QQQ", options(30), served.client());
-    EXPECT_TRUE(list_asked_during_quote);
+    EXPECT_TRUE(asked_during_quote);
     EXPECT_EQ(result.underlying_price, 538.15);
     EXPECT_EQ(result.load_stats->exp_processed, 4);
+    EXPECT_EQ(result.load_stats->greeks_rows, result.load_stats->rows_total) << "priced with the spot";
 }
 
 // A spot quote that never answers holds the load no longer than its deadline or the caller's
-// cancel: the load ends promptly, without a spot and without the chains it no longer reaches.
+// cancel: the load ends promptly, without a spot, with the chains that were asked for meanwhile.
 TEST_F(ChainLoaderServerTest, SilentSpotQuoteStopsWithTheLoad)
 {
     ChainServer served;
@@ -410,7 +420,8 @@ TEST_F(ChainLoaderServerTest, SilentSpotQuoteStopsWithTheLoad)
     const auto late = load_options_chain_year_from_quote_service("QQQ", timed, served.client(20000));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(late.underlying_price);
-    EXPECT_EQ(late.load_stats->exp_chain_fail, 4);
+    EXPECT_EQ(late.load_stats->exp_processed, 4);
+    EXPECT_EQ(late.load_stats->exp_chain_fail, 0);
 
     std::atomic<bool> closing{false};
     const int lists_before = served.lists_asked();
@@ -429,7 +440,7 @@ TEST_F(ChainLoaderServerTest, SilentSpotQuoteStopsWithTheLoad)
     closer.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(cancelled.underlying_price);
-    EXPECT_EQ(cancelled.load_stats->exp_chain_fail, 4);
+    EXPECT_EQ(cancelled.load_stats->exp_processed, 4);
 }
 
 // The chains are handed over in the order asked while the later ones are still on the way; a

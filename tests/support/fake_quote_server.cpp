@@ -216,6 +216,7 @@ void FakeQuoteServer::accept_loop()
         if (fd < 0) {
             continue;
         }
+        ++connections_accepted_;
         try {
             connections_->run([this, fd] { serve_connection(fd); });
         } catch (const std::system_error& e) {
@@ -233,13 +234,13 @@ std::size_t FakeQuoteServer::worker_threads() const
 void FakeQuoteServer::serve_connection(int fd)
 {
     std::string data;
-    while (serve_request(fd, data)) {
+    for (bool first = true; serve_request(fd, data, first); first = false) {
     }
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
 }
 
-bool FakeQuoteServer::serve_request(int fd, std::string& data)
+bool FakeQuoteServer::serve_request(int fd, std::string& data, bool first_on_connection)
 {
     char buf[4096];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -305,33 +306,36 @@ bool FakeQuoteServer::serve_request(int fd, std::string& data)
          in_flight > peak && !peak_in_flight_.compare_exchange_weak(peak, in_flight);) {
     }
     const Response resp = answer(req);
-    if (resp.never_answer || resp.delay_ms > 0) {
+    const int delay_ms = resp.delay_ms + (first_on_connection ? connection_delay_ms_.load() : 0);
+    if (resp.never_answer || delay_ms > 0) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (resp.never_answer) {
             stop_cv_.wait(lock, [this] { return stopping_.load(); });
         } else {
-            stop_cv_.wait_for(lock, std::chrono::milliseconds(resp.delay_ms), [this] { return stopping_.load(); });
+            stop_cv_.wait_for(lock, std::chrono::milliseconds(delay_ms), [this] { return stopping_.load(); });
         }
     }
+    // GET requests carry no body: what follows the head is the next request's.
+    data.erase(0, head_end + 4);
+    const bool keep_alive = keep_alive_.load() && !resp.never_answer && !resp.repeat_body &&
+                            base::to_lower_ascii(req.header("connection")) != "close";
     if (!resp.never_answer && !stopping_) {
         if (resp.repeat_body) {
             write_endless(fd, resp);
         } else {
-            write_response(fd, resp);
+            write_response(fd, resp, keep_alive);
         }
     }
     --in_flight_;
-    data.erase(0, head_end + 4);
-    return keep_alive_ && !stopping_ && !resp.never_answer && !resp.repeat_body &&
-           base::to_lower_ascii(req.header("connection")) != "close";
+    return keep_alive && !stopping_;
 }
 
-void FakeQuoteServer::write_response(int fd, const Response& response)
+void FakeQuoteServer::write_response(int fd, const Response& response, bool keep_alive)
 {
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
     out += "Content-Type: " + response.content_type + "\r\n";
     out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    out += keep_alive_ ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    out += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     for (const auto& [k, v] : response.headers) {
         out += k + ": " + v + "\r\n";
     }

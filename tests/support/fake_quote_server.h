@@ -108,13 +108,18 @@ public:
     void rotate_session();
     // Off: /v7/ and /v10/ requests are served without checking cookie and crumb.
     void set_require_crumb(bool on);
-    // On: a connection stays open for the client's next request (HTTP/1.1 keep-alive) until the
-    // client closes it, asks to close it, or sends nothing for 10 seconds; off (the default):
-    // every answer closes its connection.
+    // On: a connection stays open after an answer and serves the client's next request on it, as
+    // the service does (a connection is closed when the client asks, or idle for 10 s). Off (the
+    // default): every answer closes its connection.
     void set_keep_alive(bool on) { keep_alive_ = on; }
+    // The first answer on each connection waits this much longer, as a far service's first answer
+    // waits for the connection's set-up (its TCP and TLS handshakes).
+    void set_connection_delay_ms(int ms) { connection_delay_ms_ = ms; }
 
     // Connection threads alive now: serving, or waiting a moment for the next connection.
     std::size_t worker_threads() const;
+    // Connections accepted since the start.
+    int connections() const { return connections_accepted_.load(); }
 
     std::vector<Request> requests() const;
     int request_count(const std::string& path) const;  // decoded path, exact
@@ -126,9 +131,9 @@ public:
 private:
     void accept_loop();
     void serve_connection(int fd);
-    // Reads one request from `fd` after what `data` holds and answers it; true when the
-    // connection stays open for another, `data` then holding what followed the request.
-    bool serve_request(int fd, std::string& data);
+    // Reads and answers the next request on `fd` (`data`: what was read past the one before);
+    // true when the connection stays open for another.
+    bool serve_request(int fd, std::string& data, bool first_on_connection);
     Response answer(const Request& request);
     std::optional<Response> fixture_answer(const Request& request) const;  // caller holds mutex_
 
@@ -137,15 +142,15 @@ private:
         std::string file_name;
         std::map<std::string, std::string> params;  // of the recorded URL
     };
-    void write_response(int fd, const Response& response);
+    void write_response(int fd, const Response& response, bool keep_alive = false);
     void write_endless(int fd, const Response& response);
 
     int listen_fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> keep_alive_{false};
     std::atomic<int> in_flight_{0};
     std::atomic<int> peak_in_flight_{0};
+    std::atomic<int> connections_accepted_{0};
     std::thread accept_thread_;
     // Ended (and so emptied) before the rest of the server.
     std::unique_ptr<LingeringThreads> connections_;
@@ -162,6 +167,8 @@ private:
     std::string crumb_;
     int session_generation_ = 1;
     bool require_crumb_ = true;
+    std::atomic<bool> keep_alive_{false};
+    std::atomic<int> connection_delay_ms_{0};
 };
 
 // A /v8/finance/chart body for `history` (meta with symbol, currency, exchangeTimezoneName and

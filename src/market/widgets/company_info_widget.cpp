@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "base/pool_task.h"
 #include "base/text_format.h"
@@ -120,12 +121,18 @@ void CompanyInfoWidget::set_symbol(const QString& symbol)
     // The shared state is kept by the application object, which outlives every panel: a record
     // that arrives after its panel closed is still cached and its in-flight mark cleared.
     QPointer<CompanyInfoWidget> origin(this);
-    std::shared_ptr<quote::QuoteClient> client = quote::default_client();
+    std::shared_ptr<quote::QuoteClient> client = client_ ? client_ : quote::default_client();
     // The fetch waits on the network: on the network pool, never the global one that painting borrows.
     base::run_in_pool(
-        base::network_pool(), QCoreApplication::instance(), [sym, client] { return fetch_company_info_best_effort(sym, client.get()); },
+        base::network_pool(), QCoreApplication::instance(),
+        [sym, client] { return fetch_company_info_best_effort(sym, client.get()); },
         [sym, origin](const CompanyInfo& info) { deliver(sym, info, origin); },
         [sym, origin](const QString&) { deliver(sym, fallback_company_info(sym), origin); });
+}
+
+void CompanyInfoWidget::set_quote_client(std::shared_ptr<quote::QuoteClient> client)
+{
+    client_ = std::move(client);
 }
 
 void CompanyInfoWidget::deliver(const QString& symbol, const CompanyInfo& info, QPointer<CompanyInfoWidget> origin)

@@ -8,11 +8,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "market/company_info.h"
 
 class QLabel;
+
+namespace quote {
+class QuoteClient;
+}
 
 namespace market {
 
@@ -24,6 +29,8 @@ public:
     // Shows the symbol's cached record at once, else the loading texts, and starts a fetch unless
     // one for the symbol is already running. A blank symbol empties the panel.
     void set_symbol(const QString& symbol);
+    // The quote client of the fetches this panel starts from now on; none: the process-wide client.
+    void set_quote_client(std::shared_ptr<quote::QuoteClient> client);
 
     // The symbol shown (trimmed, upper-cased); none when the panel is empty.
     const std::optional<QString>& symbol() const { return symbol_; }
@@ -48,6 +55,7 @@ private:
     static void deliver(const QString& symbol, const CompanyInfo& info, QPointer<CompanyInfoWidget> origin);
 
     std::optional<QString> symbol_;
+    std::shared_ptr<quote::QuoteClient> client_;
     QLabel* company_name_label_ = nullptr;
     QLabel* spot_label_ = nullptr;
     QLabel* earnings_label_ = nullptr;

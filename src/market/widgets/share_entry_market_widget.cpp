@@ -184,14 +184,20 @@ void ShareEntryMarketWidget::set_symbol(const QString& symbol)
         apply_payload(cached->second);
         return;
     }
-    summary_->setText(QStringLiteral("Loading market context for ") + base::html_escape(sym) + QStringLiteral("\u2026"));
+    summary_->setText(QStringLiteral("Loading market context for ") + base::html_escape(sym) +
+                      QStringLiteral("\u2026"));
 
-    std::shared_ptr<quote::QuoteClient> client = quote::default_client();
+    std::shared_ptr<quote::QuoteClient> client = client_ ? client_ : quote::default_client();
     // The fetch waits on the network: on the network pool, never the global one that painting borrows.
     base::run_in_pool(
         base::network_pool(), this, [sym, client] { return fetch_share_entry_market_payload(sym, client.get()); },
         [this, sym](const ShareEntryMarketPayload& payload) { on_payload_ready(sym, payload); },
         [this, sym](const QString& error) { on_payload_failed(sym, error); });
+}
+
+void ShareEntryMarketWidget::set_quote_client(std::shared_ptr<quote::QuoteClient> client)
+{
+    client_ = std::move(client);
 }
 
 void ShareEntryMarketWidget::on_payload_ready(const QString& symbol, const ShareEntryMarketPayload& payload)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "market/share_entry_market_payload.h"
@@ -15,6 +16,10 @@
 #include "shared/ui_settings_record.h"
 
 class QLabel;
+
+namespace quote {
+class QuoteClient;
+}
 
 namespace market {
 
@@ -32,6 +37,8 @@ public:
 
     // Shows the cached payload at once, or the loading line and starts a fetch; blank clears.
     void set_symbol(const QString& symbol);
+    // The quote client of the fetches started from now on; none: the process-wide client.
+    void set_quote_client(std::shared_ptr<quote::QuoteClient> client);
     // Back to the idle texts and empty charts; keeps the symbol and the cache.
     void clear();
 
@@ -85,6 +92,7 @@ private:
     bool show_charts_ = true;
     QString symbol_;
     std::map<QString, ShareEntryMarketPayload> cache_;
+    std::shared_ptr<quote::QuoteClient> client_;
 
     QLabel* summary_ = nullptr;
     QLabel* company_name_ = nullptr;

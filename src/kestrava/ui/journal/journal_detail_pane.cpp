@@ -18,6 +18,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kestrava {
 
 namespace {
@@ -107,6 +109,11 @@ QWidget* JournalDetailPane::build_trade_card(double scale)
     action_row->addStretch(1);
     card_layout->addLayout(action_row);
     return trade_card;
+}
+
+void JournalDetailPane::set_quote_client(std::shared_ptr<quote::QuoteClient> client)
+{
+    market_view_->set_quote_client(std::move(client));
 }
 
 QPushButton* JournalDetailPane::action_button(Action action) const

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QTextBrowser;
@@ -16,6 +18,10 @@ class QTextBrowser;
 namespace market {
 class ShareEntryMarketWidget;
 }  // namespace market
+
+namespace quote {
+class QuoteClient;
+}
 
 namespace kestrava {
 
@@ -34,6 +40,8 @@ public:
     // Nothing to show: `headline`, every other text and view cleared, every action disabled.
     void show_empty(const QString& headline);
     void set_progress(const QString& text);
+    // The quote client of the market view's fetches; none: the process-wide client.
+    void set_quote_client(std::shared_ptr<quote::QuoteClient> client);
 
     // The thesis and notes text (rich text; every stored value escaped).
     static QString notes_html(const TradeRecord& trade);

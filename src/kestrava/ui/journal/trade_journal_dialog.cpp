@@ -19,6 +19,8 @@
 #include "market/widgets/company_info_widget.h"
 #include "market/widgets/market_conditions_gauge.h"
 #include "market/widgets/market_data_status_widget.h"
+#include "quote/answer_memo.h"
+#include "quote/answer_memo_client.h"
 #include "shared/app_logging.h"
 #include "shared/theme.h"
 #include "shared/widgets/elided_text.h"
@@ -44,6 +46,8 @@
 
 #include <cmath>
 #include <future>
+#include <memory>
+#include <utility>
 
 namespace kestrava {
 
@@ -147,6 +151,7 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
         });
     build_ui();
     live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
+    share_opening_answers();
     connect_parts();
     OpeningRows rows = opening.get();
     show_loaded(problem, std::move(rows.rows), &rows.advances);
@@ -212,9 +217,9 @@ QWidget* TradeJournalDialog::build_header(QWidget* parent)
     header_layout->setSpacing(scaled_px(6, s));
     market_status_ = new MarketDataStatusWidget(header_box, QStringLiteral("America/New_York"), 60, &ui_);
     company_info_ = new CompanyInfoWidget(header_box);
-    auto* market_gauge = new MarketConditionsGaugeCard(header_box, &ui_);
+    market_gauge_ = new MarketConditionsGaugeCard(header_box, &ui_);
     header_layout->addWidget(market_status_);
-    header_layout->addWidget(market_gauge);
+    header_layout->addWidget(market_gauge_);
     header_layout->addWidget(company_info_);
     return header_box;
 }
@@ -296,6 +301,21 @@ void TradeJournalDialog::connect_parts()
     connect(actions_, &JournalTradeActions::trade_saved, this, &TradeJournalDialog::on_trade_saved);
     connect(actions_, &JournalTradeActions::journal_unreadable, read_problem_, &JournalReadProblemBanner::show_problem);
     connect(live_, &JournalLiveRefresh::finished, this, &TradeJournalDialog::on_refresh_finished);
+}
+
+void TradeJournalDialog::share_opening_answers()
+{
+    // The refresh the window opens with, the selected trade's panels and the market gauge ask for
+    // much the same (the selected ticker's chart, quote and calendar; the index funds' charts):
+    // each request is sent once for them all, and a part asking for one in flight waits for it.
+    // The panels and the gauge keep the memo while the window lives; the refresh only for its
+    // first run, so that a later refresh asks anew.
+    auto answers = std::make_shared<quote::AnswerMemo>();
+    auto client = std::make_shared<quote::AnswerMemoClient>(answers);
+    market_gauge_->set_quote_client(client);
+    company_info_->set_quote_client(client);
+    detail_->set_quote_client(client);
+    live_->controller()->share_answers_with_next_run(std::move(answers));
 }
 
 BackgroundRefreshController* TradeJournalDialog::refresh_controller() const

@@ -125,6 +125,8 @@ private:
     QLayout* build_controls(QWidget* parent);
     QTableView* build_table(QWidget* parent);
     void connect_parts();
+    // Hands one memo of quote-service answers to the parts that fetch while the window opens.
+    void share_opening_answers();
     // Reads the journal into the table; an unreadable file leaves it empty and shows why.
     void load_from_store();
     // The two halves of load_from_store: the read into trades_ (the reason it failed, or ""), and
@@ -157,6 +159,7 @@ private:
 
     MarketDataStatusWidget* market_status_ = nullptr;
     CompanyInfoWidget* company_info_ = nullptr;
+    MarketConditionsGaugeCard* market_gauge_ = nullptr;
     QLabel* filter_summary_ = nullptr;
     JournalReadProblemBanner* read_problem_ = nullptr;
     JournalMetricsStrip* metrics_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "kestrava/refresh/live_snapshot_memo.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
@@ -32,10 +33,10 @@ QString failure_text(const QString& label, const QString& message)
 namespace refresh_detail {
 
 RefreshRun::RefreshRun(qint64 request_id, std::shared_ptr<RefreshJob> job, std::shared_ptr<const RefreshState> state,
-                       int workers)
+                       int workers, std::shared_ptr<quote::AnswerMemo> answers)
     : request_id_(request_id), job_(std::move(job)), state_(std::move(state)), total_(job_->size()),
       workers_(std::max(1, workers)), memo_(std::make_shared<LiveSnapshotMemo>()),
-      answers_(std::make_shared<quote::AnswerMemo>()), signals_(new RefreshSignals),
+      answers_(answers ? std::move(answers) : std::make_shared<quote::AnswerMemo>()), signals_(new RefreshSignals),
       workers_left_(workers_), done_(static_cast<size_t>(total_), false), labels_(static_cast<size_t>(total_)),
       failures_(static_cast<size_t>(total_))
 {}
@@ -193,13 +194,14 @@ void BackgroundRefreshController::clear_active()
 
 void BackgroundRefreshController::begin_run(std::shared_ptr<refresh_detail::RefreshJob> job, int count,
                                             std::function<void(const QStringList&, bool)> apply,
-                                            const QString& run_label, const QString& success_label)
+                                            const QString& run_label, const QString& success_label,
+                                            std::shared_ptr<quote::AnswerMemo> answers)
 {
     cancel_active();
     const qint64 request_id = ++next_request_id_;
     const QString run_text = label_or(run_label, QStringLiteral("items"));
     const int workers = std::max(1, std::min({REFRESH_PARALLEL_ITEMS, count, thread_pool_->maxThreadCount()}));
-    auto run = std::make_shared<refresh_detail::RefreshRun>(request_id, job, state_, workers);
+    auto run = std::make_shared<refresh_detail::RefreshRun>(request_id, job, state_, workers, std::move(answers));
     active_ = ActiveRequest{request_id, label_or(success_label, run_text), std::move(job), run, std::move(apply)};
     state_->active_request_id.store(request_id);
     if (banner_) {
@@ -226,8 +228,14 @@ void BackgroundRefreshController::cancel_active()
     }
 }
 
+void BackgroundRefreshController::share_answers_with_next_run(std::shared_ptr<quote::AnswerMemo> answers)
+{
+    next_run_answers_ = std::move(answers);
+}
+
 void BackgroundRefreshController::shutdown()
 {
+    next_run_answers_.reset();
     reset_banner();
     state_->closed.store(true);
     cancel_active();

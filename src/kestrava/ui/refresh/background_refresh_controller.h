@@ -10,8 +10,10 @@
 // by its request id.
 //
 // A run's workers share one LiveSnapshotMemo (each ticker's market context is fetched once per
-// run) and one cancel flag that aborts their quote-service requests in flight once the run is no
-// longer wanted. Progress is reported in item order: "k of n" means the first k items are done.
+// run), one AnswerMemo (each quote-service request sent once per run; a window may hand its own
+// for a run, shared with its other parts) and one cancel flag that aborts their quote-service
+// requests in flight once the run is no longer wanted. Progress is reported in item order: "k of
+// n" means the first k items are done.
 //
 // Lifetime: the workers share nothing with the controller except a small reference-counted state
 // (closed flag, active request id) and their run's signal carrier, so a window may close (and
@@ -135,8 +137,9 @@ signals:
 // work(). The last worker out sends the run's end (finished or failed) through the carrier.
 class RefreshRun {
 public:
+    // `answers` null: the run's own memo.
     RefreshRun(qint64 request_id, std::shared_ptr<RefreshJob> job, std::shared_ptr<const RefreshState> state,
-               int workers);
+               int workers, std::shared_ptr<quote::AnswerMemo> answers = nullptr);
     ~RefreshRun();
     RefreshRun(const RefreshRun&) = delete;
     RefreshRun& operator=(const RefreshRun&) = delete;
@@ -206,6 +209,8 @@ public:
                std::type_identity_t<ApplyResultsFn<Item>> apply_results, const QString& run_label,
                const QString& success_label = QString(), std::type_identity_t<ItemLabelFn<Item>> item_label = nullptr)
     {
+        // The shared memo is the next start's, whether or not it starts a run.
+        std::shared_ptr<quote::AnswerMemo> answers = std::exchange(next_run_answers_, nullptr);
         if (closed()) {
             return false;
         }
@@ -221,12 +226,17 @@ public:
                 apply_results(job->take_refreshed(), failures, cancelled);
             }
         };
-        begin_run(job, count, std::move(apply), run_label, success_label);
+        begin_run(job, count, std::move(apply), run_label, success_label, std::move(answers));
         return true;
     }
 
     void cancel_active();
     void shutdown();
+
+    // The run the next start() starts sends its quote-service requests through `answers`, which
+    // other work shares (a window's panels while it opens), instead of through a memo of its own:
+    // what one of them asked for is not asked again. Later runs have their own memos again.
+    void share_answers_with_next_run(std::shared_ptr<quote::AnswerMemo> answers);
 
     // The id of the active run, 0 when none. Request ids start at 1 and are never reused.
     qint64 active_request_id() const;
@@ -250,13 +260,14 @@ private:
     void clear_active();
     void begin_run(std::shared_ptr<refresh_detail::RefreshJob> job, int count,
                    std::function<void(const QStringList&, bool)> apply, const QString& run_label,
-                   const QString& success_label);
+                   const QString& success_label, std::shared_ptr<quote::AnswerMemo> answers);
 
     QPointer<RefreshStatusBanner> banner_;
     QThreadPool* thread_pool_;
     qint64 next_request_id_ = 0;
     std::optional<ActiveRequest> active_;
     std::shared_ptr<refresh_detail::RefreshState> state_;
+    std::shared_ptr<quote::AnswerMemo> next_run_answers_;
 };
 
 }  // namespace kestrava

@@ -20,6 +20,7 @@
 #include "kestrava/ui/journal/journal_dialog_hooks.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
+#include "quote/answer_memo.h"
 #include "quote/http_quote_client.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
@@ -212,10 +213,43 @@ TEST_F(RefreshServerTest, EachSymbolsContextIsFetchedOncePerRun)
         EXPECT_EQ(count, per_lookup) << symbol;
         EXPECT_EQ(run.chart.at(symbol), 1) << symbol;
     }
-    // A symbol's list of expirations and its legs' one expiration's chain, however many legs.
-    EXPECT_EQ(run.leg_quotes, 2 * static_cast<int>(option_symbols.size()));
+    // A symbol's list of expirations, however many legs: its answer is also the chain of the legs'
+    // one expiration, the nearest.
+    EXPECT_EQ(run.leg_quotes, static_cast<int>(option_symbols.size()));
     EXPECT_EQ(run.most_alike, 1);
     EXPECT_EQ(banner->title_label()->text(), "Refreshed 200 trade rows.");
+}
+
+// A memo a window hands over serves the run that comes next, from what others asked through it
+// already, and that run only: a later refresh asks the service anew.
+TEST_F(RefreshServerTest, AWindowsMemoServesTheNextRunOnly)
+{
+    serve_symbol(server, "AAA");
+    const auto data_requests = [this] {
+        int n = 0;
+        for (const auto& request : server.requests()) {
+            n += is_session(request) ? 0 : 1;
+        }
+        return n;
+    };
+    const auto memo = std::make_shared<quote::AnswerMemo>();
+    {
+        const quote::AnswerMemoScope scope(memo);
+        ASSERT_NO_THROW(kestrava::require_live_snapshot(QStringLiteral("AAA")));
+    }
+    const int one_lookup = data_requests();
+    ASSERT_GT(one_lookup, 0);
+    controller->share_answers_with_next_run(memo);
+    for (const int expected : {one_lookup, 2 * one_lookup}) {
+        std::vector<TradeRecord> refreshed;
+        QStringList failures;
+        bool done = false;
+        ASSERT_TRUE(start({active_trade("AAA", false)}, refreshed, failures, done));
+        ASSERT_TRUE(pump_until([&] { return done; }, 30000));
+        ASSERT_EQ(refreshed.size(), 1u);
+        EXPECT_EQ(refreshed[0].live_snapshot.at("spot_price"), 101.5);
+        EXPECT_EQ(data_requests(), expected);
+    }
 }
 
 // A symbol without data fails its trades (each an issue, none applied) without a second lookup.
