@@ -132,7 +132,7 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     }
     setMinimumSize(minimum);
     resize(first);
-    JournalDialogHooks all_hooks = hooks ? std::move(*hooks) : JournalDialogHooks::standard(prompts);
+    JournalDialogHooks all_hooks = hooks ? std::move(*hooks) : JournalDialogHooks::standard(prompts, s);
     auto refresh_trade = all_hooks.refresh_trade;
     actions_ = new JournalTradeActions(store_, ui_, std::move(prompts), std::move(all_hooks), this);
     // The table's rows are built on other threads while this one makes the widgets, and their
