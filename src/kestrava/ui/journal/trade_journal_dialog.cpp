@@ -76,7 +76,7 @@ OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& 
     opening.rows = journal_rows_for_trades(trades);
     const std::vector<JournalRow>& rows = opening.rows;
     opening.advances = JournalColumnSizer::measure(
-        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT, column_index(JournalColumn::Strategy),
+        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT,
         [&rows](int row, int column) { return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)]; });
     return opening;
 }
