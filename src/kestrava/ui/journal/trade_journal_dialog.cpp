@@ -504,6 +504,8 @@ void TradeJournalDialog::show_empty_state()
 {
     current_trade_.reset();
     shown_record_.reset();
+    // The header names no company that no row shows.
+    company_info_->set_symbol(QString());
     detail_->show_empty(read_problem().isEmpty() ? QStringLiteral("No trades match the current filters.")
                                                  : QStringLiteral("The journal cannot be read."));
 }

@@ -13,6 +13,7 @@
 #include "support/fake_quote_client.h"
 #include "support/style_change_count.h"
 #include "kestrava/ui/settings/app_style_apply.h"
+#include "market/widgets/company_info_widget.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -512,6 +513,29 @@ TEST(TradeJournalDialog, TheTableKeepsItsSidewaysPositionThroughActions)
     QApplication::processEvents();
     EXPECT_EQ(sideways->value(), scrolled);
     apply_app_style(qApp, UiSettings{});
+}
+
+// A filter that leaves no row leaves no company in the header; the next row shown brings its own.
+TEST(TradeJournalDialog, AnEmptyFilterClearsTheCompanyHeader)
+{
+    Fixture f;
+    TradeRecord t = stock("a1", "AAPL", "2025-01-03T10:00:00Z");
+    t.company_name = "Apple Inc.";
+    f.save({t});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(settled(d));
+    auto* company = d.findChild<market::CompanyInfoWidget*>();
+    ASSERT_NE(company, nullptr);
+    ASSERT_EQ(company->symbol(), std::optional<QString>(QStringLiteral("AAPL")));
+
+    d.search_edit()->setText(QStringLiteral("no such trade"));
+    ASSERT_EQ(d.table()->model()->rowCount(), 0);
+    EXPECT_FALSE(company->symbol().has_value());
+    EXPECT_TRUE(company->company_name_label()->text().isEmpty());
+
+    d.search_edit()->clear();
+    ASSERT_EQ(d.table()->model()->rowCount(), 1);
+    EXPECT_EQ(company->symbol(), std::optional<QString>(QStringLiteral("AAPL")));
 }
 
 TEST(TradeJournalDialog, MarketViewCloseButtonCarriesNoDarkIcon)
