@@ -397,14 +397,21 @@ QString TradeRecordSummaryDialog::position_html() const
 
 QString TradeRecordSummaryDialog::journal_html() const
 {
+    // Qt's rich text gives a div neither a border nor a margin of its own below nested blocks, so
+    // events written as divs ran into each other: each is a one-cell table, which it frames, pads
+    // and keeps apart.
+    const QString event_start =
+        QStringLiteral("<table class='event' width='100%' cellspacing='0' cellpadding='12' "
+                       "style='margin:0 0 10px 0;'><tr><td style='background-color:%1; border:1px solid %2;'>")
+            .arg(colours_.surface, colours_.border);
     QString body = QStringLiteral("<div class='timeline'>");
     for (const auto& event : journal_timeline(trade_)) {
-        body += QStringLiteral("<div class='event'><div class='event-title'>") +
+        body += event_start + QStringLiteral("<div class='event-title'>") +
                 (event.title.isEmpty() ? QStringLiteral("Journal Entry") : escaped(event.title)) +
                 QStringLiteral("</div><div class='event-meta'>") + dt_value(event.time) + QStringLiteral(" \u2022 ") +
                 (event.kind_label.isEmpty() ? QStringLiteral("Journal") : escaped(event.kind_label)) +
                 QStringLiteral("</div><div>") + multiline_value(event.note) + QStringLiteral("</div>") + event.detail +
-                QStringLiteral("</div>");
+                QStringLiteral("</td></tr></table>");
     }
     body += QStringLiteral("</div>");
     return summary_page(colours_, summary_section(QStringLiteral("Journal History"), body,
@@ -436,8 +443,8 @@ QString TradeRecordSummaryDialog::thesis_html() const
     };
     QString summary = trade_.thesis_summary;
     if (summary.isEmpty()) {
-        summary = json_member(payload, "summary").is_null() ? QString()
-                                                            : base::json_to_text(json_member(payload, "summary"));
+        summary =
+            json_member(payload, "summary").is_null() ? QString() : base::json_to_text(json_member(payload, "summary"));
     }
     if (summary.isEmpty()) {
         summary = QStringLiteral("No thesis summary saved.");
