@@ -138,3 +138,28 @@ TEST(TradeSummaryJournal, EventsStandApartInFramedBoxes)
         EXPECT_GE(boxes[i].top() - boxes[i - 1].bottom(), 8.0) << i;
     }
 }
+
+// A closed trade's Dashboard shows no present value: its "Current" card and "Current Spot" row both
+// read "—", and its stored live price is the spot at close.
+TEST(TradeSummaryDashboard, AClosedTradeShowsItsCloseNotACurrentValue)
+{
+    QTemporaryDir dir;
+    TradeStore store(dir.filePath(QStringLiteral("trade_journal.json")));
+    TradeRecord trade;
+    trade.symbol = QStringLiteral("AAPL");
+    trade.status = QStringLiteral("closed");
+    trade.stock_quantity = 50;
+    trade.stock_entry_price = 160;
+    trade.stock_exit_price = 186.87;
+    trade.live_snapshot = Json{{"spot_price", 186.87}};
+    TradeRecordSummaryDialog dialog(store, trade, UiSettings{});
+    const QString html = dialog.overview_html();
+    const auto shown = [&html](const QString& label) {
+        static const QRegularExpression value(QStringLiteral("^</div><div[^>]*>([^<]*)</div>"));
+        const int at = html.indexOf(QStringLiteral(">") + label + QStringLiteral("</div>"));
+        return at < 0 ? QStringLiteral("(missing)") : value.match(html.mid(at + label.size() + 1)).captured(1);
+    };
+    EXPECT_EQ(shown(QStringLiteral("Current")), QStringLiteral("—"));
+    EXPECT_EQ(shown(QStringLiteral("Current Spot")), QStringLiteral("—"));
+    EXPECT_EQ(shown(QStringLiteral("Spot At Close")), QStringLiteral("186.87"));
+}
