@@ -13,6 +13,7 @@
 #include "shared/theme.h"
 #include "shared/ui_settings_record.h"
 
+class QCPLayoutGrid;
 class QCustomPlot;
 
 namespace market {
@@ -60,6 +61,7 @@ private:
     bool is_dark_ = false;
     bool hide_x_tick_labels_ = false;
     QCustomPlot* plot_ = nullptr;
+    QCPLayoutGrid* legend_row_ = nullptr;  // the legend's row above the plot area, while one is drawn
 };
 
 }  // namespace market
