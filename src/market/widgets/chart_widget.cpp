@@ -1,5 +1,6 @@
 #include "market/widgets/chart_widget.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -69,6 +70,20 @@ ChartWidget::ChartWidget(QWidget* parent, const shared::UiSettings* ui_settings)
     }
     plot_->xAxis2->setVisible(false);
     plot_->yAxis2->setVisible(false);
+    // The plot takes every wheel turn, zooming or not, and keeps mouse events from its parents, so
+    // a form full of charts would not scroll under the wheel.
+    plot_->setAttribute(Qt::WA_NoMousePropagation, false);
+    plot_->installEventFilter(this);
+}
+
+bool ChartWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == plot_ && event->type() == QEvent::Wheel && !plot_->interactions().testFlag(QCP::iRangeZoom)) {
+        // Filtered but not accepted: the application hands the turn on to the parents.
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChartWidget::set_hide_x_tick_labels(bool hide)

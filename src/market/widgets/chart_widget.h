@@ -50,6 +50,9 @@ public:
     static QColor ma_line_color(const QString& label);
     const shared::ThemePalette& palette_colors() const { return palette_; }
 
+    // The chart neither zooms nor pans: a wheel turn over it goes on to the page around it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void start_plot();
     void style_axes(const QString& title);
