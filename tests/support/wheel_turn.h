@@ -1,6 +1,6 @@
 #pragma once
 // A mouse wheel turn delivered as the application delivers a real one: to the widget under the
-// point, then on to its parents until one takes it. Sending the event straight to a widget stops
+// point, then on to its parents until one takes it or one keeps mouse events from its parents. Sending the event straight to a widget stops
 // at that widget, so a page behind it would never see the turn. Include as "support/wheel_turn.h".
 #include <QApplication>
 #include <QPoint>
@@ -28,7 +28,7 @@ inline QWidget* turn_wheel_over(QWidget* target, int notches)
         if (wheel.isAccepted()) {
             return w;
         }
-        if (w->isWindow()) {
+        if (w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)) {
             break;
         }
     }

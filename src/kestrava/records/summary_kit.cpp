@@ -434,4 +434,40 @@ std::vector<TimelineEvent> journal_timeline(const TradeRecord& trade)
     return events;
 }
 
+QString leg_marks_text(const TradeRecord& trade, std::optional<int> limit)
+{
+    if (trade.option_legs.empty()) {
+        return em_dash();
+    }
+    const auto marks = option_marks(trade);
+    QStringList parts;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
+        parts << QStringLiteral("L%1 ").arg(i + 1) + price_text(i < marks.size() ? marks[i] : std::nullopt);
+    }
+    if (limit && parts.size() > *limit) {
+        const int left = static_cast<int>(parts.size()) - *limit;
+        return parts.mid(0, *limit).join(QStringLiteral(", ")) + QStringLiteral(" +%1").arg(left);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+DashboardCurrent dashboard_current(const TradeRecord& trade)
+{
+    if (trade.is_closed()) {
+        return {em_dash(), std::nullopt};
+    }
+    DashboardCurrent current;
+    current.current_text = trade.is_stock()
+                               ? price_text(base::safe_float(base::json_member(trade.live_snapshot, "spot_price")))
+                               : leg_marks_text(trade, 3);
+    current.current_spot = stock_live_spot(trade);
+    for (const char* key : {"spot_price", "last_close", "previous_close"}) {
+        if (current.current_spot) {
+            break;
+        }
+        current.current_spot = base::safe_float(base::json_member(trade.entry_snapshot, key));
+    }
+    return current;
+}
+
 }  // namespace kestrava::records

@@ -56,6 +56,21 @@ QString pnl_tone(std::optional<double> value);
 // Whole score, halves to even, "/100": 62.5 -> "62/100"; "—" without a number.
 QString score_text(const Json& value);
 
+// "L1 1.20, L2 —" over the stored marks of a trade's legs, at most `limit` of them then " +n";
+// "—" without legs.
+QString leg_marks_text(const TradeRecord& trade, std::optional<int> limit);
+
+// What the Dashboard shows of a trade's present value: the "Current" card (the stored spot of a
+// stock trade, the first three leg marks of an option trade) and the "Current Spot" row (the
+// stored live spot, else the spot at entry). A closed trade has neither: its last stored values
+// are its close, which "Spot At Close" shows, so both read "—" instead of a close price beside a
+// missing current spot.
+struct DashboardCurrent {
+    QString current_text;
+    std::optional<double> current_spot;
+};
+DashboardCurrent dashboard_current(const TradeRecord& trade);
+
 // The market flag saved at entry: the stored flag, else the flattened copies; empty values dropped.
 Json saved_market_flag(const TradeRecord& trade);
 QString market_flag_label(const Json& flag);

@@ -1,5 +1,6 @@
 #include "market/widgets/chart_widget.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -69,6 +70,20 @@ ChartWidget::ChartWidget(QWidget* parent, const shared::UiSettings* ui_settings)
     }
     plot_->xAxis2->setVisible(false);
     plot_->yAxis2->setVisible(false);
+    // The plot takes every wheel turn, zooming or not, and keeps mouse events from its parents, so
+    // a form full of charts would not scroll under the wheel.
+    plot_->setAttribute(Qt::WA_NoMousePropagation, false);
+    plot_->installEventFilter(this);
+}
+
+bool ChartWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == plot_ && event->type() == QEvent::Wheel && !plot_->interactions().testFlag(QCP::iRangeZoom)) {
+        // Filtered but not accepted: the application hands the turn on to the parents.
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ChartWidget::set_hide_x_tick_labels(bool hide)
@@ -119,6 +134,15 @@ void ChartWidget::clear_axes()
     plot_->clearPlottables();
     plot_->clearItems();
     plot_->legend->setVisible(false);
+    // The legend's row: the legend goes back to the plot area's inset layout, which owns it, and
+    // the row goes with its filler.
+    if (legend_row_ != nullptr) {
+        legend_row_->take(plot_->legend);
+        plot_->axisRect()->insetLayout()->addElement(plot_->legend, Qt::AlignTop | Qt::AlignLeft);
+        plot_->plotLayout()->remove(legend_row_);
+        legend_row_ = nullptr;
+        plot_->plotLayout()->simplify();
+    }
     // The title row, when a plot made one.
     if (plot_->plotLayout()->rowCount() > 1) {
         plot_->plotLayout()->remove(plot_->plotLayout()->element(0, 0));
@@ -310,7 +334,8 @@ void ChartWidget::plot_price_with_mas(const std::vector<QDateTime>& xs, const st
 
     style_axes(title);
 
-    // Legend in the upper left corner, without a frame, in up to four columns.
+    // Legend in the upper left corner, without a frame, in up to four columns, in a row of its own
+    // between the title and the plot area: inside the plot area it was drawn over the curves.
     const QString muted = palette_.value(QStringLiteral("muted"), QStringLiteral("#6b7280"));
     QFont legend_font = font();
     legend_font.setPointSizeF(8);
@@ -328,7 +353,22 @@ void ChartWidget::plot_price_with_mas(const std::vector<QDateTime>& xs, const st
             item->setTextColor(QColor(muted));
         }
     }
-    plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    plot_->axisRect()->insetLayout()->take(plot_->legend);
+    legend_row_ = new QCPLayoutGrid;
+    plot_->plotLayout()->insertRow(1);
+    plot_->plotLayout()->addElement(1, 0, legend_row_);
+    plot_->plotLayout()->setRowStretchFactor(1, 0.001);
+    legend_row_->setMargins(QMargins(0, 0, 0, 0));
+    legend_row_->addElement(0, 0, plot_->legend);
+    legend_row_->addElement(0, 1, new QCPLayoutElement(plot_));  // takes the rest of the width
+    legend_row_->setColumnStretchFactor(0, 0.001);
+    plot_->legend->setMargins(QMargins(8, 0, 8, 2));
+    // The legend takes the gap the title leaves above the plot area, so the curves keep their room.
+    if (auto* title_element = qobject_cast<QCPTextElement*>(plot_->plotLayout()->element(0, 0))) {
+        QMargins margins = title_element->margins();
+        margins.setBottom(2);
+        title_element->setMargins(margins);
+    }
 
     finalize_layout(xs);
     request_repaint();

@@ -13,6 +13,7 @@
 #include "shared/theme.h"
 #include "shared/ui_settings_record.h"
 
+class QCPLayoutGrid;
 class QCustomPlot;
 
 namespace market {
@@ -49,6 +50,9 @@ public:
     static QColor ma_line_color(const QString& label);
     const shared::ThemePalette& palette_colors() const { return palette_; }
 
+    // The chart neither zooms nor pans: a wheel turn over it goes on to the page around it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void start_plot();
     void style_axes(const QString& title);
@@ -60,6 +64,7 @@ private:
     bool is_dark_ = false;
     bool hide_x_tick_labels_ = false;
     QCustomPlot* plot_ = nullptr;
+    QCPLayoutGrid* legend_row_ = nullptr;  // the legend's row above the plot area, while one is drawn
 };
 
 }  // namespace market

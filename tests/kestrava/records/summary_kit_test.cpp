@@ -131,3 +131,57 @@ TEST(SummaryKit, FittedValuesCutOnlyOverlongWords)
     EXPECT_TRUE(kv_grid(colours, {{QStringLiteral("Fees"), Json(huge.toStdString())}})
                     .contains(QStringLiteral("\u2026</span>")));
 }
+
+// The Dashboard's "Current" card and "Current Spot" row come from one rule: an open trade shows its
+// stored values, a closed one neither, whatever its live snapshot still holds from before the close.
+TEST(SummaryKit, DashboardCurrentOfOpenAndClosedTrades)
+{
+    const auto trade_of = [](const char* status, const char* asset, const Json& live) {
+        Json legs = Json::array();
+        if (QLatin1String(asset) == QLatin1String("option")) {
+            legs.push_back(Json{{"side", "buy"},
+                                {"contracts", 1},
+                                {"right", "call"},
+                                {"strike", 175.0},
+                                {"expiration", "2030-01-18"},
+                                {"entry_price", 6.2}});
+            legs.push_back(Json{{"side", "sell"},
+                                {"contracts", 1},
+                                {"right", "call"},
+                                {"strike", 190.0},
+                                {"expiration", "2030-01-18"},
+                                {"entry_price", 1.9}});
+        }
+        return TradeRecord::from_dict(Json{{"symbol", "AAPL"},
+                                           {"asset_type", asset},
+                                           {"status", status},
+                                           {"stock_quantity", 50.0},
+                                           {"stock_entry_price", 160.0},
+                                           {"entry_snapshot", Json{{"spot_price", 160.0}}},
+                                           {"live_snapshot", live},
+                                           {"option_legs", legs}});
+    };
+    struct Case {
+        TradeRecord trade;
+        QString current_text;
+        std::optional<double> current_spot;
+    };
+    const Case cases[] = {
+        {trade_of("active", "stock", Json{{"spot_price", 186.87}}), QStringLiteral("186.87"), 186.87},
+        // Only "last_price" stored: the card reads "spot_price" alone, the row any live spot.
+        {trade_of("active", "stock", Json{{"last_price", 181.0}}), QStringLiteral("—"), 181.0},
+        // No live snapshot: the row falls back to the spot at entry.
+        {trade_of("active", "stock", Json::object()), QStringLiteral("—"), 160.0},
+        {trade_of("active", "option", Json{{"spot_price", 186.0}, {"option_marks", {9.5, 3.2}}}),
+         QStringLiteral("L1 9.50, L2 3.20"), 186.0},
+        {trade_of("closed", "stock", Json{{"spot_price", 186.87}}), QStringLiteral("—"), std::nullopt},
+        {trade_of("closed", "option", Json{{"spot_price", 186.0}, {"option_marks", {9.5, 3.2}}}), QStringLiteral("—"),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trade.status.toStdString() + " " + c.trade.asset_type.toStdString());
+        const DashboardCurrent current = dashboard_current(c.trade);
+        EXPECT_EQ(current.current_text, c.current_text);
+        EXPECT_EQ(current.current_spot, c.current_spot);
+    }
+}

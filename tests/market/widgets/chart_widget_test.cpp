@@ -143,6 +143,35 @@ TEST(ChartWidget, LegendColumns)
     EXPECT_NEAR(plot->graph(1)->pen().color().alphaF(), 0.95, 0.01);
 }
 
+// The legend stands in the upper left corner above the plot area, never over the curves, plot
+// after plot; a plain series afterwards draws neither legend nor its row.
+TEST(ChartWidget, TheLegendStandsAboveThePlotArea)
+{
+    ChartWidget chart;
+    chart.resize(500, 220);
+    chart.show();
+    const auto xs = trading_days(126);
+    const auto close = wave(126);
+    QCustomPlot* plot = chart.canvas();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        chart.plot_price_with_mas(xs, close, {{"MA20", sma(close, 20)}, {"MA50", sma(close, 50)}},
+                                  QStringLiteral("SPY \u2013 last 6 months (Close + MAs)"));
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        ASSERT_TRUE(plot->legend->visible());
+        const QRect legend = plot->legend->outerRect();
+        const QRect area = plot->axisRect()->rect();
+        EXPECT_FALSE(legend.intersects(area));
+        EXPECT_LE(legend.bottom(), area.top());
+        EXPECT_LT(legend.left(), plot->width() / 4);
+        EXPECT_GE(area.height(), 100);
+    }
+    chart.plot_price_series(xs, close, QStringLiteral("SPY"));
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_FALSE(plot->legend->visible());
+    EXPECT_EQ(plot->plotLayout()->rowCount(), 2);  // the title and the plot area
+}
+
 TEST(ChartWidget, TickLabelSwitchTakesEffectAtNextPlot)
 {
     ChartWidget chart;

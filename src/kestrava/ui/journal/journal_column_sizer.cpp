@@ -75,7 +75,6 @@ QFont JournalColumnSizer::detached_font(QFont font)
 }
 
 JournalColumnAdvances JournalColumnSizer::measure(const QFont& font, int row_count, int column_count,
-                                                  int stretch_column,
                                                   const std::function<QString(int row, int column)>& text)
 {
     JournalColumnAdvances measured;
@@ -85,9 +84,6 @@ JournalColumnAdvances JournalColumnSizer::measure(const QFont& font, int row_cou
     const std::vector<int> rows = sample_rows(row_count);
     const QFontMetricsF metrics(font);
     for (int c = 0; c < column_count; ++c) {
-        if (c == stretch_column) {
-            continue;
-        }
         JournalColumnAdvances::Column& column = measured.columns[static_cast<size_t>(c)];
         // Cells repeat (types, statuses, dates, symbols): each text is measured once.
         QSet<QString> seen;
@@ -134,15 +130,13 @@ void JournalColumnSizer::fit(const JournalColumnAdvances* measured)
     std::optional<JournalColumnAdvances> own;
     if (measured == nullptr || measured->font_key != option.font.key() || measured->row_count != row_count ||
         measured->columns.size() != static_cast<size_t>(column_count)) {
-        own = measure(option.font, row_count, column_count, stretch_column_,
+        own = measure(option.font, row_count, column_count,
                       [this](int r, int c) { return source_->index(r, c).data(Qt::DisplayRole).toString(); });
         measured = &*own;
     }
     QAbstractItemDelegate* delegate = table_->itemDelegate();
+    stretch_least_ = 0;
     for (int c = 0; c < column_count; ++c) {
-        if (c == stretch_column_) {
-            continue;
-        }
         const JournalColumnAdvances::Column& column = measured->columns[static_cast<size_t>(c)];
         int width = header->sectionSizeHint(c);
         for (const int r : column.laid_out_apart) {
@@ -159,16 +153,20 @@ void JournalColumnSizer::fit(const JournalColumnAdvances* measured)
                 width = std::max(width, delegate->sizeHint(option, source_->index(r, c)).width());
             }
         }
-        header->resizeSection(c, std::min(width, cap));
+        if (c == stretch_column_) {
+            stretch_least_ = std::min(width, cap);
+        } else {
+            header->resizeSection(c, std::min(width, cap));
+        }
     }
     fill_rest();
 }
 
 void JournalColumnSizer::fill_rest()
 {
-    // A stretching section may shrink to a few pixels and cut its title; where the other columns
-    // leave less room than the title needs, the column keeps the title's width and the table
-    // scrolls sideways instead.
+    // A stretching section may shrink to a few pixels and cut its title and texts ("Iron …");
+    // where the other columns leave less room than they need, the column keeps their width and
+    // the table scrolls sideways instead.
     QHeaderView* header = table_->horizontalHeader();
     if (stretch_column_ < 0 || stretch_column_ >= header->count()) {
         return;
@@ -179,14 +177,15 @@ void JournalColumnSizer::fill_rest()
             others += header->sectionSize(c);
         }
     }
-    const int title = std::min(header->sectionSizeHint(stretch_column_), shared::content_column_cap(table_));
-    const bool room = table_->viewport()->width() - others >= title;
+    const int least = std::max(stretch_least_,
+                               std::min(header->sectionSizeHint(stretch_column_), shared::content_column_cap(table_)));
+    const bool room = table_->viewport()->width() - others >= least;
     const QHeaderView::ResizeMode mode = room ? QHeaderView::Stretch : QHeaderView::Fixed;
     if (header->sectionResizeMode(stretch_column_) != mode) {
         header->setSectionResizeMode(stretch_column_, mode);
     }
     if (!room) {
-        header->resizeSection(stretch_column_, title);
+        header->resizeSection(stretch_column_, least);
     }
 }
 

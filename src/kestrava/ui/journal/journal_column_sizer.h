@@ -28,13 +28,14 @@ struct JournalColumnAdvances {
         std::vector<int> laid_out_apart;              // rows whose text only the delegate measures
         qreal widest = 0;
     };
-    std::vector<Column> columns;  // by column; the stretching one left empty
+    std::vector<Column> columns;  // by column
 };
 
 class JournalColumnSizer : public QObject {
 public:
-    // Sizes every column of `table` but `stretch_column`, which fills the rest; `source` holds
-    // every row (the table may show a filtered part of it).
+    // Sizes every column of `table` but `stretch_column`, which fills the rest and is never
+    // narrower than its title and its texts; `source` holds every row (the table may show a
+    // filtered part of it).
     JournalColumnSizer(QTableView* table, const QAbstractItemModel* source, int stretch_column);
 
     // Works the widths out again from the header and the sampled rows, with `measured` when it
@@ -45,7 +46,7 @@ public:
     // columns) measured in `font`, on any thread: `font` must share nothing with a font another
     // thread uses (detached_font), and should end on the thread that measured with it, which holds
     // the font engines it found.
-    static JournalColumnAdvances measure(const QFont& font, int row_count, int column_count, int stretch_column,
+    static JournalColumnAdvances measure(const QFont& font, int row_count, int column_count,
                                          const std::function<QString(int row, int column)>& text);
     // A copy of `font` that shares no font engines with it.
     static QFont detached_font(QFont font);
@@ -61,6 +62,7 @@ private:
     QTableView* table_;
     const QAbstractItemModel* source_;
     int stretch_column_;
+    int stretch_least_ = 0;  // the filling column's own width, from its title and sampled texts
     // The font of the last fit: a polish that leaves it as it was changes no width.
     std::optional<QFont> fitted_font_;
     bool polishing_ = false;

@@ -46,7 +46,7 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
     trade.live_snapshot = std::move(live);
 }
 
-JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts)
+JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts, double scale)
 {
     JournalDialogHooks hooks;
     hooks.journal_note = [prompts](const TradeRecord& trade, QWidget* parent) -> std::optional<JournalEntryRecord> {
@@ -56,8 +56,8 @@ JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts)
         }
         return dialog.entry();
     };
-    hooks.stock_transaction = [prompts](const TradeRecord& trade, QWidget* parent) -> std::optional<Json> {
-        StockTransactionDialog dialog(trade, parent, prompts);
+    hooks.stock_transaction = [prompts, scale](const TradeRecord& trade, QWidget* parent) -> std::optional<Json> {
+        StockTransactionDialog dialog(trade, parent, prompts, scale);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }

@@ -37,8 +37,8 @@ struct JournalDialogHooks {
     // Re-marks one copy of a trade on a pool thread; throws when no current data is at hand.
     std::function<void(TradeRecord&)> refresh_trade;
 
-    // The program's dialogs and market lookups.
-    static JournalDialogHooks standard(const UiPrompts& prompts);
+    // The program's dialogs and market lookups; `scale` is the journal's UI scale (ui_scale_of).
+    static JournalDialogHooks standard(const UiPrompts& prompts, double scale = 1.0);
 };
 
 // The live snapshot of one trade copy, with one mark per option leg (closed legs cost no lookup).

@@ -7,12 +7,14 @@
 #include "kestrava/ui/journal/journal_filters_widget.h"
 #include "kestrava/ui/journal/journal_live_refresh.h"
 #include "kestrava/ui/journal/journal_metrics_strip.h"
+#include "kestrava/ui/journal/journal_pane_fit.h"
 #include "kestrava/ui/journal/journal_read_problem_banner.h"
 #include "kestrava/ui/journal/journal_table_model.h"
 #include "kestrava/ui/journal/journal_trade_actions.h"
 #include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/slot_guard.h"
+#include "kestrava/ui/kit/stacking_row.h"
 #include "kestrava/ui/kit/ui_scale.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBrowser>
@@ -77,10 +80,31 @@ OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& 
     opening.rows = journal_rows_for_trades(trades);
     const std::vector<JournalRow>& rows = opening.rows;
     opening.advances = JournalColumnSizer::measure(
-        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT, column_index(JournalColumn::Strategy),
+        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT,
         [&rows](int row, int column) { return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)]; });
     return opening;
 }
+
+// Keeps the table's sideways position across a reload or a new current row, which would scroll it
+// back to the first column: a user reading the P/L column keeps it in view after an action.
+class KeptSidewaysPosition {
+public:
+    explicit KeptSidewaysPosition(QTableView* table) : table_(table), value_(table->horizontalScrollBar()->value()) {}
+    KeptSidewaysPosition(const KeptSidewaysPosition&) = delete;
+    KeptSidewaysPosition& operator=(const KeptSidewaysPosition&) = delete;
+    ~KeptSidewaysPosition()
+    {
+        QScrollBar* bar = table_->horizontalScrollBar();
+        if (value_ > 0 && bar->value() != value_) {
+            table_->doItemsLayout();  // the scroll range of the columns as they are now
+            bar->setValue(value_);
+        }
+    }
+
+private:
+    QTableView* table_;
+    int value_;
+};
 
 // Runs a command of the window with the slot boundary's error handling.
 template <typename Fn>
@@ -136,7 +160,7 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     }
     setMinimumSize(minimum);
     resize(first);
-    JournalDialogHooks all_hooks = hooks ? std::move(*hooks) : JournalDialogHooks::standard(prompts);
+    JournalDialogHooks all_hooks = hooks ? std::move(*hooks) : JournalDialogHooks::standard(prompts, s);
     auto refresh_trade = all_hooks.refresh_trade;
     actions_ = new JournalTradeActions(store_, ui_, std::move(prompts), std::move(all_hooks), this);
     // The table's rows are built on other threads while this one makes the widgets, and their
@@ -169,12 +193,15 @@ TradeJournalDialog::~TradeJournalDialog()
 void TradeJournalDialog::build_ui()
 {
     const double s = ui_scale_of(ui_);
-    // The table and the detail pane cannot shrink below their least widths: on a smaller screen
-    // the whole page scrolls instead of the panes painting over each other.
+    // A short screen scrolls the page up and down; sideways it always fits the window, every card
+    // and button in view: the panes give way (JournalPaneFit), the controls stack (StackingRow)
+    // and the table scrolls its own columns.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new QWidget(this);
-    outer->addWidget(shared::make_fit_scroll_area(page, this, "journalScroll"));
+    QScrollArea* page_scroll = shared::make_fit_scroll_area(page, this, "journalScroll");
+    page_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(page_scroll);
     // The page's widgets are made in it: moving a made widget under another parent restyles
     // its whole subtree under the style sheet.
     auto* root = new QVBoxLayout(page);
@@ -192,7 +219,7 @@ void TradeJournalDialog::build_ui()
     root->addWidget(read_problem_);
     metrics_ = new JournalMetricsStrip(s, page);
     root->addWidget(metrics_);
-    root->addLayout(build_controls(page));
+    root->addWidget(build_controls(page));
     refresh_banner_ = new RefreshStatusBanner(ui_, page);
     root->addWidget(refresh_banner_);
 
@@ -205,6 +232,7 @@ void TradeJournalDialog::build_ui()
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({860, 620});
+    new JournalPaneFit(page_scroll, splitter, table_, detail_, scaled_px(650, s), scaled_px(570, s));
 }
 
 QWidget* TradeJournalDialog::build_header(QWidget* parent)
@@ -224,23 +252,28 @@ QWidget* TradeJournalDialog::build_header(QWidget* parent)
     return header_box;
 }
 
-QLayout* TradeJournalDialog::build_controls(QWidget* parent)
+QWidget* TradeJournalDialog::build_controls(QWidget* parent)
 {
-    auto* controls = new QHBoxLayout();
-    controls->setSpacing(scaled_px(8, ui_scale_of(ui_)));
-    filters_ = new JournalFiltersWidget(status_filter_, ui_scale_of(ui_), parent);
-    controls->addWidget(filters_, 1);
-    new_trade_btn_ = new QPushButton(QStringLiteral("New Trade"), parent);
-    refresh_btn_ = new QPushButton(QStringLiteral("Reload"), parent);
+    const int spacing = scaled_px(8, ui_scale_of(ui_));
+    auto* controls = new StackingRow(spacing, parent);
+    controls->setObjectName(QStringLiteral("journalControls"));
+    filters_ = new JournalFiltersWidget(status_filter_, ui_scale_of(ui_), controls);
+    auto* buttons = new QWidget(controls);
+    auto* button_row = new QHBoxLayout(buttons);
+    button_row->setContentsMargins(0, 0, 0, 0);
+    button_row->setSpacing(spacing);
+    new_trade_btn_ = new QPushButton(QStringLiteral("New Trade"), buttons);
+    refresh_btn_ = new QPushButton(QStringLiteral("Reload"), buttons);
     refresh_btn_->setProperty("kind", QStringLiteral("secondary"));
     refresh_btn_->setObjectName(QStringLiteral("journalReloadButton"));
-    refresh_live_btn_ = new QPushButton(QStringLiteral("Refresh Current"), parent);
+    refresh_live_btn_ = new QPushButton(QStringLiteral("Refresh Current"), buttons);
     refresh_live_btn_->setObjectName(QStringLiteral("journalRefreshCurrentButton"));
     // Return stays with the table and the filters: a held one would open New Trade over and over.
     for (QPushButton* button : {new_trade_btn_, refresh_btn_, refresh_live_btn_}) {
         button->setAutoDefault(false);
-        controls->addWidget(button);
+        button_row->addWidget(button);
     }
+    controls->set_parts(filters_, buttons);
     return controls;
 }
 
@@ -411,6 +444,7 @@ int TradeJournalDialog::visible_row_of(const QString& trade_id) const
 
 void TradeJournalDialog::apply_filters()
 {
+    const KeptSidewaysPosition sideways(table_);
     const QString fixed = status_filter_.isEmpty() ? QString() : normalize_status(status_filter_);
     const QString kept_id = current_trade_ ? current_trade_->trade_id : QString();
     // A filter pass works on the loaded rows only: it keeps a visible selection as it is and
@@ -444,6 +478,7 @@ void TradeJournalDialog::apply_filters()
 
 void TradeJournalDialog::reload_trades(bool refresh_live)
 {
+    const KeptSidewaysPosition sideways(table_);
     load_from_store();
     apply_filters();
     if (refresh_live) {
@@ -490,6 +525,8 @@ void TradeJournalDialog::show_empty_state()
 {
     current_trade_.reset();
     shown_record_.reset();
+    // The header names no company that no row shows.
+    company_info_->set_symbol(QString());
     detail_->show_empty(read_problem().isEmpty() ? QStringLiteral("No trades match the current filters.")
                                                  : QStringLiteral("The journal cannot be read."));
 }
@@ -535,6 +572,7 @@ void TradeJournalDialog::on_selection_changed()
 
 void TradeJournalDialog::select_trade_id(const QString& trade_id)
 {
+    const KeptSidewaysPosition sideways(table_);
     const int r = visible_row_of(trade_id.trimmed());
     if (r >= 0) {
         table_->selectRow(r);
@@ -545,6 +583,7 @@ void TradeJournalDialog::select_trade_id(const QString& trade_id)
 
 void TradeJournalDialog::on_trade_saved(const QString& trade_id)
 {
+    const KeptSidewaysPosition sideways(table_);
     reload_trades(false);
     if (!trade_id.isEmpty()) {
         select_trade_id(trade_id);
@@ -612,6 +651,7 @@ void TradeJournalDialog::refresh_current_trade_live()
 void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures)
 {
     if (refreshed_any) {
+        const KeptSidewaysPosition sideways(table_);
         const QString current_id = current_trade_ ? current_trade_->trade_id : QString();
         load_from_store();
         apply_filters();

@@ -27,7 +27,6 @@
 #include <vector>
 
 class QLabel;
-class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -122,7 +121,7 @@ protected:
 private:
     void build_ui();
     QWidget* build_header(QWidget* parent);
-    QLayout* build_controls(QWidget* parent);
+    QWidget* build_controls(QWidget* parent);
     QTableView* build_table(QWidget* parent);
     void connect_parts();
     // Hands one memo of quote-service answers to the parts that fetch while the window opens.

@@ -18,8 +18,9 @@ class ChoiceButtonGroup;
 class StockTransactionDialog : public QDialog {
     Q_OBJECT
 public:
+    // `scale` is the window's UI scale (ui_scale_of): the window grows with it, inside the screen.
     explicit StockTransactionDialog(const TradeRecord& trade, QWidget* parent = nullptr,
-                                    shared::UiPrompts prompts = shared::UiPrompts::standard());
+                                    shared::UiPrompts prompts = shared::UiPrompts::standard(), double scale = 1.0);
 
     // {"action", "shares", "price", "fees", "note", "realized_pl"}: the last is the P/L the
     // transaction realizes on the shares it closes (null when it closes none, fees excluded).

@@ -86,31 +86,6 @@ QString size_text(const TradeRecord& trade)
     return em_dash();
 }
 
-QString marks_text(const TradeRecord& trade, std::optional<int> limit)
-{
-    if (trade.option_legs.empty()) {
-        return em_dash();
-    }
-    const auto marks = option_marks(trade);
-    QStringList parts;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
-        parts << QStringLiteral("L%1 ").arg(i + 1) + price_text(i < marks.size() ? marks[i] : std::nullopt);
-    }
-    if (limit && parts.size() > *limit) {
-        const int left = static_cast<int>(parts.size()) - *limit;
-        return parts.mid(0, *limit).join(QStringLiteral(", ")) + QStringLiteral(" +%1").arg(left);
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-QString current_text(const TradeRecord& trade)
-{
-    if (trade.is_stock()) {
-        return price_text(safe_float(json_member(trade.live_snapshot, "spot_price")));
-    }
-    return marks_text(trade, 3);
-}
-
 QString strikes_text(const TradeRecord& trade)
 {
     if (trade.is_stock() || trade.option_legs.empty()) {
@@ -255,13 +230,14 @@ QString TradeRecordSummaryDialog::overview_html() const
                  raw_dt_text(entry->created_at);
     }
     const Json flag = saved_market_flag(trade_);
+    const DashboardCurrent current = dashboard_current(trade_);
     const std::vector<MetricCard> cards = {
         {QStringLiteral("Status"), status_label(trade_.status),
          QStringLiteral("Opened ") + raw_dt_text(trade_.opened_at), QString()},
         {QStringLiteral("Known P/L"), signed_money_text(pnl), QStringLiteral("Stored live marks or realized exits"),
          pnl_tone(pnl)},
         {QStringLiteral("Position"), size_text(trade_), word_title(trade_.asset_type), QString()},
-        {QStringLiteral("Current"), current_text(trade_), QStringLiteral("Latest saved live value"), QString()},
+        {QStringLiteral("Current"), current.current_text, QStringLiteral("Latest saved live value"), QString()},
         {QStringLiteral("Entry Basis"),
          trade_.is_stock() ? price_text(trade_.stock_entry_price)
                            : debit_credit_text(option_legs_entry_value(trade_.option_legs)),
@@ -279,10 +255,6 @@ QString TradeRecordSummaryDialog::overview_html() const
     if (!close_spot && trade_.is_stock() && trade_.is_closed()) {
         close_spot = trade_.stock_exit_price;
     }
-    std::optional<double> current_spot = stock_live_spot(trade_);
-    if (!current_spot) {
-        current_spot = first_number(trade_.entry_snapshot, {"spot_price", "last_close", "previous_close"});
-    }
     const auto raw_dt = [&](const QString& text) { return text_json(raw_dt_text(text)); };
     std::vector<KvRow> rows = {
         {QStringLiteral("Trade ID"), text_json(trade_.trade_id)},
@@ -291,7 +263,7 @@ QString TradeRecordSummaryDialog::overview_html() const
         {QStringLiteral("Strategy"), text_json(trade_.strategy_label())},
         {QStringLiteral("Spot At Open"), text_json(price_text(entry_spot))},
         {QStringLiteral("Spot At Close"), text_json(trade_.is_closed() ? price_text(close_spot) : em_dash())},
-        {QStringLiteral("Current Spot"), text_json(trade_.is_closed() ? em_dash() : price_text(current_spot))},
+        {QStringLiteral("Current Spot"), text_json(price_text(current.current_spot))},
         {QStringLiteral("Strikes"), text_json(strikes_text(trade_))},
         {QStringLiteral("Expiration"), text_json(trade_.is_stock() ? em_dash() : expiration_text(trade_))},
         {QStringLiteral("Opened"), raw_dt(trade_.opened_at)},
@@ -397,14 +369,21 @@ QString TradeRecordSummaryDialog::position_html() const
 
 QString TradeRecordSummaryDialog::journal_html() const
 {
+    // Qt's rich text gives a div neither a border nor a margin of its own below nested blocks, so
+    // events written as divs ran into each other: each is a one-cell table, which it frames, pads
+    // and keeps apart.
+    const QString event_start =
+        QStringLiteral("<table class='event' width='100%' cellspacing='0' cellpadding='12' "
+                       "style='margin:0 0 10px 0;'><tr><td style='background-color:%1; border:1px solid %2;'>")
+            .arg(colours_.surface, colours_.border);
     QString body = QStringLiteral("<div class='timeline'>");
     for (const auto& event : journal_timeline(trade_)) {
-        body += QStringLiteral("<div class='event'><div class='event-title'>") +
+        body += event_start + QStringLiteral("<div class='event-title'>") +
                 (event.title.isEmpty() ? QStringLiteral("Journal Entry") : escaped(event.title)) +
                 QStringLiteral("</div><div class='event-meta'>") + dt_value(event.time) + QStringLiteral(" \u2022 ") +
                 (event.kind_label.isEmpty() ? QStringLiteral("Journal") : escaped(event.kind_label)) +
                 QStringLiteral("</div><div>") + multiline_value(event.note) + QStringLiteral("</div>") + event.detail +
-                QStringLiteral("</div>");
+                QStringLiteral("</td></tr></table>");
     }
     body += QStringLiteral("</div>");
     return summary_page(colours_, summary_section(QStringLiteral("Journal History"), body,
@@ -436,8 +415,8 @@ QString TradeRecordSummaryDialog::thesis_html() const
     };
     QString summary = trade_.thesis_summary;
     if (summary.isEmpty()) {
-        summary = json_member(payload, "summary").is_null() ? QString()
-                                                            : base::json_to_text(json_member(payload, "summary"));
+        summary =
+            json_member(payload, "summary").is_null() ? QString() : base::json_to_text(json_member(payload, "summary"));
     }
     if (summary.isEmpty()) {
         summary = QStringLiteral("No thesis summary saved.");
@@ -548,7 +527,8 @@ QString TradeRecordSummaryDialog::market_html() const
     const std::vector<KvRow> live_rows = {
         {QStringLiteral("Live As Of"), json_member(live, "as_of")},
         {QStringLiteral("Live Spot"), text_json(price_text(safe_float(json_member(live, "spot_price"))))},
-        {QStringLiteral("Current Marks"), text_json(trade_.is_option() ? marks_text(trade_, std::nullopt) : em_dash())},
+        {QStringLiteral("Current Marks"),
+         text_json(trade_.is_option() ? leg_marks_text(trade_, std::nullopt) : em_dash())},
         {QStringLiteral("Mark Sources"), text_json(sources)},
         {QStringLiteral("Stored Live Fields"), Json(live.is_object() ? live.size() : 0)},
     };

@@ -27,7 +27,7 @@ DualPathListContent DualPathListContent::of(const std::vector<DualPathScenarioRe
 void DualPathListContent::measure_in(const QFont& font)
 {
     advances = JournalColumnSizer::measure(font, static_cast<int>(rows.size()), DUAL_PATH_COLUMN_COUNT,
-                                           static_cast<int>(DUAL_PATH_STRETCH_COLUMN), [this](int row, int column) {
+                                           [this](int row, int column) {
                                                return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
                                            });
 }

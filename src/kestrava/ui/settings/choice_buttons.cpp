@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace kestrava {
 
 ChoiceButtonGroup::ChoiceButtonGroup(const std::vector<Choice>& choices, QWidget* parent,
@@ -106,6 +108,15 @@ void ChoiceButtonGroup::set_current_value(const std::optional<QString>& value)
     if (e != nullptr) {
         e->button->setChecked(true);
     }
+}
+
+QSize ChoiceButtonGroup::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    // An explicit minimum height wins over a button's own minimum in every layout, so the group
+    // asks for its rows' full heights itself.
+    least.setHeight(std::max(least.height(), sizeHint().height()));
+    return least;
 }
 
 QPushButton* ChoiceButtonGroup::button(const std::optional<QString>& value) const

@@ -1,6 +1,7 @@
 #pragma once
 // A row or grid of checkable push buttons of which exactly one is checked. Each button stands for a
 // value text; forms store the value and show the label.
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,10 @@ public:
     void set_current_value(const std::optional<QString>& value);
     // The value's button, or null.
     QPushButton* button(const std::optional<QString>& value) const;
+
+    // Never shorter than the buttons' texts need: `min_height` is only a floor, and a layout that
+    // gave a row less than its text's height would cut the text's descenders.
+    QSize minimumSizeHint() const override;
 
 signals:
     void selection_changed(const QString& value);

@@ -27,11 +27,14 @@
 #include "kestrava/ui/entry/option_leg_editor.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "market/widgets/chart_widget.h"
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 #include "support/held_return.h"
 #include "support/temp_tree.h"
 #include "support/wheel_turn.h"
+
+#include <qcustomplot.h>
 
 using kestrava::OptionLegEditor;
 using kestrava::OptionLegRecord;
@@ -781,6 +784,29 @@ TEST_F(TradeEntryDialogTest, WheelScrollsThePagePastUnfocusedAmountsAndChangesAF
     EXPECT_EQ(test_support::turn_wheel_over(price, 1), price);
     EXPECT_GT(price->value(), 5.0);
     EXPECT_EQ(page->value(), before);
+}
+
+// The form's charts (the market view's two and the moving averages') neither zoom nor pan: a wheel
+// turn over one scrolls the form, which a short window would otherwise leave stuck under them.
+TEST_F(TradeEntryDialogTest, WheelOverAChartScrollsTheForm)
+{
+    auto d = make();
+    d->resize(d->minimumSize());
+    d->show();
+    test_support::pump_for(50);
+    QScrollBar* page = scroll(*d)->verticalScrollBar();
+    ASSERT_GT(page->maximum(), 0) << "the page must scroll for this test";
+    const QList<market::ChartWidget*> charts = d->findChildren<market::ChartWidget*>();
+    ASSERT_EQ(charts.size(), 3);
+    for (market::ChartWidget* chart : charts) {
+        scroll(*d)->ensureWidgetVisible(chart->canvas());
+        test_support::pump_for(10);
+        const int before = page->value();
+        const int notches = before < page->maximum() ? -1 : 1;
+        EXPECT_NE(test_support::turn_wheel_over(chart->canvas(), notches), nullptr);
+        EXPECT_EQ(page->value() > before, notches < 0) << before << " -> " << page->value();
+        EXPECT_NE(page->value(), before);
+    }
 }
 
 // A ticker of any length, and the company name or failure that comes back for it, stay inside the

@@ -11,7 +11,9 @@
 #include <QHeaderView>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kestrava;
@@ -40,6 +43,20 @@ int width_by_delegate(QTableView& table, const QAbstractItemModel& model, int co
     }
     return std::min(width, shared::content_column_cap(&table));
 }
+
+// The options a table's delegate paints one of its cells with.
+struct OpenDelegate : QStyledItemDelegate {
+    static void options_of(QTableView& table, const QModelIndex& index, QStyleOptionViewItem* option)
+    {
+        option->initFrom(table.viewport());
+        option->widget = &table;
+        option->rect = table.visualRect(index);
+        option->font = table.font();
+        option->fontMetrics = table.fontMetrics();
+        OpenDelegate delegate;
+        delegate.initStyleOption(option, index);
+    }
+};
 
 }  // namespace
 
@@ -133,7 +150,7 @@ TEST(JournalColumnSizer, TextsMeasuredOnAnotherThreadGiveTheSameWidthsAndStaleOn
     const QFont font = JournalColumnSizer::detached_font(probe.font());
     const JournalColumnAdvances measured =
         std::async(std::launch::async, [&text_at, own = JournalColumnSizer::detached_font(font)]() mutable {
-            JournalColumnAdvances done = JournalColumnSizer::measure(own, 3, 4, 3, text_at);
+            JournalColumnAdvances done = JournalColumnSizer::measure(own, 3, 4, text_at);
             own = QFont();  // ends on the thread that measured with it
             return done;
         }).get();
@@ -147,45 +164,76 @@ TEST(JournalColumnSizer, TextsMeasuredOnAnotherThreadGiveTheSameWidthsAndStaleOn
     QFont larger = font;
     larger.setPointSizeF(font.pointSizeF() * 3);
     EXPECT_EQ(fitted_widths(
-                  std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(larger, 3, 4, 3, text_at)).get()),
+                  std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(larger, 3, 4, text_at)).get()),
               own);
-    EXPECT_EQ(fitted_widths(
-                  std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(font, 2, 4, 3, text_at)).get()),
-              own);
+    EXPECT_EQ(
+        fitted_widths(std::make_unique<JournalColumnAdvances>(JournalColumnSizer::measure(font, 2, 4, text_at)).get()),
+        own);
 }
 
-// The column that fills the rest never gets narrower than its title (up to the column cap): in a
-// narrow window the table scrolls sideways rather than cut the title short. The other columns keep
-// their own widths.
-TEST(JournalColumnSizer, TheFillingColumnIsNeverNarrowerThanItsTitle)
+// The column that fills the rest never gets narrower than its title or its texts (up to the column
+// cap), a selected row's included, whose cell the style sheet pads: in a narrow window the table
+// scrolls sideways rather than cut "Iron Condor" to "Iron …". The other columns keep their own
+// widths.
+TEST(JournalColumnSizer, TheFillingColumnIsNeverNarrowerThanItsTitleOrItsTexts)
 {
-    apply_app_style(qApp, UiSettings{});
-    QStandardItemModel model(2, 3);
-    model.setHorizontalHeaderLabels(
-        {QStringLiteral("Type"), QStringLiteral("A Long Strategy Title"), QStringLiteral("Size")});
-    for (int r = 0; r < 2; ++r) {
-        model.setItem(r, 0, new QStandardItem(QStringLiteral("Option")));
-        model.setItem(r, 1, new QStandardItem(QStringLiteral("Iron Condor")));
-        model.setItem(r, 2, new QStandardItem(QStringLiteral("5")));
-    }
-    QTableView table;
-    table.setModel(&model);
-    auto* sizer = new JournalColumnSizer(&table, &model, 1);
-    table.ensurePolished();
-    sizer->fit();
-    QHeaderView* header = table.horizontalHeader();
-    const int title = std::min(header->sectionSizeHint(1), shared::content_column_cap(&table));
-    for (const int width : {80, 160, 1200, 120}) {
-        table.resize(width, 200);
-        table.show();
-        QApplication::processEvents();
-        SCOPED_TRACE(width);
-        EXPECT_GE(header->sectionSize(1), title);
-        EXPECT_EQ(header->sectionSize(0), width_by_delegate(table, model, 0));
-        EXPECT_EQ(header->sectionSize(2), width_by_delegate(table, model, 2));
-        if (width >= 1200) {
-            // Room to spare: the column fills it.
-            EXPECT_EQ(header->length(), table.viewport()->width());
+    struct Case {
+        QString title;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {QStringLiteral("A Long Strategy Title"), {QStringLiteral("Iron Condor"), QStringLiteral("Long Stock")}},
+        {QStringLiteral("Strategy"),
+         {QStringLiteral("Iron Condor"), QStringLiteral("Bull Call Spread"), QStringLiteral("Long Stock")}},
+    };
+    for (const double scale : {1.0, 1.4}) {
+        UiSettings ui;
+        ui.scale = scale;
+        apply_app_style(qApp, ui);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.title.toStdString() + " at " + std::to_string(scale));
+            const int rows = static_cast<int>(c.texts.size());
+            QStandardItemModel model(rows, 3);
+            model.setHorizontalHeaderLabels({QStringLiteral("Type"), c.title, QStringLiteral("Size")});
+            for (int r = 0; r < rows; ++r) {
+                model.setItem(r, 0, new QStandardItem(QStringLiteral("Option")));
+                model.setItem(r, 1, new QStandardItem(c.texts[r]));
+                model.setItem(r, 2, new QStandardItem(QStringLiteral("5")));
+            }
+            QTableView table;
+            table.setModel(&model);
+            table.setSelectionBehavior(QAbstractItemView::SelectRows);
+            auto* sizer = new JournalColumnSizer(&table, &model, 1);
+            table.ensurePolished();
+            sizer->fit();
+            QHeaderView* header = table.horizontalHeader();
+            for (const int width : {80, 160, 1200, 120}) {
+                SCOPED_TRACE(width);
+                table.resize(width, 200);
+                table.show();
+                QApplication::processEvents();
+                EXPECT_GE(header->sectionSize(1), width_by_delegate(table, model, 1));
+                EXPECT_EQ(header->sectionSize(0), width_by_delegate(table, model, 0));
+                EXPECT_EQ(header->sectionSize(2), width_by_delegate(table, model, 2));
+                if (width >= 1200) {
+                    // Room to spare: the column fills it.
+                    EXPECT_EQ(header->length(), table.viewport()->width());
+                }
+                for (int r = 0; r < rows; ++r) {
+                    const QModelIndex index = model.index(r, 1);
+                    const int advance = table.fontMetrics().horizontalAdvance(c.texts[r]);
+                    for (const bool selected : {false, true}) {
+                        QStyleOptionViewItem option;
+                        OpenDelegate::options_of(table, index, &option);
+                        if (selected) {
+                            option.state |= QStyle::State_Selected;
+                        }
+                        const QRect text = table.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &table);
+                        EXPECT_GE(text.width(), advance) << c.texts[r].toStdString() << (selected ? " selected" : "");
+                    }
+                }
+            }
         }
     }
+    apply_app_style(qApp, UiSettings{});
 }

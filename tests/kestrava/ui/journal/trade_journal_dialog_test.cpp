@@ -14,13 +14,16 @@
 #include "support/fake_quote_client.h"
 #include "support/style_change_count.h"
 #include "kestrava/ui/settings/app_style_apply.h"
+#include "market/widgets/company_info_widget.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -442,20 +445,41 @@ TEST(TradeJournalDialog, AHeldReturnOnAnActionButtonOpensNothing)
     EXPECT_EQ(f.store.get_trade("a1")->journal_entries.size(), 1u);
 }
 
-// On a 1024 x 600 screen at 1.0 and a 1366 x 768 one at 1.4 the window is smaller than its least
-// size: the page scrolls, the table and the detail pane keep their widths side by side, and the
-// filter buttons keep their texts.
-TEST(TradeJournalDialog, ASmallScreenScrollsThePageInsteadOfOverlappingThePanes)
+namespace {
+
+// Option trades of four and two legs beside a stock trade: the table has more columns than fit.
+void save_wide_journal(Fixture& f)
+{
+    TradeRecord condor = option("o1", "QQQ", "2025-01-04T10:00:00Z");
+    condor.strategy_template = "Iron Condor";
+    condor.option_legs = {condor.option_legs[0], condor.option_legs[0], condor.option_legs[0], condor.option_legs[0]};
+    condor.live_snapshot = {{"option_marks", {1.0, 2.0, 3.0, 4.0}}};
+    TradeRecord spread = option("o2", "AAPL", "2025-01-05T10:00:00Z");
+    spread.strategy_template = "Bull Call Spread";
+    spread.option_legs = {spread.option_legs[0], spread.option_legs[0]};
+    spread.live_snapshot = {{"option_marks", {4.5, 1.5}}};
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), condor, spread});
+}
+
+}  // namespace
+
+// On a 1024 x 600 screen at 1.0 and a 1366 x 768 one at 1.4, under the application style, the
+// page scrolls up and down only: every card and button lies inside it, the table and the detail
+// pane stand side by side, and the table is the one part that scrolls sideways.
+TEST(TradeJournalDialog, ASmallScreenNeverScrollsThePageSideways)
 {
     struct Case {
         double scale;
         QSize area;
     };
-    for (const Case& c : {Case{1.0, {1024, 564}}, Case{1.4, {1366, 728}}}) {
+    for (const Case& c :
+         {Case{1.0, {1024, 564}}, Case{1.0, {1024, 600}}, Case{1.4, {1366, 728}}, Case{1.4, {1366, 768}}}) {
         SCOPED_TRACE(c.scale);
+        SCOPED_TRACE(c.area.width());
         Fixture f;
         f.ui.scale = c.scale;
-        f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+        apply_app_style(qApp, f.ui);
+        save_wide_journal(f);
         TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
         ASSERT_TRUE(settled(d));
         d.setMinimumSize(0, 0);  // as the screen guard lowers it
@@ -464,18 +488,94 @@ TEST(TradeJournalDialog, ASmallScreenScrollsThePageInsteadOfOverlappingThePanes)
         QApplication::processEvents();
         auto* scroll = d.findChild<QScrollArea*>(QStringLiteral("journalScroll"));
         ASSERT_NE(scroll, nullptr);
+        QWidget* viewport = scroll->viewport();
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(scroll->widget()->width(), viewport->width());
+        for (QPushButton* button : d.findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(&d) || !scroll->widget()->isAncestorOf(button)) {
+                continue;
+            }
+            const int right = button->mapTo(viewport, QPoint(button->width(), 0)).x();
+            EXPECT_LE(right, viewport->width()) << button->text().toStdString();
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+        }
+        const QLabel* known_pl = d.metric_label(3);
+        EXPECT_LE(known_pl->mapTo(viewport, QPoint(known_pl->width(), 0)).x(), viewport->width());
         QTableView* table = d.table();
         QWidget* detail = d.market_view_button()->parentWidget();
-        EXPECT_GE(table->width(), table->minimumWidth());
-        EXPECT_GE(detail->width(), detail->minimumWidth());
         const QPoint table_right = table->mapTo(scroll->widget(), QPoint(table->width(), 0));
         const QPoint detail_left = detail->mapTo(scroll->widget(), QPoint(0, 0));
         EXPECT_LE(table_right.x(), detail_left.x());
-        for (QPushButton* button : d.status_filter_buttons()->findChildren<QPushButton*>()) {
-            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+        EXPECT_GE(detail->width(), detail->layout()->minimumSize().width());
+        // The table's own scroll bar reaches its last column; nothing else scrolls sideways.
+        EXPECT_GT(table->horizontalScrollBar()->maximum(), 0);
+        for (QAbstractScrollArea* area : d.findChildren<QAbstractScrollArea*>()) {
+            if (area != table && area != scroll && area->isVisibleTo(&d)) {
+                EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << area->objectName().toStdString();
+            }
         }
-        EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
     }
+    apply_app_style(qApp, UiSettings{});
+}
+
+// A table scrolled to its P/L column stays there through an action, which saves and reloads the
+// trade, and through a filter that keeps the rows.
+TEST(TradeJournalDialog, TheTableKeepsItsSidewaysPositionThroughActions)
+{
+    Fixture f;
+    apply_app_style(qApp, f.ui);
+    save_wide_journal(f);
+    JournalDialogHooks hooks = f.hooks();
+    hooks.journal_note = [](const TradeRecord&, QWidget*) -> std::optional<JournalEntryRecord> {
+        JournalEntryRecord entry;
+        entry.kind = "journal_note";
+        entry.note = "Checked the marks.";
+        return entry;
+    };
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
+    ASSERT_TRUE(settled(d));
+    d.setMinimumSize(0, 0);
+    d.resize(1024, 564);
+    d.show();
+    QApplication::processEvents();
+    QScrollBar* sideways = d.table()->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    sideways->setValue(sideways->maximum());
+    const int scrolled = sideways->value();
+
+    d.add_journal_entry();
+    ASSERT_TRUE(settled(d));
+    QApplication::processEvents();
+    ASSERT_EQ(f.store.get_trade(d.current_trade()->trade_id)->journal_entries.size(), 1);
+    EXPECT_EQ(sideways->value(), scrolled);
+
+    d.search_edit()->setText(QStringLiteral("a"));
+    QApplication::processEvents();
+    EXPECT_EQ(sideways->value(), scrolled);
+    apply_app_style(qApp, UiSettings{});
+}
+
+// A filter that leaves no row leaves no company in the header; the next row shown brings its own.
+TEST(TradeJournalDialog, AnEmptyFilterClearsTheCompanyHeader)
+{
+    Fixture f;
+    TradeRecord t = stock("a1", "AAPL", "2025-01-03T10:00:00Z");
+    t.company_name = "Apple Inc.";
+    f.save({t});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(settled(d));
+    auto* company = d.findChild<market::CompanyInfoWidget*>();
+    ASSERT_NE(company, nullptr);
+    ASSERT_EQ(company->symbol(), std::optional<QString>(QStringLiteral("AAPL")));
+
+    d.search_edit()->setText(QStringLiteral("no such trade"));
+    ASSERT_EQ(d.table()->model()->rowCount(), 0);
+    EXPECT_FALSE(company->symbol().has_value());
+    EXPECT_TRUE(company->company_name_label()->text().isEmpty());
+
+    d.search_edit()->clear();
+    ASSERT_EQ(d.table()->model()->rowCount(), 1);
+    EXPECT_EQ(company->symbol(), std::optional<QString>(QStringLiteral("AAPL")));
 }
 
 TEST(TradeJournalDialog, MarketViewCloseButtonCarriesNoDarkIcon)

@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "kestrava/ui/settings/app_style_apply.h"
+#include "shared/app_style.h"
+
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -187,4 +194,36 @@ TEST(RecordDialogsFit, EveryDialogKeepsItsButtonsOnScreen)
         expect_fits(d, "summary");
     }
     qApp->setStyleSheet(sheet_before);
+}
+
+// The stock transaction window grows with the UI size as far as the screen allows, and only its
+// page scrolls: each position pane shows its whole text, the longest one included (a short
+// position, which adds a row).
+TEST(RecordDialogsFit, StockTransactionGrowsWithTheUiSizeAndScrollsOnce)
+{
+    TradeRecord short_stock = sample_stock_trade();
+    short_stock.stock_position_side = QStringLiteral("short");
+    for (const double scale : {1.0, 1.4}) {
+        SCOPED_TRACE(scale);
+        UiSettings ui;
+        ui.scale = scale;
+        kestrava::apply_app_style(qApp, ui);
+        StockTransactionDialog d(short_stock, nullptr, shared::UiPrompts{}, scale);
+        d.show();
+        QApplication::processEvents();
+        const QRect area = d.screen()->availableGeometry();
+        EXPECT_EQ(d.size(), QSize(std::min(shared::scaled_px(720, scale), area.width() * 96 / 100),
+                                  std::min(shared::scaled_px(620, scale), area.height() * 92 / 100)));
+        int scrolling = 0;
+        for (QAbstractScrollArea* area_widget : d.findChildren<QAbstractScrollArea*>()) {
+            scrolling +=
+                area_widget->verticalScrollBar()->isVisible() || area_widget->horizontalScrollBar()->isVisible();
+        }
+        EXPECT_LE(scrolling, 1);
+        for (QTextBrowser* pane : d.findChildren<QTextBrowser*>()) {
+            EXPECT_GE(pane->viewport()->height(), static_cast<int>(pane->document()->size().height()))
+                << pane->objectName().toStdString();
+        }
+    }
+    kestrava::apply_app_style(qApp, UiSettings{});
 }

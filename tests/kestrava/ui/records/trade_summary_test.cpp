@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 using namespace kestrava;
 
@@ -84,4 +90,76 @@ TEST(TradeSummaryDashboard, HugeStoredValuesAreCutWithTheWholeTextAsToolTip)
     EXPECT_LE(subtitle->mapTo(&dialog, QPoint(subtitle->width(), 0)).x(), dialog.width());
     EXPECT_TRUE(subtitle->toolTip().startsWith(QStringLiteral("<qt>&lt;b&gt;WWW")));
     EXPECT_LE(dialog.width(), 1024);
+}
+
+// Each event of the journal history is a framed box of its own with room below it, laid out as the
+// page's browser lays it out: an opening, three entries and a close give five boxes one under the
+// other, none touching the next.
+TEST(TradeSummaryJournal, EventsStandApartInFramedBoxes)
+{
+    QTemporaryDir dir;
+    TradeStore store(dir.filePath(QStringLiteral("trade_journal.json")));
+    TradeRecord trade;
+    trade.symbol = QStringLiteral("AAPL");
+    trade.stock_quantity = 50;
+    trade.stock_entry_price = 160;
+    trade.status = QStringLiteral("closed");
+    trade.opened_at = QStringLiteral("2025-01-10T15:00:00Z");
+    trade.closed_at = QStringLiteral("2025-02-20T15:00:00Z");
+    for (const char* at : {"2025-01-20T15:00:00Z", "2025-02-01T15:00:00Z", "2025-02-20T15:00:00Z"}) {
+        JournalEntryRecord entry;
+        entry.created_at = QString::fromLatin1(at);
+        entry.kind = QStringLiteral("stock_transaction");
+        entry.title = QStringLiteral("Sold 20 shares");
+        entry.note = QStringLiteral("Trim\ninto strength");
+        entry.payload = Json{{"action", "sell"}, {"shares", 20}, {"price", 180.0}, {"fees", 1.0}};
+        trade.journal_entries.push_back(entry);
+    }
+    TradeRecordSummaryDialog dialog(store, trade, UiSettings{});
+    QTextDocument document;
+    document.setHtml(dialog.journal_html());
+    document.setTextWidth(700);
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    std::vector<QRectF> boxes;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (table == nullptr || table->rows() != 1 || table->columns() != 1) {
+            continue;
+        }
+        const QTextTableCellFormat cell = table->cellAt(0, 0).format().toTableCellFormat();
+        EXPECT_GE(cell.topBorder(), 1.0);
+        EXPECT_GE(cell.bottomBorder(), 1.0);
+        // The frame's rectangle holds its margins; the box drawn is what lies inside them.
+        const QTextFrameFormat format = table->frameFormat();
+        boxes.push_back(layout->frameBoundingRect(table).adjusted(0, format.topMargin(), 0, -format.bottomMargin()));
+    }
+    ASSERT_EQ(boxes.size(), 5u);
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        EXPECT_GE(boxes[i].top() - boxes[i - 1].bottom(), 8.0) << i;
+    }
+}
+
+// A closed trade's Dashboard shows no present value: its "Current" card and "Current Spot" row both
+// read "—", and its stored live price is the spot at close.
+TEST(TradeSummaryDashboard, AClosedTradeShowsItsCloseNotACurrentValue)
+{
+    QTemporaryDir dir;
+    TradeStore store(dir.filePath(QStringLiteral("trade_journal.json")));
+    TradeRecord trade;
+    trade.symbol = QStringLiteral("AAPL");
+    trade.status = QStringLiteral("closed");
+    trade.stock_quantity = 50;
+    trade.stock_entry_price = 160;
+    trade.stock_exit_price = 186.87;
+    trade.live_snapshot = Json{{"spot_price", 186.87}};
+    TradeRecordSummaryDialog dialog(store, trade, UiSettings{});
+    const QString html = dialog.overview_html();
+    const auto shown = [&html](const QString& label) {
+        static const QRegularExpression value(QStringLiteral("^</div><div[^>]*>([^<]*)</div>"));
+        const int at = html.indexOf(QStringLiteral(">") + label + QStringLiteral("</div>"));
+        return at < 0 ? QStringLiteral("(missing)") : value.match(html.mid(at + label.size() + 1)).captured(1);
+    };
+    EXPECT_EQ(shown(QStringLiteral("Current")), QStringLiteral("—"));
+    EXPECT_EQ(shown(QStringLiteral("Current Spot")), QStringLiteral("—"));
+    EXPECT_EQ(shown(QStringLiteral("Spot At Close")), QStringLiteral("186.87"));
 }

@@ -1,7 +1,16 @@
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "kestrava/ui/settings/app_style_apply.h"
+#include "shared/widgets/fit_scroll_area.h"
 
+#include <QApplication>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +163,41 @@ TEST(ChoiceButtonGroup, RepeatedValueKeepsFirstPosition)
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.values.at(1), "x");
     EXPECT_EQ(group.current_text(), "Second");
+}
+
+// A form in a page shorter than its content is laid out at its least height; the group's buttons
+// still leave their texts the whole line height, one row or a grid, at UI size 1.0 and 1.4.
+TEST(ChoiceButtonGroup, ASqueezedFormKeepsTheWholeTextHeight)
+{
+    for (const double scale : {1.0, 1.4}) {
+        for (const std::optional<int> cols : {std::optional<int>(), std::optional<int>(2)}) {
+            SCOPED_TRACE(scale);
+            kestrava::UiSettings ui;
+            ui.scale = scale;
+            kestrava::apply_app_style(qApp, ui);
+            QWidget window;
+            auto* outer = new QVBoxLayout(&window);
+            auto* page = new QWidget(&window);
+            auto* form = new QFormLayout(page);
+            auto* group =
+                new ChoiceButtonGroup({{"Buy", "buy"}, {"Sell", "sell"}, {"Long", "long"}}, page, columns(cols));
+            form->addRow(QStringLiteral("Action"), group);
+            auto* note = new QTextEdit(page);
+            note->setMinimumHeight(400);
+            form->addRow(QStringLiteral("Note"), note);
+            outer->addWidget(shared::make_fit_scroll_area(page, &window, "page"));
+            window.resize(500, 200);
+            window.show();
+            QApplication::processEvents();
+            for (QPushButton* button : group->findChildren<QPushButton*>()) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const QRect text = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                EXPECT_GE(text.height(), button->fontMetrics().height()) << button->text().toStdString();
+                EXPECT_GE(button->height(), 30);
+            }
+        }
+    }
+    kestrava::apply_app_style(qApp, kestrava::UiSettings{});
 }
