@@ -4,8 +4,7 @@
 // identity is unchanged skips reading and parsing; every write replaces the entry. A file changed
 // by anyone else gets a new identity and is read again. Within a second of a modification the
 // time stamp alone cannot tell two versions apart, so such an entry also keeps a digest of the
-// file's bytes and a read compares it. GUI thread only, like the store; the lock only keeps it
-// sound.
+// file's bytes and a read compares it. Any thread may use it, as any may use the store.
 #include "base/json.h"
 #include "base/shared_json.h"
 #include "trade/trade_models.h"
