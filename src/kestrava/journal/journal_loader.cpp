@@ -96,12 +96,12 @@ struct QueueRead {
     JournalReadNotes notes;
 };
 
-QueueRead read_journal_load(const QString& path, const TradeStore::Clock& clock)
+QueueRead read_journal_load(const QString& path, const TradeStore::Clock& clock, PriceSearches searches)
 {
     QueueRead read;
     auto load = std::make_shared<JournalLoad>();
     try {
-        TradeStore store(path, clock);
+        TradeStore store(path, clock, searches);
         load->trades = store.read_shared_trades(&read.notes);
     } catch (const TradeStoreError& error) {
         loader_log()->error("Journal read failed: path={}\n{}", path.toStdString(), error.what());
@@ -123,6 +123,7 @@ void JournalLoader::run(const QString& key)
         QString path;
         TradeStore::Clock clock;
         std::vector<Waiter> batch;
+        bool settle = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             Queue& queue = queues_[key];
@@ -133,39 +134,56 @@ void JournalLoader::run(const QString& key)
             }
             batch = std::move(queue.waiting);
             queue.waiting.clear();
-            queue.asked = false;
+            settle = queue.asked;
             path = queue.path;
             clock = queue.clock;
         }
-        // A request made during the last read gets its result while the file still holds the
-        // journal that read left and nobody wrote it while that read settled; else a read of its own.
-        bool current = false;
-        if (last && !last->notes.written_meanwhile) {
-            try {
-                current = TradeStore(path, clock).is_current(last->notes.revision);
-            } catch (...) {
-                shared::log_exception(loader_log(), "Journal check failed: path=" + path.toStdString());
+        if (!batch.empty()) {
+            // The journal as the last read left it while nobody has written the file since (a
+            // window that asked during the program's first read gets that read's result), else
+            // as it is stored now, read without waiting for a price: a read that finds trades due
+            // asks for a settlement, which follows.
+            bool current = false;
+            if (last && !last->notes.written_meanwhile) {
+                try {
+                    current = TradeStore(path, clock).is_current(last->notes.revision);
+                } catch (...) {
+                    shared::log_exception(loader_log(), "Journal check failed: path=" + path.toStdString());
+                }
             }
+            if (!current) {
+                last = read_journal_load(path, clock, PriceSearches::InBackground);
+            }
+            deliver(batch, last->load);
         }
-        if (!current) {
-            last = read_journal_load(path, clock);
+        if (settle) {
+            {
+                // What was asked for until now, the read above's request included, this read serves.
+                const std::lock_guard<std::mutex> lock(mutex_);
+                queues_[key].asked = false;
+            }
+            last = read_journal_load(path, clock, PriceSearches::OnCaller);
             if (last->notes.wrote) {
                 emit journal_settled(path);
             }
         }
-        for (Waiter& waiter : batch) {
-            QMetaObject::invokeMethod(
-                waiter.relay,
-                [relay = waiter.relay, deliver = std::move(waiter.deliver), load = last->load] {
-                    relay->deleteLater();
-                    try {
-                        (*deliver)(*load);
-                    } catch (...) {
-                        shared::log_exception(loader_log(), "Failed showing the journal read");
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+    }
+}
+
+void JournalLoader::deliver(std::vector<Waiter>& batch, const std::shared_ptr<const JournalLoad>& load)
+{
+    for (Waiter& waiter : batch) {
+        QMetaObject::invokeMethod(
+            waiter.relay,
+            [relay = waiter.relay, deliver = std::move(waiter.deliver), load] {
+                relay->deleteLater();
+                try {
+                    (*deliver)(*load);
+                } catch (...) {
+                    shared::log_exception(loader_log(), "Failed showing the journal read");
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 

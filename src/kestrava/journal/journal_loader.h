@@ -3,11 +3,12 @@
 // settlement it may run and its write-back), started once the program's first window has
 // painted, the reads the windows wait for, and the settlements the windows' store leaves to the
 // background (PriceSearches::InBackground). Each journal file has one queue, worked by one pool
-// thread at a time: a request made while a read runs is answered when it has ended, by that
-// read's result when nobody else has written the file since it read it, else by a read after it
-// (from the journal it left in the cache, so it is quick) that serves every request made
-// meanwhile. A window opened during the first read thus waits for it without freezing, and
-// without reading the file again.
+// thread at a time. A window's request made while a read runs is answered when that read has
+// ended, by its result when nobody else has written the file since it read it, else by a read
+// after it (from the journal the cache keeps, so it is quick) that serves every request made
+// meanwhile; a window opened during the first read thus waits for it without freezing, and
+// without reading the file again. The reads for windows settle nothing themselves: when they find
+// trades due, a settling read follows, and journal_settled() says when it wrote.
 //
 // Reads run on base::network_pool(), since settlement may wait there on the quote service. A
 // result goes to its receiver on the receiver's thread, and to none that is gone.
@@ -39,10 +40,11 @@ public:
 
     using Done = std::function<void(const JournalLoad&)>;
     // Reads the journal of `store` on a pool thread once the read of that file running now (if
-    // any) has ended, settling it at the store's clock with the searches waiting there; then
-    // calls done(load) on `receiver`'s thread, if the receiver still lives.
+    // any) has ended; then calls done(load) on `receiver`'s thread, if the receiver still lives.
     void read(const TradeStore& store, QObject* receiver, Done done);
-    // The same read with nobody waiting for its result: the program's first read, a settlement.
+    // A read that settles what is due at the store's clock, its price searches waiting on the
+    // pool thread, and writes it back, with nobody waiting for its result: the program's first
+    // read, a settlement the windows' store asks for.
     void start(const TradeStore& store);
     // True while a read of the journal at `path` runs or waits to run. A window that needs the
     // trades then asks read() for them rather than reading the store, which would read the file
@@ -72,6 +74,8 @@ private:
     void enqueue(const TradeStore& store, std::optional<Waiter> waiter);
     // Works the queue of `key` on a pool thread until it is empty.
     void run(const QString& key);
+    // Hands `load` to each waiter on its receiver's thread.
+    static void deliver(std::vector<Waiter>& batch, const std::shared_ptr<const JournalLoad>& load);
 
     mutable std::mutex mutex_;
     std::map<QString, Queue> queues_;
