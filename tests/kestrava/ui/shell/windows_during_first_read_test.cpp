@@ -143,3 +143,49 @@ TEST(WindowsDuringTheFirstRead, AWindowClosedBeforeTheReadEndsGetsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A trade saved with an expired leg is stored as it is (the windows' store waits for no price);
+// the read in the background that settles it tells the open home screen and journal window,
+// which show it settled.
+TEST(WindowsDuringTheFirstRead, ATradeSettledInTheBackgroundIsShownByTheOpenWindows)
+{
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    test_support::ScopedDefaultQuoteClient scope(fake);
+    fake->set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 1, 24),
+                                                               {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trade_journal.json");
+    auto store = std::make_shared<TradeStore>(path, TradeStore::Clock(), PriceSearches::InBackground);
+    HomeScreen home(nullptr, UiSettings{}, store);
+    JournalDialogHooks hooks;
+    hooks.refresh_trade = [](TradeRecord&) {};
+    TradeJournalDialog journal(*store, UiSettings{}, QString(), nullptr, UiPrompts{}, hooks);
+    ASSERT_TRUE(test_support::pump_until([&] { return home.metrics_ready(); }));
+    EXPECT_EQ(first_metric(home), QStringLiteral("0 0 - 0"));
+
+    TradeRecord expired;
+    expired.trade_id = "expired";
+    expired.asset_type = "option";
+    expired.symbol = "AAPL";
+    OptionLegRecord leg;
+    leg.side = "sell";
+    leg.right = "call";
+    leg.strike = 150;
+    leg.expiration = "2025-01-17";
+    leg.entry_price = 3.0;
+    expired.option_legs = {leg};
+    store->upsert_trade(expired);
+    EXPECT_EQ(store->get_trade("expired")->status, QStringLiteral("active"));
+    journal.reload_trades();
+
+    ASSERT_TRUE(test_support::pump_until([&] { return first_metric(home) == QStringLiteral("1 0 +$65 1"); }))
+        << first_metric(home).toStdString();
+    ASSERT_TRUE(
+        test_support::pump_until([&] { return journal.current_trade() && journal.current_trade()->is_closed(); }));
+    EXPECT_EQ(journal.table()->model()->rowCount(), 1);
+    ASSERT_TRUE(test_support::pump_until([&] { return !JournalLoader::instance().busy(path); }));
+}
+
+}  // namespace
