@@ -3,15 +3,19 @@
 // Order: taskbar identity (the desktop entry's name on Linux, once the application exists); data
 // folder and first-run files (the shared log is set up first, inside the settled data folder);
 // TLS trust; the entry's logger and the unhandled-exception hook; Qt application, the logo read
-// ahead, settings and style (covered by the report); launch gate; main window; event loop.
+// ahead, settings and style (covered by the report); launch gate, with the journal's first read
+// started in the background once it has painted; main window; event loop.
 #include "shared/app_logging.h"
 #include "base/exception_text.h"
 #include "base/pool_task.h"
+#include "net/request_scope.h"
 #include "net/web_ssl.h"
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/app/app_bootstrap.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
+#include "kestrava/journal/journal_loader.h"
+#include "kestrava/journal/trade_store.h"
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "kestrava/ui/kit/png_pixmap.h"
@@ -26,14 +30,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -75,6 +82,43 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext& context, 
     }
 }
 
+// Starts the journal's first read (with the settlement it may run) on a pool thread once the
+// first window has painted, or after a moment should no paint come: the read then runs while the
+// user reads the launch gate, and its threads leave that window's first paint alone. The main
+// window's screens wait for it without blocking.
+class FirstJournalRead : public QObject {
+public:
+    explicit FirstJournalRead(QWidget* first_window) : QObject(first_window)
+    {
+        first_window->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { start(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !started_) {
+            // After this paint has reached the screen, not inside it.
+            QTimer::singleShot(0, this, [this] { start(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void start()
+    {
+        if (std::exchange(started_, true)) {
+            return;
+        }
+        try {
+            kestrava::JournalLoader::instance().start(kestrava::TradeStore());
+        } catch (...) {
+            shared::log_exception(g_log, "Failed starting the journal's first read");
+        }
+    }
+
+    bool started_ = false;
+};
+
 // Outside the failure report: the report goes to standard error and the process ends with 1.
 int fail_to_stderr(const std::exception_ptr& error)
 {
@@ -103,7 +147,7 @@ int main(int argc, char** argv)
     kestrava::install_unhandled_exception_log(g_log);
 
     std::unique_ptr<QApplication> app;
-    std::future<void> font_database;  // declared after the application: it ends first
+    std::future<void> font_database;             // declared after the application: it ends first
     std::optional<kestrava::PngReadAhead> logo;  // as well
     kestrava::UiSettings settings;
     if (kestrava::run_covered_startup_step([&] {
@@ -128,8 +172,12 @@ int main(int argc, char** argv)
 
     try {
         kestrava::LaunchAgreementDialog launch_gate(settings);
+        new FirstJournalRead(&launch_gate);
         if (launch_gate.exec() != QDialog::Accepted) {
             g_log->info("Launch agreement declined or closed; exiting before main window.");
+            // A settlement of the first read waiting on the quote service ends now, so that the
+            // pool it runs on lets the application end.
+            net::cancel_all_requests();
             return 0;
         }
 

@@ -5,8 +5,8 @@
 // file changed by anyone else gets a new identity and is read again: a program may put the
 // modification time back (touch -r), but the change time is the system's alone. Within a second
 // of a modification or change the time stamps alone cannot tell two versions apart, so such an
-// entry also keeps a digest of the file's bytes and a read compares it. GUI thread only, like the
-// store; the lock only keeps it sound.
+// entry also keeps a digest of the file's bytes and a read compares it. Any thread may use it, as
+// any may use the store.
 #include "base/json.h"
 #include "base/shared_json.h"
 #include "trade/trade_models.h"

@@ -219,9 +219,9 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
     return t;
 }
 
-// Reads the trade at the cursor the whole way (a trade not in the exact form the store writes,
-// or one that cannot be built: that one is kept unbuildable, as the file holds it). False when
-// the text is not in the store's layout.
+// Reads the trade at the cursor by its scan (a trade not in the exact form the store writes, or
+// one that cannot be built: that one is kept unbuildable, as the file holds it). False when the
+// text is not a trade of the store's layout.
 bool read_scanned_trade(TradeScanner& scan, const std::shared_ptr<const void>& file, const QString& path, size_t index,
                         JournalTextPool& pool, JournalSnapshot& snapshot)
 {
@@ -272,6 +272,46 @@ bool extra_members(TradeScanner& scan, std::string& out)
         }
     }
     out.assign(scan.text_from(begin));
+    return true;
+}
+
+// Reads the trade at `begin` the whole way, as the whole read of the file reads it: a trade whose
+// text is valid in the file layout but not the form the store writes (a member it does not know,
+// members in another order). Only that trade takes the slow way; a trade it cannot build is kept
+// unbuildable, and an element that is no object is no trade (it disappears at the next write).
+// False when the text is not in the layout.
+bool read_whole_trade(TradeScanner& scan, size_t begin, const std::shared_ptr<const void>& file, const QString& path,
+                      size_t index, JournalTextPool& pool, JournalSnapshot& snapshot)
+{
+    scan.set_pos(begin);
+    std::string_view text;
+    if (!scan.value_text(TRADE_DEPTH, text)) {
+        return false;
+    }
+    Json item = base::parse_json_text(text);
+    if (!item.is_object()) {
+        return true;
+    }
+    QStringList skipped;
+    try {
+        TradeRecord t = TradeRecord::from_dict(item, &skipped);
+        for (const QString& what : skipped) {
+            reader_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
+                                   path.toStdString(), index, what.toStdString());
+        }
+        // As a scanned trade: the file's text is kept when it is what the store writes for it.
+        std::string written;
+        t.append_file_text(written, TRADE_DEPTH);
+        if (written == text) {
+            snapshot.trades.push_back(make_stored_trade(std::move(t), text, file, &pool));
+        } else {
+            snapshot.trades.push_back(make_stored_trade(std::move(t), std::move(written), &pool));
+        }
+    } catch (const std::exception& e) {
+        reader_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
+                               path.toStdString(), index, e.what());
+        snapshot.unbuildable.push_back(std::move(item));
+    }
     return true;
 }
 
@@ -328,7 +368,8 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
             t.stored->due = settlement_due_at(t.stored->record).value_or(QDateTime());
             snapshot->trades.push_back(std::move(t.stored));
             scan.set_pos(t.end);
-        } else if (!read_scanned_trade(scan, file, path, index, pool, *snapshot)) {
+        } else if (!read_scanned_trade(scan, file, path, index, pool, *snapshot) &&
+                   !read_whole_trade(scan, begin, file, path, index, pool, *snapshot)) {
             return std::nullopt;
         }
         ++index;

@@ -3,7 +3,9 @@
 // are parsed; their snapshots, thesis payloads and journal entry payloads are checked by a scan
 // and kept as their text (parsed on first use, base::SharedJson), and each trade whose text is
 // exactly what the store would write for it keeps that text, so writing it unchanged copies its
-// bytes. A file in any other layout is not read here: the caller reads it the whole way.
+// bytes. A trade written in the layout but not in the store's own form (a member the store does
+// not know, members in another order) is read the whole way on its own. A file in any other
+// layout is not read here: the caller reads it the whole way.
 #include "kestrava/journal/journal_cache.h"
 
 #include <QByteArray>

@@ -8,13 +8,18 @@
 #include "kestrava/journal/journal_cache.h"
 #include "base/file_bytes.h"
 #include "kestrava/journal/journal_file_reader.h"
+#include "kestrava/journal/journal_loader.h"
+#include "kestrava/journal/journal_write_lock.h"
 #include "trade/expiry_settlement.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -163,23 +168,9 @@ JournalRead parse_journal(const QString& path, std::string_view text)
     return r;
 }
 
-// The journal as the file holds it now: from the process-wide cache while the file's identity
-// is unchanged, else read and parsed (and remembered).
-JournalRead read_journal(const QString& path)
+// Reads and parses the journal file whose identity is `identity` (and remembers it).
+JournalRead read_journal_file(const QString& path, const JournalFileIdentity& identity)
 {
-    const auto identity = journal_file_identity(path);
-    if (!identity) {
-        if (QFileInfo::exists(path)) {
-            return unreadable(QStringLiteral("Cannot read %1: it is not a file").arg(path));
-        }
-        return {};
-    }
-    if (auto snapshot = JournalCache::instance().find(path, *identity)) {
-        JournalRead r;
-        r.state = FileState::Readable;
-        r.snapshot = std::move(snapshot);
-        return r;
-    }
     // Kept for as long as a trade read from it holds parts of it as text.
     QString error;
     const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &error);
@@ -198,8 +189,85 @@ JournalRead read_journal(const QString& path)
     }
     // Remembered only when the file did not change while it was read.
     if (r.state == FileState::Readable && journal_file_identity(path) == identity) {
-        JournalCache::instance().remember(path, *identity, r.snapshot, {text});
+        JournalCache::instance().remember(path, identity, r.snapshot, {text});
     }
+    return r;
+}
+
+// The reads of journal files running now, by path. A reader of a file that another thread is
+// reading as it is now waits for that read rather than reading the file a second time.
+struct ReadInFlight {
+    JournalFileIdentity identity;
+    quint64 serial = 0;
+    std::shared_future<JournalRead> result;
+};
+
+std::mutex& reads_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<QString, ReadInFlight>& reads_in_flight()
+{
+    static std::map<QString, ReadInFlight> reads;
+    return reads;
+}
+
+// The journal as the file holds it now: from the process-wide cache while the file's identity
+// is unchanged, else read and parsed (and remembered).
+JournalRead read_journal(const QString& path)
+{
+    const auto identity = journal_file_identity(path);
+    if (!identity) {
+        if (QFileInfo::exists(path)) {
+            return unreadable(QStringLiteral("Cannot read %1: it is not a file").arg(path));
+        }
+        return {};
+    }
+    if (auto snapshot = JournalCache::instance().find(path, *identity)) {
+        JournalRead r;
+        r.state = FileState::Readable;
+        r.snapshot = std::move(snapshot);
+        return r;
+    }
+    static quint64 serials = 0;
+    const QString key = QFileInfo(path).absoluteFilePath();
+    std::promise<JournalRead> promise;
+    std::shared_future<JournalRead> running;
+    quint64 serial = 0;
+    {
+        const std::lock_guard<std::mutex> lock(reads_mutex());
+        auto& reads = reads_in_flight();
+        const auto found = reads.find(key);
+        if (found != reads.end() && found->second.identity == *identity) {
+            running = found->second.result;
+        } else {
+            serial = ++serials;
+            reads[key] = {*identity, serial, promise.get_future().share()};
+        }
+    }
+    if (running.valid()) {
+        return running.get();
+    }
+    const auto done = [&key, serial] {
+        const std::lock_guard<std::mutex> lock(reads_mutex());
+        auto& reads = reads_in_flight();
+        const auto found = reads.find(key);
+        if (found != reads.end() && found->second.serial == serial) {
+            reads.erase(found);
+        }
+    };
+    JournalRead r;
+    try {
+        r = read_journal_file(path, *identity);
+    } catch (...) {
+        done();
+        promise.set_exception(std::current_exception());
+        throw;
+    }
+    done();
+    promise.set_value(r);
     return r;
 }
 
@@ -329,10 +397,36 @@ void write_journal(const QString& path, const QDateTime& now, const std::vector<
     write_journal(path, now, records_to_write(trades), kept_raw, previous);
 }
 
+// What settlement changed in a read journal: each settled record beside the stored trade it was
+// settled from. `records` must not grow once an order points into it.
+struct SettledTrades {
+    std::vector<TradeRecord> records;
+    std::vector<std::shared_ptr<const StoredTrade>> from;
+};
+
+// The stored trades newest first, as they are stored.
+std::vector<TradeToWrite> stored_order(const JournalSnapshot& snapshot)
+{
+    std::vector<TradeToWrite> order;
+    order.reserve(snapshot.trades.size() + 1);
+    for (const size_t i : snapshot.newest_first) {
+        order.push_back({snapshot.trades[i], nullptr});
+    }
+    return order;
+}
+
+// True when settlement at `moment` may change a stored trade.
+bool has_due(const JournalSnapshot& snapshot, const QDateTime& moment)
+{
+    const QDateTime at = as_utc(moment);
+    return std::any_of(snapshot.trades.begin(), snapshot.trades.end(),
+                       [&at](const auto& stored) { return stored->due.isValid() && at >= stored->due; });
+}
+
 // The stored trades newest first, settled at `moment`, as they would be written: the ones
-// settlement changed as records (in `settled`, which must not grow afterwards), the others as
-// they are stored. True when settlement changed any.
-bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, std::vector<TradeRecord>& settled,
+// settlement changed as records (in `settled`), the others as they are stored. True when
+// settlement changed any.
+bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, SettledTrades& settled,
                    std::vector<TradeToWrite>& order)
 {
     const QDateTime at = as_utc(moment);
@@ -342,8 +436,10 @@ bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, std
     for (const auto& stored : snapshot.trades) {
         due += stored->due.isValid() && at >= stored->due ? 1 : 0;
     }
-    settled.clear();
-    settled.reserve(due);
+    settled.records.clear();
+    settled.records.reserve(due);
+    settled.from.clear();
+    settled.from.reserve(due);
     order.clear();
     order.reserve(snapshot.trades.size() + 1);
     // Settlement never changes the order keys, so the file's newest-first order holds after it.
@@ -362,11 +458,86 @@ bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, std
             store_logger()->warn("Settlement skipped trade {}: {}", copy.trade_id.toStdString(), e.what());
         }
         if (changed) {
-            settled.push_back(std::move(copy));
-            order.back() = {nullptr, &settled.back()};
+            settled.records.push_back(std::move(copy));
+            settled.from.push_back(stored);
+            order.back() = {nullptr, &settled.records.back()};
         }
     }
-    return !settled.empty();
+    return !settled.records.empty();
+}
+
+// The journal as it is stored now (`fresh`, written by others since settlement read it) newest
+// first, with the settled records in place of the trades they were settled from where those are
+// still stored as they were. A trade changed since keeps the change (a later read settles it
+// again); a trade deleted since stays deleted.
+std::vector<TradeToWrite> settled_over(const JournalSnapshot& fresh, const SettledTrades& settled)
+{
+    std::unordered_map<const StoredTrade*, size_t> by_stored;
+    std::unordered_map<QString, size_t> by_id;  // the first of repeated ids
+    for (size_t k = 0; k < settled.records.size(); ++k) {
+        by_stored.emplace(settled.from[k].get(), k);
+        by_id.emplace(settled.from[k]->record.trade_id, k);
+    }
+    std::vector<TradeToWrite> order;
+    order.reserve(fresh.trades.size() + 1);
+    for (const size_t i : fresh.newest_first) {
+        const auto& stored = fresh.trades[i];
+        // A trade kept by the writes since is the same stored trade; a file read again holds
+        // equal records.
+        auto found = by_stored.find(stored.get());
+        if (found == by_stored.end()) {
+            const auto same_id = by_id.find(stored->record.trade_id);
+            if (same_id != by_id.end() && settled.from[same_id->second]->record == stored->record) {
+                found = by_stored.find(settled.from[same_id->second].get());
+            }
+        }
+        if (found != by_stored.end()) {
+            order.push_back({nullptr, &settled.records[found->second]});
+        } else {
+            order.push_back({stored, nullptr});
+        }
+    }
+    return order;
+}
+
+// One read of the journal as its callers get it.
+struct SettledRead {
+    SettledTrades settled;            // the records `order` points to
+    std::vector<TradeToWrite> order;  // newest first
+    // The stored journal `order` comes from: the one written back, else the one read (none for a
+    // missing file).
+    std::shared_ptr<const JournalSnapshot> stored;
+    bool wrote = false;              // settlement changed trades and wrote them back
+    bool written_meanwhile = false;  // others wrote the file while settlement searched
+    bool due = false;                // PriceSearches::InBackground: trades due that this read left as they are
+};
+
+// Writes what settlement changed, under the write lock, over the file as it is when the lock is
+// taken (after any write that ended while the prices were searched). `read.order` becomes the
+// journal as written, or as it would have been when the write failed (logged: the trades read
+// are not hidden by it). A file deleted or made unreadable meanwhile is left as it is.
+void write_settled(const QString& path, const QDateTime& moment, SettledRead& read)
+{
+    const JournalWriteLock lock(path);
+    const JournalRead fresh = read_journal(path);
+    if (fresh.state != FileState::Readable || !fresh.snapshot) {
+        store_logger()->warn("Settled Kestrava journal not written: the file was removed or became unreadable: path={}",
+                             path.toStdString());
+        return;
+    }
+    if (fresh.snapshot != read.stored) {
+        read.order = settled_over(*fresh.snapshot, read.settled);
+        read.written_meanwhile = true;
+    }
+    read.stored = fresh.snapshot;
+    // The trades were read; a write-back that fails (disk full, quota) leaves the file as it was
+    // and settles again at the next read, but never hides what was read.
+    try {
+        read.stored = write_journal(path, moment, read.order, fresh.snapshot->unbuildable, fresh.snapshot.get());
+        read.wrote = true;
+    } catch (const std::exception& e) {
+        store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path.toStdString(), e.what());
+    }
 }
 
 std::vector<TradeRecord> records_of(const std::vector<TradeToWrite>& order)
@@ -395,11 +566,24 @@ std::vector<TradeRecord> records_of(const std::vector<TradeToWrite>& order)
     return trades;
 }
 
-// The journal at `path` newest first and settled at `moment`: stored trades as they are, the ones
-// settlement changed as records in `settled` (written back when it can be). False, with nothing in
-// `order`, for a missing or unreadable file (which throws TradeStoreError when `throw_unreadable`).
-bool read_settled_journal(const QString& path, const QDateTime& moment, bool throw_unreadable,
-                          std::vector<TradeRecord>& settled, std::vector<TradeToWrite>& order)
+std::vector<std::shared_ptr<const TradeRecord>> shared_records_of(const std::vector<TradeToWrite>& order)
+{
+    std::vector<std::shared_ptr<const TradeRecord>> trades;
+    trades.reserve(order.size());
+    for (const TradeToWrite& t : order) {
+        // A stored trade lends its record; one settled only in memory (its write-back failed)
+        // becomes a record of its own.
+        trades.push_back(t.record ? std::make_shared<const TradeRecord>(*t.record)
+                                  : std::shared_ptr<const TradeRecord>(t.stored, &t.stored->record));
+    }
+    return trades;
+}
+
+// The journal at `path` newest first, settled at `moment` when `searches` lets the caller wait
+// for the prices (and written back when it can be). False, with nothing in `out`, for a missing
+// or unreadable file (which throws TradeStoreError when `throw_unreadable`).
+bool read_settled_journal(const QString& path, const QDateTime& moment, bool throw_unreadable, PriceSearches searches,
+                          SettledRead& out)
 {
     const JournalRead r = read_journal(path);
     if (r.state == FileState::Unreadable) {
@@ -415,22 +599,98 @@ bool read_settled_journal(const QString& path, const QDateTime& moment, bool thr
     if (!r.snapshot) {
         return false;
     }
-    if (settle_stored(*r.snapshot, moment, settled, order)) {
-        // The trades were read; a write-back that fails (disk full, quota) leaves the file as it
-        // was and settles again at the next read, but never hides what was read.
-        try {
-            write_journal(path, moment, order, r.snapshot->unbuildable, r.snapshot.get());
-        } catch (const std::exception& e) {
-            store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path.toStdString(), e.what());
-        }
+    out.stored = r.snapshot;
+    if (searches == PriceSearches::InBackground) {
+        out.order = stored_order(*r.snapshot);
+        out.due = has_due(*r.snapshot, moment);
+        return true;
+    }
+    // The searches run without the write lock: a save made meanwhile waits for no quote.
+    if (settle_stored(*r.snapshot, moment, out.settled, out.order)) {
+        write_settled(path, moment, out);
     }
     return true;
 }
 
+// The stored trades with one per id (the first of repeated ids), by id.
+std::unordered_map<QString, const std::shared_ptr<const StoredTrade>*> stored_by_id(const JournalSnapshot& snapshot)
+{
+    std::unordered_map<QString, const std::shared_ptr<const StoredTrade>*> by_id;
+    by_id.reserve(snapshot.trades.size());
+    for (const auto& stored : snapshot.trades) {
+        by_id.emplace(stored->record.trade_id, &stored);
+    }
+    return by_id;
+}
+
+// The whole-journal rewrite of `trades`, read at `base`, over the journal as it is stored now
+// (`fresh`, written by others since): a trade the list holds as it was read is written as it is
+// stored now (and left out when deleted since), a trade stored now that was not there at `base`
+// (added since) goes in its newest-first place, and every other trade of the list as given.
+std::vector<TradeToWrite> rewrite_over(const std::vector<TradeRecord>& trades, const JournalSnapshot& base,
+                                       const JournalSnapshot& fresh)
+{
+    const auto at_base = stored_by_id(base);
+    const auto now_stored = stored_by_id(fresh);
+    std::vector<TradeToWrite> out;
+    out.reserve(trades.size() + 1);
+    std::unordered_set<QString> listed;
+    listed.reserve(trades.size());
+    for (const TradeRecord& t : trades) {
+        listed.insert(t.trade_id);
+        const auto was = at_base.find(t.trade_id);
+        if (was != at_base.end() && (*was->second)->record == t) {
+            const auto is = now_stored.find(t.trade_id);
+            if (is != now_stored.end()) {
+                out.push_back({*is->second, nullptr});
+            }
+            continue;
+        }
+        out.push_back({nullptr, &t});
+    }
+    for (const size_t i : fresh.newest_first) {
+        const auto& stored = fresh.trades[i];
+        const QString& id = stored->record.trade_id;
+        if (at_base.count(id) || listed.count(id)) {
+            continue;
+        }
+        const QString& key = newest_first_key(stored->record);
+        const auto place = std::find_if(out.begin(), out.end(),
+                                        [&key](const TradeToWrite& w) { return newest_first_key(w.value()) < key; });
+        out.insert(place, {stored, nullptr});
+    }
+    return out;
+}
+
+// Writes `order` with `trade` in place of the stored trade with its id (stamping its updated_at)
+// or added, newest first, over `stored` (the file as read under the write lock).
+void write_upserted(const QString& path, const QDateTime& moment, std::vector<TradeToWrite> order,
+                    const JournalSnapshot& stored, TradeRecord& trade)
+{
+    bool replaced = false;
+    for (TradeToWrite& t : order) {
+        if (t.value().trade_id == trade.trade_id) {
+            trade.updated_at = iso_timestamp(moment.toUTC());
+            t = {nullptr, &trade};
+            replaced = true;
+            // Further trades with the same id (a hand-edited file) are kept as they are.
+            break;
+        }
+    }
+    if (!replaced) {
+        order.push_back({nullptr, &trade});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const TradeToWrite& a, const TradeToWrite& b) {
+        return newest_first_key(a.value()) > newest_first_key(b.value());
+    });
+    write_journal(path, moment, order, stored.unbuildable, &stored);
+}
+
 }  // namespace
 
-TradeStore::TradeStore(const QString& path, Clock clock)
-    : path_(path.isEmpty() ? data_path(QStringLiteral("trade_journal.json")) : path), clock_(std::move(clock))
+TradeStore::TradeStore(const QString& path, Clock clock, PriceSearches searches)
+    : path_(path.isEmpty() ? data_path(QStringLiteral("trade_journal.json")) : path), clock_(std::move(clock)),
+      searches_(searches)
 {
     ensure_store_exists();
 }
@@ -440,12 +700,21 @@ QDateTime TradeStore::now() const
     return clock_ ? clock_() : utc_now();
 }
 
+void TradeStore::settle_in_background() const
+{
+    JournalLoader::instance().start(TradeStore(path_, clock_));
+}
+
 bool TradeStore::ensure_store_exists()
 {
     if (QFileInfo::exists(path_)) {
         return false;
     }
     try {
+        const JournalWriteLock lock(path_);
+        if (QFileInfo::exists(path_)) {
+            return false;  // made by another writer while this one waited
+        }
         write_journal(path_, now(), std::vector<TradeToWrite>{});
         return true;
     } catch (const std::exception& e) {
@@ -457,17 +726,30 @@ bool TradeStore::ensure_store_exists()
 std::vector<TradeRecord> TradeStore::load_trades()
 {
     try {
-        return read_settled(false);
+        SettledRead read;
+        read_settled_journal(path_, now(), false, searches_, read);
+        if (read.due) {
+            settle_in_background();
+        }
+        return records_of(read.order);
     } catch (const std::exception& e) {
         store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(), e.what());
         return {};
     }
 }
 
-std::vector<TradeRecord> TradeStore::read_trades()
+std::vector<TradeRecord> TradeStore::read_trades(JournalRevision* revision)
 {
     try {
-        return read_settled(true);
+        SettledRead read;
+        read_settled_journal(path_, now(), true, searches_, read);
+        if (read.due) {
+            settle_in_background();
+        }
+        if (revision) {
+            revision->snapshot_ = read.stored;
+        }
+        return records_of(read.order);
     } catch (const TradeStoreError&) {
         throw;
     } catch (const std::exception& e) {
@@ -475,37 +757,45 @@ std::vector<TradeRecord> TradeStore::read_trades()
     }
 }
 
-std::vector<TradeRecord> TradeStore::read_settled(bool throw_unreadable)
-{
-    std::vector<TradeRecord> settled;
-    std::vector<TradeToWrite> order;
-    read_settled_journal(path_, now(), throw_unreadable, settled, order);
-    return records_of(order);
-}
-
 std::vector<std::shared_ptr<const TradeRecord>> TradeStore::load_shared_trades()
 {
     try {
-        std::vector<TradeRecord> settled;
-        std::vector<TradeToWrite> order;
-        read_settled_journal(path_, now(), false, settled, order);
-        std::vector<std::shared_ptr<const TradeRecord>> trades;
-        trades.reserve(order.size());
-        for (const TradeToWrite& t : order) {
-            // A stored trade lends its record; one settled only in memory (its write-back failed)
-            // becomes a record of its own.
-            trades.push_back(t.record ? std::make_shared<const TradeRecord>(*t.record)
-                                      : std::shared_ptr<const TradeRecord>(t.stored, &t.stored->record));
-        }
-        return trades;
+        return read_shared_trades();
     } catch (const std::exception& e) {
         store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(), e.what());
         return {};
     }
 }
 
-void TradeStore::save_trades(const std::vector<TradeRecord>& trades)
+std::vector<std::shared_ptr<const TradeRecord>> TradeStore::read_shared_trades(JournalReadNotes* notes)
 {
+    try {
+        SettledRead read;
+        read_settled_journal(path_, now(), true, searches_, read);
+        if (read.due) {
+            settle_in_background();
+        }
+        if (notes) {
+            notes->revision.snapshot_ = read.stored;
+            notes->wrote = read.wrote;
+            notes->written_meanwhile = read.written_meanwhile;
+        }
+        return shared_records_of(read.order);
+    } catch (const TradeStoreError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw TradeStoreError(unreadable_message(path_, QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+bool TradeStore::is_current(const JournalRevision& revision)
+{
+    return read_journal(path_).snapshot == revision.snapshot_;
+}
+
+void TradeStore::save_trades(const std::vector<TradeRecord>& trades, const JournalRevision* revision)
+{
+    const JournalWriteLock lock(path_);
     const JournalRead r = read_journal(path_);
     if (r.state == FileState::Unreadable) {
         throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
@@ -525,49 +815,58 @@ void TradeStore::save_trades(const std::vector<TradeRecord>& trades)
         }
         kept.push_back(item);
     }
+    if (revision && revision->snapshot_ != r.snapshot) {
+        const JournalSnapshot& base = revision->snapshot_ ? *revision->snapshot_ : *empty_snapshot();
+        write_journal(path_, now(), rewrite_over(trades, base, stored), kept, &stored);
+        return;
+    }
     write_journal(path_, now(), trades, kept, &stored);
 }
 
 void TradeStore::upsert_trade(TradeRecord& trade)
 {
     const QDateTime moment = now();
-    finalize_expired_option_trade(trade, moment);
-
-    const JournalRead r = read_journal(path_);
-    if (r.state == FileState::Unreadable) {
-        throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
+    const bool search_here = searches_ == PriceSearches::OnCaller;
+    bool due = false;
+    if (search_here) {
+        finalize_expired_option_trade(trade, moment);
+    } else {
+        const std::optional<QDateTime> at = settlement_due_at(trade);
+        due = at && as_utc(moment) >= *at;
     }
-    std::shared_ptr<const JournalSnapshot> stored = r.snapshot ? r.snapshot : empty_snapshot();
+    const auto stored_now = [this] {
+        const JournalRead r = read_journal(path_);
+        if (r.state == FileState::Unreadable) {
+            throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
+        }
+        return r.snapshot ? r.snapshot : empty_snapshot();
+    };
     // Works on the stored trades as they are: only the ones settlement changes and the given
     // one are records to write.
-    std::vector<TradeRecord> settled;
+    std::shared_ptr<const JournalSnapshot> read;
+    {
+        const JournalWriteLock lock(path_);
+        read = stored_now();
+        const bool stored_due = has_due(*read, moment);
+        if (!search_here || !stored_due) {
+            write_upserted(path_, moment, stored_order(*read), *read, trade);
+            if (due || stored_due) {
+                settle_in_background();
+            }
+            return;
+        }
+    }
+    // Settling the stored trades may wait on the quote service: it is done without the write
+    // lock, and merged over the file as it is once the lock is taken again.
+    SettledTrades settled;
     std::vector<TradeToWrite> order;
-    if (settle_stored(*stored, moment, settled, order)) {
-        const auto written = write_journal(path_, moment, order, stored->unbuildable, stored.get());
-        order.clear();
-        for (const size_t i : written->newest_first) {
-            order.push_back({written->trades[i], nullptr});
-        }
-        stored = written;
+    settle_stored(*read, moment, settled, order);
+    const JournalWriteLock lock(path_);
+    const std::shared_ptr<const JournalSnapshot> stored = stored_now();
+    if (stored != read) {
+        order = settled_over(*stored, settled);
     }
-
-    bool replaced = false;
-    for (TradeToWrite& t : order) {
-        if (t.value().trade_id == trade.trade_id) {
-            trade.updated_at = iso_timestamp(moment.toUTC());
-            t = {nullptr, &trade};
-            replaced = true;
-            // Further trades with the same id (a hand-edited file) are kept as they are.
-            break;
-        }
-    }
-    if (!replaced) {
-        order.push_back({nullptr, &trade});
-    }
-    std::stable_sort(order.begin(), order.end(), [](const TradeToWrite& a, const TradeToWrite& b) {
-        return newest_first_key(a.value()) > newest_first_key(b.value());
-    });
-    write_journal(path_, moment, order, stored->unbuildable, stored.get());
+    write_upserted(path_, moment, std::move(order), *stored, trade);
 }
 
 std::vector<Json> TradeStore::unreadable_trades()
@@ -582,9 +881,9 @@ std::optional<TradeRecord> TradeStore::get_trade(const QString& trade_id)
     if (wanted.isEmpty()) {
         return std::nullopt;
     }
-    for (TradeRecord& t : load_trades()) {
-        if (t.trade_id == wanted) {
-            return std::move(t);
+    for (const auto& t : load_shared_trades()) {
+        if (t->trade_id == wanted) {
+            return *t;
         }
     }
     return std::nullopt;

@@ -1,9 +1,11 @@
 #pragma once
 // The journal: every trade in one JSON file ("trade_journal.json" in the data folder). Every
-// read settles expired option legs first and writes the file back when that changed a trade.
+// read settles expired option legs first and writes the file back when that changed a trade (the
+// windows' store leaves that to a read in the background, PriceSearches::InBackground).
 // Any number of stores over one file behave as one: the parsed file is kept once per process
 // (JournalCache) under the file's identity, so a read of an unchanged file skips parsing, a
-// write only serialises the trades that changed, and a file changed by anyone else is read again.
+// write only serialises the trades that changed, and a file changed by anyone else is read again
+// (once: a thread that asks for a file another thread is reading waits for that read).
 // The records a read hands out share their snapshots and payloads with the kept file until either
 // side changes them (copy on write), so a read copies no JSON and neither side sees the other's
 // changes.
@@ -13,6 +15,11 @@
 // One trade or journal entry that cannot be built is skipped and logged, and kept in the file by
 // every later write, as are the file's members beside "version", "updated_at" and "trades" (after
 // the trades, in their order); every write goes through a temporary file and a rename.
+//
+// Any thread may use a store. Writes are made one at a time per file (JournalWriteLock), each
+// over the file as it is when its turn comes: a settlement's write-back, made after its price
+// searches, changes only the trades it settled and nobody changed meanwhile, and a save keeps what
+// was written since the list it saves was read (save_trades() given the list's JournalRevision).
 #include "trade/trade_models.h"
 
 #include <QDateTime>
@@ -31,6 +38,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct JournalSnapshot;
+
+// The stored journal a list of trades was read from (read_trades()), for a rewrite of the whole
+// journal from that list (save_trades()).
+class JournalRevision {
+private:
+    friend class TradeStore;
+    std::shared_ptr<const JournalSnapshot> snapshot_;
+};
+
+// What a read of the journal did beside handing out its trades (read_shared_trades()).
+struct JournalReadNotes {
+    JournalRevision revision;        // the stored journal the trades come from
+    bool wrote = false;              // it settled trades and wrote them back
+    bool written_meanwhile = false;  // others wrote the file while it settled
+};
+
+// Where settlement's price searches for expired legs wait on the quote service.
+enum class PriceSearches {
+    // On the calling thread, within the run's budget: the store of a worker thread.
+    OnCaller,
+    // Never on the calling thread: the store of the windows. Its reads and writes settle nothing
+    // themselves; when a stored or saved trade is due, a read on a pool thread (JournalLoader)
+    // settles it and writes it back.
+    InBackground,
+};
+
 class TradeStore {
 public:
     // The current moment; settlement readiness, "today" (New York) and time stamps use it.
@@ -38,9 +72,11 @@ public:
 
     // An empty path means data_path("trade_journal.json"). Creates the empty journal when the
     // file is missing; a failure to do so is logged, never thrown.
-    explicit TradeStore(const QString& path = QString(), Clock clock = Clock());
+    explicit TradeStore(const QString& path = QString(), Clock clock = Clock(),
+                        PriceSearches searches = PriceSearches::OnCaller);
 
     const QString& path() const { return path_; }
+    const Clock& clock() const { return clock_; }
 
     // True only when this call created the file.
     bool ensure_store_exists();
@@ -50,16 +86,25 @@ public:
     // load_trades() for callers that only read the trades: each record is the one the store
     // keeps for the file (no copy of a large journal beside the kept one), read-only.
     std::vector<std::shared_ptr<const TradeRecord>> load_shared_trades();
+    // load_shared_trades() that throws TradeStoreError for a journal that exists but cannot be
+    // read, instead of reading as empty; `notes`, when given, get what the read did.
+    std::vector<std::shared_ptr<const TradeRecord>> read_shared_trades(JournalReadNotes* notes = nullptr);
+    // True while the file holds the stored journal `revision` names: nothing was written since.
+    bool is_current(const JournalRevision& revision);
     // load_trades() for callers that rewrite the whole journal from the result (merge import,
     // cleanup): a journal that exists but cannot be read throws TradeStoreError instead of
-    // reading as empty.
-    std::vector<TradeRecord> read_trades();
+    // reading as empty. `revision`, when given, names the stored journal the list comes from.
+    std::vector<TradeRecord> read_trades(JournalRevision* revision = nullptr);
     // Writes the list as given (no settlement, no sorting), followed by any stored trades that
-    // could not be read. Throws TradeStoreError when the existing file cannot be read or the
-    // write fails; the file is then unchanged.
-    void save_trades(const std::vector<TradeRecord>& trades);
-    // Settles `trade`, then stores it in place of the stored trade with its id (stamping its
-    // updated_at) or appends it (updated_at left as it is). Throws TradeStoreError as above.
+    // could not be read. Given the revision the list was read at, what others wrote since is
+    // kept: a trade the list holds as it was read is written as it is stored now (or left out
+    // when deleted since), and a trade added since is kept in its newest-first place. Throws
+    // TradeStoreError when the existing file cannot be read or the write fails; the file is then
+    // unchanged.
+    void save_trades(const std::vector<TradeRecord>& trades, const JournalRevision* revision = nullptr);
+    // Settles `trade` (PriceSearches::OnCaller), then stores it in place of the stored trade with
+    // its id (stamping its updated_at) or appends it (updated_at left as it is). Throws
+    // TradeStoreError as above.
     void upsert_trade(TradeRecord& trade);
     // The stored trade objects that cannot be built as trades, as they are in the file (they
     // are kept by every write and belong in a full backup). Empty for an unreadable file.
@@ -69,10 +114,12 @@ public:
 
 private:
     QDateTime now() const;
-    std::vector<TradeRecord> read_settled(bool throw_unreadable);
+    // Asks for a read on a pool thread that settles what is due (PriceSearches::InBackground).
+    void settle_in_background() const;
 
     QString path_;
     Clock clock_;
+    PriceSearches searches_ = PriceSearches::OnCaller;
 };
 
 }  // namespace kestrava

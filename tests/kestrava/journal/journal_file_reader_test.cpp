@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace kestrava;
 
@@ -148,6 +149,64 @@ TEST_F(JournalFileReaderTest, FreshReadKeepsDictionariesAsTextAndBuildsTheSameRe
         QStringList skipped;
         const TradeRecord whole = TradeRecord::from_dict(doc["trades"][i], &skipped);
         EXPECT_EQ(base::dump_json_canonical(stored.record.to_dict()), base::dump_json_canonical(whole.to_dict()));
+    }
+}
+
+// A trade written in the layout but not in the store's own form is read the whole way on its
+// own, as the whole read of the file reads it; the other trades keep the fast read and the file's
+// bytes.
+TEST_F(JournalFileReaderTest, OneTradeNotInTheStoresFormIsReadTheWholeWayAlone)
+{
+    const QByteArray good = written_journal();
+    const auto middle_trade = [&good](const char* from, const char* to) {
+        QByteArray bytes = good;
+        const qsizetype at = bytes.indexOf("\"trade_id\": \"s1\"");
+        EXPECT_GE(at, 0);
+        const qsizetype place = bytes.indexOf(from, at);
+        EXPECT_GE(place, 0) << from;
+        return bytes.replace(place, qsizetype(std::strlen(from)), to);
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        size_t trades;
+    } cases[] = {
+        {"a member the store does not write",
+         middle_trade("\"symbol\": \"AAPL\",",
+                      "\"symbol\": \"AAPL\",\n      \"x_broker\": {\n        \"id\": 7\n      },"),
+         3},
+        {"two members swapped",
+         middle_trade("\"asset_type\": \"stock\",\n      \"symbol\": \"AAPL\",",
+                      "\"symbol\": \"AAPL\",\n      \"asset_type\": \"stock\","),
+         3},
+        {"that and a member of the wrong kind (kept unbuildable)",
+         middle_trade("\"option_legs\": []", "\"x_broker\": 1,\n      \"option_legs\": 5"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = std::make_shared<const QByteArray>(c.bytes);
+        const auto fast = read_journal_file_layout(file, path);
+        ASSERT_TRUE(fast.has_value());
+        const JournalSnapshot& snapshot = **fast;
+        ASSERT_EQ(snapshot.trades.size(), c.trades);
+        EXPECT_EQ(snapshot.unbuildable.size(), 3 - c.trades);
+        const Json doc = base::parse_json_text(c.bytes.toStdString());
+        size_t next = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            QStringList skipped;
+            std::optional<TradeRecord> whole;
+            try {
+                whole = TradeRecord::from_dict(doc["trades"][i], &skipped);
+            } catch (const std::exception&) {
+                EXPECT_EQ(snapshot.unbuildable.at(0), doc["trades"][i]);
+                continue;
+            }
+            const StoredTrade& stored = *snapshot.trades.at(next++);
+            EXPECT_EQ(base::dump_json_canonical(stored.record.to_dict()), base::dump_json_canonical(whole->to_dict()));
+            const bool in_file =
+                stored.text.data() >= file->constData() && stored.text.data() < file->constData() + file->size();
+            EXPECT_EQ(in_file, stored.record.trade_id != QLatin1String("s1")) << stored.record.trade_id.toStdString();
+        }
     }
 }
 

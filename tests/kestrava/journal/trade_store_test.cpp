@@ -2,9 +2,13 @@
 
 #include "base/json_io.h"
 #include "kestrava/journal/journal_cache.h"
+#include "kestrava/journal/journal_loader.h"
+#include "kestrava/journal/journal_write_lock.h"
 #include "kestrava/reports/trade_import.h"
+#include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 #include "support/file_size_limit.h"
+#include "support/search_gate.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -14,8 +18,15 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
-#include <functional>
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +86,22 @@ TradeRecord expiring_option(const char* id, const char* opened, const char* expi
     return t;
 }
 
+// The trades of the file at `path` in file order as "id/status/notes", or "<missing>".
+std::string stored_summary(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        return "<missing>";
+    }
+    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
+    std::string out;
+    for (const Json& t : doc["trades"]) {
+        out += (out.empty() ? "" : " ") + t["trade_id"].get<std::string>() + "/" + t["status"].get<std::string>() +
+               "/" + t["notes"].get<std::string>();
+    }
+    return out;
+}
+
 class TradeStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -92,6 +119,22 @@ protected:
     TradeStore store()
     {
         return TradeStore(path, [this] { return now; });
+    }
+    // The store the windows use: it never waits for a price itself.
+    TradeStore windows_store()
+    {
+        return TradeStore(
+            path, [this] { return now; }, PriceSearches::InBackground);
+    }
+    quote::PriceHistory aapl_history() const
+    {
+        return test_support::make_daily_history("AAPL", QDate(2025, 1, 24),
+                                                {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94});
+    }
+    // Until no background read of the journal runs.
+    void wait_for_background_reads()
+    {
+        ASSERT_TRUE(test_support::pump_until([this] { return !JournalLoader::instance().busy(path); }, 10000));
     }
 };
 
@@ -809,6 +852,169 @@ TEST_F(TradeStoreTest, LargeJournalReadHandsOutEveryTradeInItsPlace)
     std::vector<TradeRecord> mine = copies;
     mine[count - 1].journal_entries[0].note = QStringLiteral("changed");
     EXPECT_TRUE(lent[count - 1]->journal_entries[0].note.isEmpty());
+}
+
+// A settlement searches its prices without the write lock and writes back over the file as it is
+// then: what was written while it searched is kept, and what it settled lands only on trades that
+// nobody changed meanwhile; a journal removed or damaged meanwhile is left as it is.
+TEST_F(TradeStoreTest, WritesMadeWhileSettlementSearchesAreKeptByItsWriteBack)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::string expected;  // the file after the settlement and any read it asked for
+    };
+    const Case cases[] = {
+        {"a dialog saves a new trade",
+         [this] {
+             TradeRecord added = stock("new", "2025-01-10T00:00:00Z");
+             windows_store().upsert_trade(added);
+         },
+         "new/active/ opt/closed/ plain/active/"},
+        {"a dialog edits the trade being settled (settled again from the edit)",
+         [this] {
+             TradeRecord edited = *windows_store().get_trade("opt");
+             edited.notes = "edited";
+             windows_store().upsert_trade(edited);
+         },
+         "opt/closed/edited plain/active/"},
+        {"the trade being settled is deleted",
+         [this] { store().save_trades({stock("plain", "2024-01-01T00:00:00Z")}); }, "plain/active/"},
+        {"the journal is removed", [this] { QFile::remove(path); }, "<missing>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        store().save_trades(
+            {expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17"), stock("plain", "2024-01-01T00:00:00Z")});
+        test_support::SearchGate gate(*fake, aapl_history());
+        std::thread settling([this] { store().load_trades(); });
+        ASSERT_TRUE(gate.wait_until_reached());
+        c.meanwhile();
+        gate.open();
+        settling.join();
+        wait_for_background_reads();
+        EXPECT_EQ(stored_summary(path), c.expected);
+    }
+
+    // A journal damaged meanwhile is not written over.
+    store().save_trades({expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17")});
+    test_support::SearchGate gate(*fake, aapl_history());
+    std::thread settling([this] { store().load_trades(); });
+    ASSERT_TRUE(gate.wait_until_reached());
+    write_file_checked(path, "{\"trades\": [");
+    gate.open();
+    settling.join();
+    EXPECT_EQ(read_bytes(path), QByteArray("{\"trades\": ["));
+}
+
+// A save that comes while a settlement writes waits for that write, then writes over what it
+// wrote: neither loses the other's trades.
+TEST_F(TradeStoreTest, ASaveDuringASettlementWriteWaitsForItAndKeepsIt)
+{
+    store().save_trades(
+        {expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17"), stock("plain", "2024-01-01T00:00:00Z")});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false;
+    bool release = false;
+    // The settlement's writer (on a thread of its own) holds the lock until released.
+    JournalWriteLock::set_taken_hook([&](const QString&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (QThread::currentThread() == qApp->thread() || release) {
+            return;
+        }
+        writing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    std::thread settling([this] { store().load_trades(); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return writing; }));
+    }
+    std::future<void> save = std::async(std::launch::async, [this] {
+        TradeRecord added = stock("new", "2025-01-10T00:00:00Z");
+        windows_store().upsert_trade(added);
+    });
+    EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);  // it waits its turn
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    settling.join();
+    save.get();
+    JournalWriteLock::set_taken_hook({});
+    wait_for_background_reads();
+    EXPECT_EQ(stored_summary(path), "new/active/ opt/closed/ plain/active/");
+    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
+    EXPECT_EQ(doc["trades"][1]["journal_entries"].size(), 1u);  // settled once
+}
+
+// A rewrite of the whole journal from a list read earlier keeps what others wrote since: a trade
+// the list holds as read is written as stored now (or left out when deleted since), a trade added
+// since keeps its newest-first place, and what the list changed is written as the list has it.
+TEST_F(TradeStoreTest, ARewriteFromAnEarlierReadKeepsWhatWasWrittenSince)
+{
+    TradeStore s = store();
+    s.save_trades({stock("a", "2024-04-01T00:00:00Z"), stock("b", "2024-03-01T00:00:00Z"),
+                   stock("c", "2024-02-01T00:00:00Z"), stock("d", "2024-01-01T00:00:00Z")});
+    JournalRevision revision;
+    std::vector<TradeRecord> list = s.read_trades(&revision);
+
+    // Another writer meanwhile: edits a and b, deletes c, adds e.
+    TradeStore other(path, [this] { return now; });
+    for (const char* id : {"a", "b"}) {
+        TradeRecord t = *other.get_trade(id);
+        t.notes = "theirs";
+        other.upsert_trade(t);
+    }
+    other.save_trades({*other.get_trade("a"), *other.get_trade("b"), *other.get_trade("d")});
+    TradeRecord added = stock("e", "2024-02-15T00:00:00Z");
+    other.upsert_trade(added);
+
+    // The list changes b and d and adds f; a and c it holds as read.
+    list[1].notes = "mine";
+    list[3].notes = "mine";
+    list.push_back(stock("f", "2023-12-01T00:00:00Z"));
+    s.save_trades(list, &revision);
+    EXPECT_EQ(stored_summary(path), "a/active/theirs b/active/mine e/active/ d/active/mine f/active/");
+
+    // Given the revision of the journal as it is, the list is written as given.
+    list = s.read_trades(&revision);
+    std::reverse(list.begin(), list.end());
+    s.save_trades(list, &revision);
+    EXPECT_EQ(stored_summary(path), "f/active/ d/active/mine e/active/ b/active/mine a/active/theirs");
+}
+
+// The windows' store never waits for a price: its reads and saves leave what is due as it is and
+// ask for a read on a pool thread, which settles it, writes it back and says so.
+TEST_F(TradeStoreTest, WindowsStoreLeavesDueTradesToAReadInTheBackground)
+{
+    store().save_trades({expiring_option("stored", "2025-01-02T00:00:00Z", "2025-01-17")});
+    test_support::SearchGate gate(*fake, aapl_history());
+    QStringList settled_paths;
+    const QMetaObject::Connection connection = QObject::connect(
+        &JournalLoader::instance(), &JournalLoader::journal_settled, [&](const QString& p) { settled_paths << p; });
+
+    TradeStore s = windows_store();
+    EXPECT_EQ(s.load_trades().at(0).status, QStringLiteral("active"));
+    TradeRecord mine = expiring_option("mine", "2025-01-05T00:00:00Z", "2025-01-17");
+    s.upsert_trade(mine);
+    EXPECT_EQ(mine.status, QStringLiteral("active"));
+    // The read in the background waits for its price meanwhile; nothing here waited for it.
+    ASSERT_TRUE(gate.wait_until_reached());
+    EXPECT_EQ(stored_summary(path), "mine/active/ stored/active/");
+
+    gate.open();
+    wait_for_background_reads();
+    ASSERT_TRUE(test_support::pump_until([&] { return !settled_paths.isEmpty(); }));
+    QObject::disconnect(connection);
+    EXPECT_EQ(stored_summary(path), "mine/closed/ stored/closed/");
+    EXPECT_GT(gate.reached(), 0);
+    EXPECT_FALSE(gate.searched_on_app_thread());
+    EXPECT_EQ(settled_paths.value(0), path);
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ void JournalLiveRefresh::start(std::vector<Trade> trades, const QString& run_lab
         run_label, success_label, [](const Trade& trade) { return item_label(*trade); });
 }
 
-void JournalLiveRefresh::store_results(const std::vector<Trade>& refreshed, const QStringList& failures,
-                                       bool cancelled)
+void JournalLiveRefresh::store_results(const std::vector<Trade>& refreshed, const QStringList& failures, bool cancelled)
 {
     if (cancelled) {
         return;
@@ -105,8 +104,9 @@ void JournalLiveRefresh::store_results(const std::vector<Trade>& refreshed, cons
     // a note, transaction or edit saved meanwhile is kept (its trade is re-marked next time).
     QString save_error;
     std::vector<TradeRecord> stored;
+    JournalRevision revision;
     try {
-        stored = store_.read_trades();
+        stored = store_.read_trades(&revision);
     } catch (const TradeStoreError& error) {
         // Nothing is merged into a journal that cannot be read; the window's reload says why.
         shared::get_logger("kestrava.journal_dialog")->error("Refreshed values not stored: {}", error.what());
@@ -130,7 +130,7 @@ void JournalLiveRefresh::store_results(const std::vector<Trade>& refreshed, cons
     // One write for the whole run.
     if (changed) {
         try {
-            store_.save_trades(stored);
+            store_.save_trades(stored, &revision);
         } catch (const std::exception& error) {
             save_error = QString::fromUtf8(error.what());
         }

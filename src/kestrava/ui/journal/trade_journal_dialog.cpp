@@ -1,6 +1,7 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 
 #include "kestrava/journal/journal_display.h"
+#include "kestrava/journal/journal_loader.h"
 #include "kestrava/ui/journal/journal_column_sizer.h"
 #include "kestrava/ui/journal/journal_detail_pane.h"
 #include "kestrava/ui/journal/journal_filter_proxy.h"
@@ -30,6 +31,7 @@
 #include "shared/widgets/steady_header_view.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QColor>
 #include <QFrame>
 #include <QGuiApplication>
@@ -163,24 +165,40 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     JournalDialogHooks all_hooks = hooks ? std::move(*hooks) : JournalDialogHooks::standard(prompts, s);
     auto refresh_trade = all_hooks.refresh_trade;
     actions_ = new JournalTradeActions(store_, ui_, std::move(prompts), std::move(all_hooks), this);
-    // The table's rows are built on other threads while this one makes the widgets, and their
-    // sampled texts measured in the table's font, which is the window's own under the style sheet
-    // (the sizer measures again should the table's differ); nothing else touches the loaded
-    // trades until the rows are taken.
-    const QString problem = read_from_store();
-    ensurePolished();
-    std::future<OpeningRows> opening =
-        std::async(std::launch::async, [this, font = JournalColumnSizer::detached_font(font())]() mutable {
-            return opening_rows(trades_, std::move(font));
-        });
-    build_ui();
-    live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
-    share_opening_answers();
-    connect_parts();
-    OpeningRows rows = opening.get();
-    show_loaded(problem, std::move(rows.rows), &rows.advances);
-    apply_filters();
-    refresh_visible_live_values();
+    if (JournalLoader::instance().busy(store_.path())) {
+        // A read of the journal still runs (the program's first): the window shows at once and
+        // fills in when that read has ended.
+        build_ui();
+        live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
+        share_opening_answers();
+        connect_parts();
+        wait_for_journal(true);
+    } else {
+        // The table's rows are built on other threads while this one makes the widgets, and
+        // their sampled texts measured in the table's font, which is the window's own under the
+        // style sheet (the sizer measures again should the table's differ); nothing else touches
+        // the loaded trades until the rows are taken.
+        const QString problem = read_from_store();
+        ensurePolished();
+        std::future<OpeningRows> opening =
+            std::async(std::launch::async, [this, font = JournalColumnSizer::detached_font(font())]() mutable {
+                return opening_rows(trades_, std::move(font));
+            });
+        build_ui();
+        live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
+        share_opening_answers();
+        connect_parts();
+        OpeningRows rows = opening.get();
+        show_loaded(problem, std::move(rows.rows), &rows.advances);
+        apply_filters();
+        refresh_visible_live_values();
+    }
+    // Trades settled in the background are shown as stored now.
+    connect(&JournalLoader::instance(), &JournalLoader::journal_settled, this, [this](const QString& path) {
+        if (QFileInfo(path).absoluteFilePath() == QFileInfo(store_.path()).absoluteFilePath()) {
+            run_slot_guarded([this] { reload_and_select(current_trade_ ? current_trade_->trade_id : QString()); });
+        }
+    });
 }
 
 TradeJournalDialog::~TradeJournalDialog()
@@ -479,10 +497,62 @@ void TradeJournalDialog::apply_filters()
 void TradeJournalDialog::reload_trades(bool refresh_live)
 {
     const KeptSidewaysPosition sideways(table_);
+    if (loading_ || JournalLoader::instance().busy(store_.path())) {
+        wait_for_journal(refresh_live);
+        return;
+    }
     load_from_store();
     apply_filters();
     if (refresh_live) {
         refresh_visible_live_values();
+    }
+}
+
+void TradeJournalDialog::reload_and_select(const QString& trade_id)
+{
+    const KeptSidewaysPosition sideways(table_);
+    reload_trades(false);
+    if (loading_) {
+        select_after_load_ = trade_id;
+    } else if (!trade_id.isEmpty()) {
+        select_trade_id(trade_id);
+    }
+}
+
+void TradeJournalDialog::wait_for_journal(bool refresh_live)
+{
+    refresh_after_load_ = refresh_after_load_ || refresh_live;
+    if (loading_) {
+        return;  // the read asked for serves this request too
+    }
+    loading_ = true;
+    refresh_btn_->setEnabled(false);
+    refresh_live_btn_->setEnabled(false);
+    if (trades_.empty()) {
+        show_empty_state();
+    }
+    JournalLoader::instance().read(store_, this, [this](const JournalLoad& load) {
+        run_slot_guarded([this, &load] { show_journal_read(load); });
+    });
+}
+
+void TradeJournalDialog::show_journal_read(const JournalLoad& load)
+{
+    loading_ = false;
+    refresh_btn_->setEnabled(true);
+    refresh_live_btn_->setEnabled(true);
+    trades_ = load.trades;
+    if (!load.problem.isEmpty()) {
+        shared::get_logger("kestrava.journal_dialog")
+            ->error("Journal window shows no trades: {}", load.problem.toStdString());
+    }
+    show_loaded(load.problem, journal_rows_for_trades(trades_));
+    apply_filters();
+    if (std::exchange(refresh_after_load_, false)) {
+        refresh_visible_live_values();
+    }
+    if (const QString id = std::exchange(select_after_load_, QString()); !id.isEmpty()) {
+        select_trade_id(id);
     }
 }
 
@@ -494,15 +564,10 @@ void TradeJournalDialog::load_from_store()
 
 QString TradeJournalDialog::read_from_store()
 {
-    // The store lends the records it keeps; only an empty answer is asked again through
-    // read_trades(), which tells an unreadable file from an empty journal. The file is only read.
+    // The store lends the records it keeps, and tells an unreadable file from an empty journal.
+    // The file is only read.
     try {
-        trades_ = store_.load_shared_trades();
-        if (trades_.empty()) {
-            for (TradeRecord& trade : store_.read_trades()) {
-                trades_.push_back(std::make_shared<const TradeRecord>(std::move(trade)));
-            }
-        }
+        trades_ = store_.read_shared_trades();
         return QString();
     } catch (const TradeStoreError& error) {
         shared::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
@@ -527,6 +592,10 @@ void TradeJournalDialog::show_empty_state()
     shown_record_.reset();
     // The header names no company that no row shows.
     company_info_->set_symbol(QString());
+    if (loading_) {
+        detail_->show_empty(QStringLiteral("Loading the journal\u2026"));
+        return;
+    }
     detail_->show_empty(read_problem().isEmpty() ? QStringLiteral("No trades match the current filters.")
                                                  : QStringLiteral("The journal cannot be read."));
 }
@@ -583,11 +652,7 @@ void TradeJournalDialog::select_trade_id(const QString& trade_id)
 
 void TradeJournalDialog::on_trade_saved(const QString& trade_id)
 {
-    const KeptSidewaysPosition sideways(table_);
-    reload_trades(false);
-    if (!trade_id.isEmpty()) {
-        select_trade_id(trade_id);
-    }
+    reload_and_select(trade_id);
 }
 
 void TradeJournalDialog::add_journal_entry()
@@ -651,13 +716,7 @@ void TradeJournalDialog::refresh_current_trade_live()
 void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures)
 {
     if (refreshed_any) {
-        const KeptSidewaysPosition sideways(table_);
-        const QString current_id = current_trade_ ? current_trade_->trade_id : QString();
-        load_from_store();
-        apply_filters();
-        if (!current_id.isEmpty()) {
-            select_trade_id(current_id);
-        }
+        reload_and_select(current_trade_ ? current_trade_->trade_id : QString());
     }
     if (!save_error.isEmpty()) {
         actions_->warn(QStringLiteral("Refresh Current"),

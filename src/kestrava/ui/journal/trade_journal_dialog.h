@@ -13,6 +13,10 @@
 // copy (and refuses a trade that is gone), and a refresh result only carries its live snapshot
 // onto a trade that nobody changed meanwhile. Every store error is shown and leaves the window as
 // it was; a journal file that cannot be read is named as such above the empty table.
+//
+// While a read of the journal runs in the background (the program's first read, a settlement),
+// the window reads nothing itself: it shows "Loading the journal…" and fills in when that read
+// has ended, and a read that settled trades in the background makes it show them as stored now.
 #include "kestrava/app/ui_settings.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/journal/journal_dialog_hooks.h"
@@ -41,6 +45,7 @@ class ShareEntryMarketWidget;
 
 namespace kestrava {
 
+struct JournalLoad;
 class BackgroundRefreshController;
 class ChoiceButtonGroup;
 class JournalColumnSizer;
@@ -74,7 +79,10 @@ public:
     static QSize minimum_size_for_scale(double scale);
     static QSize first_size_for_scale(double scale);
 
+    // Reads the journal into the table; while a background read runs, fills it in after that read.
     void reload_trades(bool refresh_live = false);
+    // True until the trades asked for from a background read have arrived.
+    bool loading() const { return loading_; }
     void apply_filters();
     void refresh_visible_live_values();
     void refresh_current_trade_live();
@@ -134,6 +142,11 @@ private:
     // `measured`: the rows' texts measured beforehand, or null.
     void show_loaded(const QString& problem, std::vector<JournalRow> rows,
                      const JournalColumnAdvances* measured = nullptr);
+    // reload_trades(), then `trade_id` selected (once the trades have arrived).
+    void reload_and_select(const QString& trade_id);
+    // Asks the journal loader for the trades and shows the window as loading until they arrive.
+    void wait_for_journal(bool refresh_live);
+    void show_journal_read(const JournalLoad& load);
     void on_selection_changed();
     void show_empty_state();
     void on_trade_saved(const QString& trade_id);
@@ -146,7 +159,10 @@ private:
     QString status_filter_;
     bool is_dark_ = true;
     bool filtering_ = false;
-    quint64 selections_shown_ = 0;  // counts the selection handler's passes
+    bool loading_ = false;  // the trades are asked for from a background read
+    bool refresh_after_load_ = false;
+    QString select_after_load_;
+    quint64 selections_shown_ = 0;                 // counts the selection handler's passes
     std::optional<quint64> metrics_rows_version_;  // the visible rows the metric strip sums
     // The store's own records, lent read-only: the model's row i is *trades_[i]. The selection
     // and every action work on copies, so nothing here changes what the store keeps.

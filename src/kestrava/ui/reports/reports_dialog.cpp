@@ -34,7 +34,9 @@
 #include "kestrava/reports/journal_backup.h"
 #include "kestrava/reports/report_data.h"
 #include "kestrava/reports/report_summary_csv.h"
+#include "kestrava/journal/journal_loader.h"
 #include "kestrava/journal/trade_store.h"
+#include "base/pool_task.h"
 #include "kestrava/ui/reports/report_columns.h"
 #include "kestrava/ui/reports/report_formatters.h"
 #include "kestrava/ui/kit/external_link.h"
@@ -66,11 +68,49 @@ ReportsDialog::ReportsDialog(TradeStore& store, const UiSettings& ui_settings, Q
     setWindowTitle(QStringLiteral("Reports & Stats"));
     setMinimumSize(scaled(1100), scaled(760));
     resize(scaled(1280), scaled(860));
+    if (JournalLoader::instance().busy(store_->path())) {
+        // A read of the journal still runs (the program's first): the window shows at once and
+        // fills in when that read has ended.
+        build_ui();
+        populate();
+        load_after_background_read();
+        return;
+    }
     // The journal is read and the report worked out on another thread while this one makes the
     // widgets; nothing here touches the store until they are taken.
     std::future<Loaded> loaded = std::async(std::launch::async, [store = store_] { return load(*store); });
     build_ui();
     show_loaded(loaded.get());
+}
+
+void ReportsDialog::load_after_background_read()
+{
+    set_loading(true);
+    JournalLoader::instance().read(*store_, this, [this](const JournalLoad& load) {
+        base::run_in_pool(
+            this, [trades = load.trades] { return loaded_from(trades); },
+            [this](Loaded loaded) {
+                set_loading(false);
+                show_loaded(std::move(loaded));
+            },
+            [this](const QString& error) {
+                get_logger("kestrava.reports_dialog")->error("Report not made: {}", error.toStdString());
+                set_loading(false);
+                show_loaded(Loaded{{}, std::make_shared<const ReportData>()});
+            });
+    });
+}
+
+void ReportsDialog::set_loading(bool loading)
+{
+    loading_ = loading;
+    for (QPushButton* b :
+         {reload_btn_, export_summary_btn_, export_trades_btn_, export_journal_btn_, export_options_btn_}) {
+        b->setEnabled(!loading);
+    }
+    if (loading) {
+        subtitle_lbl_->setText(QStringLiteral("Loading the journal\u2026"));
+    }
 }
 
 double ReportsDialog::scale() const
@@ -290,6 +330,17 @@ ReportsDialog::Loaded ReportsDialog::load(TradeStore& store)
     return loaded;
 }
 
+ReportsDialog::Loaded ReportsDialog::loaded_from(const std::vector<std::shared_ptr<const TradeRecord>>& trades)
+{
+    Loaded loaded;
+    loaded.trades.reserve(trades.size());
+    for (const auto& trade : trades) {
+        loaded.trades.push_back(*trade);
+    }
+    loaded.report = std::make_shared<const ReportData>(build_report_data(loaded.trades));
+    return loaded;
+}
+
 void ReportsDialog::show_loaded(Loaded loaded)
 {
     trades_ = std::move(loaded.trades);
@@ -299,6 +350,12 @@ void ReportsDialog::show_loaded(Loaded loaded)
 
 void ReportsDialog::reload()
 {
+    if (loading_ || JournalLoader::instance().busy(store_->path())) {
+        if (!loading_) {
+            load_after_background_read();
+        }
+        return;
+    }
     show_loaded(load(*store_));
 }
 

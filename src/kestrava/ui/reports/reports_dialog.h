@@ -1,7 +1,9 @@
 #pragma once
 // "Reports & Stats": the report over the whole journal on four tabs (dashboard cards and tables,
 // performance groups, journal quality with the audit, option trades), the four CSV exports and
-// the sibling product's card. Reads the journal through the store and writes only export files.
+// the sibling product's card. Reads the journal through the store and writes only export files;
+// while a read of the journal runs in the background (the program's first), it shows at once as
+// "Loading the journal…" and fills in once that read has ended.
 //
 // Widgets carry object names for tests: the tables "monthlyTable", "winnersTable",
 // "losersTable", "strategyTable", "symbolTable", "tagTable", "auditTable", "optionsTable"; the
@@ -44,7 +46,10 @@ public:
 
     ReportsDialog(TradeStore& store, const UiSettings& ui_settings, QWidget* parent = nullptr);
 
+    // Reads the journal again; while a background read runs, after that read.
     void reload();
+    // True until the trades asked for from a background read have been shown.
+    bool loading() const { return loading_; }
 
     // Test seam: the save dialog and the message boxes.
     void set_prompts(shared::UiPrompts prompts) { prompts_ = std::move(prompts); }
@@ -85,6 +90,11 @@ private:
         std::shared_ptr<const ReportData> report;
     };
     static Loaded load(TradeStore& store);
+    static Loaded loaded_from(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
+    // Shows the window as loading until a read of the journal by the journal loader (after the
+    // one running in the background) and the report made from it have arrived.
+    void load_after_background_read();
+    void set_loading(bool loading);
     void show_loaded(Loaded loaded);
     void populate();
     void populate_summary_cards(const ReportSummary& summary);
@@ -112,6 +122,7 @@ private:
     UiSettings ui_;
     shared::ThemePalette p_;
     bool is_dark_ = false;
+    bool loading_ = false;
     std::vector<TradeRecord> trades_;
     std::shared_ptr<const ReportData> report_ = std::make_shared<const ReportData>();
     shared::UiPrompts prompts_ = shared::UiPrompts::standard();

@@ -4,6 +4,7 @@
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/home/home_metrics.h"
+#include "kestrava/journal/journal_loader.h"
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/kit/ui_scale.h"
@@ -11,6 +12,7 @@
 #include "kestrava/ui/shell/program_logo.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,6 +47,14 @@ HomeScreen::HomeScreen(QWidget* parent, std::optional<UiSettings> ui_settings, s
     build_ui();
     if (store_) {
         QTimer::singleShot(0, this, [this] { start_metrics(); });
+        // Before the cards' first read, and while a read for them is on its way, that read covers
+        // the settlement.
+        connect(&JournalLoader::instance(), &JournalLoader::journal_settled, this, [this](const QString& path) {
+            if (asked_ && !reading_ &&
+                QFileInfo(path).absoluteFilePath() == QFileInfo(store_->path()).absoluteFilePath()) {
+                load_metrics();
+            }
+        });
     }
 }
 
@@ -81,20 +91,25 @@ void HomeScreen::start_metrics()
 
 void HomeScreen::load_metrics()
 {
-    // The store's own records, read-only: a large journal is not copied for four figures.
-    std::vector<std::shared_ptr<const TradeRecord>> trades = load_trades();
-    base::run_in_pool(
-        this, [trades = std::move(trades)] { return compute_shared_home_metrics(trades).cards(); },
-        [this](const std::array<HomeMetricCard, 4>& cards) { show_metrics(cards); },
-        [this](const QString& error) {
-            home_log()->error("Failed computing home metrics: {}", error.toStdString());
-            std::array<HomeMetricCard, 4> cards = compute_home_metrics({}).cards();
-            for (HomeMetricCard& card : cards) {
-                card.value = QStringLiteral("-");
-                card.detail = QStringLiteral("not available");
-            }
-            show_metrics(cards);
-        });
+    asked_ = true;
+    reading_ = true;
+    JournalLoader::instance().read(*store_, this, [this](const JournalLoad& load) {
+        reading_ = false;
+        // The store's own records, read-only: a large journal is not copied for four figures. A
+        // journal that cannot be read counts as empty here; the windows that list it say why.
+        base::run_in_pool(
+            this, [trades = load.trades] { return compute_shared_home_metrics(trades).cards(); },
+            [this](const std::array<HomeMetricCard, 4>& cards) { show_metrics(cards); },
+            [this](const QString& error) {
+                home_log()->error("Failed computing home metrics: {}", error.toStdString());
+                std::array<HomeMetricCard, 4> cards = compute_home_metrics({}).cards();
+                for (HomeMetricCard& card : cards) {
+                    card.value = QStringLiteral("-");
+                    card.detail = QStringLiteral("not available");
+                }
+                show_metrics(cards);
+            });
+    });
 }
 
 void HomeScreen::show_metrics(const std::array<HomeMetricCard, 4>& cards)
@@ -207,14 +222,6 @@ QList<QPushButton*> HomeScreen::action_buttons(HomeAction action) const
 {
     const auto it = action_buttons_.find(action);
     return it == action_buttons_.end() ? QList<QPushButton*>() : it->second;
-}
-
-std::vector<std::shared_ptr<const TradeRecord>> HomeScreen::load_trades()
-{
-    if (!store_) {
-        return {};
-    }
-    return store_->load_shared_trades();
 }
 
 QHBoxLayout* HomeScreen::create_metric_row()

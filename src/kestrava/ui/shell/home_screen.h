@@ -5,9 +5,10 @@
 // window builds a new one to show new figures or a new scale.
 //
 // The page shows at once with placeholders in its metric cards. Once it has been painted (or at
-// the first turn of the event loop when it is not on screen) it reads the journal through the
-// store, on the GUI thread like every store call, and computes the figures on the thread pool;
-// the cards are filled when they arrive. The sibling product's buttons are named
+// the first turn of the event loop when it is not on screen) it asks the journal loader for the
+// store's trades, which are read (after the program's first read, when that still runs) and the
+// figures computed off the GUI thread; the cards are filled when they arrive, and again when a
+// read in the background settles trades of the journal. The sibling product's buttons are named
 // "vantreliskAppButton" and "vantreliskSiteButton".
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/kit/external_link.h"
@@ -77,7 +78,6 @@ private:
     QFrame* create_vantrelisk_hook();
     QFrame* create_nav_tile(const QString& code, const QString& label, const QString& desc,
                             const std::function<void()>& callback, HomeAction action);
-    std::vector<std::shared_ptr<const TradeRecord>> load_trades();
     void open_vantrelisk_features();
     void open_vantrelisk_site();
 
@@ -91,6 +91,8 @@ private:
     // Value, label and detail of each metric card, left to right.
     std::array<std::array<QLabel*, 3>, 4> metric_labels_{};
     bool metrics_ready_ = false;
+    bool asked_ = false;    // the cards have asked for the journal
+    bool reading_ = false;  // a read of the journal for the cards is on its way
     bool painted_ = false;
     bool load_after_paint_ = false;
 };

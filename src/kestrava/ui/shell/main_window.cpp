@@ -39,10 +39,16 @@ std::shared_ptr<spdlog::logger> main_window_log()
     return log;
 }
 
+// The journal store the windows share: settlement's price searches never wait on the GUI thread.
+std::shared_ptr<TradeStore> windows_store()
+{
+    return std::make_shared<TradeStore>(QString(), TradeStore::Clock(), PriceSearches::InBackground);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
-    : QMainWindow(parent), settings_(settings), store_(std::make_shared<TradeStore>()),
+    : QMainWindow(parent), settings_(settings), store_(windows_store()),
       dual_path_store_(std::make_shared<DualPathStore>())
 {
     main_window_log();  // the module's logger exists from the window's start
@@ -228,7 +234,7 @@ void MainWindow::on_reset_app_data()
 void MainWindow::reset_app_data()
 {
     const AppResetReport report = kestrava::reset_app_data();
-    store_ = std::make_shared<TradeStore>();
+    store_ = windows_store();
     dual_path_store_ = std::make_shared<DualPathStore>();
     settings_ = kestrava::load_ui_settings();
     kestrava::apply_app_style(qApp, settings_);

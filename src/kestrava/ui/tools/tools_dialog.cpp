@@ -2,6 +2,7 @@
 
 #include "kestrava/reports/csv_export.h"
 #include "kestrava/reports/journal_backup.h"
+#include "kestrava/journal/journal_loader.h"
 #include "kestrava/journal/journal_readability.h"
 #include "kestrava/reports/report_summary_csv.h"
 #include "kestrava/reports/trade_audit.h"
@@ -266,8 +267,28 @@ QFrame* ToolsDialog::action_card(const QString& title, const QString& body, cons
 
 void ToolsDialog::refresh()
 {
+    if (loading_) {
+        return;  // the read asked for serves this request too
+    }
+    if (JournalLoader::instance().busy(store_.path())) {
+        // A read of the journal still runs (the program's first): the tools, which all read or
+        // write the journal, wait for it.
+        loading_ = true;
+        tabs->setEnabled(false);
+        subtitle->setText(QStringLiteral("Loading the journal\u2026"));
+        JournalLoader::instance().read(store_, this, [this](const JournalLoad& load) {
+            loading_ = false;
+            tabs->setEnabled(true);
+            run_slot_guarded([this, &load] { show_journal(load.trades); });
+        });
+        return;
+    }
     // The store's own records, read-only: the audit only reads them.
-    const std::vector<std::shared_ptr<const TradeRecord>> trades = store_.load_shared_trades();
+    show_journal(store_.load_shared_trades());
+}
+
+void ToolsDialog::show_journal(const std::vector<std::shared_ptr<const TradeRecord>>& trades)
+{
     const QString journal = QDir::toNativeSeparators(store_.path());
     subtitle->setText(QStringLiteral("%1 saved trades. Current journal: %2").arg(trades.size()).arg(journal));
     store_path_label->setText(QStringList{QStringLiteral("Current journal file:"), journal, QString(),

@@ -14,6 +14,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,7 +50,12 @@ public:
     const QLabel* store_path_text() const { return store_path_label; }
     const QLabel* audit_summary_label() const { return audit_summary; }
 
+    // True until the trades asked for from a background read have been shown.
+    bool loading() const { return loading_; }
+
 public slots:
+    // Shows the journal's count and audit; while a read of the journal runs in the background,
+    // shows "Loading the journal…" with the tools held until that read has ended.
     void refresh();
 
     void export_report();
@@ -82,6 +88,7 @@ private:
     QFrame* action_card(const QString& title, const QString& body, const QString& button_text,
                         void (ToolsDialog::*callback)());
 
+    void show_journal(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
     void fill_audit(const std::vector<Json>& rows);
     void run_csv_export(const CsvExporter& exporter, const QString& default_name, const QString& label);
     std::optional<QString> save_path(const QString& default_name, const QString& file_filter);
@@ -91,6 +98,7 @@ private:
     UiSettings ui_;
     shared::ThemePalette p_;
     bool changed_ = false;
+    bool loading_ = false;
     shared::UiPrompts prompts_;
     BackupFunction backup_;
 };

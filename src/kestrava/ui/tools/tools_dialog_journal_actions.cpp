@@ -98,7 +98,9 @@ void ToolsDialog::merge_import()
             prompts_.warning(this, QStringLiteral("Import Failed"), *reason);
             return;
         }
-        const MergeResult merged = merge_trades(store_.read_trades(), incoming);
+        // What is written meanwhile (a settlement in the background) is kept by the save.
+        JournalRevision revision;
+        const MergeResult merged = merge_trades(store_.read_trades(&revision), incoming);
         const QString question = QStringLiteral("Merge %1 incoming trades?\n\nAdded: %2\nUpdated: %3\nSkipped: %4")
                                      .arg(incoming.size())
                                      .arg(merged.added)
@@ -108,7 +110,7 @@ void ToolsDialog::merge_import()
             return;
         }
         backup_if_exists();
-        store_.save_trades(merged.trades);  // refuses, too, when the journal became unreadable
+        store_.save_trades(merged.trades, &revision);  // refuses, too, when the journal became unreadable
         changed_ = true;
         refresh();
         prompts_.information(this, QStringLiteral("Import Complete"),
@@ -125,8 +127,9 @@ void ToolsDialog::cleanup_records()
         return;
     }
     CleanupResult cleaned;
+    JournalRevision revision;
     try {
-        cleaned = cleanup_normalize_trades(store_.read_trades());
+        cleaned = cleanup_normalize_trades(store_.read_trades(&revision));
     } catch (const std::exception& e) {
         prompts_.warning(this, QStringLiteral("Cleanup Failed"), error_text(e));
         return;
@@ -142,7 +145,7 @@ void ToolsDialog::cleanup_records()
     }
     try {
         backup_if_exists();
-        store_.save_trades(cleaned.trades);
+        store_.save_trades(cleaned.trades, &revision);
         changed_ = true;
         refresh();
         prompts_.information(this, QStringLiteral("Cleanup Complete"),

@@ -1,0 +1,138 @@
+#include "kestrava/journal/journal_loader.h"
+
+#include "support/event_pump.h"
+#include "support/fake_quote_client.h"
+#include "support/search_gate.h"
+#include "support/temp_tree.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace kestrava;
+
+namespace {
+
+TradeRecord trade(const char* id, const char* opened, const char* expiration = nullptr)
+{
+    TradeRecord t;
+    t.trade_id = id;
+    t.created_at = t.updated_at = t.opened_at = opened;
+    t.symbol = "AAPL";
+    if (expiration) {
+        t.asset_type = "option";
+        OptionLegRecord leg;
+        leg.side = "sell";
+        leg.right = "call";
+        leg.strike = 150;
+        leg.expiration = expiration;
+        leg.entry_price = 3.0;
+        t.option_legs = {leg};
+    } else {
+        t.stock_quantity = 10.0;
+        t.stock_entry_price = 100.0;
+    }
+    return t;
+}
+
+// "id/status" of each trade in order.
+QStringList summary(const JournalLoad& load)
+{
+    QStringList out;
+    for (const auto& t : load.trades) {
+        out << t->trade_id + QLatin1Char('/') + t->status;
+    }
+    return out;
+}
+
+class JournalLoaderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("trade_journal.json"));
+    QDateTime now = QDateTime(QDate(2025, 1, 20), QTime(12, 0), Qt::UTC);
+    std::shared_ptr<test_support::FakeQuoteClient> fake = std::make_shared<test_support::FakeQuoteClient>();
+    test_support::ScopedDefaultQuoteClient scope{fake};
+    quote::PriceHistory history =
+        test_support::make_daily_history("AAPL", QDate(2025, 1, 24), {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94});
+
+    TradeStore store()
+    {
+        return TradeStore(path, [this] { return now; });
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(test_support::pump_until([this] { return !JournalLoader::instance().busy(path); }, 10000));
+    }
+};
+
+// A window that asks for the journal while a read of it runs (the program's first, waiting for a
+// settlement price) waits without blocking its thread, and gets the journal as it is once that
+// read has ended: from that read when nothing was written meanwhile, else from a read after it.
+// A receiver that is gone by then gets nothing.
+TEST_F(JournalLoaderTest, ARequestDuringARunningReadGetsTheJournalOnceThatReadEnds)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"nothing written meanwhile", [] {}, {"opt/closed", "plain/active"}},
+        {"a dialog saves a trade meanwhile",
+         [this] {
+             TradeRecord added = trade("new", "2025-01-10T00:00:00Z");
+             TradeStore(
+                 path, [this] { return now; }, PriceSearches::InBackground)
+                 .upsert_trade(added);
+         },
+         {"new/active", "opt/closed", "plain/active"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store().save_trades(
+            {trade("opt", "2025-01-02T00:00:00Z", "2025-01-17"), trade("plain", "2024-01-01T00:00:00Z")});
+        test_support::SearchGate gate(*fake, history);
+        JournalLoader& loader = JournalLoader::instance();
+        loader.start(store());
+        ASSERT_TRUE(gate.wait_until_reached());
+        EXPECT_TRUE(loader.busy(path));
+
+        std::optional<JournalLoad> got;
+        QObject receiver;
+        loader.read(store(), &receiver, [&got](const JournalLoad& load) { got = load; });
+        int gone_calls = 0;
+        auto* gone = new QObject;
+        loader.read(store(), gone, [&gone_calls](const JournalLoad&) { ++gone_calls; });
+        delete gone;
+        c.meanwhile();
+        test_support::pump_for(50);
+        EXPECT_FALSE(got.has_value());  // the read still waits for its price
+
+        gate.open();
+        ASSERT_TRUE(test_support::pump_until([&] { return got.has_value() && !loader.busy(path); }));
+        EXPECT_EQ(summary(*got), c.expected);
+        EXPECT_TRUE(got->problem.isEmpty());
+        EXPECT_EQ(gate.reached(), 1);  // the later read, if any, had nothing left to settle
+        test_support::pump_for(20);
+        EXPECT_EQ(gone_calls, 0);
+    }
+}
+
+TEST_F(JournalLoaderTest, AJournalThatCannotBeReadIsAProblemWithNoTrades)
+{
+    write_file_checked(path, "{\"trades\": [");
+    std::optional<JournalLoad> got;
+    QObject receiver;
+    JournalLoader::instance().read(store(), &receiver, [&got](const JournalLoad& load) { got = load; });
+    ASSERT_TRUE(test_support::pump_until([&] { return got.has_value(); }));
+    EXPECT_TRUE(got->trades.empty());
+    EXPECT_TRUE(got->problem.contains(QStringLiteral("cannot be read"))) << got->problem.toStdString();
+    EXPECT_EQ(read_text_file(path), QByteArray("{\"trades\": ["));
+}
+
+}  // namespace
