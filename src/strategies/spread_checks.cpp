@@ -332,6 +332,9 @@ void record_spread_template(FitStage& s, StructureTemplate kind)
         s.add("Has at least one option or stock leg", !s.option_legs.empty() || !s.stock_legs.empty(), W_CORE);
         s.add("Manual trade structure allows flexible leg combinations", true, W_SUPPORT);
         break;
+    case StructureTemplate::OwnChecks:
+        record_own_checks(s);
+        break;
     default:
         s.add("Has at least one option leg", !s.option_legs.empty(), W_CORE);
         s.add("Leg directions form a coherent structure", !s.option_legs.empty() || !s.stock_legs.empty(), W_SUPPORT);

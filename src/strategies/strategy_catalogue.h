@@ -58,11 +58,13 @@ enum class StructureTemplate {
     StockOnly,
     ManualOption,
     ManualTrade,
+    OwnChecks,  // the row's own_checks alone: a structure that shares no template
     Generic,
 };
 
 // Checks a strategy adds to its shared template (the ratio spreads' side, the synthetics' extra
-// leg); the template decides where among its own rows they go.
+// leg; the template decides where among its own rows they go), or all of its structure checks
+// under StructureTemplate::OwnChecks.
 using FitChecks = void (*)(detail::FitStage&);
 
 // A lean decided from which of the four option-leg lists are filled, for strategies that may
