@@ -1,6 +1,8 @@
 #include "strategies/fit_heuristics.h"
 
 #include "base/values.h"
+#include "strategies/strategy_catalogue.h"
+#include "strategies/strategy_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,53 +11,11 @@ namespace strategies::detail {
 
 namespace {
 
-// Direction "by_legs" is decided from the leg lists.
-struct KeyTraits {
-    const char* key;
-    const char* direction;
-    const char* volatility;
-    const char* profile;
-    int dte_min;
-    int dte_max;
-};
-
-constexpr KeyTraits KEY_TRAITS[] = {
-    {"cash_secured_put", "bullish", "neutral", "income", 14, 75},
-    {"short_put", "bullish", "neutral", "income", 14, 75},
-    {"covered_call", "bullish", "neutral", "income", 14, 75},
-    {"pmcc", "bullish", "neutral", "managed", 10, 75},
-    {"vertical_call", "bullish", "neutral", "directional", 7, 75},
-    {"vertical_put", "bearish", "neutral", "directional", 7, 75},
-    {"long_call", "bullish", "neutral", "directional", 7, 120},
-    {"leaps_call", "bullish", "neutral", "directional", 365, 761},
-    {"long_put", "bearish", "neutral", "directional", 7, 120},
-    {"leaps_put", "bearish", "neutral", "directional", 365, 761},
-    {"protective_put", "bullish", "neutral", "directional", 7, 120},
-    {"iron_condor", "neutral", "short_vol", "income", 7, 60},
-    {"iron_butterfly", "neutral", "short_vol", "income", 7, 60},
-    {"long_straddle", "neutral", "long_vol", "long_vol", 7, 90},
-    {"long_strangle", "neutral", "long_vol", "long_vol", 7, 90},
-    {"calendar_call", "bullish", "neutral", "managed", 10, 75},
-    {"calendar_put", "bearish", "neutral", "managed", 10, 75},
-    {"diagonal_spread", "by_legs", "neutral", "managed", 10, 90},
-    {"ratio_spread", "by_legs", "neutral", "managed", 7, 90},
-    {"call_ratio_spread", "bullish", "neutral", "managed", 7, 90},
-    {"put_ratio_spread", "bearish", "neutral", "managed", 7, 90},
-    {"synthetic_stock", "by_legs", "neutral", "synthetic", 7, 120},
-    {"synthetic_covered_call", "by_legs", "neutral", "synthetic", 7, 120},
-    {"synthetic_put", "by_legs", "neutral", "synthetic", 7, 120},
-};
-
-constexpr KeyTraits OTHER_KEY = {"", "mixed", "neutral", "balanced", 7, 120};
-
-const KeyTraits& traits(const QString& key)
+const FitTraits& traits(const QString& key)
 {
-    for (const KeyTraits& row : KEY_TRAITS) {
-        if (key == QLatin1String(row.key)) {
-            return row;
-        }
-    }
-    return OTHER_KEY;
+    static const FitTraits other_key;
+    const StrategyRow* row = find_strategy(key, StrategyNameForm::Key).row;
+    return row ? row->fit : other_key;
 }
 
 QString lean(bool bullish, bool bearish)
@@ -92,8 +52,7 @@ std::optional<double> expected_move_pct_from_recent(const Json& ctx, double dte)
 QString infer_trend_regime(const Json& ctx)
 {
     const Json& stated = base::json_member(ctx, "ma_regime");
-    const QString regime =
-        base::is_empty_value(stated) ? QString() : base::json_to_text(stated).trimmed().toLower();
+    const QString regime = base::is_empty_value(stated) ? QString() : base::json_to_text(stated).trimmed().toLower();
     if (regime == "bullish" || regime == "bearish" || regime == "mixed") {
         return regime;
     }
@@ -110,34 +69,36 @@ QString infer_trend_regime(const Json& ctx)
 
 QString directional_bias(const QString& key, const LegsBySide& legs)
 {
-    const KeyTraits& row = traits(key);
-    if (QLatin1String(row.direction) != QLatin1String("by_legs")) {
-        return QString::fromLatin1(row.direction);
-    }
-    if (key == "diagonal_spread") {
+    const FitTraits& row = traits(key);
+    switch (row.lean) {
+    case LegLean::None:
+        return row.direction;
+    case LegLean::ShortSide:
         return lean(!legs.sell_calls.empty(), !legs.sell_puts.empty());
-    }
-    if (key == "ratio_spread") {
+    case LegLean::OptionSide:
         return lean(!legs.buy_calls.empty() || !legs.sell_calls.empty(),
                     !legs.buy_puts.empty() || !legs.sell_puts.empty());
+    case LegLean::SyntheticPair:
+        // A long call with a short put leans up, a short call with a long put down.
+        return lean(!legs.buy_calls.empty() && !legs.sell_puts.empty(),
+                    !legs.sell_calls.empty() && !legs.buy_puts.empty());
     }
-    // Synthetics: a long call with a short put leans up, a short call with a long put down.
-    return lean(!legs.buy_calls.empty() && !legs.sell_puts.empty(), !legs.sell_calls.empty() && !legs.buy_puts.empty());
+    return row.direction;
 }
 
 QString volatility_bias(const QString& key)
 {
-    return QString::fromLatin1(traits(key).volatility);
+    return traits(key).volatility;
 }
 
 QString strategy_profile(const QString& key)
 {
-    return QString::fromLatin1(traits(key).profile);
+    return traits(key).profile;
 }
 
 std::pair<int, int> dte_window(const QString& key)
 {
-    const KeyTraits& row = traits(key);
+    const FitTraits& row = traits(key);
     return {row.dte_min, row.dte_max};
 }
 

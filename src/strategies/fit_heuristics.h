@@ -1,7 +1,8 @@
 #pragma once
 // What the market half of the strategy-fit grading asks of a strategy key: its lean, its
-// stance on volatility, its profile for weighting, its usual days to expiration, and how far
-// the market is expected to move and must move for the thesis strike.
+// stance on volatility, its profile for weighting, its usual days to expiration (the fit traits
+// of the key's catalogue row), and how far the market is expected to move and must move for the
+// thesis strike.
 #include "strategies/strategy_keys.h"
 
 #include <QString>
@@ -27,8 +28,8 @@ struct LegsBySide {
     const std::vector<const FitLeg*>& sell_puts;
 };
 
-// "bullish", "bearish", "neutral" or "mixed"; diagonals, ratio spreads and synthetics lean by
-// which of the four leg lists are filled.
+// "bullish", "bearish", "neutral" or "mixed"; a row that leans by its legs (diagonals, the
+// legacy ratio spread, synthetics) leans by which of the four leg lists are filled.
 QString directional_bias(const QString& key, const LegsBySide& legs);
 QString volatility_bias(const QString& key);
 QString strategy_profile(const QString& key);

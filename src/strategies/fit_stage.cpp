@@ -1,11 +1,14 @@
 #include "strategies/fit_stage.h"
 
+#include "strategies/strategy_catalogue.h"
+#include "strategies/strategy_keys.h"
+
 #include <set>
 
 namespace strategies::detail {
 
 FitStage::FitStage(QString strategy_key, const std::vector<FitLeg>& all_legs)
-    : key(std::move(strategy_key)), legs(all_legs)
+    : key(std::move(strategy_key)), row(find_strategy(key, StrategyNameForm::Key).row), legs(all_legs)
 {
     for (const FitLeg& leg : legs) {
         const QString type = leg_type(leg);
@@ -50,42 +53,8 @@ std::pair<const FitLeg*, const FitLeg*> FitStage::pick_long_short(const QString&
 
 StructureTemplate structure_template(const QString& key)
 {
-    static const std::pair<const char*, StructureTemplate> dispatch[] = {
-        {"pmcc", StructureTemplate::Pmcc},
-        {"covered_call", StructureTemplate::CoveredCall},
-        {"cash_secured_put", StructureTemplate::CashSecuredPut},
-        {"short_put", StructureTemplate::Wheel},
-        {"protective_put", StructureTemplate::ProtectivePut},
-        {"long_call", StructureTemplate::LongCall},
-        {"leaps_call", StructureTemplate::LongCall},
-        {"long_put", StructureTemplate::LongPut},
-        {"leaps_put", StructureTemplate::LongPut},
-        {"vertical_call", StructureTemplate::VerticalCall},
-        {"vertical_put", StructureTemplate::VerticalPut},
-        {"iron_condor", StructureTemplate::IronCondor},
-        {"iron_butterfly", StructureTemplate::IronButterfly},
-        {"long_straddle", StructureTemplate::LongStraddle},
-        {"long_strangle", StructureTemplate::LongStrangle},
-        {"calendar_call", StructureTemplate::CalendarCall},
-        {"calendar_put", StructureTemplate::CalendarPut},
-        {"diagonal_spread", StructureTemplate::Diagonal},
-        {"ratio_spread", StructureTemplate::RatioSpread},
-        {"call_ratio_spread", StructureTemplate::RatioSpread},
-        {"put_ratio_spread", StructureTemplate::RatioSpread},
-        {"synthetic_stock", StructureTemplate::Synthetic},
-        {"synthetic_covered_call", StructureTemplate::Synthetic},
-        {"synthetic_put", StructureTemplate::Synthetic},
-        {"stock_position", StructureTemplate::StockOnly},
-        {"shares_position", StructureTemplate::StockOnly},
-        {"manual_option", StructureTemplate::ManualOption},
-        {"manual_trade", StructureTemplate::ManualTrade},
-    };
-    for (const auto& [name, kind] : dispatch) {
-        if (key == QLatin1String(name)) {
-            return kind;
-        }
-    }
-    return StructureTemplate::Generic;
+    const StrategyRow* row = find_strategy(key, StrategyNameForm::Key).row;
+    return row ? row->structure : StructureTemplate::Generic;
 }
 
 std::int64_t qty_sum(const LegList& legs)
@@ -144,7 +113,7 @@ void record_structure_checks(FitStage& s)
         s.recorder.add("Legs reference a single underlying symbol", symbols.size() == 1, W_SOFT, "sanity");
     }
 
-    const StructureTemplate kind = structure_template(s.key);
+    const StructureTemplate kind = s.row ? s.row->structure : StructureTemplate::Generic;
     switch (kind) {
     case StructureTemplate::Pmcc:
         record_pmcc(s);

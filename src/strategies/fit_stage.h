@@ -1,7 +1,8 @@
 #pragma once
 // The working values one strategy-fit grading shares between its steps, and the structure
-// stage that records the sanity checks and the template checks of the strategy key.
+// stage that records the sanity checks and the template checks of the strategy key's row.
 #include "strategies/fit_records.h"
+#include "strategies/strategy_catalogue.h"
 #include "strategies/strategy_keys.h"
 
 #include <QString>
@@ -17,6 +18,7 @@ using LegList = std::vector<const FitLeg*>;
 
 struct FitStage {
     QString key;
+    const StrategyRow* row = nullptr;  // the key's row; none for a key the catalogue lacks
     const std::vector<FitLeg>& legs;
     double contracts_eff = 1.0;
     std::optional<double> spot_val;
@@ -39,32 +41,9 @@ struct FitStage {
     bool has_spot() const { return spot_val && *spot_val > 0; }
 };
 
-// The structure templates the strategy keys select, in dispatch order.
-enum class StructureTemplate {
-    Pmcc,
-    CoveredCall,
-    CashSecuredPut,
-    Wheel,
-    ProtectivePut,
-    LongCall,
-    LongPut,
-    VerticalCall,
-    VerticalPut,
-    IronCondor,
-    IronButterfly,
-    LongStraddle,
-    LongStrangle,
-    CalendarCall,
-    CalendarPut,
-    Diagonal,
-    RatioSpread,
-    Synthetic,
-    StockOnly,
-    ManualOption,
-    ManualTrade,
-    Generic,
-};
+using strategies::StructureTemplate;
 
+// The template of the key's row; Generic for a key without a row.
 StructureTemplate structure_template(const QString& key);
 
 // Sanity checks for every key, then the rows of the key's template; sets the thesis strike.
@@ -82,5 +61,12 @@ void record_cash_secured_put(FitStage& s);
 void record_wheel(FitStage& s);
 void record_protective_put(FitStage& s);
 void record_spread_template(FitStage& s, StructureTemplate kind);
+
+// The checks of one strategy on its shared template (the row's `own_checks`).
+void record_one_option_side(FitStage& s);
+void record_call_side_only(FitStage& s);
+void record_put_side_only(FitStage& s);
+void record_extra_short_call(FitStage& s);
+void record_protective_put_component(FitStage& s);
 
 }  // namespace strategies::detail

@@ -1,7 +1,7 @@
 #pragma once
-// The strategy picker's thesis, its catalogue of seventeen strategy profiles, and the builder
-// that turns loosely typed inputs into a valid thesis (never rejecting a value, only replacing
-// it by its default).
+// The strategy picker's thesis, its seventeen strategy profiles (each held by its strategy's
+// catalogue row), and the builder that turns loosely typed inputs into a valid thesis (never
+// rejecting a value, only replacing it by its default).
 #include "base/json.h"
 
 #include <QString>
@@ -34,21 +34,21 @@ struct StrategyPickerThesis {
 };
 
 struct StrategyPickerProfile {
-    QString code;
-    QString key;  // normalised strategy key ("vertical_call", not "bull_call_spread")
-    QString label;
-    QStringList directions;
-    QString volatility_bias;  // long, short, neutral
-    QString risk_type;        // defined, stock, cash_secured
-    QString reward_type;      // uncapped, high, capped, stock_with_floor
-    QString entry_type;       // debit, credit
-    QString complexity;       // beginner, intermediate, advanced
-    std::pair<int, int> typical_dte;
+    QString code{};
+    QString key{};  // normalised strategy key ("vertical_call", not "bull_call_spread")
+    QString label{};
+    QStringList directions{};
+    QString volatility_bias{};  // long, short, neutral
+    QString risk_type{};        // defined, stock, cash_secured
+    QString reward_type{};      // uncapped, high, capped, stock_with_floor
+    QString entry_type{};       // debit, credit
+    QString complexity{};       // beginner, intermediate, advanced
+    std::pair<int, int> typical_dte{};
     bool uses_short_options = false;
     bool requires_shares = false;
-    QStringList pros;
-    QStringList cons;
-    QString contract_style;  // single, pair
+    QStringList pros{};
+    QStringList cons{};
+    QString contract_style{};  // single, pair
 
     bool operator==(const StrategyPickerProfile&) const = default;
 };
@@ -71,7 +71,7 @@ struct StrategyContractChoice {
     QStringList reasons;
 };
 
-// The seventeen profiles in catalogue order, as a fresh list.
+// The seventeen profiles in the picker's order, as a fresh list.
 std::vector<StrategyPickerProfile> strategy_picker_profiles();
 
 // "up", "down", "flat" or "volatile": the direction word through its alias table, else the

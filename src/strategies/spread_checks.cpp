@@ -1,6 +1,8 @@
 // Structure templates of the option structures that need no shares, of stock-only and manual
-// positions, and the generic rows for every key no template knows.
+// positions, and the generic rows for every key no template knows; and the checks single
+// strategies add to the ratio and synthetic templates (their rows' `own_checks`).
 #include "strategies/fit_stage.h"
+#include "strategies/strategy_catalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,23 @@ namespace {
 bool both_empty(const LegList& a, const LegList& b)
 {
     return a.empty() && b.empty();
+}
+
+bool any_calls(const FitStage& s)
+{
+    return !both_empty(s.buy_calls, s.sell_calls);
+}
+
+bool any_puts(const FitStage& s)
+{
+    return !both_empty(s.buy_puts, s.sell_puts);
+}
+
+void record_own_checks(FitStage& s)
+{
+    if (s.row && s.row->own_checks) {
+        s.row->own_checks(s);
+    }
 }
 
 // The first leg with a strike whose rank key is best; a strike of 0 ranks last.
@@ -197,17 +216,9 @@ void record_ratio(FitStage& s)
     for (const FitLeg* leg : s.option_legs) {
         qtys.insert(qty(*leg));
     }
-    const bool any_calls = !both_empty(s.buy_calls, s.sell_calls);
-    const bool any_puts = !both_empty(s.buy_puts, s.sell_puts);
     s.add("Has at least two option legs", s.option_legs.size() >= 2, W_CORE);
     s.add("Unequal leg quantities exist", qtys.size() >= 2, W_CORE);
-    if (s.key == "call_ratio_spread") {
-        s.add("Structure is call-side only", any_calls && !any_puts, W_SUPPORT);
-    } else if (s.key == "put_ratio_spread") {
-        s.add("Structure is put-side only", any_puts && !any_calls, W_SUPPORT);
-    } else {
-        s.add("Structure is primarily one option side (call-only or put-only)", !any_calls || !any_puts, W_SUPPORT);
-    }
+    record_own_checks(s);
     if (!s.option_legs.empty()) {
         s.add("Option expirations are mostly aligned", all_same_exp(s.option_legs), W_SOFT);
     }
@@ -236,14 +247,35 @@ void record_synthetic(FitStage& s)
     s.add("Contains both call and put components", c && p, W_CORE);
     s.add("Synthetic pair expirations align", pair_same_exp, W_SUPPORT);
     s.add("Synthetic pair strikes align", pair_same_strike, W_SUPPORT);
-    if (s.key == "synthetic_covered_call") {
-        s.add("Includes at least one additional short call", !s.sell_calls.empty(), W_SOFT);
-    } else if (s.key == "synthetic_put") {
-        s.add("Includes protective put component", !s.buy_puts.empty(), W_SOFT);
-    }
+    record_own_checks(s);
 }
 
 }  // namespace
+
+void record_one_option_side(FitStage& s)
+{
+    s.add("Structure is primarily one option side (call-only or put-only)", !any_calls(s) || !any_puts(s), W_SUPPORT);
+}
+
+void record_call_side_only(FitStage& s)
+{
+    s.add("Structure is call-side only", any_calls(s) && !any_puts(s), W_SUPPORT);
+}
+
+void record_put_side_only(FitStage& s)
+{
+    s.add("Structure is put-side only", any_puts(s) && !any_calls(s), W_SUPPORT);
+}
+
+void record_extra_short_call(FitStage& s)
+{
+    s.add("Includes at least one additional short call", !s.sell_calls.empty(), W_SOFT);
+}
+
+void record_protective_put_component(FitStage& s)
+{
+    s.add("Includes protective put component", !s.buy_puts.empty(), W_SOFT);
+}
 
 void record_spread_template(FitStage& s, StructureTemplate kind)
 {
@@ -299,6 +331,9 @@ void record_spread_template(FitStage& s, StructureTemplate kind)
     case StructureTemplate::ManualTrade:
         s.add("Has at least one option or stock leg", !s.option_legs.empty() || !s.stock_legs.empty(), W_CORE);
         s.add("Manual trade structure allows flexible leg combinations", true, W_SUPPORT);
+        break;
+    case StructureTemplate::OwnChecks:
+        record_own_checks(s);
         break;
     default:
         s.add("Has at least one option leg", !s.option_legs.empty(), W_CORE);

@@ -1,25 +1,15 @@
 #include "strategies/strategy_keys.h"
 
 #include "base/values.h"
+#include "strategies/strategy_catalogue.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
 namespace strategies {
 
 namespace {
-
-constexpr std::array<std::pair<const char*, const char*>, 7> STRATEGY_KEY_ALIASES{{
-    {"csp", "cash_secured_put"},
-    {"poor_mans_covered_call", "pmcc"},
-    {"vertical_call_spread", "vertical_call"},
-    {"vertical_put_spread", "vertical_put"},
-    {"bull_call_spread", "vertical_call"},
-    {"bear_put_spread", "vertical_put"},
-    {"calendar_spread", "calendar_call"},
-}};
 
 std::optional<QDate> as_date(const std::optional<LegExpiration>& value)
 {
@@ -36,9 +26,9 @@ std::optional<QDate> as_date(const std::optional<LegExpiration>& value)
 QString normalize_strategy_key(const QString& strategy_key)
 {
     const QString key = strategy_key.trimmed().toLower();
-    for (const auto& [alias, target] : STRATEGY_KEY_ALIASES) {
-        if (key == QLatin1String(alias)) {
-            return QString::fromLatin1(target);
+    for (const StrategyRow& row : strategy_rows()) {
+        if (row.aliases.contains(key) || (row.info && row.info->id == key)) {
+            return row.key;
         }
     }
     return key;
@@ -47,6 +37,45 @@ QString normalize_strategy_key(const QString& strategy_key)
 QString normalize_strategy_key(const Json& strategy_key)
 {
     return normalize_strategy_key(detail::text_of(strategy_key));
+}
+
+QString template_key_form(const QString& name)
+{
+    QString key = name.trimmed().toLower();
+    key.replace(QLatin1Char('-'), QLatin1Char('_'));
+    key.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return key;
+}
+
+StrategyMatch find_strategy(const QString& name, StrategyNameForm form)
+{
+    const QString id = form == StrategyNameForm::CatalogueId       ? name.trimmed()
+                       : form == StrategyNameForm::TemplateKeyForm ? template_key_form(name)
+                                                                   : name;
+    for (const StrategyRow& row : strategy_rows()) {
+        switch (form) {
+        case StrategyNameForm::Key:
+            if (row.key == id) {
+                return {&row, nullptr};
+            }
+            break;
+        case StrategyNameForm::CatalogueId:
+            if (row.info && row.info->id == id) {
+                return {&row, nullptr};
+            }
+            break;
+        case StrategyNameForm::TemplateName:
+        case StrategyNameForm::TemplateKeyForm:
+            for (const EntryTemplate& entry : row.entry_templates) {
+                const bool by_name = form == StrategyNameForm::TemplateName;
+                if ((by_name ? entry.name : template_key_form(entry.name)) == id) {
+                    return {&row, &entry};
+                }
+            }
+            break;
+        }
+    }
+    return {};
 }
 
 FitLeg FitLeg::option(const QString& side, const QString& right, const Json& strike, std::optional<QDate> expiration,

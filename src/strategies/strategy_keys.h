@@ -1,7 +1,8 @@
 #pragma once
-// Strategy keys and the tolerant readers of the legs the strategy-fit grading judges. A key is
-// the trimmed, lower-case form of a strategy name with a few short forms folded onto the names
-// the grading tables use ("csp" -> "cash_secured_put", "bull_call_spread" -> "vertical_call").
+// Strategy keys, the one matcher of a strategy's name to its catalogue row, and the tolerant
+// readers of the legs the strategy-fit grading judges. A key is the trimmed, lower-case form of a
+// strategy name with the rows' aliases folded onto their keys ("csp" -> "cash_secured_put",
+// "bull_call_spread" -> "vertical_call").
 #include "base/json.h"
 
 #include <QDate>
@@ -14,10 +15,36 @@
 
 namespace strategies {
 
-// The strategy key of any name: trimmed, lower case, then the alias table. Nothing else is
-// folded: hyphens and inner blanks stay. The empty text for an empty value.
+struct StrategyRow;
+struct EntryTemplate;
+
+// The strategy key of any name: trimmed, lower case, then the rows' aliases and catalogue ids
+// folded onto their keys ("bull_call_spread" -> "vertical_call"). Nothing else is folded:
+// hyphens and inner blanks stay. The empty text for an empty value.
 QString normalize_strategy_key(const QString& strategy_key);
 QString normalize_strategy_key(const Json& strategy_key);
+
+// The ways the program writes a strategy's name.
+enum class StrategyNameForm {
+    Key,              // a strategy key as `normalize_strategy_key` gives it, compared exactly
+    CatalogueId,      // a catalogue id, trimmed, case kept; legacy ids too
+    TemplateName,     // an entry template's name exactly as shown ("Bull Call Spread")
+    TemplateKeyForm,  // an entry template's name in key form (`template_key_form`): "bull_call_spread"
+};
+
+// What a name matched: its row, and for the template forms the template.
+struct StrategyMatch {
+    const StrategyRow* row = nullptr;
+    const EntryTemplate* entry_template = nullptr;
+
+    explicit operator bool() const { return row != nullptr; }
+};
+
+// The row a name of the given form names; nothing matched for any other name.
+StrategyMatch find_strategy(const QString& name, StrategyNameForm form);
+
+// The key form of a template name: trimmed, lower case, blanks and hyphens as underscores.
+QString template_key_form(const QString& name);
 
 // A leg's expiration as stored: a calendar date in practice; any other stored value compares
 // by equality only and has no day number.

@@ -1,6 +1,7 @@
 #pragma once
-// Content of the strategy-cycle picture for the seven strategies managed over time: which legs
-// play which role, the strike shown in the first outcome's heading, and the fixed texts.
+// Content of the strategy-cycle picture of the strategies managed over time, from the cycle of
+// the strategy's catalogue row: the legs that play its roles, the strikes its headings show and
+// its texts.
 #include "trade/payoff_curve.h"
 
 #include <QString>
@@ -42,7 +43,7 @@ struct SnapshotContext {
     std::int64_t stock_shares = 0;
 };
 
-// The picture's content, or no value when the key is none of the seven cycle strategies.
+// The picture's content, or no value when the key's row has no cycle picture.
 // Legs with a right other than exactly "CALL"/"PUT" or a side other than "BUY"/"SELL" are
 // ignored; a missing role shows "—" and its heading falls back to a fixed text.
 std::optional<SnapshotCycleSpec> build_cycle_spec(const SnapshotContext& ctx);

@@ -2,20 +2,17 @@
 
 #include "base/text_format.h"
 #include "base/values.h"
+#include "strategies/strategy_catalogue.h"
 #include "strategies/strategy_keys.h"
-
-#include <QSet>
 
 namespace trade {
 
 bool strategy_uses_cycle_snapshot(const QString& strategy_key)
 {
-    static const QSet<QString> cycle_keys{
-        QStringLiteral("pmcc"),          QStringLiteral("wheel"),           QStringLiteral("calendar_call"),
-        QStringLiteral("calendar_put"),  QStringLiteral("diagonal_spread"), QStringLiteral("synthetic_covered_call"),
-        QStringLiteral("synthetic_put"),
-    };
-    return cycle_keys.contains(strategies::normalize_strategy_key(strategy_key));
+    const strategies::StrategyRow* row =
+        strategies::find_strategy(strategies::normalize_strategy_key(strategy_key), strategies::StrategyNameForm::Key)
+            .row;
+    return row && row->cycle;
 }
 
 QString strategy_display_name(const QString& strategy_key)

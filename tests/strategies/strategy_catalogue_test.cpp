@@ -1,12 +1,32 @@
 #include "strategies/strategy_catalogue.h"
 
+#include "strategies/strategy_keys.h"
+
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using strategies::get_all_strategies;
 using strategies::get_strategy_by_id;
 using strategies::StrategyInfo;
+
+namespace {
+
+// Places taken from 1 without a gap or a repeat, in any order.
+bool places_run_from_one(std::vector<int> places)
+{
+    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (places[i] != int(i) + 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 TEST(StrategyCatalogue, ListsTheCurrentStrategiesInMenuOrder)
 {
@@ -112,4 +132,49 @@ TEST(StrategyCatalogue, LooksUpByTrimmedIdWithTheLegacyFallback)
     for (const StrategyInfo& info : get_all_strategies()) {
         EXPECT_NE(info.id, "ratio_spread");
     }
+}
+
+// Every name a row answers to finds that row again, so no row shadows another, and each list
+// taken from the table has one place per entry.
+TEST(StrategyCatalogue, EveryRowIsFoundByEachOfItsNames)
+{
+    using strategies::find_strategy;
+    using strategies::StrategyNameForm;
+    std::vector<int> picker_places;
+    std::vector<int> buttons;
+    for (const strategies::StrategyRow& row : strategies::strategy_rows()) {
+        const std::string key = row.key.toStdString();
+        EXPECT_FALSE(row.key.isEmpty());
+        EXPECT_EQ(strategies::normalize_strategy_key(row.key), row.key) << key;
+        EXPECT_EQ(find_strategy(row.key, StrategyNameForm::Key).row, &row) << key;
+        for (const QString& alias : row.aliases) {
+            EXPECT_EQ(strategies::normalize_strategy_key(alias), row.key) << alias.toStdString();
+        }
+        if (row.info) {
+            EXPECT_EQ(strategies::normalize_strategy_key(row.info->id), row.key) << key;
+            EXPECT_EQ(find_strategy(row.info->id, StrategyNameForm::CatalogueId).row, &row) << key;
+        }
+        EXPECT_EQ(row.picker.has_value(), row.picker_place > 0) << key;
+        if (row.picker) {
+            picker_places.push_back(row.picker_place);
+        }
+        for (const strategies::EntryTemplate& entry : row.entry_templates) {
+            const std::string name = entry.name.toStdString();
+            EXPECT_EQ(find_strategy(entry.name, StrategyNameForm::TemplateName).entry_template, &entry) << name;
+            EXPECT_EQ(find_strategy(entry.name, StrategyNameForm::TemplateKeyForm).entry_template, &entry) << name;
+            EXPECT_FALSE(entry.legs.empty()) << name;
+            if (!entry.position_advice.empty()) {
+                EXPECT_EQ(entry.position_advice.size(), entry.legs.size()) << name;
+                EXPECT_FALSE(entry.legs_phrase.isEmpty()) << name;
+                EXPECT_TRUE(entry.fixed_advice.isEmpty()) << name;
+            }
+            EXPECT_FALSE(entry.snapshot_key.isEmpty()) << name;
+            if (entry.button > 0) {
+                buttons.push_back(entry.button);
+            }
+        }
+    }
+    EXPECT_TRUE(places_run_from_one(picker_places));
+    EXPECT_TRUE(places_run_from_one(buttons));
+    EXPECT_EQ(strategies::entry_template_buttons().size(), qsizetype(buttons.size()));
 }

@@ -1,5 +1,7 @@
 #include "strategies/strategy_keys.h"
 
+#include "strategies/strategy_catalogue.h"
+
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +219,53 @@ TEST(StrategyKeys, ContextNumbers)
     EXPECT_FALSE(ctx_float(ctx, "missing"));
     EXPECT_FALSE(ctx_float(Json(nullptr), "c"));
     EXPECT_FALSE(ctx_float(Json::array({1, 2}), "c"));
+}
+
+// Each form of a name matches by its own rule and no other.
+TEST(StrategyKeys, FindsTheRowOfEachFormOfAName)
+{
+    using Form = StrategyNameForm;
+    const struct {
+        const char* name;
+        Form form;
+        const char* key;  // nullptr: no row
+        const char* entry_template;
+    } cases[] = {
+        {"vertical_call", Form::Key, "vertical_call", nullptr},
+        {"bull_call_spread", Form::Key, nullptr, nullptr},
+        {" vertical_call", Form::Key, nullptr, nullptr},
+        {"wheel", Form::Key, "wheel", nullptr},
+        {"", Form::Key, nullptr, nullptr},
+        {" bull_call_spread\t", Form::CatalogueId, "vertical_call", nullptr},
+        {"Bull_Call_Spread", Form::CatalogueId, nullptr, nullptr},
+        {"ratio_spread", Form::CatalogueId, "ratio_spread", nullptr},
+        {"calendar_call", Form::CatalogueId, nullptr, nullptr},
+        {"csp", Form::CatalogueId, nullptr, nullptr},
+        {"Bull Call Spread", Form::TemplateName, "vertical_call", "Bull Call Spread"},
+        {"Vertical Put Spread", Form::TemplateName, "vertical_put", "Vertical Put Spread"},
+        {"Short Put", Form::TemplateName, "short_put", "Short Put"},
+        {"bull call spread", Form::TemplateName, nullptr, nullptr},
+        {"Bull Call Spread ", Form::TemplateName, nullptr, nullptr},
+        {" Bull-Call SPREAD ", Form::TemplateKeyForm, "vertical_call", "Bull Call Spread"},
+        {"vertical_call_spread", Form::TemplateKeyForm, "vertical_call", "Vertical Call Spread"},
+        {"single leg", Form::TemplateKeyForm, "single_leg", "Single Leg"},
+        {"calendar_spread", Form::TemplateKeyForm, nullptr, nullptr},
+        {"vertical_call", Form::TemplateKeyForm, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const StrategyMatch match = find_strategy(QString::fromUtf8(c.name), c.form);
+        if (!c.key) {
+            EXPECT_FALSE(match) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(match) << c.name;
+        EXPECT_EQ(match.row->key, c.key) << c.name;
+        if (c.entry_template) {
+            ASSERT_NE(match.entry_template, nullptr) << c.name;
+            EXPECT_EQ(match.entry_template->name, c.entry_template) << c.name;
+        } else {
+            EXPECT_EQ(match.entry_template, nullptr) << c.name;
+        }
+    }
+    EXPECT_EQ(template_key_form(QStringLiteral("  Bear-Put  Spread ")), "bear_put__spread");
 }

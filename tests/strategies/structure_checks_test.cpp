@@ -431,3 +431,36 @@ TEST(StructureChecks, RatioSyntheticStockManualGeneric)
               (std::vector<std::pair<QString, bool>>{{"Has at least one option leg", false},
                                                      {"Leg directions form a coherent structure", true}}));
 }
+
+// A row whose structure shares no template is graded by its own checks alone, after the sanity
+// checks; a shared template places the row's own checks among its rows.
+TEST(StructureChecks, RowOwnChecks)
+{
+    StrategyRow row;
+    row.key = "own";
+    row.structure = StructureTemplate::OwnChecks;
+    row.own_checks = +[](detail::FitStage& s) { s.add("Sells one call", s.sell_calls.size() == 1, W_CORE); };
+    const std::vector<FitLeg> legs = {opt("SELL", "CALL", 110), opt("SELL", "PUT", 90)};
+    detail::FitStage stage(row.key, legs);
+    stage.row = &row;
+    detail::record_structure_checks(stage);
+    QStringList labels;
+    for (const StrategyFitCheck& c : stage.recorder.checks()) {
+        labels << c.label;
+    }
+    EXPECT_EQ(labels, (QStringList{"Has at least one leg", "All option legs include strike values",
+                                   "All option legs include expirations", "Sells one call"}));
+
+    row.structure = StructureTemplate::RatioSpread;
+    detail::FitStage ratio(row.key, legs);
+    ratio.row = &row;
+    detail::record_structure_checks(ratio);
+    labels.clear();
+    for (const StrategyFitCheck& c : ratio.recorder.checks()) {
+        if (c.category == "structure") {
+            labels << c.label;
+        }
+    }
+    EXPECT_EQ(labels, (QStringList{"Has at least two option legs", "Unequal leg quantities exist", "Sells one call",
+                                   "Option expirations are mostly aligned"}));
+}

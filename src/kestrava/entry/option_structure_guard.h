@@ -1,7 +1,9 @@
 #pragma once
 // The strategy templates of the option entry (default legs by side and right) and the advisory
 // comparison of the entered legs with the chosen template: one line per leg and one message for
-// the whole structure. Advice only: nothing here blocks a save. Pure functions.
+// the whole structure. The templates, their texts and their own checks are the strategy
+// catalogue's (`strategies::EntryTemplate`); the rules that hold for every template are here.
+// Advice only: nothing here blocks a save. Pure functions.
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +33,7 @@ LegAdvice leg_structure_advice(const QString& name, int index, const OptionLegLi
                                const OptionLegList& expected);
 
 // "Structure guard: " followed by the issues, or by "<name> looks aligned. " and a summary.
-QString structure_guard_message(const QString& name, const OptionLegList& legs,
-                                const OptionLegList& expected);
+QString structure_guard_message(const QString& name, const OptionLegList& legs, const OptionLegList& expected);
 
 // A message that reports at least one issue.
 bool structure_guard_warns(const QString& message);

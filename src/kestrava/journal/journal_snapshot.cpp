@@ -4,12 +4,13 @@
 #include "base/values.h"
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_pl.h"
+#include "strategies/strategy_catalogue.h"
+#include "strategies/strategy_keys.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace kestrava::journal {
 
@@ -28,16 +29,6 @@ QString plain(const Json& value)
 QString esc(const QString& text)
 {
     return text.toHtmlEscaped();
-}
-
-QString strategy_alias(const QString& key)
-{
-    static const std::map<QString, QString> aliases = {
-        {QStringLiteral("vertical_call_spread"), QStringLiteral("vertical_call")},
-        {QStringLiteral("vertical_put_spread"), QStringLiteral("vertical_put")},
-    };
-    const auto found = aliases.find(key);
-    return found == aliases.end() ? key : found->second;
 }
 
 // The flag's regime or score: the flattened key first, then the stored flag mapping.
@@ -78,14 +69,13 @@ QString display_text(const Json& value)
 
 QString snapshot_strategy_key(const TradeRecord& trade)
 {
-    QString base = trade.strategy_template;
-    if (base.isEmpty()) {
-        base = trade.strategy_label();
+    const QString name = trade.strategy_template.isEmpty() ? trade.strategy_label() : trade.strategy_template;
+    const strategies::StrategyMatch match =
+        strategies::find_strategy(name, strategies::StrategyNameForm::TemplateKeyForm);
+    if (!match) {
+        return strategies::template_key_form(name);
     }
-    QString key = base.trimmed().toLower();
-    key.replace(QLatin1Char('-'), QLatin1Char('_'));
-    key.replace(QLatin1Char(' '), QLatin1Char('_'));
-    if (key == QLatin1String("single_leg") && !trade.option_legs.empty()) {
+    if (match.entry_template->named_by_first_leg && !trade.option_legs.empty()) {
         const OptionLegRecord& leg = trade.option_legs.front();
         const QString side =
             leg.side.toLower() == QLatin1String("buy") ? QStringLiteral("long") : QStringLiteral("short");
@@ -93,7 +83,7 @@ QString snapshot_strategy_key(const TradeRecord& trade)
             leg.right.toLower() == QLatin1String("call") ? QStringLiteral("call") : QStringLiteral("put");
         return side + QLatin1Char('_') + right;
     }
-    return strategy_alias(key);
+    return match.entry_template->snapshot_key;
 }
 
 Json snapshot_payload_for_trade(const TradeRecord& trade)
