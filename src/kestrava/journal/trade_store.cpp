@@ -4,7 +4,8 @@
 #include "base/parallel_slices.h"
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
-#include "kestrava/app/app_paths.h"
+#include "kestrava/app/app_identity.h"
+#include "shared/app_paths.h"
 #include "kestrava/journal/journal_cache.h"
 #include "base/file_bytes.h"
 #include "kestrava/journal/journal_file_reader.h"
@@ -409,7 +410,8 @@ bool read_settled_journal(const QString& path, const QDateTime& moment, bool thr
 }  // namespace
 
 TradeStore::TradeStore(const QString& path, Clock clock)
-    : path_(path.isEmpty() ? data_path(QStringLiteral("trade_journal.json")) : path), clock_(std::move(clock))
+    : path_(path.isEmpty() ? app_paths().data_path(QStringLiteral("trade_journal.json")) : path),
+      clock_(std::move(clock))
 {
     ensure_store_exists();
 }
