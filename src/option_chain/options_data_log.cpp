@@ -57,7 +57,7 @@ void emit_bootstrap_warning(LogState& s, const std::string& message, const std::
 QString resolve_log_path(LogState& s)
 {
     try {
-        const QString path = shared::data_path(relative_log_path(), QStringLiteral(__FILE__));
+        const QString path = shared::shared_paths().data_path(relative_log_path(), QStringLiteral(__FILE__));
         std::error_code ec;
         const std::filesystem::path folder(QFile::encodeName(QFileInfo(path).path()).toStdString());
         std::filesystem::create_directories(folder, ec);
@@ -68,7 +68,7 @@ QString resolve_log_path(LogState& s)
     } catch (const std::exception& e) {
         emit_bootstrap_warning(s, "Falling back to temp options_data.log", e.what());
     }
-    return shared::temp_data_path(relative_log_path());
+    return shared::shared_paths().temp_data_path(relative_log_path());
 }
 
 // Caller holds the mutex.

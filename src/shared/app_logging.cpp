@@ -54,13 +54,13 @@ void ensure_log_dir(const QString& path)
 QString resolve_log_path()
 {
     try {
-        const QString path = data_path(log_relative_path(), QStringLiteral(__FILE__));
+        const QString path = shared_paths().data_path(log_relative_path(), QStringLiteral(__FILE__));
         ensure_log_dir(path);
         return path;
     } catch (const std::exception& e) {
         emit_bootstrap_warning("Falling back to temp vantrel_app.log", e.what());
     }
-    return temp_data_path(log_relative_path());
+    return shared_paths().temp_data_path(log_relative_path());
 }
 
 bool writes_to_stream(const spdlog::sink_ptr& sink)

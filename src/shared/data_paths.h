@@ -2,7 +2,7 @@
 // Where the program's user files live: the data folder, files in it with a one-time copy-forward
 // from the places older builds used, a fallback in the system temporary folder, and the marker
 // that switches the copy-forward off. One implementation serves two parameter sets: the
-// application's (kestrava/app/app_paths.h) and the shared modules' (shared/app_paths.h).
+// application's and the shared modules' (shared/app_paths.h).
 #include <QString>
 #include <QStringList>
 

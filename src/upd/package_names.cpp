@@ -156,7 +156,7 @@ QString app_root_dir()
             return QFileInfo(exe).canonicalPath();
         }
     }
-    return shared::project_root();
+    return shared::shared_paths().project_root();
 }
 
 }  // namespace upd

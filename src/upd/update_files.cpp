@@ -33,7 +33,7 @@ QString module_file()
 
 QString in_data_folder(const char* name)
 {
-    return shared::data_path(QString::fromLatin1(name), module_file());
+    return shared::shared_paths().data_path(QString::fromLatin1(name), module_file());
 }
 
 QString in_folder(const QString& root, const char* name)

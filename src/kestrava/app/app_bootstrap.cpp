@@ -4,7 +4,6 @@
 #include "shared/app_paths.h"
 #include "base/exception_text.h"
 #include "kestrava/app/app_identity.h"
-#include "kestrava/app/app_paths.h"
 #include "kestrava/app/ui_settings.h"
 #include "kestrava/journal/trade_store.h"
 #include "platform/message_box.h"
@@ -42,7 +41,7 @@ QString bootstrap_runtime_paths(const QString& module_file)
         qputenv(PORTABLE_DATA_ENV, shared_portable.toUtf8());
     }
 
-    const QString root = data_dir(module_file);
+    const QString root = app_paths().data_dir(module_file);
     set_when_absent(APP_DATA_DIR_ENV, root);
     set_when_absent(shared::APP_DATA_DIR_ENV, root);
     const QString portable = qEnvironmentVariable(PORTABLE_DATA_ENV).trimmed();
@@ -68,9 +67,10 @@ QString bootstrap_log_path()
         const QString configured = qEnvironmentVariable(APP_DATA_DIR_ENV).trimmed();
         // Without the variable: the per-user data folder of this platform (on Windows the
         // LOCALAPPDATA rule). The portable switch is not consulted.
-        base = configured.isEmpty() ? shared::default_user_data_root(app_path_set()) : shared::expand_user(configured);
+        base =
+            configured.isEmpty() ? shared::default_user_data_root(app_paths().set()) : shared::expand_user(configured);
     } catch (...) {
-        return temp_data_path(QStringLiteral("logs/") + QString::fromLatin1(BOOTSTRAP_ERROR_LOG_NAME));
+        return app_paths().temp_data_path(QStringLiteral("logs/") + QString::fromLatin1(BOOTSTRAP_ERROR_LOG_NAME));
     }
     return shared::join_path(shared::join_path(base, QStringLiteral("logs")),
                              QString::fromLatin1(BOOTSTRAP_ERROR_LOG_NAME));

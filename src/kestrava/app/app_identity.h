@@ -1,8 +1,13 @@
 #pragma once
-// The application's identity: names, version, data-folder settings, update addresses and the
-// sibling product's texts. Fixed at build time; the update address comes from build facts, and the
-// sibling's pages lie under the site root (shared/site_address.h), which a build may leave out.
+// The application's identity: names, version, data-folder settings and the paths under them,
+// update addresses and the sibling product's texts. Fixed at build time; the update address comes
+// from build facts, and the sibling's pages lie under the site root (shared/site_address.h), which
+// a build may leave out.
 #include "kestrava_build_facts.h"
+
+namespace shared {
+class AppPaths;
+}
 
 namespace kestrava {
 
@@ -12,6 +17,9 @@ inline constexpr char APP_TAGLINE[] = "Journal. Review. Improve.";
 inline constexpr char APP_DATA_FOLDER_NAME[] = "Kestrava";
 inline constexpr char APP_DATA_DIR_ENV[] = "KESTRAVA_DATA_DIR";
 inline constexpr char PORTABLE_DATA_ENV[] = "KESTRAVA_PORTABLE_DATA";
+// The application's data folder and the files in it (journal, scenarios, settings, exports,
+// backups, logs) under the variable and folder names above (shared/app_paths.h).
+const shared::AppPaths& app_paths();
 inline constexpr char APP_VERSION[] = "1.1.21";
 inline constexpr char UPDATE_PACKAGE_PREFIX[] = "kestrava";
 inline constexpr char UPDATES_BASE_URL[] = KESTRAVA_BUILD_UPDATES_BASE_URL;

@@ -3,7 +3,8 @@
 #include "base/exception_text.h"
 #include "shared/log_root.h"
 #include "shared/log_sinks.h"
-#include "kestrava/app/app_paths.h"
+#include "kestrava/app/app_identity.h"
+#include "shared/app_paths.h"
 
 #include <QDir>
 #include <atomic>
@@ -67,7 +68,7 @@ void configure_logging()
     if (g_configured.load()) {
         return;
     }
-    const QString folder = shared::join_path(data_dir(QStringLiteral(__FILE__)), QStringLiteral("logs"));
+    const QString folder = shared::join_path(app_paths().data_dir(QStringLiteral(__FILE__)), QStringLiteral("logs"));
     QDir().mkpath(folder);
     const QString path = shared::join_path(folder, QString::fromLatin1(APP_SETUP_LOG_FILE_NAME));
 

@@ -1,7 +1,8 @@
 #include "kestrava/app/app_reset.h"
 
 #include "shared/app_logging.h"
-#include "kestrava/app/app_paths.h"
+#include "kestrava/app/app_identity.h"
+#include "shared/app_paths.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/app/ui_settings.h"
 
@@ -135,7 +136,7 @@ const QStringList& program_data_entries()
         QStringLiteral(".vt_update_status.txt"),
         QStringLiteral("desktop_update_runner.log"),
         QStringLiteral("desktop_installer.log"),
-        QString::fromLatin1(LEGACY_MIGRATION_DISABLED_MARKER),
+        QString::fromLatin1(shared::LEGACY_MIGRATION_DISABLED_MARKER),
     };
     return entries;
 }
@@ -156,7 +157,7 @@ QString AppResetReport::summary() const
 AppResetReport reset_app_data()
 {
     AppResetReport report;
-    const QString folder = data_dir();
+    const QString folder = app_paths().data_dir();
     const QDir dir(folder);
     if (dir.exists()) {
         const QStringList names =
@@ -175,7 +176,7 @@ AppResetReport reset_app_data()
     // Open log files would otherwise go on writing into the removed logs folder.
     shared::reopen_log_files();
 
-    const QString marker = disable_legacy_migration();
+    const QString marker = app_paths().disable_legacy_migration();
     if (QFileInfo(marker).isFile()) {
         report.created.append(marker);
     } else {

@@ -4,7 +4,8 @@
 #include "base/parallel_slices.h"
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
-#include "kestrava/app/app_paths.h"
+#include "kestrava/app/app_identity.h"
+#include "shared/app_paths.h"
 #include "kestrava/journal/journal_cache.h"
 #include "base/file_bytes.h"
 #include "kestrava/journal/journal_file_reader.h"
@@ -689,8 +690,8 @@ void write_upserted(const QString& path, const QDateTime& moment, std::vector<Tr
 }  // namespace
 
 TradeStore::TradeStore(const QString& path, Clock clock, PriceSearches searches)
-    : path_(path.isEmpty() ? data_path(QStringLiteral("trade_journal.json")) : path), clock_(std::move(clock)),
-      searches_(searches)
+    : path_(path.isEmpty() ? app_paths().data_path(QStringLiteral("trade_journal.json")) : path),
+      clock_(std::move(clock)), searches_(searches)
 {
     ensure_store_exists();
 }

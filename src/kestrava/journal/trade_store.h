@@ -70,8 +70,8 @@ public:
     // The current moment; settlement readiness, "today" (New York) and time stamps use it.
     using Clock = std::function<QDateTime()>;
 
-    // An empty path means data_path("trade_journal.json"). Creates the empty journal when the
-    // file is missing; a failure to do so is logged, never thrown.
+    // An empty path means app_paths().data_path("trade_journal.json"). Creates the empty journal
+    // when the file is missing; a failure to do so is logged, never thrown.
     explicit TradeStore(const QString& path = QString(), Clock clock = Clock(),
                         PriceSearches searches = PriceSearches::OnCaller);
 

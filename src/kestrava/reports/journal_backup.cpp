@@ -14,7 +14,8 @@
 #include <QTemporaryFile>
 
 #include "base/json_io.h"
-#include "kestrava/app/app_paths.h"
+#include "kestrava/app/app_identity.h"
+#include "shared/app_paths.h"
 #include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/trade_import.h"
@@ -261,7 +262,7 @@ QString private_temp_dir()
 
 QString writable_data_subdir(const QString& name)
 {
-    const QString preferred = QDir(data_dir()).filePath(name);
+    const QString preferred = QDir(app_paths().data_dir()).filePath(name);
     if (try_make_folder(preferred)) {
         return preferred;
     }

@@ -3,7 +3,8 @@
 #include "base/json_io.h"
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
-#include "kestrava/app/app_paths.h"
+#include "kestrava/app/app_identity.h"
+#include "shared/app_paths.h"
 #include "base/file_bytes.h"
 #include "kestrava/scenarios/dual_path_file_reader.h"
 
@@ -174,7 +175,7 @@ void sort_scenarios_newest_first(std::vector<DualPathScenarioRecord>& scenarios)
 }
 
 DualPathStore::DualPathStore(const QString& path)
-    : path_(path.isEmpty() ? data_path(QStringLiteral("dual_path_trax.json")) : path)
+    : path_(path.isEmpty() ? app_paths().data_path(QStringLiteral("dual_path_trax.json")) : path)
 {
     ensure_store_exists();
 }

@@ -27,8 +27,8 @@ public:
 
 class DualPathStore {
 public:
-    // An empty path means data_path("dual_path_trax.json"). Creates the empty file when it is
-    // missing; a failure to do so is logged, never thrown.
+    // An empty path means app_paths().data_path("dual_path_trax.json"). Creates the empty file
+    // when it is missing; a failure to do so is logged, never thrown.
     explicit DualPathStore(const QString& path = QString());
 
     const QString& path() const { return path_; }

@@ -452,15 +452,33 @@ void DualPathDialog::on_refresh_finished(const DualPathRefreshOutcome& outcome)
 
 void DualPathDialog::refresh_current()
 {
-    const QString id = current_scenario_id();
-    if (id.isEmpty()) {
-        return;
-    }
-    const DualPathScenarioRecord* scenario = scenarios_->find(id);
+    const DualPathScenarioRecord* scenario = current_scenario();
     if (!scenario) {
         return;
     }
-    refresh_->start(DualPathRefreshRunner::Mode::Current, scenarios_, {scenario}, scope_key_, id);
+    refresh_->start(DualPathRefreshRunner::Mode::Current, scenarios_, {scenario}, scope_key_, current_scenario_id());
+}
+
+const DualPathScenarioRecord* DualPathDialog::current_scenario() const
+{
+    return scenarios_->find(current_scenario_id());
+}
+
+bool DualPathDialog::delete_and_reload(const QString& error_title, const std::function<void()>& remove)
+{
+    try {
+        remove();
+    } catch (const DualPathStoreError& e) {
+        prompts_.warning(this, error_title, QString::fromUtf8(e.what()));
+        return false;
+    }
+    tracker_->show_no_record();
+    reread_store();
+    reload_list();
+    if (tracker_->row_count() == 0) {
+        show_builder();
+    }
+    return true;
 }
 
 void DualPathDialog::delete_current()
@@ -473,19 +491,11 @@ void DualPathDialog::delete_current()
                            QStringLiteral("Delete the selected What IF? record?"))) {
         return;
     }
-    try {
+    delete_and_reload(QStringLiteral("What IF?"), [&] {
         store_->delete_scenario(id);
-    } catch (const DualPathStoreError& e) {
-        prompts_.warning(this, QStringLiteral("What IF?"), QString::fromUtf8(e.what()));
-        return;
-    }
-    tracker_->show_no_record();
-    tracker_->clear_summary_after_delete(scope_key_);
-    reread_store();
-    reload_list();
-    if (tracker_->row_count() == 0) {
-        show_builder();
-    }
+        // While the list still holds the deleted row: the line it leaves depends on how many it held.
+        tracker_->clear_summary_after_delete(scope_key_);
+    });
 }
 
 // ---- market basket ----
@@ -522,11 +532,7 @@ void DualPathDialog::on_basket_finished(const DualPathBasketOutcome& outcome)
 
 void DualPathDialog::delete_market_basket()
 {
-    const QString id = current_scenario_id();
-    if (id.isEmpty()) {
-        return;
-    }
-    const DualPathScenarioRecord* scenario = scenarios_->find(id);
+    const DualPathScenarioRecord* scenario = current_scenario();
     if (!scenario) {
         return;
     }
@@ -544,18 +550,9 @@ void DualPathDialog::delete_market_basket()
         return;
     }
     int removed = 0;
-    try {
-        removed = store_->delete_basket_window(window_id);
-    } catch (const DualPathStoreError& e) {
-        prompts_.warning(this, QStringLiteral("Delete Market Basket"), QString::fromUtf8(e.what()));
-        return;
-    }
-    tracker_->show_no_record();
-    reread_store();
-    reload_list();
-    set_status(QStringLiteral("Deleted %1 Market Basket record%2.").arg(removed).arg(removed == 1 ? "" : "s"));
-    if (tracker_->row_count() == 0) {
-        show_builder();
+    if (delete_and_reload(QStringLiteral("Delete Market Basket"),
+                          [&] { removed = store_->delete_basket_window(window_id); })) {
+        set_status(QStringLiteral("Deleted %1 Market Basket record%2.").arg(removed).arg(removed == 1 ? "" : "s"));
     }
 }
 

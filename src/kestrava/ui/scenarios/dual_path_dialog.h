@@ -16,6 +16,7 @@
 #include <QDialog>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -93,6 +94,12 @@ private:
     void show_scope(const QString& scope_key, bool refresh_tracking, std::optional<DualPathListContent> list);
     void sync_scope_ui();
     void reload_list(const QString& select_id = QString(), std::optional<DualPathListContent> list = std::nullopt);
+    // The selected record in the store's last read; none when nothing is selected.
+    const DualPathScenarioRecord* current_scenario() const;
+    // Runs `remove` on the store, then shows the scope as the store now holds it: the lanes
+    // emptied, the list read again, the builder when no record is left. A store error is shown
+    // under `error_title` and leaves the window as it was. Answers whether `remove` ran through.
+    bool delete_and_reload(const QString& error_title, const std::function<void()>& remove);
     void on_scenario_selected(const QString& scenario_id);
     void on_quick_add_built(DualPathScenarioRecord scenario);
     void on_refresh_finished(const DualPathRefreshOutcome& outcome);

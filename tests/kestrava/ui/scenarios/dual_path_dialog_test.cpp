@@ -379,6 +379,55 @@ TEST_F(DualPathDialogTest, ScenarioDeletedDuringRefreshStaysDeleted)
     EXPECT_EQ(row_count(record_table(dialog)), 1);
 }
 
+// Deleting a market basket removes every record of the selected record's window and no other,
+// says how many went, and leaves a record of no window alone; the last record gone, the builder
+// shows.
+TEST_F(DualPathDialogTest, DeletingAMarketBasketRemovesTheSelectedRecordsWindow)
+{
+    DualPathScenarioRecord mine = scenario("AAPL");
+    DualPathScenarioRecord loose = scenario("PEP", "market_basket");
+    DualPathScenarioRecord week1_ko = scenario("KO", "market_basket");
+    DualPathScenarioRecord week1_mcd = scenario("MCD", "market_basket");
+    DualPathScenarioRecord week2 = scenario("XOM", "market_basket");
+    for (DualPathScenarioRecord* s : {&week1_ko, &week1_mcd}) {
+        s->basket_window_id = "w1";
+        s->basket_window_label = "Week 1";
+    }
+    week2.basket_window_id = "w2";
+    for (DualPathScenarioRecord* s : {&mine, &loose, &week1_ko, &week1_mcd, &week2}) {
+        store->upsert_scenario(*s);
+    }
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    dialog.set_scope("market_basket");
+    ASSERT_EQ(row_count(record_table(dialog)), 4);
+    const auto delete_basket_of = [&](const DualPathScenarioRecord& s) {
+        prompts_seen.clear();
+        record_table(dialog)->selectRow(row_of(record_table(dialog), s.scenario_id));
+        ASSERT_EQ(dialog.current_scenario_id(), s.scenario_id);
+        dialog.delete_market_basket();
+    };
+
+    delete_basket_of(loose);
+    EXPECT_EQ(prompts_seen, QStringList{"Delete Market Basket: This record is not linked to a market basket window."});
+    EXPECT_EQ(row_count(record_table(dialog)), 4);
+
+    delete_basket_of(week1_mcd);
+    EXPECT_EQ(prompts_seen, QStringList{"Delete Market Basket"});
+    EXPECT_EQ(dialog.status_line()->text(), "Deleted 2 Market Basket records.");
+    EXPECT_FALSE(store->get_scenario(week1_ko.scenario_id));
+    EXPECT_FALSE(store->get_scenario(week1_mcd.scenario_id));
+    ASSERT_EQ(row_count(record_table(dialog)), 2);
+    EXPECT_EQ(stack_of(dialog)->currentWidget(), tracker_page(dialog));
+
+    record_table(dialog)->selectRow(row_of(record_table(dialog), loose.scenario_id));
+    dialog.delete_current();
+    delete_basket_of(week2);
+    EXPECT_EQ(dialog.status_line()->text(), "Deleted 1 Market Basket record.");
+    EXPECT_EQ(row_count(record_table(dialog)), 0);
+    EXPECT_EQ(stack_of(dialog)->currentWidget(), builder_page(dialog));
+    EXPECT_TRUE(store->get_scenario(mine.scenario_id));
+}
+
 TEST_F(DualPathDialogTest, ClosingDuringARefreshStoresNothing)
 {
     DualPathScenarioRecord s = scenario("AAPL");

@@ -3,7 +3,7 @@
 #include "base/json_io.h"
 #include "shared/widgets/external_links.h"
 #include "kestrava/app/app_identity.h"
-#include "kestrava/app/app_paths.h"
+#include "shared/app_paths.h"
 #include "kestrava/ui/settings/appearance_settings_ui.h"
 #include "kestrava/ui/tools/tools_dialog.h"
 #include "market/widgets/market_conditions_gauge.h"
@@ -236,7 +236,7 @@ TEST(MainWindow, ToolsDialogRebuildsHomeOnlyWhenTheJournalChanged)
 
 TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
 {
-    const QString data = kestrava::data_dir();
+    const QString data = kestrava::app_paths().data_dir();
     MainWindow win(DEFAULTS);
     Answers answers;
     win.set_prompts(answers.make());

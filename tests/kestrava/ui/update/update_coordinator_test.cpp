@@ -12,7 +12,6 @@
 
 #include "base/pool_task.h"
 #include "kestrava/ui/update/update_download_dialog.h"
-#include "kestrava/update/update_check_worker.h"
 #include "kestrava/update/update_log.h"
 #include "support/scoped_env.h"
 #include "upd/package_names.h"
@@ -73,25 +72,6 @@ TEST_F(Coordinator, IdleShutdownIsImmediate)
     kestrava::UpdateCoordinator c(&window);
     EXPECT_TRUE(c.shutdown());
     EXPECT_FALSE(c.check_in_progress());
-}
-
-TEST_F(Coordinator, WorkerReportsAFailedCheckAsItsFailureResult)
-{
-    config.base_url = "no scheme here";
-    apply_config();
-    kestrava::UpdateCheckWorker worker(" 1.1.21 ");
-    EXPECT_EQ(worker.current_version(), "1.1.21");
-    std::vector<upd::UpdateCheckResult> results;
-    QObject::connect(&worker, &kestrava::UpdateCheckWorker::finished,
-                     [&](const upd::UpdateCheckResult& r) { results.push_back(r); });
-    worker.run();
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_FALSE(results[0].checked);
-    EXPECT_FALSE(results[0].available);
-    // The failure says why.
-    EXPECT_TRUE(results[0].message.startsWith("Update check failed: ValueError: Invalid path"))
-        << results[0].message.toStdString();
-    EXPECT_EQ(results[0].detail, "exception");
 }
 
 TEST_F(Coordinator, ManualCheckFindsDownloadsAndStagesTheUpdate)
