@@ -1,5 +1,6 @@
 // The interface's own answers: a call a client does not serve fails and says so, and a forwarding
-// client passes every call on, its arguments and its answer unchanged.
+// client passes every call on, its arguments and its answer unchanged (the answer memo's client
+// inside its memo's scope).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "quote/answer_memo.h"
+#include "quote/answer_memo_client.h"
 #include "quote/quote_client.h"
 #include "support/fake_quote_client.h"
 
@@ -123,5 +126,31 @@ TEST(ForwardingQuoteClient, WithoutAClientToPassToEveryCallFails)
     for (const auto& call : every_call()) {
         SCOPED_TRACE(call.name);
         EXPECT_EQ(call.make(forwarding), std::string("No quote service client is set up."));
+    }
+}
+
+// A call asked outside the memo's scope would send its requests again for each part of the window
+// that shares the memo.
+TEST(AnswerMemoClient, AsksEveryCallInsideItsMemosScope)
+{
+    auto memo = std::make_shared<quote::AnswerMemo>();
+    auto fake = std::make_shared<FakeQuoteClient>();
+    std::vector<const quote::AnswerMemo*> memos_seen;
+    fake->set_before_answer([&](const FakeQuoteClient::Call&) { memos_seen.push_back(quote::current_answer_memo()); });
+    quote::AnswerMemoClient given(memo, fake);
+    // Without a client of its own it asks the process-wide one in use at the call.
+    test_support::ScopedDefaultQuoteClient installed(fake);
+    quote::AnswerMemoClient in_use(memo);
+    for (quote::QuoteClient* client :
+         {static_cast<quote::QuoteClient*>(&given), static_cast<quote::QuoteClient*>(&in_use)}) {
+        for (const auto& call : every_call()) {
+            SCOPED_TRACE(call.name);
+            memos_seen.clear();
+            fake->clear_calls();
+            call.make(*client);
+            EXPECT_EQ(test_support::call_texts(*fake), std::vector<std::string>{call.call_text});
+            EXPECT_EQ(memos_seen, std::vector<const quote::AnswerMemo*>{memo.get()});
+            EXPECT_EQ(quote::current_answer_memo(), nullptr);
+        }
     }
 }
