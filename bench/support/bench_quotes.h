@@ -1,11 +1,9 @@
 #pragma once
 // An in-memory quote service for the benches: daily closes of 100.0 on every weekday for any
-// symbol, so that a settlement pass prices its legs without the network. Everything else answers
-// a failure. The delayed one answers after a while, as over the network, for the windows whose
-// market panels and live refreshes fetch while they open.
+// symbol, so that a settlement pass prices its legs without the network. A range asked by period
+// finds nothing, and every other call answers the interface's failure.
 #include "quote/quote_client.h"
 
-#include <QThread>
 #include <QTimeZone>
 
 namespace kestrava::bench {
@@ -29,55 +27,6 @@ public:
         }
         return h;
     }
-    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override
-    {
-        return failure<quote::FastQuote>(symbol);
-    }
-    quote::Result<Json> company_info(const std::string& symbol) override { return failure<Json>(symbol); }
-    quote::Result<quote::OptionExpirations> option_expirations(const std::string& symbol) override
-    {
-        return failure<quote::OptionExpirations>(symbol);
-    }
-    quote::Result<quote::OptionChain> option_chain(const std::string& symbol, const std::string&) override
-    {
-        return failure<quote::OptionChain>(symbol);
-    }
-    quote::Result<quote::EarningsDates> earnings_dates(const std::string& symbol, int) override
-    {
-        return failure<quote::EarningsDates>(symbol);
-    }
-    quote::Result<Json> earnings_calendar(const std::string& symbol) override { return failure<Json>(symbol); }
-
-private:
-    template <typename T>
-    static quote::Result<T> failure(const std::string& symbol)
-    {
-        return quote::Result<T>::failure("No data found for " + symbol + ".");
-    }
-};
-
-// The bench quote service answering after `delay_ms`, as over the network.
-class DelayedQuoteClient : public BenchQuoteClient {
-public:
-    explicit DelayedQuoteClient(int delay_ms) : delay_ms_(delay_ms) {}
-    quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override
-    {
-        QThread::msleep(static_cast<unsigned long>(delay_ms_));
-        return BenchQuoteClient::history(symbol, request);
-    }
-    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override
-    {
-        QThread::msleep(static_cast<unsigned long>(delay_ms_));
-        return BenchQuoteClient::fast_quote(symbol);
-    }
-    quote::Result<Json> company_info(const std::string& symbol) override
-    {
-        QThread::msleep(static_cast<unsigned long>(delay_ms_));
-        return BenchQuoteClient::company_info(symbol);
-    }
-
-private:
-    int delay_ms_;
 };
 
 }  // namespace kestrava::bench

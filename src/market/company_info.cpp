@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,35 +55,21 @@ std::optional<double> info_price(const Json& info)
 // Answers the company information and the event calendar of a symbol once per fetch: the earnings
 // extraction and the panel's own lines both read the company information, and the service should
 // be asked for it only once.
-class OncePerFetchClient : public quote::QuoteClient {
+class OncePerFetchClient : public quote::ForwardingQuoteClient {
 public:
     explicit OncePerFetchClient(quote::QuoteClient& inner) : inner_(inner) {}
 
-    quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override
-    {
-        return inner_.history(symbol, request);
-    }
-    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override { return inner_.fast_quote(symbol); }
     quote::Result<Json> company_info(const std::string& symbol) override
     {
-        return remembered(infos_, symbol, [&] { return inner_.company_info(symbol); });
-    }
-    quote::Result<quote::OptionExpirations> option_expirations(const std::string& symbol) override
-    {
-        return inner_.option_expirations(symbol);
-    }
-    quote::Result<quote::OptionChain> option_chain(const std::string& symbol, const std::string& expiration) override
-    {
-        return inner_.option_chain(symbol, expiration);
-    }
-    quote::Result<quote::EarningsDates> earnings_dates(const std::string& symbol, int limit) override
-    {
-        return inner_.earnings_dates(symbol, limit);
+        return remembered(infos_, symbol, [&] { return ForwardingQuoteClient::company_info(symbol); });
     }
     quote::Result<Json> earnings_calendar(const std::string& symbol) override
     {
-        return remembered(calendars_, symbol, [&] { return inner_.earnings_calendar(symbol); });
+        return remembered(calendars_, symbol, [&] { return ForwardingQuoteClient::earnings_calendar(symbol); });
     }
+
+protected:
+    void pass_on(const std::function<void(quote::QuoteClient&)>& call) override { call(inner_); }
 
 private:
     using Answers = std::map<std::string, quote::Result<Json>>;
@@ -259,8 +246,8 @@ QString select_display_consensus_text(const Json& info)
     if (!usable_mapping(info)) {
         return QString::fromLatin1(CONSENSUS_FALLBACK_TEXT);
     }
-    const auto label =
-        normalize_consensus_label(base::json_member(info, "recommendationMean"), base::json_member(info, "recommendationKey"));
+    const auto label = normalize_consensus_label(base::json_member(info, "recommendationMean"),
+                                                 base::json_member(info, "recommendationKey"));
     if (!label) {
         return QString::fromLatin1(CONSENSUS_FALLBACK_TEXT);
     }

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -212,15 +213,25 @@ struct EarningsDates {
 
 // ---- the interface -------------------------------------------------------------------------
 
+// A call that a client does not serve answers a failure saying so, so that a client serving a
+// few calls (a test's or a bench's stand-in) overrides those alone. No call takes a deadline: a
+// caller that needs one opens a net::RequestScope on its thread, and every request of the calls
+// it makes there ends by then.
 class QuoteClient {
 public:
     virtual ~QuoteClient() = default;
 
     // Bars of one symbol. An unknown symbol is a failure; a range without bars an empty table.
-    virtual Result<PriceHistory> history(const std::string& symbol, const HistoryRequest& request) = 0;
+    virtual Result<PriceHistory> history(const std::string& /*symbol*/, const HistoryRequest& /*request*/)
+    {
+        return not_supported<PriceHistory>("history");
+    }
 
     // Quick quote fields. A symbol the service does not list is a failure.
-    virtual Result<FastQuote> fast_quote(const std::string& symbol) = 0;
+    virtual Result<FastQuote> fast_quote(const std::string& /*symbol*/)
+    {
+        return not_supported<FastQuote>("fast_quote");
+    }
 
     // Company information: one flat mapping of the service's keys (longName, shortName,
     // displayName, currentPrice, regularMarketPrice, previousClose, recommendationKey,
@@ -228,24 +239,96 @@ public:
     // earningsTimestampStart, earningsTimestampEnd, sector, industry, longBusinessSummary, ...).
     // Numbers are plain numbers (the service's {"raw": ..} wrappers are unwrapped); the day's
     // changes (regularMarketChangePercent, pre-/postMarketChangePercent) are in percent units.
-    virtual Result<Json> company_info(const std::string& symbol) = 0;
+    virtual Result<Json> company_info(const std::string& /*symbol*/) { return not_supported<Json>("company_info"); }
 
     // Listed option expirations. A symbol without options gives an empty list.
-    virtual Result<OptionExpirations> option_expirations(const std::string& symbol) = 0;
+    virtual Result<OptionExpirations> option_expirations(const std::string& /*symbol*/)
+    {
+        return not_supported<OptionExpirations>("option_expirations");
+    }
 
     // The chain of one expiration given as "YYYY-MM-DD". An expiration the service does not list
     // is a failure ("Expiration ... cannot be found").
-    virtual Result<OptionChain> option_chain(const std::string& symbol, const std::string& expiration) = 0;
+    virtual Result<OptionChain> option_chain(const std::string& /*symbol*/, const std::string& /*expiration*/)
+    {
+        return not_supported<OptionChain>("option_chain");
+    }
 
     // Earnings events (upcoming dates and the last call), newest first.
-    virtual Result<EarningsDates> earnings_dates(const std::string& symbol, int limit = 12) = 0;
+    virtual Result<EarningsDates> earnings_dates(const std::string& /*symbol*/, int /*limit*/ = 12)
+    {
+        return not_supported<EarningsDates>("earnings_dates");
+    }
 
     // The event calendar as a mapping, keys in this order when the service has them:
     // "Dividend Date", "Ex-Dividend Date" (text "YYYY-MM-DD"), "Earnings Date" (list of
     // "YYYY-MM-DD"), "Earnings High", "Earnings Low", "Earnings Average", "Revenue High",
     // "Revenue Low", "Revenue Average" (numbers). Dates are UTC calendar dates. A symbol
     // without events gives an empty mapping.
-    virtual Result<Json> earnings_calendar(const std::string& symbol) = 0;
+    virtual Result<Json> earnings_calendar(const std::string& /*symbol*/)
+    {
+        return not_supported<Json>("earnings_calendar");
+    }
+
+protected:
+    // The answer of a call this client does not serve.
+    template <typename T>
+    static Result<T> not_supported(std::string_view call)
+    {
+        return Result<T>::failure("The quote call " + std::string(call) + " is not supported by this client.");
+    }
+};
+
+// A client that passes every call on to another. A decorator derives from it, says in pass_on()
+// how a call reaches the client it wraps, and overrides only the calls it changes; a call added
+// to QuoteClient is passed on here, once, for every decorator.
+class ForwardingQuoteClient : public QuoteClient {
+public:
+    Result<PriceHistory> history(const std::string& symbol, const HistoryRequest& request) override
+    {
+        return forward<PriceHistory>([&](QuoteClient& c) { return c.history(symbol, request); });
+    }
+    Result<FastQuote> fast_quote(const std::string& symbol) override
+    {
+        return forward<FastQuote>([&](QuoteClient& c) { return c.fast_quote(symbol); });
+    }
+    Result<Json> company_info(const std::string& symbol) override
+    {
+        return forward<Json>([&](QuoteClient& c) { return c.company_info(symbol); });
+    }
+    Result<OptionExpirations> option_expirations(const std::string& symbol) override
+    {
+        return forward<OptionExpirations>([&](QuoteClient& c) { return c.option_expirations(symbol); });
+    }
+    Result<OptionChain> option_chain(const std::string& symbol, const std::string& expiration) override
+    {
+        return forward<OptionChain>([&](QuoteClient& c) { return c.option_chain(symbol, expiration); });
+    }
+    Result<EarningsDates> earnings_dates(const std::string& symbol, int limit = 12) override
+    {
+        return forward<EarningsDates>([&](QuoteClient& c) { return c.earnings_dates(symbol, limit); });
+    }
+    Result<Json> earnings_calendar(const std::string& symbol) override
+    {
+        return forward<Json>([&](QuoteClient& c) { return c.earnings_calendar(symbol); });
+    }
+
+protected:
+    // Makes `call` on the wrapped client, or does not make it when there is none. A decorator that
+    // treats every call alike (opens a scope around it) does so here.
+    virtual void pass_on(const std::function<void(QuoteClient&)>& call) = 0;
+
+    // `ask`'s answer, asked through pass_on().
+    template <typename T, typename Ask>
+    Result<T> forward(Ask&& ask)
+    {
+        std::optional<Result<T>> answer;
+        pass_on([&](QuoteClient& inner) { answer.emplace(ask(inner)); });
+        if (!answer) {
+            return Result<T>::failure("No quote service client is set up.");
+        }
+        return std::move(*answer);
+    }
 };
 
 // The client in use by the whole process. Until set_default_client() is called this is an

@@ -223,32 +223,17 @@ TEST_F(ChainLoaderTest, FailedHistoryIsAskedOncePerLoad)
     EXPECT_TRUE(log_text().contains("realized_vol_used=yes"));
 }
 
-namespace {
-
-// Sets a cancel flag when the n-th chain is asked for.
-class CancellingClient : public FakeQuoteClient {
-public:
-    CancellingClient(std::atomic<bool>& flag, int after) : flag_(flag), after_(after) {}
-    quote::Result<quote::OptionChain> option_chain(const std::string& symbol, const std::string& expiration) override
-    {
-        if (++seen_ >= after_) {
-            flag_ = true;
-        }
-        return FakeQuoteClient::option_chain(symbol, expiration);
-    }
-
-private:
-    std::atomic<bool>& flag_;
-    int after_;
-    std::atomic<int> seen_{0};
-};
-
-}  // namespace
-
 TEST_F(ChainLoaderTest, CancelStopsAtTheNextRequestAndCountsTheRestAsFailures)
 {
     std::atomic<bool> cancel{false};
-    auto client = std::make_shared<CancellingClient>(cancel, 2);
+    auto client = std::make_shared<FakeQuoteClient>();
+    // The cancel comes with the second chain asked for.
+    std::atomic<int> chains_asked{0};
+    client->set_before_answer([&](const FakeQuoteClient::Call& call) {
+        if (call.op == FakeQuoteClient::Op::OptionChain && ++chains_asked >= 2) {
+            cancel = true;
+        }
+    });
     client->set_fast_quote("QQQ", test_support::make_fast_quote("QQQ", 500.0));
     std::vector<std::string> expirations;
     for (int day = 3; day <= 30; ++day) {

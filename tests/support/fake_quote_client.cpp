@@ -5,7 +5,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace test_support {
 
@@ -81,6 +83,12 @@ void FakeQuoteClient::set_history_handler(HistoryHandler handler)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     history_handler_ = std::move(handler);
+}
+
+void FakeQuoteClient::set_before_answer(BeforeAnswer hook)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    before_answer_ = std::move(hook);
 }
 
 void FakeQuoteClient::set_fast_quote(const std::string& symbol, quote::FastQuote q)
@@ -160,20 +168,30 @@ const std::string* FakeQuoteClient::failure_for(Op op, const std::string& symbol
     return it == failures_.end() ? nullptr : &it->second;
 }
 
-void FakeQuoteClient::record(Call call)
+std::optional<std::string> FakeQuoteClient::admit(Call call)
 {
+    BeforeAnswer hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = before_answer_;
+    }
+    if (hook) {
+        hook(call);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string* failure = failure_for(call.op, call.symbol);
     calls_.push_back(std::move(call));
+    return failure ? std::optional<std::string>(*failure) : std::nullopt;
 }
 
 Result<quote::PriceHistory> FakeQuoteClient::history(const std::string& symbol, const quote::HistoryRequest& request)
 {
+    if (const auto f = admit({Op::History, symbol, request, {}, 0})) {
+        return Result<quote::PriceHistory>::failure(*f);
+    }
     HistoryHandler handler;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        record({Op::History, symbol, request, {}, 0});
-        if (const auto* f = failure_for(Op::History, symbol)) {
-            return Result<quote::PriceHistory>::failure(*f);
-        }
         handler = history_handler_;
     }
     if (handler) {
@@ -191,11 +209,10 @@ Result<quote::PriceHistory> FakeQuoteClient::history(const std::string& symbol, 
 
 Result<quote::FastQuote> FakeQuoteClient::fast_quote(const std::string& symbol)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    record({Op::FastQuote, symbol, {}, {}, 0});
-    if (const auto* f = failure_for(Op::FastQuote, symbol)) {
+    if (const auto f = admit({Op::FastQuote, symbol, {}, {}, 0})) {
         return Result<quote::FastQuote>::failure(*f);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = quotes_.find(symbol); it != quotes_.end()) {
         return it->second;
     }
@@ -204,11 +221,10 @@ Result<quote::FastQuote> FakeQuoteClient::fast_quote(const std::string& symbol)
 
 Result<Json> FakeQuoteClient::company_info(const std::string& symbol)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    record({Op::CompanyInfo, symbol, {}, {}, 0});
-    if (const auto* f = failure_for(Op::CompanyInfo, symbol)) {
+    if (const auto f = admit({Op::CompanyInfo, symbol, {}, {}, 0})) {
         return Result<Json>::failure(*f);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = infos_.find(symbol); it != infos_.end()) {
         return it->second;
     }
@@ -217,11 +233,10 @@ Result<Json> FakeQuoteClient::company_info(const std::string& symbol)
 
 Result<quote::OptionExpirations> FakeQuoteClient::option_expirations(const std::string& symbol)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    record({Op::Expirations, symbol, {}, {}, 0});
-    if (const auto* f = failure_for(Op::Expirations, symbol)) {
+    if (const auto f = admit({Op::Expirations, symbol, {}, {}, 0})) {
         return Result<quote::OptionExpirations>::failure(*f);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     quote::OptionExpirations out;
     if (auto it = expirations_.find(symbol); it != expirations_.end()) {
         out.dates = it->second;
@@ -237,11 +252,10 @@ Result<quote::OptionExpirations> FakeQuoteClient::option_expirations(const std::
 
 Result<quote::OptionChain> FakeQuoteClient::option_chain(const std::string& symbol, const std::string& expiration)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    record({Op::OptionChain, symbol, {}, expiration, 0});
-    if (const auto* f = failure_for(Op::OptionChain, symbol)) {
+    if (const auto f = admit({Op::OptionChain, symbol, {}, expiration, 0})) {
         return Result<quote::OptionChain>::failure(*f);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = chains_.find({symbol, expiration}); it != chains_.end()) {
         return it->second;
     }
@@ -250,11 +264,10 @@ Result<quote::OptionChain> FakeQuoteClient::option_chain(const std::string& symb
 
 Result<quote::EarningsDates> FakeQuoteClient::earnings_dates(const std::string& symbol, int limit)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    record({Op::EarningsDates, symbol, {}, {}, limit});
-    if (const auto* f = failure_for(Op::EarningsDates, symbol)) {
+    if (const auto f = admit({Op::EarningsDates, symbol, {}, {}, limit})) {
         return Result<quote::EarningsDates>::failure(*f);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     quote::EarningsDates out;
     if (auto it = earnings_.find(symbol); it != earnings_.end()) {
         out = it->second;
@@ -267,15 +280,23 @@ Result<quote::EarningsDates> FakeQuoteClient::earnings_dates(const std::string& 
 
 Result<Json> FakeQuoteClient::earnings_calendar(const std::string& symbol)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    record({Op::EarningsCalendar, symbol, {}, {}, 0});
-    if (const auto* f = failure_for(Op::EarningsCalendar, symbol)) {
+    if (const auto f = admit({Op::EarningsCalendar, symbol, {}, {}, 0})) {
         return Result<Json>::failure(*f);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = calendars_.find(symbol); it != calendars_.end()) {
         return it->second;
     }
     return Json::object();
+}
+
+void CallGate::pass()
+{
+    ++waiting_;
+    for (int i = 0; i < 2000 && !open_.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    --waiting_;
 }
 
 ScopedDefaultQuoteClient::ScopedDefaultQuoteClient(std::shared_ptr<quote::QuoteClient> client)

@@ -9,11 +9,14 @@
 //
 // A symbol without data answers a failure "No data found for <symbol>." (the service's answer to an
 // unknown symbol), except option_expirations (empty list), earnings_dates (empty table) and
-// earnings_calendar (empty mapping).
+// earnings_calendar (empty mapping). A test that holds, slows or watches calls does so in the
+// fake's before-answer hook (a CallGate holds them like a network that has not answered yet)
+// rather than in a client of its own.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +58,11 @@ public:
     void set_earnings_dates(const std::string& symbol, quote::EarningsDates dates);
     void set_earnings_calendar(const std::string& symbol, Json calendar);
 
+    // Runs before each call is recorded and answered, on the calling thread and outside the fake's
+    // lock, so that it may hold one call while others go on. Null: none.
+    using BeforeAnswer = std::function<void(const Call&)>;
+    void set_before_answer(BeforeAnswer hook);
+
     // Makes `op` fail for `symbol` ("*" for every symbol) with `error`.
     void set_failure(Op op, const std::string& symbol, std::string error);
     void clear_failures();
@@ -74,12 +82,14 @@ public:
 
 private:
     const std::string* failure_for(Op op, const std::string& symbol) const;  // caller holds mutex_
-    void record(Call call);
+    // Runs the before-answer hook and records `call`: the failure set for it, if any.
+    std::optional<std::string> admit(Call call);
 
     mutable std::mutex mutex_;
     std::map<std::string, quote::PriceHistory> histories_;
     std::map<std::pair<std::string, std::string>, quote::PriceHistory> interval_histories_;
     HistoryHandler history_handler_;
+    BeforeAnswer before_answer_;
     std::map<std::string, quote::FastQuote> quotes_;
     std::map<std::string, Json> infos_;
     std::map<std::string, std::vector<std::string>> expirations_;
@@ -88,6 +98,21 @@ private:
     std::map<std::string, Json> calendars_;
     std::map<std::pair<Op, std::string>, std::string> failures_;
     std::vector<Call> calls_;
+};
+
+// Holds every call that passes it until release(), ten seconds at most, like a network that has
+// not answered yet. Thread-safe; a before-answer hook keeps it alive by holding it shared:
+//   auto gate = std::make_shared<test_support::CallGate>();
+//   fake->set_before_answer([gate](const FakeQuoteClient::Call& call) { gate->pass(); });
+class CallGate {
+public:
+    void pass();
+    void release() { open_ = true; }
+    int waiting() const { return waiting_.load(); }  // calls held now
+
+private:
+    std::atomic<bool> open_{false};
+    std::atomic<int> waiting_{0};
 };
 
 // Installs a client as quote::default_client() for the lifetime of the scope, then restores the

@@ -10,10 +10,7 @@
 #include <QTimer>
 #include <QThreadPool>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <memory>
 
 #include "quote/http_quote_client.h"
@@ -29,27 +26,24 @@ namespace {
 using Op = test_support::FakeQuoteClient::Op;
 const QString kEllipsis = QStringLiteral("\u2026");
 
-// Holds company-information requests until released, so a test can act while a fetch runs.
-class GatedClient : public test_support::FakeQuoteClient {
-public:
-    quote::Result<Json> company_info(const std::string& symbol) override
-    {
-        for (int i = 0; i < 2000 && !open_.load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return FakeQuoteClient::company_info(symbol);
-    }
-    void release() { open_ = true; }
-
-private:
-    std::atomic<bool> open_{false};
-};
-
 Json apple_info()
 {
     return {{"longName", "Apple Inc."},           {"regularMarketPrice", 187.4},  {"regularMarketChange", 1.234},
             {"regularMarketChangePercent", 0.66}, {"fiftyDayAverage", 180.0},     {"twoHundredDayAverage", 170.0},
             {"recommendationKey", "buy"},         {"numberOfAnalystOpinions", 23}};
+}
+
+// A fake whose company-information requests `gate` holds, so a test can act while a fetch runs.
+std::shared_ptr<test_support::FakeQuoteClient> gated_client(const std::shared_ptr<test_support::CallGate>& gate)
+{
+    auto client = std::make_shared<test_support::FakeQuoteClient>();
+    client->set_before_answer([gate](const test_support::FakeQuoteClient::Call& call) {
+        if (call.op == Op::CompanyInfo) {
+            gate->pass();
+        }
+    });
+    client->set_company_info("AAPL", apple_info());
+    return client;
 }
 
 class CompanyInfoWidgetTest : public ::testing::Test {
@@ -152,15 +146,15 @@ TEST_F(CompanyInfoWidgetTest, SwitchingSymbolsShowsOnlyTheCurrentRecordAndKeepsT
 
 TEST_F(CompanyInfoWidgetTest, ClosedPanelStillCachesItsRecordAndClearsTheMark)
 {
-    auto gated = std::make_shared<GatedClient>();
-    gated->set_company_info("AAPL", apple_info());
+    auto gate = std::make_shared<test_support::CallGate>();
+    auto gated = gated_client(gate);
     test_support::ScopedDefaultQuoteClient scope(gated);
 
     auto first = std::make_unique<CompanyInfoWidget>();
     first->set_symbol("AAPL");
     EXPECT_TRUE(CompanyInfoWidget::is_in_flight("AAPL"));
     first.reset();
-    gated->release();
+    gate->release();
     ASSERT_TRUE(test_support::pump_until([] { return !CompanyInfoWidget::is_in_flight("AAPL"); }));
     ASSERT_TRUE(CompanyInfoWidget::cached_info("AAPL"));
 
@@ -172,15 +166,15 @@ TEST_F(CompanyInfoWidgetTest, ClosedPanelStillCachesItsRecordAndClearsTheMark)
 
 TEST_F(CompanyInfoWidgetTest, SecondPanelWaitingOnAnotherPanelsFetchKeepsLoading)
 {
-    auto gated = std::make_shared<GatedClient>();
-    gated->set_company_info("AAPL", apple_info());
+    auto gate = std::make_shared<test_support::CallGate>();
+    auto gated = gated_client(gate);
     test_support::ScopedDefaultQuoteClient scope(gated);
 
     CompanyInfoWidget starter;
     CompanyInfoWidget waiter;
     starter.set_symbol("AAPL");
     waiter.set_symbol("AAPL");
-    gated->release();
+    gate->release();
     ASSERT_TRUE(test_support::pump_until([&] { return starter.company_name_label()->text() == "Apple Inc."; }));
     EXPECT_TRUE(shows_loading(waiter, "AAPL"));
     waiter.set_symbol("AAPL");

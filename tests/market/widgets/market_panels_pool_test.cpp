@@ -12,54 +12,25 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 
 namespace {
 
-// Every request waits until the test releases it (or 10 seconds), like a slow network.
-class StalledClient : public test_support::FakeQuoteClient {
-public:
-    quote::Result<quote::PriceHistory> history(const std::string& symbol,
-                                               const quote::HistoryRequest& request) override
-    {
-        stall();
-        return FakeQuoteClient::history(symbol, request);
-    }
-    quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override
-    {
-        stall();
-        return FakeQuoteClient::fast_quote(symbol);
-    }
-    quote::Result<Json> company_info(const std::string& symbol) override
-    {
-        stall();
-        return FakeQuoteClient::company_info(symbol);
-    }
-    void release() { open_ = true; }
-    int waiting() const { return waiting_.load(); }
-
-private:
-    void stall()
-    {
-        ++waiting_;
-        for (int i = 0; i < 2000 && !open_.load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        --waiting_;
-    }
-    std::atomic<bool> open_{false};
-    std::atomic<int> waiting_{0};
-};
-
 TEST(MarketPanelsPool, FetchesWaitingOnTheNetworkLeavePaintingFree)
 {
     market::CompanyInfoWidget::reset_shared_state();
-    auto client = std::make_shared<StalledClient>();
+    // Every request of the panels waits until the test releases it, like a slow network.
+    auto gate = std::make_shared<test_support::CallGate>();
+    auto client = std::make_shared<test_support::FakeQuoteClient>();
+    client->set_before_answer([gate](const test_support::FakeQuoteClient::Call& call) {
+        using Op = test_support::FakeQuoteClient::Op;
+        if (call.op == Op::History || call.op == Op::FastQuote || call.op == Op::CompanyInfo) {
+            gate->pass();
+        }
+    });
     test_support::ScopedDefaultQuoteClient scope(client);
     const shared::UiSettings ui;
     {
@@ -74,13 +45,13 @@ TEST(MarketPanelsPool, FetchesWaitingOnTheNetworkLeavePaintingFree)
             company.set_symbol(symbol);
             view.set_symbol(symbol);
         }
-        ASSERT_TRUE(test_support::pump_until([&] { return client->waiting() >= 2; }));
+        ASSERT_TRUE(test_support::pump_until([&] { return gate->waiting() >= 2; }));
 
         // Painting takes a free global thread for its helpers at once, and waits otherwise.
         std::atomic<bool> ran{false};
         EXPECT_TRUE(QThreadPool::globalInstance()->tryStart([&ran] { ran = true; }));
         EXPECT_TRUE(test_support::pump_until([&] { return ran.load(); }, 2000));
-        client->release();
+        gate->release();
     }
     ASSERT_TRUE(base::network_pool()->waitForDone(15000));
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(15000));

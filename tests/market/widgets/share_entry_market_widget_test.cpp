@@ -225,15 +225,12 @@ TEST(ShareEntryMarketWidget, SparsePayloadShowsDashesAndNoChartsVariant)
 
 TEST(ShareEntryMarketWidget, PanelClosedWhileFetchingGetsNothing)
 {
-    class SlowClient : public test_support::FakeQuoteClient {
-    public:
-        quote::Result<quote::PriceHistory> history(const std::string& s, const quote::HistoryRequest& r) override
-        {
+    auto slow = std::make_shared<test_support::FakeQuoteClient>();
+    slow->set_before_answer([](const test_support::FakeQuoteClient::Call& call) {
+        if (call.op == test_support::FakeQuoteClient::Op::History) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            return FakeQuoteClient::history(s, r);
         }
-    };
-    auto slow = std::make_shared<SlowClient>();
+    });
     slow->set_history("ABC", test_support::make_daily_history("ABC", QDate(2025, 2, 28), ramp(30)));
     test_support::ScopedDefaultQuoteClient scope(slow);
     const UiSettings light = settings("light_day");
