@@ -1,7 +1,7 @@
 // The bare window of bare_window, in a program that first sets up the HTTP and TLS library:
 // linked with Qt Widgets and libcurl alone, it shows what loading libcurl and the libraries it
-// needs would add to a start (the program leaves that to its first request). Started by windows_bench; it
-// prints the moment its main() began and, once painted, the moment its first paint ended, then exits.
+// needs adds to a start. Started by windows_bench; it prints the moment its main() began and, once
+// painted, the moment its first paint ended, then exits.
 #include "support/first_paint.h"
 
 #include <curl/curl.h>

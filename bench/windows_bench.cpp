@@ -4,8 +4,8 @@
 // the same run. The start of the main window over an empty journal is set against a bare Qt
 // Widgets window in a program linked with Qt Widgets alone (bare_window), started the same way
 // (and, as information, that window with one label, that window after the HTTP and TLS library's
-// set-up (bare_window_http: what the program's start no longer pays, libcurl being loaded by the
-// first request), that window inside this program, and how much of the bare window's start and
+// set-up (bare_window_http: the share of a start that loading libcurl and the libraries it needs
+// takes), that window inside this program, and how much of the bare window's start and
 // of the main window's is spent before main() runs), and the peak memory of the main window
 // holding 50,000 trades against the file's size. Every goal prints PASS or FAIL.
 //

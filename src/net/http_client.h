@@ -1,6 +1,5 @@
 #pragma once
-// A small blocking HTTP client over libcurl, which the first request loads (curl_calls.h): a
-// library that cannot be loaded fails every request with the reason. Every call is bounded: a total deadline (its own,
+// A small blocking HTTP client over libcurl. Every call is bounded: a total deadline (its own,
 // and that of the thread's RequestScope), a cap on the decoded bytes of the answer, redirects
 // checked hop by hop against one policy, and cancellation (its flag, the scope's, or
 // cancel_all_requests) noticed within a few tens of milliseconds. Safe on any thread.

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "base/json_io.h"
-#include "net/openssl_calls.h"
 #include "platform/process_info.h"
 #include "shared/release_features.h"
 #include "upd/package_names.h"
@@ -146,11 +145,6 @@ QByteArray canonical_payload(const Json& payload)
 Json verify_package(const QString& package, const Json& envelope, const std::optional<QString>& expected_name,
                     const UpdateTrust& trust)
 {
-    // Without the cryptography library nothing can be checked: the user is told why, not that the
-    // signature or the digest is wrong.
-    if (net::openssl_calls() == nullptr) {
-        throw UpdateError(QStringLiteral("OSError"), QString::fromStdString(net::openssl_load_failure()));
-    }
     const QString key_id = json_text(envelope, "key_id");
     const auto key = trust.keys.find(key_id);
     if (key == trust.keys.end() || key->second.trimmed().isEmpty()) {
@@ -220,8 +214,7 @@ Json verify_release_install(const QString& package, const UpdateTrust& trust)
                           QStringLiteral("Cannot read %1").arg(metadata_path(package)));
     }
     const QByteArray bytes = file.read(16385);
-    const Json envelope =
-        base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const Json envelope = base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     const Json payload = verify_package(package, envelope, info.fileName(), trust);
     const QString filename = json_text(payload, "filename");
     if (!filename.startsWith(expected_application_prefix() + QLatin1Char('_'))) {

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -17,7 +16,6 @@
 #include "net/http_client.h"
 #include "net/request_scope.h"
 #include "support/fake_quote_server.h"
-#include "support/library_loading.h"
 #include "support/scoped_env.h"
 
 using test_support::FakeQuoteServer;
@@ -56,11 +54,6 @@ std::string gzip_of_zeros(std::size_t size)
     } while (!(flush == Z_FINISH && z.avail_out != 0));
     deflateEnd(&z);
     return out;
-}
-
-bool libcurl_mapped()
-{
-    return library_mapped("libcurl");
 }
 
 net::HttpRequest get(const std::string& url)
@@ -121,48 +114,6 @@ TEST(HttpGet, StallTimeOutAndHeadersAndStatus)
     const auto reqs = server.requests();
     EXPECT_EQ(reqs.back().header("user-agent"), "Mozilla/5.0");
     EXPECT_EQ(reqs.back().header("accept"), "application/json,text/plain,*/*");
-}
-
-// Loading libcurl loads and links the many libraries it is built against: a start that never
-// sends a request must not pay for it. The check runs in a fresh run of this program, where no
-// earlier test has sent one.
-TEST(HttpGetDeathTest, LibcurlIsLoadedByTheFirstRequestNotAtStart)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (libcurl_mapped()) {
-                std::_Exit(2);
-            }
-            FakeQuoteServer server;
-            server.set_route("/ok", Response::text("fine"));
-            const net::HttpResponse resp = net::http_get(get(server.base_url() + "/ok"));
-            std::_Exit(!resp.ok() || resp.body != "fine" ? 3 : libcurl_mapped() ? 0 : 4);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-// A libcurl that cannot be loaded (here a damaged file found first on the library path) fails
-// each request with the loader's reason, and the program goes on.
-TEST(HttpGetDeathTest, UnloadableLibcurlFailsEachRequestWithTheReason)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const DamagedLibraryFirst damaged("libcurl.so.4");  // read by the loader of the fresh run below
-    ASSERT_TRUE(damaged.ready());
-    EXPECT_EXIT(
-        {
-            FakeQuoteServer server;
-            server.set_route("/ok", Response::text("fine"));
-            for (int i = 0; i < 2; ++i) {
-                const net::HttpResponse resp = net::http_get(get(server.base_url() + "/ok"));
-                if (resp.transport_ok() || resp.error.find("The HTTP library could not be loaded") != 0 ||
-                    resp.error.find("libcurl.so.4") == std::string::npos) {
-                    std::_Exit(2);
-                }
-            }
-            std::_Exit(libcurl_mapped() ? 3 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HttpGet, RefusedConnectionIsATransportError)
