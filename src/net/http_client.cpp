@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "base/text_format.h"
 #include "net/request_scope.h"
+#include "shared/app_logging.h"
 
 namespace net {
 
@@ -157,10 +160,57 @@ CURLSH* shared_cache()
 // libcurl's global set-up, made by whichever thread sends the first request: that of a libcurl of
 // 7.84 or later (CURL_VERSION_THREADSAFE, as Debian's is built) is safe beside the program's other
 // threads.
-bool curl_started()
+CURLcode curl_start()
 {
-    static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
     return started;
+}
+
+// Results that mean the request could not be made at all: libcurl's own set-up, an address it
+// cannot use, and this machine's TLS set-up (engines, certificate, CA and revocation files).
+constexpr CURLcode SETUP_FAILURES[] = {
+    CURLE_UNSUPPORTED_PROTOCOL,  CURLE_FAILED_INIT,    CURLE_URL_MALFORMAT,         CURLE_NOT_BUILT_IN,
+    CURLE_BAD_FUNCTION_ARGUMENT, CURLE_UNKNOWN_OPTION, CURLE_SSL_ENGINE_NOTFOUND,   CURLE_SSL_ENGINE_SETFAILED,
+    CURLE_SSL_CERTPROBLEM,       CURLE_SSL_CIPHER,     CURLE_SSL_ENGINE_INITFAILED, CURLE_SSL_CACERT_BADFILE,
+    CURLE_SSL_CRL_BADFILE,
+};
+
+bool is_setup_failure(CURLcode code)
+{
+    return std::find(std::begin(SETUP_FAILURES), std::end(SETUP_FAILURES), code) != std::end(SETUP_FAILURES);
+}
+
+// The reasons already logged. Callers tell the user only what could not be loaded; the reason goes
+// to the log, once: it holds for every later request until the machine's set-up changes.
+struct SetupFailureLog {
+    std::mutex mutex;
+    std::set<CURLcode> logged;
+};
+
+SetupFailureLog& setup_failure_log()
+{
+    static SetupFailureLog* log = new SetupFailureLog;  // requests may still end while the process does
+    return *log;
+}
+
+void log_setup_failure(CURLcode reason, const std::string& text, const std::string& url)
+{
+    SetupFailureLog& failures = setup_failure_log();
+    {
+        const std::lock_guard<std::mutex> lock(failures.mutex);
+        if (!failures.logged.insert(reason).second) {
+            return;
+        }
+    }
+    static const auto log = shared::get_logger("net.http_client");
+    log->warn("HTTP request could not be made: {} (url={})", text, redacted_url(url));
+}
+
+// No transfer could be set up for the request.
+void fail_to_start(HttpResponse& response, const std::string& url)
+{
+    response.error = "Could not start an HTTP transfer.";
+    log_setup_failure(CURLE_FAILED_INIT, response.error, url);
 }
 
 bool cancel_requested(const HttpRequest& request)
@@ -207,7 +257,7 @@ void perform_hop(const HttpRequest& request, const std::string& url, const std::
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
     if (!curl || !multi) {
-        response.error = "Could not start an HTTP transfer.";
+        fail_to_start(response, url);
         return;
     }
     CURL* h = curl.get();
@@ -257,7 +307,10 @@ void perform_hop(const HttpRequest& request, const std::string& url, const std::
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     }
 
-    curl_multi_add_handle(multi.get(), h);
+    if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
+        fail_to_start(response, url);
+        return;
+    }
     std::optional<CURLcode> result;
     for (;;) {
         int running = 0;
@@ -322,6 +375,9 @@ void perform_hop(const HttpRequest& request, const std::string& url, const std::
                 mark_timed_out(response, detail);
             } else {
                 response.error = detail;
+                if (is_setup_failure(rc)) {
+                    log_setup_failure(rc, detail, url);
+                }
             }
         }
         return;
@@ -359,8 +415,9 @@ std::string HttpResponse::failure_text() const
 HttpResponse http_get(const HttpRequest& request)
 {
     HttpResponse response;
-    if (!curl_started()) {
+    if (const CURLcode started = curl_start(); started != CURLE_OK) {
         response.error = "The HTTP and TLS library could not be initialised.";
+        log_setup_failure(started, response.error + " " + curl_easy_strerror(started), request.url);
         return response;
     }
     const std::optional<Clock::time_point> deadline = call_deadline(request);
@@ -438,5 +495,16 @@ std::string quote_service_origin(std::string_view service_origin)
     }
     return base;
 }
+
+namespace detail {
+
+void reset_setup_failure_log_for_tests()
+{
+    SetupFailureLog& failures = setup_failure_log();
+    const std::lock_guard<std::mutex> lock(failures.mutex);
+    failures.logged.clear();
+}
+
+}  // namespace detail
 
 }  // namespace net

@@ -70,7 +70,9 @@ struct HttpResponse {
 };
 
 // Under KESTRAVA_TEST_RUN (set by ctest) only loopback hosts are reached; any other URL fails at
-// once, so that no test can touch the internet by accident.
+// once, so that no test can touch the internet by accident. A request that cannot be made at all
+// (libcurl's set-up, an address libcurl refuses, the TLS set-up, no usable CA file) logs its
+// reason as a warning (logger "net.http_client"), once per reason for the process.
 HttpResponse http_get(const HttpRequest& request);
 
 // Percent-encodes UTF-8 bytes: A-Z a-z 0-9 and "-._~" stay, as do the characters of `keep`;
@@ -81,5 +83,10 @@ std::string percent_encode(std::string_view text, std::string_view keep = {});
 // `service_origin`: KESTRAVA_QUOTE_BASE_URL (trailing slashes dropped) when set and not blank,
 // else `service_origin`.
 std::string quote_service_origin(std::string_view service_origin);
+
+namespace detail {
+// Tests only: forget which reasons were logged.
+void reset_setup_failure_log_for_tests();
+}  // namespace detail
 
 }  // namespace net

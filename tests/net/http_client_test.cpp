@@ -2,6 +2,7 @@
 // decompression), the redirect policy at every hop, and the request scope.
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
 #include <zlib.h>
 
 #include <QFile>
@@ -12,9 +13,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/http_client.h"
 #include "net/request_scope.h"
+#include "shared/app_logging.h"
 #include "support/fake_quote_server.h"
 #include "support/scoped_env.h"
 
@@ -129,6 +132,58 @@ TEST(HttpGet, RefusedConnectionIsATransportError)
     const auto resp = net::http_get(req);
     EXPECT_FALSE(resp.transport_ok());
     EXPECT_FALSE(resp.failure_text().empty());
+}
+
+// A request that cannot be made at all logs why as a warning, once for each reason however many
+// requests meet it. A request that reached the network (a refused connection) is no such case.
+TEST(HttpGet, ARequestThatCannotBeMadeLogsItsReasonOncePerReason)
+{
+    int closed_port = 0;
+    {
+        FakeQuoteServer closed;
+        closed_port = closed.port();
+    }
+    FakeQuoteServer server;
+    server.set_route("/ok", Response::text("fine"));
+    const std::string origin = "127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string ca_bundle;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"a scheme the client does not speak", "ftp://" + origin + "/ok", "", true},
+        {"an address libcurl cannot read", "http://" + origin + "/a b", "", true},
+        {"a CA file that cannot be read", "https://" + origin + "/ok", "/nonexistent/kestrava-ca.pem", true},
+        {"a refused connection", "http://127.0.0.1:" + std::to_string(closed_port) + "/ok", "", false},
+    };
+    net::detail::reset_setup_failure_log_for_tests();
+    const auto log = shared::get_logger("net.http_client");
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
+    log->sinks().push_back(sink);
+    std::vector<std::string> errors;
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            net::HttpRequest req = get(c.url);
+            req.ca_bundle = c.ca_bundle;
+            const net::HttpResponse resp = net::http_get(req);
+            EXPECT_FALSE(resp.transport_ok()) << c.name;
+            if (i == 0 && c.logged) {
+                errors.push_back(resp.error);
+            }
+        }
+    }
+    log->sinks().pop_back();
+    std::vector<std::string> lines;
+    for (const auto& line : sink->last_raw()) {
+        EXPECT_EQ(line.level, spdlog::level::warn);
+        lines.emplace_back(line.payload.data(), line.payload.size());
+    }
+    ASSERT_EQ(lines.size(), errors.size()) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(errors[i]), std::string::npos) << lines[i];
+    }
 }
 
 TEST(HttpGet, TestRunsReachLoopbackOnly)
