@@ -3,12 +3,18 @@
 
 option(KESTRAVA_USE_PCH "Precompiled headers for Qt and the JSON library (off: prove that every file includes what it uses)" ON)
 
-# Warnings for our own targets; the build keeps them at zero. Designated initializers leave
-# fields at their defaults on purpose, so missing initializers are not reported.
+option(KESTRAVA_WARNINGS_AS_ERRORS "Fail the build of our own targets on any compiler warning (CI and make test build with it)" ON)
+
+# Warnings for our own targets (libraries, the program, tests, their support and benches); the
+# build keeps them at zero, and with KESTRAVA_WARNINGS_AS_ERRORS a warning stops it. Designated
+# initializers leave fields at their defaults on purpose, so missing initializers are not reported.
 function(kestrava_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
                                            -Woverloaded-virtual -Wcast-qual
                                            -Wno-missing-field-initializers)
+  if(KESTRAVA_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Automatic moc does not notice a header that a re-glob adds: when a target's source list

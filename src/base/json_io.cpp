@@ -1,5 +1,6 @@
 #include "base/json_io.h"
 
+#include "base/json_reader.h"
 #include "base/text_format.h"
 
 #include <QDir>
@@ -9,15 +10,14 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #if defined(Q_OS_UNIX)
@@ -93,25 +93,6 @@ std::optional<char32_t> decode_utf8(std::string_view s, size_t& pos)
     }
     pos += static_cast<size_t>(extra) + 1;
     return cp;
-}
-
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
 }
 
 // ASCII-only string literal. Bytes that are not valid UTF-8 are written as U+FFFD so that the
@@ -280,419 +261,6 @@ std::string dump_with(const Json& value, const DumpStyle& style)
     return out;
 }
 
-// For a valid number text out of the range of a double: whether it is too large (not too
-// small). Its size is the place of its first significant digit plus its exponent.
-bool out_of_range_is_huge(std::string_view text)
-{
-    const size_t e = text.find_first_of("eE");
-    const std::string_view mantissa = text.substr(0, e);
-    const size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos) {
-        return false;  // zero
-    }
-    // Decimal exponent of the first significant digit, from the mantissa alone.
-    const long long lead =
-        first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
-    if (e == std::string_view::npos) {
-        return lead > 0;
-    }
-    std::string_view exponent = text.substr(e + 1);
-    const bool negative = !exponent.empty() && exponent.front() == '-';
-    if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) {
-        exponent.remove_prefix(1);
-    }
-    long long value = 0;
-    const auto r = std::from_chars(exponent.data(), exponent.data() + exponent.size(), value);
-    if (r.ec != std::errc() || value > (1LL << 50)) {
-        return !negative;  // an exponent this large outweighs any mantissa
-    }
-    return (negative ? lead - value : lead + value) > 0;
-}
-
-// Recursive-descent reader for JSON plus NaN, Infinity and -Infinity.
-class Reader {
-public:
-    explicit Reader(std::string_view text) : s_(text) {}
-
-    Json parse_document()
-    {
-        if (s_.size() >= 3 && s_.substr(0, 3) == "\xEF\xBB\xBF") {
-            fail("Unexpected UTF-8 BOM");
-        }
-        validate_utf8();
-        return parse_ascii_document();
-    }
-
-    // The document of a text known to hold only ASCII.
-    Json parse_ascii_document()
-    {
-        skip_ws();
-        Json value = parse_value(0);
-        skip_ws();
-        if (pos_ != s_.size()) {
-            fail("Extra data");
-        }
-        return value;
-    }
-
-private:
-    static constexpr int kMaxDepth = 1000;
-    static constexpr size_t kIndexFrom = 16;  // objects this large get a key index
-
-    [[noreturn]] void fail(const std::string& what) const
-    {
-        size_t line = 1;
-        size_t column = 1;
-        for (size_t i = 0; i < pos_ && i < s_.size(); ++i) {
-            if (s_[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        throw JsonParseError(what + ": line " + std::to_string(line) + " column " + std::to_string(column) + " (char " +
-                                 std::to_string(pos_) + ")",
-                             pos_);
-    }
-
-    void validate_utf8()
-    {
-        size_t p = 0;
-        while (p < s_.size()) {
-            const size_t at = p;
-            if (!decode_utf8(s_, p)) {
-                pos_ = at;
-                fail("Invalid UTF-8");
-            }
-        }
-    }
-
-    void skip_ws()
-    {
-        while (pos_ < s_.size()) {
-            const char c = s_[pos_];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                ++pos_;
-            } else {
-                break;
-            }
-        }
-    }
-
-    bool consume(std::string_view word)
-    {
-        if (s_.substr(pos_, word.size()) == word) {
-            pos_ += word.size();
-            return true;
-        }
-        return false;
-    }
-
-    Json parse_value(int depth)
-    {
-        if (depth > kMaxDepth) {
-            fail("Nesting too deep");
-        }
-        if (pos_ >= s_.size()) {
-            fail("Expecting value");
-        }
-        const char c = s_[pos_];
-        switch (c) {
-        case '{':
-            return parse_object(depth);
-        case '[':
-            return parse_array(depth);
-        case '"':
-            return Json(parse_string());
-        default:
-            break;
-        }
-        if (consume("null"))
-            return Json(nullptr);
-        if (consume("true"))
-            return Json(true);
-        if (consume("false"))
-            return Json(false);
-        if (consume("NaN"))
-            return Json(std::numeric_limits<double>::quiet_NaN());
-        if (consume("Infinity"))
-            return Json(std::numeric_limits<double>::infinity());
-        if (consume("-Infinity"))
-            return Json(-std::numeric_limits<double>::infinity());
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            return parse_number();
-        }
-        fail("Expecting value");
-    }
-
-    Json parse_object(int depth)
-    {
-        ++pos_;  // '{'
-        Json obj = Json::object();
-        auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
-        std::unordered_map<std::string, size_t> index;
-        skip_ws();
-        if (pos_ < s_.size() && s_[pos_] == '}') {
-            ++pos_;
-            return obj;
-        }
-        while (true) {
-            skip_ws();
-            if (pos_ >= s_.size() || s_[pos_] != '"') {
-                fail("Expecting property name enclosed in double quotes");
-            }
-            std::string key = parse_string();
-            skip_ws();
-            if (pos_ >= s_.size() || s_[pos_] != ':') {
-                fail("Expecting ':' delimiter");
-            }
-            ++pos_;
-            skip_ws();
-            // A repeated key keeps its first place and takes the last value. Members are
-            // appended directly (the object's own lookup is linear) with an index for
-            // repeated keys.
-            Json value = parse_value(depth + 1);
-            size_t at = members.size();
-            if (members.size() < kIndexFrom) {
-                for (size_t i = 0; i < members.size(); ++i) {
-                    if (members[i].first == key) {
-                        at = i;
-                        break;
-                    }
-                }
-            } else {
-                if (index.empty()) {
-                    for (size_t i = 0; i < members.size(); ++i) {
-                        index.emplace(members[i].first, i);
-                    }
-                }
-                const auto found = index.find(key);
-                if (found != index.end()) {
-                    at = found->second;
-                } else {
-                    index.emplace(key, members.size());
-                }
-            }
-            if (at < members.size()) {
-                members[at].second = std::move(value);
-            } else {
-                members.emplace_back(std::move(key), std::move(value));
-            }
-            skip_ws();
-            if (pos_ < s_.size() && s_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (pos_ < s_.size() && s_[pos_] == '}') {
-                ++pos_;
-                return obj;
-            }
-            fail("Expecting ',' delimiter");
-        }
-    }
-
-    Json parse_array(int depth)
-    {
-        ++pos_;  // '['
-        Json arr = Json::array();
-        skip_ws();
-        if (pos_ < s_.size() && s_[pos_] == ']') {
-            ++pos_;
-            return arr;
-        }
-        while (true) {
-            skip_ws();
-            arr.push_back(parse_value(depth + 1));
-            skip_ws();
-            if (pos_ < s_.size() && s_[pos_] == ',') {
-                ++pos_;
-                continue;
-            }
-            if (pos_ < s_.size() && s_[pos_] == ']') {
-                ++pos_;
-                return arr;
-            }
-            fail("Expecting ',' delimiter");
-        }
-    }
-
-    unsigned parse_hex4()
-    {
-        if (pos_ + 4 > s_.size()) {
-            fail("Invalid \\uXXXX escape");
-        }
-        unsigned value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = s_[pos_ + static_cast<size_t>(i)];
-            value <<= 4;
-            if (c >= '0' && c <= '9') {
-                value |= static_cast<unsigned>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                value |= static_cast<unsigned>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                value |= static_cast<unsigned>(c - 'A' + 10);
-            } else {
-                fail("Invalid \\uXXXX escape");
-            }
-        }
-        pos_ += 4;
-        return value;
-    }
-
-    std::string parse_string()
-    {
-        ++pos_;  // opening quote
-        std::string out;
-        while (true) {
-            // A run of plain characters is copied at once.
-            size_t end = pos_;
-            while (end < s_.size()) {
-                const auto c = static_cast<unsigned char>(s_[end]);
-                if (c == '"' || c == '\\' || c < 0x20) {
-                    break;
-                }
-                ++end;
-            }
-            out.append(s_.data() + pos_, end - pos_);
-            pos_ = end;
-            if (pos_ >= s_.size()) {
-                fail("Unterminated string starting at");
-            }
-            const char c = s_[pos_];
-            if (c == '"') {
-                ++pos_;
-                return out;
-            }
-            if (static_cast<unsigned char>(c) < 0x20) {
-                fail("Invalid control character at");
-            }
-            ++pos_;
-            if (pos_ >= s_.size()) {
-                fail("Unterminated string starting at");
-            }
-            const char e = s_[pos_++];
-            switch (e) {
-            case '"':
-                out += '"';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case '/':
-                out += '/';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                char32_t cp = parse_hex4();
-                if (cp >= 0xd800 && cp <= 0xdbff && s_.substr(pos_, 2) == "\\u") {
-                    const size_t save = pos_;
-                    pos_ += 2;
-                    const unsigned low = parse_hex4();
-                    if (low >= 0xdc00 && low <= 0xdfff) {
-                        cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
-                    } else {
-                        pos_ = save;
-                    }
-                }
-                if (cp >= 0xd800 && cp <= 0xdfff) {
-                    cp = 0xfffd;  // a lone surrogate has no UTF-8 form
-                }
-                append_utf8(out, cp);
-                break;
-            }
-            default:
-                --pos_;
-                fail("Invalid \\escape");
-            }
-        }
-    }
-
-    Json parse_number()
-    {
-        const size_t start = pos_;
-        if (s_[pos_] == '-') {
-            ++pos_;
-        }
-        auto digits = [&] {
-            const size_t from = pos_;
-            while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') {
-                ++pos_;
-            }
-            return pos_ - from;
-        };
-        if (pos_ < s_.size() && s_[pos_] == '0') {
-            ++pos_;
-        } else if (digits() == 0) {
-            pos_ = start;
-            fail("Expecting value");
-        }
-        bool is_real = false;
-        if (pos_ + 1 < s_.size() && s_[pos_] == '.' && s_[pos_ + 1] >= '0' && s_[pos_ + 1] <= '9') {
-            ++pos_;
-            digits();
-            is_real = true;
-        }
-        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-            const size_t save = pos_;
-            ++pos_;
-            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) {
-                ++pos_;
-            }
-            if (digits() == 0) {
-                pos_ = save;
-            } else {
-                is_real = true;
-            }
-        }
-        const std::string_view text = s_.substr(start, pos_ - start);
-        if (!is_real) {
-            std::int64_t i = 0;
-            auto r = std::from_chars(text.data(), text.data() + text.size(), i);
-            if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
-                return Json(i);
-            }
-            std::uint64_t u = 0;
-            r = std::from_chars(text.data(), text.data() + text.size(), u);
-            if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
-                return Json(u);
-            }
-        }
-        double d = 0.0;
-        const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Too large in magnitude reads as infinity, too small as zero.
-            const bool negative = text.front() == '-';
-            d = out_of_range_is_huge(text) ? std::numeric_limits<double>::infinity() : 0.0;
-            if (negative) {
-                d = -d;
-            }
-        } else if (r.ec != std::errc()) {
-            pos_ = start;
-            fail("Expecting value");
-        }
-        return Json(d);
-    }
-
-    std::string_view s_;
-    size_t pos_ = 0;
-};
-
 }  // namespace
 
 JsonParseError::JsonParseError(const std::string& message, size_t offset) : std::runtime_error(message), offset_(offset)
@@ -797,12 +365,18 @@ Json parse_checked_file_value(std::string_view text)
     if (text.size() >= 2 && text.front() == '"' && text.find('\\') == std::string_view::npos) {
         return Json(std::string(text.substr(1, text.size() - 2)));
     }
-    return Reader(text).parse_ascii_document();
+    if (text == "true" || text == "false") {
+        return Json(text == "true");
+    }
+    if (std::optional<Json> number = read_json_number(text)) {
+        return std::move(*number);
+    }
+    return read_json_text(text, true);
 }
 
 Json parse_json_text(std::string_view text)
 {
-    return Reader(text).parse_document();
+    return read_json_text(text, false);
 }
 
 namespace {
@@ -815,6 +389,29 @@ QString failure_reason(const QFileDevice& file, int saved_errno)
         return file.errorString();
     }
     return saved_errno != 0 ? QString::fromLocal8Bit(std::strerror(saved_errno)) : file.errorString();
+}
+
+// Sets `error`, when asked for, to `message`; false, for a writer to return.
+bool write_failed(QString* error, const QString& message)
+{
+    if (error) {
+        *error = message;
+    }
+    return false;
+}
+
+// What every atomic write starts with: a path, and its folder, made when missing. False, with the
+// reason in `error`, when there is no path or the folder cannot be made.
+bool prepare_write_target(const QString& path, QString* error)
+{
+    if (path.isEmpty()) {
+        return write_failed(error, QStringLiteral("No file path given"));
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return write_failed(error, QStringLiteral("Cannot create folder %1").arg(folder));
+    }
+    return true;
 }
 
 // Writes every byte or tells why not. A write that stops short is continued, so that the next
@@ -878,24 +475,14 @@ private:
 
 bool write_file_atomic(const QString& path, const std::vector<std::string_view>& parts, QString* error)
 {
-    auto report = [&](const QString& message) {
-        if (error) {
-            *error = message;
-        }
+    if (!prepare_write_target(path, error)) {
         return false;
-    };
-    if (path.isEmpty()) {
-        return report(QStringLiteral("No file path given"));
-    }
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        return report(QStringLiteral("Cannot create folder %1").arg(info.absolutePath()));
     }
     QSaveFile file(path);
     // Unbuffered, so a short write (disk full, size limit) shows in write()'s count: a buffered
     // QSaveFile in Qt 6.4 loses it in the final flush and commits a truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
+        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
     }
     // Small parts go out gathered in blocks (small enough to come from the heap, not the system);
     // large ones as they are.
@@ -923,37 +510,28 @@ bool write_file_atomic(const QString& path, const std::vector<std::string_view>&
     written = written && (block.empty() || write_all(file, block, &reason));
     if (!written) {
         file.cancelWriting();
-        return report(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
     const ReplacedFileHold replaced(path);
     errno = 0;
     if (!file.commit()) {
-        return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
+        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
     }
     return true;
 }
 
 bool write_file_replacing(const QString& path, const QByteArray& bytes, QString* error)
 {
-    auto report = [&](const QString& message) {
-        if (error) {
-            *error = message;
-        }
+    if (!prepare_write_target(path, error)) {
         return false;
-    };
-    if (path.isEmpty()) {
-        return report(QStringLiteral("No file path given"));
     }
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        return report(QStringLiteral("Cannot create folder %1").arg(info.absolutePath()));
-    }
     // A temporary file beside the target, renamed over the name itself: a link standing there is
     // replaced, never written through.
     QTemporaryFile temp(QDir(info.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
     temp.setAutoRemove(true);
     if (!temp.open()) {
-        return report(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(temp, errno)));
+        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(temp, errno)));
     }
     QString reason;
     if (!write_all(temp, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &reason) ||
@@ -961,7 +539,7 @@ bool write_file_replacing(const QString& path, const QByteArray& bytes, QString*
         if (reason.isEmpty()) {
             reason = failure_reason(temp, errno);
         }
-        return report(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
     temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
@@ -969,7 +547,8 @@ bool write_file_replacing(const QString& path, const QByteArray& bytes, QString*
     const QByteArray to = QFile::encodeName(info.absoluteFilePath());
     temp.close();
     if (std::rename(from.constData(), to.constData()) != 0) {
-        return report(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return write_failed(
+            error, QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     temp.setAutoRemove(false);
     return true;

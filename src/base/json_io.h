@@ -5,8 +5,9 @@
 // File layout: two-blank indentation, members in insertion order, everything outside printable
 // ASCII as lower-case \uXXXX escapes (surrogate pairs above U+FFFF), reals in their shortest
 // round-trip form with ".0" on whole values, NaN/Infinity/-Infinity as bare words, no final
-// line break. The reader accepts any JSON text plus those three words; a byte-order mark, invalid
-// UTF-8 or trailing data make the text unreadable.
+// line break. The reader (RapidJSON's streaming reader, into Json) accepts any JSON text plus
+// those three words; a byte-order mark, invalid UTF-8 or trailing data make the text unreadable.
+// Its errors are worded and placed as Python's json module words and places them.
 #include "base/json.h"
 
 #include <QByteArray>

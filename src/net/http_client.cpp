@@ -10,17 +10,21 @@
 #include <fcntl.h>
 #endif
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/text_format.h"
-#include "net/curl_calls.h"
 #include "net/request_scope.h"
+#include "shared/app_logging.h"
 
 namespace net {
 
@@ -37,7 +41,6 @@ bool is_redirect(long status)
 // State of one hop, shared with the C callbacks. The callbacks never throw: a failure there is
 // recorded here and ends the transfer through curl's own error path.
 struct Transfer {
-    const CurlCalls* curl = nullptr;
     HttpResponse* response = nullptr;
     const HttpRequest* request = nullptr;
     CURL* handle = nullptr;
@@ -59,7 +62,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) noexcept
     try {
         // A redirect's own body is kept aside (and dropped); a sink sees only the final answer.
         long status = 0;
-        t->curl->easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
         const bool passing_on = t->request->redirects != RedirectPolicy::none && is_redirect(status);
         if (t->request->body_sink && !passing_on) {
             if (!t->request->body_sink(std::string_view(data, n))) {
@@ -155,22 +158,79 @@ void unlock_shared(CURL*, curl_lock_data data, void* user)
     static_cast<SharedCache*>(user)->locks[data].unlock();
 }
 
-CURLSH* shared_cache(const CurlCalls& api)
+CURLSH* shared_cache()
 {
-    static SharedCache* cache = [&api] {
+    static SharedCache* cache = [] {
         auto* c = new SharedCache;
-        c->handle = api.share_init();
+        c->handle = curl_share_init();
         if (c->handle) {
-            api.share_setopt(c->handle, CURLSHOPT_LOCKFUNC, &lock_shared);
-            api.share_setopt(c->handle, CURLSHOPT_UNLOCKFUNC, &unlock_shared);
-            api.share_setopt(c->handle, CURLSHOPT_USERDATA, c);
-            api.share_setopt(c->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-            api.share_setopt(c->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            curl_share_setopt(c->handle, CURLSHOPT_LOCKFUNC, &lock_shared);
+            curl_share_setopt(c->handle, CURLSHOPT_UNLOCKFUNC, &unlock_shared);
+            curl_share_setopt(c->handle, CURLSHOPT_USERDATA, c);
+            curl_share_setopt(c->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl_share_setopt(c->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         }
         return c;
     }();
     return cache->handle;
 }
+
+// libcurl's global set-up, made by whichever thread sends the first request: that of a libcurl of
+// 7.84 or later (CURL_VERSION_THREADSAFE, as Debian's is built) is safe beside the program's other
+// threads.
+CURLcode curl_start()
+{
+    static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
+    return started;
+}
+
+// Results that mean the request could not be made at all: libcurl's own set-up, an address it
+// cannot use, and this machine's TLS set-up (engines, certificate, CA and revocation files).
+constexpr CURLcode SETUP_FAILURES[] = {
+    CURLE_UNSUPPORTED_PROTOCOL,  CURLE_FAILED_INIT,    CURLE_URL_MALFORMAT,         CURLE_NOT_BUILT_IN,
+    CURLE_BAD_FUNCTION_ARGUMENT, CURLE_UNKNOWN_OPTION, CURLE_SSL_ENGINE_NOTFOUND,   CURLE_SSL_ENGINE_SETFAILED,
+    CURLE_SSL_CERTPROBLEM,       CURLE_SSL_CIPHER,     CURLE_SSL_ENGINE_INITFAILED, CURLE_SSL_CACERT_BADFILE,
+    CURLE_SSL_CRL_BADFILE,
+};
+
+bool is_setup_failure(CURLcode code)
+{
+    return std::find(std::begin(SETUP_FAILURES), std::end(SETUP_FAILURES), code) != std::end(SETUP_FAILURES);
+}
+
+// The reasons already logged. Callers tell the user only what could not be loaded; the reason goes
+// to the log, once: it holds for every later request until the machine's set-up changes.
+struct SetupFailureLog {
+    std::mutex mutex;
+    std::set<CURLcode> logged;
+};
+
+SetupFailureLog& setup_failure_log()
+{
+    static SetupFailureLog* log = new SetupFailureLog;  // requests may still end while the process does
+    return *log;
+}
+
+void log_setup_failure(CURLcode reason, const std::string& text, const std::string& url)
+{
+    SetupFailureLog& failures = setup_failure_log();
+    {
+        const std::lock_guard<std::mutex> lock(failures.mutex);
+        if (!failures.logged.insert(reason).second) {
+            return;
+        }
+    }
+    static const auto log = shared::get_logger("net.http_client");
+    log->warn("HTTP request could not be made: {} (url={})", text, redacted_url(url));
+}
+
+// No transfer could be set up for the request.
+void fail_to_start(HttpResponse& response, const std::string& url)
+{
+    response.error = "Could not start an HTTP transfer.";
+    log_setup_failure(CURLE_FAILED_INIT, response.error, url);
+}
+
 
 // Multi handles that no transfer uses now, each with the connections its transfers left open. A
 // hop takes one for its transfer and gives it back after, so that the next request, on whichever
@@ -180,7 +240,7 @@ CURLSH* shared_cache(const CurlCalls& api)
 // once, never freed; as many as transfers ever ran at once.
 class IdleMultiHandles {
 public:
-    CURLM* take(const CurlCalls& api)
+    CURLM* take()
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -190,7 +250,7 @@ public:
                 return multi;
             }
         }
-        return api.multi_init();
+        return curl_multi_init();
     }
 
     void give_back(CURLM* multi)
@@ -217,14 +277,14 @@ IdleMultiHandles& idle_multi_handles()
 // One hop's multi handle, given back when the hop ends unless the transfer left it failed.
 class MultiLease {
 public:
-    explicit MultiLease(const CurlCalls& api) : api_(api), multi_(idle_multi_handles().take(api)) {}
+    MultiLease() : multi_(idle_multi_handles().take()) {}
     ~MultiLease()
     {
         if (multi_ == nullptr) {
             return;
         }
         if (failed_) {
-            api_.multi_cleanup(multi_);
+            curl_multi_cleanup(multi_);
         } else {
             idle_multi_handles().give_back(multi_);
         }
@@ -236,7 +296,6 @@ public:
     void mark_failed() { failed_ = true; }
 
 private:
-    const CurlCalls& api_;
     CURLM* multi_;
     bool failed_ = false;
 };
@@ -279,76 +338,80 @@ void mark_timed_out(HttpResponse& r, const std::string& detail = {})
 
 // One request to one address, redirects not followed. Runs the transfer in slices so that a
 // cancel or the deadline ends it promptly even while the server stays silent.
-void perform_hop(const CurlCalls& api, const HttpRequest& request, const std::string& url,
-                 const std::optional<Clock::time_point>& deadline, HttpResponse& response)
+void perform_hop(const HttpRequest& request, const std::string& url, const std::optional<Clock::time_point>& deadline,
+                 HttpResponse& response)
 {
     // The lease outlives the easy handle, which leaves the multi handle before it goes back.
-    MultiLease lease(api);
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(api.easy_init(), api.easy_cleanup);
+    MultiLease lease;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     CURLM* const multi = lease.get();
     if (!curl || multi == nullptr) {
-        response.error = "Could not start an HTTP transfer.";
+        fail_to_start(response, url);
         return;
     }
     CURL* h = curl.get();
-    Transfer transfer{&api, &response, &request, h};
+    Transfer transfer{&response, &request, h};
     char error_buffer[CURL_ERROR_SIZE] = {0};
-    api.easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     if (request.head_only) {
-        api.easy_setopt(h, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-        api.easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
-    api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in threads
-    api.easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-    api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    api.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-    api.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    api.easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &close_on_exec);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in threads
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &close_on_exec);
     long connect_ms = std::max(1L, request.connect_timeout_ms);
     if (deadline) {
         const long left = std::max(1L, remaining_ms(*deadline));
         connect_ms = std::min(connect_ms, left);
-        api.easy_setopt(h, CURLOPT_TIMEOUT_MS, left);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, left);
     }
-    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     if (request.stall_timeout_ms > 0) {
-        api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, request.stall_min_bytes_per_s));
-        api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stall_timeout_ms + 999) / 1000));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, request.stall_min_bytes_per_s));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, (request.stall_timeout_ms + 999) / 1000));
     }
-    api.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // every hop is checked by http_get
-    api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // every hop is checked by http_get
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.ca_bundle.empty()) {
-        api.easy_setopt(h, CURLOPT_CAINFO, request.ca_bundle.c_str());
+        curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_bundle.c_str());
     }
-    api.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can decode
-    if (CURLSH* share = shared_cache(api)) {
-        api.easy_setopt(h, CURLOPT_SHARE, share);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // any encoding curl can decode
+    if (CURLSH* share = shared_cache()) {
+        curl_easy_setopt(h, CURLOPT_SHARE, share);
     }
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers) {
         const std::string line = name + ": " + value;
-        headers = api.slist_append(headers, line.c_str());
+        headers = curl_slist_append(headers, line.c_str());
     }
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(headers, api.slist_free_all);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(headers, &curl_slist_free_all);
     if (headers) {
-        api.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     }
 
-    api.multi_add_handle(multi, h);
+    if (curl_multi_add_handle(multi, h) != CURLM_OK) {
+        lease.mark_failed();
+        fail_to_start(response, url);
+        return;
+    }
     std::optional<CURLcode> result;
     for (;;) {
         int running = 0;
-        if (api.multi_perform(multi, &running) != CURLM_OK) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
             response.error = "HTTP transfer failed.";
             lease.mark_failed();
             break;
         }
         int queued = 0;
-        while (CURLMsg* msg = api.multi_info_read(multi, &queued)) {
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
                 result = msg->data.result;
             }
@@ -369,12 +432,12 @@ void perform_hop(const CurlCalls& api, const HttpRequest& request, const std::st
             }
             wait_ms = std::min(wait_ms, left);
         }
-        api.multi_poll(multi, nullptr, 0, static_cast<int>(std::max(1L, wait_ms)), nullptr);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max(1L, wait_ms)), nullptr);
     }
-    api.multi_remove_handle(multi, h);
+    curl_multi_remove_handle(multi, h);
 
     char* content_type = nullptr;
-    api.easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type);
+    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type);
     if (content_type) {
         response.content_type = content_type;
     }
@@ -394,21 +457,25 @@ void perform_hop(const CurlCalls& api, const HttpRequest& request, const std::st
             // The caller had what it wanted: the answer's status stays for it to read.
             mark_cancelled(response);
             response.sink_stopped = true;
-            api.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
         } else if (transfer.sink_stopped || cancel_requested(request)) {
             mark_cancelled(response);
         } else {
-            const std::string detail = error_buffer[0] ? std::string(error_buffer) : std::string(api.easy_strerror(rc));
+            const std::string detail =
+                error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(rc));
             if (rc == CURLE_OPERATION_TIMEDOUT) {
                 mark_timed_out(response, detail);
             } else {
                 response.error = detail;
+                if (is_setup_failure(rc)) {
+                    log_setup_failure(rc, detail, url);
+                }
             }
         }
         return;
     }
     long status = 0;
-    api.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.status = status;
 }
 
@@ -440,9 +507,9 @@ std::string HttpResponse::failure_text() const
 HttpResponse http_get(const HttpRequest& request)
 {
     HttpResponse response;
-    const CurlCalls* api = curl_calls();
-    if (api == nullptr) {
-        response.error = curl_load_failure();
+    if (const CURLcode started = curl_start(); started != CURLE_OK) {
+        response.error = "The HTTP and TLS library could not be initialised.";
+        log_setup_failure(started, response.error + " " + curl_easy_strerror(started), request.url);
         return response;
     }
     const std::optional<Clock::time_point> deadline = call_deadline(request);
@@ -462,7 +529,7 @@ HttpResponse http_get(const HttpRequest& request)
             break;
         }
         response = HttpResponse{};
-        perform_hop(*api, request, url, deadline, response);
+        perform_hop(request, url, deadline, response);
         cookies.insert(cookies.end(), response.set_cookies.begin(), response.set_cookies.end());
         if (!response.transport_ok() || request.redirects == RedirectPolicy::none || !is_redirect(response.status)) {
             break;
@@ -520,5 +587,16 @@ std::string quote_service_origin(std::string_view service_origin)
     }
     return base;
 }
+
+namespace detail {
+
+void reset_setup_failure_log_for_tests()
+{
+    SetupFailureLog& failures = setup_failure_log();
+    const std::lock_guard<std::mutex> lock(failures.mutex);
+    failures.logged.clear();
+}
+
+}  // namespace detail
 
 }  // namespace net

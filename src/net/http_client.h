@@ -1,6 +1,5 @@
 #pragma once
-// A small blocking HTTP client over libcurl, which the first request loads (curl_calls.h): a
-// library that cannot be loaded fails every request with the reason. Every call is bounded: a total deadline (its own,
+// A small blocking HTTP client over libcurl. Every call is bounded: a total deadline (its own,
 // and that of the thread's RequestScope), a cap on the decoded bytes of the answer, redirects
 // checked hop by hop against one policy, and cancellation (its flag, the scope's, or
 // cancel_all_requests) noticed within a few tens of milliseconds. Safe on any thread.
@@ -71,7 +70,9 @@ struct HttpResponse {
 };
 
 // Under KESTRAVA_TEST_RUN (set by ctest) only loopback hosts are reached; any other URL fails at
-// once, so that no test can touch the internet by accident.
+// once, so that no test can touch the internet by accident. A request that cannot be made at all
+// (libcurl's set-up, an address libcurl refuses, the TLS set-up, no usable CA file) logs its
+// reason as a warning (logger "net.http_client"), once per reason for the process.
 HttpResponse http_get(const HttpRequest& request);
 
 // Percent-encodes UTF-8 bytes: A-Z a-z 0-9 and "-._~" stay, as do the characters of `keep`;
@@ -82,5 +83,10 @@ std::string percent_encode(std::string_view text, std::string_view keep = {});
 // `service_origin`: KESTRAVA_QUOTE_BASE_URL (trailing slashes dropped) when set and not blank,
 // else `service_origin`.
 std::string quote_service_origin(std::string_view service_origin);
+
+namespace detail {
+// Tests only: forget which reasons were logged.
+void reset_setup_failure_log_for_tests();
+}  // namespace detail
 
 }  // namespace net

@@ -1,7 +1,9 @@
 #include "net/web_ssl.h"
 
-#include "net/openssl_calls.h"
 #include "platform/trust_store.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <QFile>
 #include <atomic>
@@ -23,10 +25,9 @@ std::optional<QString> locate_bundle()
             std::lock_guard<std::mutex> lock(g_mutex);
             locator = g_locator;
         }
-        return locator ? locator() : platform::locate_ca_bundle([] {
-            const OpenSslCalls* ssl = openssl_calls();
-            return ssl != nullptr ? QString::fromLocal8Bit(ssl->default_cert_file()) : QString();
-        });
+        return locator
+                   ? locator()
+                   : platform::locate_ca_bundle([] { return QString::fromLocal8Bit(X509_get_default_cert_file()); });
     } catch (...) {
         return std::nullopt;
     }
@@ -35,16 +36,12 @@ std::optional<QString> locate_bundle()
 // Whether OpenSSL accepts the file as a set of trusted authorities.
 bool bundle_loads(const QString& path)
 {
-    const OpenSslCalls* ssl = openssl_calls();
-    if (ssl == nullptr) {
-        return false;
-    }
-    SSL_CTX* ctx = ssl->ctx_new(ssl->tls_client_method());
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (ctx == nullptr) {
         return false;
     }
-    const bool ok = ssl->ctx_load_verify_locations(ctx, QFile::encodeName(path).constData(), nullptr) == 1;
-    ssl->ctx_free(ctx);
+    const bool ok = SSL_CTX_load_verify_locations(ctx, QFile::encodeName(path).constData(), nullptr) == 1;
+    SSL_CTX_free(ctx);
     return ok;
 }
 

@@ -12,6 +12,7 @@
 #include "upd/unix_staged_script.h"
 #include "upd/update_cleanup.h"
 #include "upd/update_download.h"
+#include "upd/update_error.h"
 #include "upd/update_files.h"
 #include "upd/update_trust.h"
 
@@ -73,7 +74,8 @@ OneStepResult stage_update_from_url(const QString& package_url, double timeout_s
         QFile::remove(download.package_path);
         QFile::remove(metadata_path(download.package_path));
         QFile::remove(package);
-        result.message = QStringLiteral("Could not stage update package: OSError: cannot move the package.");
+        result.message = QStringLiteral("Could not stage update package: ") +
+                         kind_and_text(UpdateErrorKind::FileSystem, QStringLiteral("cannot move the package."));
         return result;
     }
     write_update_status(QStringLiteral("pending"), QStringLiteral("Update staged. Waiting for app shutdown."));
@@ -132,7 +134,8 @@ LaunchResult launch_staged_update(const QString& package_path, bool restart)
     } catch (const std::exception& e) {
         log()->error("Failed to launch staged updater: {}", e.what());
         LaunchResult r;
-        r.message = QStringLiteral("Failed to launch updater: Error: ") + QString::fromUtf8(e.what());
+        r.message = QStringLiteral("Failed to launch updater: ") +
+                    kind_and_text(UpdateErrorKind::Other, QString::fromUtf8(e.what()));
         return r;
     }
 }
@@ -162,15 +165,17 @@ SmokeResult stage_local_update_smoke(const QString& package_path, const QString&
         normalize_package_prefix(package_prefix.trimmed().isEmpty() ? package_prefix_from_ref(source) : package_prefix);
     const QString target = QDir(update_cache_dir()).filePath(QFileInfo(source).fileName());
     if (QFileInfo(target).canonicalFilePath() == source) {
-        result.message = QStringLiteral(
-            "Could not stage smoke-test installer: ValueError: the installer is already the staged file.");
+        result.message =
+            QStringLiteral("Could not stage smoke-test installer: ") +
+            kind_and_text(UpdateErrorKind::BadValue, QStringLiteral("the installer is already the staged file."));
         return result;
     }
     clear_pending_update(true);
     QDir().mkpath(QFileInfo(target).absolutePath());
     QFile::remove(target);
     if (!QFile::copy(source, target)) {
-        result.message = QStringLiteral("Could not stage smoke-test installer: OSError: cannot copy ") + source;
+        result.message = QStringLiteral("Could not stage smoke-test installer: ") +
+                         kind_and_text(UpdateErrorKind::FileSystem, QStringLiteral("cannot copy ") + source);
         return result;
     }
     write_pending_update(target, source, {}, prefix, true);

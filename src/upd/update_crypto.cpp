@@ -1,6 +1,6 @@
 #include "upd/update_crypto.h"
 
-#include "net/openssl_calls.h"
+#include <openssl/evp.h>
 
 #include <QFile>
 
@@ -32,9 +32,9 @@ int base64_value(char c)
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-DigestContext new_digest_context(const net::OpenSslCalls& ssl)
+DigestContext new_digest_context()
 {
-    return DigestContext(ssl.md_ctx_new(), ssl.md_ctx_free);
+    return DigestContext(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
 }
 
 QString to_hex(const unsigned char* data, unsigned int size)
@@ -74,11 +74,9 @@ std::optional<QByteArray> strict_base64_decode(const QByteArray& text)
 
 QString sha256_hex(const QByteArray& bytes)
 {
-    const net::OpenSslCalls* ssl = net::openssl_calls();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (ssl == nullptr ||
-        ssl->digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &size, ssl->sha256(), nullptr) != 1) {
+    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &size, EVP_sha256(), nullptr) != 1) {
         return QString();  // matches no digest
     }
     return to_hex(digest, size);
@@ -86,13 +84,12 @@ QString sha256_hex(const QByteArray& bytes)
 
 std::optional<QString> sha256_hex_file(const QString& path)
 {
-    const net::OpenSslCalls* ssl = net::openssl_calls();
     QFile file(path);
-    if (ssl == nullptr || !file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    DigestContext ctx = new_digest_context(*ssl);
-    if (!ctx || ssl->digest_init(ctx.get(), ssl->sha256(), nullptr) != 1) {
+    DigestContext ctx = new_digest_context();
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
         return std::nullopt;
     }
     QByteArray chunk(65536, Qt::Uninitialized);
@@ -104,13 +101,13 @@ std::optional<QString> sha256_hex_file(const QString& path)
         if (n == 0) {
             break;
         }
-        if (ssl->digest_update(ctx.get(), chunk.constData(), static_cast<size_t>(n)) != 1) {
+        if (EVP_DigestUpdate(ctx.get(), chunk.constData(), static_cast<size_t>(n)) != 1) {
             return std::nullopt;
         }
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (ssl->digest_final(ctx.get(), digest, &size) != 1) {
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
         return std::nullopt;
     }
     return to_hex(digest, size);
@@ -118,24 +115,23 @@ std::optional<QString> sha256_hex_file(const QString& path)
 
 bool ed25519_verify(const QByteArray& public_key, const QByteArray& signature, const QByteArray& message)
 {
-    const net::OpenSslCalls* ssl = net::openssl_calls();
-    if (ssl == nullptr || public_key.size() != 32 || signature.size() != 64) {
-        return false;  // without the library nothing verifies
+    if (public_key.size() != 32 || signature.size() != 64) {
+        return false;
     }
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        ssl->pkey_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                     reinterpret_cast<const unsigned char*>(public_key.constData()), 32),
-        ssl->pkey_free);
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char*>(public_key.constData()), 32),
+        &EVP_PKEY_free);
     if (!key) {
         return false;
     }
-    DigestContext ctx = new_digest_context(*ssl);
-    if (!ctx || ssl->digest_verify_init(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
+    DigestContext ctx = new_digest_context();
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
         return false;
     }
-    return ssl->digest_verify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), 64,
-                              reinterpret_cast<const unsigned char*>(message.constData()),
-                              static_cast<size_t>(message.size())) == 1;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()), 64,
+                            reinterpret_cast<const unsigned char*>(message.constData()),
+                            static_cast<size_t>(message.size())) == 1;
 }
 
 }  // namespace upd

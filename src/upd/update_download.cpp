@@ -39,9 +39,9 @@ struct DownloadCancelled {};
 UpdateError http_error(const FetchResult& r)
 {
     if (!r.error.isEmpty()) {
-        return UpdateError(QStringLiteral("URLError"), r.error);
+        return UpdateError(UpdateErrorKind::NoAnswer, r.error);
     }
-    return UpdateError(QStringLiteral("HTTPError"), QStringLiteral("HTTP Error %1").arg(r.status));
+    return UpdateError(UpdateErrorKind::HttpStatus, QStringLiteral("HTTP Error %1").arg(r.status));
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ DownloadResult download_update_package(const QString& package_url, const Downloa
         QDir(QDir::tempPath()).filePath(QStringLiteral("vt_update_pkg_XXXXXX") + download_suffix_from_url(url)));
     tmp.setAutoRemove(false);
     if (!tmp.open()) {
-        throw UpdateError(QStringLiteral("OSError"), tmp.errorString());
+        throw UpdateError(UpdateErrorKind::FileSystem, tmp.errorString());
     }
     const QString tmp_path = QFileInfo(tmp.fileName()).absoluteFilePath();
     tmp.close();
@@ -145,7 +145,7 @@ DownloadResult download_update_package(const QString& package_url, const Downloa
 
         QFile out(tmp_path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw UpdateError(QStringLiteral("OSError"), out.errorString());
+            throw UpdateError(UpdateErrorKind::FileSystem, out.errorString());
         }
         bool write_failed = false;
         std::int64_t received = 0;
@@ -177,7 +177,7 @@ DownloadResult download_update_package(const QString& package_url, const Downloa
         out.close();
         stop_if_cancelled(&package_answer);
         if (write_failed) {
-            throw UpdateError(QStringLiteral("OSError"), out.errorString());
+            throw UpdateError(UpdateErrorKind::FileSystem, out.errorString());
         }
         if (package_answer.too_large) {
             throw refusal("Update package length mismatch.");
@@ -193,7 +193,7 @@ DownloadResult download_update_package(const QString& package_url, const Downloa
         QFile meta_out(envelope_path);
         const QByteArray bytes = QByteArray::fromStdString(envelope_answer.body);
         if (!meta_out.open(QIODevice::WriteOnly | QIODevice::Truncate) || meta_out.write(bytes) != bytes.size()) {
-            throw UpdateError(QStringLiteral("OSError"), meta_out.errorString());
+            throw UpdateError(UpdateErrorKind::FileSystem, meta_out.errorString());
         }
         meta_out.close();
     } catch (const DownloadCancelled&) {
@@ -267,7 +267,8 @@ StagingResult stage_downloaded_package(const DownloadResult& download, const QSt
     };
     QString move_error;
     if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-        move_error = QStringLiteral("OSError: cannot create %1").arg(QFileInfo(target).absolutePath());
+        move_error = kind_and_text(UpdateErrorKind::FileSystem,
+                                   QStringLiteral("cannot create %1").arg(QFileInfo(target).absolutePath()));
     } else {
         if (QFileInfo::exists(target)) {
             QFile::remove(target);
@@ -275,11 +276,11 @@ StagingResult stage_downloaded_package(const DownloadResult& download, const QSt
         QFile::remove(metadata_path(target));
         QFile package(tmp);
         if (!package.rename(target)) {
-            move_error = QStringLiteral("OSError: ") + package.errorString();
+            move_error = kind_and_text(UpdateErrorKind::FileSystem, package.errorString());
         } else if (QFileInfo::exists(metadata_path(tmp))) {
             QFile envelope(metadata_path(tmp));
             if (!envelope.rename(metadata_path(target))) {
-                move_error = QStringLiteral("OSError: ") + envelope.errorString();
+                move_error = kind_and_text(UpdateErrorKind::FileSystem, envelope.errorString());
             }
         }
     }

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "base/json_io.h"
-#include "net/openssl_calls.h"
 #include "platform/process_info.h"
 #include "shared/release_features.h"
 #include "upd/package_names.h"
@@ -36,7 +35,7 @@ QString json_text(const Json& object, const char* key)
 const Json& required_member(const Json& envelope, const char* key)
 {
     if (!envelope.is_object() || !envelope.contains(key)) {
-        throw UpdateError(QStringLiteral("KeyError"), QStringLiteral("'%1'").arg(QLatin1String(key)));
+        throw UpdateError(UpdateErrorKind::MissingKey, QStringLiteral("'%1'").arg(QLatin1String(key)));
     }
     return envelope[key];
 }
@@ -45,7 +44,7 @@ QByteArray decode_or_throw(const QString& text, const char* what)
 {
     const std::optional<QByteArray> bytes = strict_base64_decode(text.toLatin1());
     if (!bytes || text.toLatin1() != text.toUtf8()) {
-        throw UpdateError(QStringLiteral("Error"), QStringLiteral("Invalid base64 %1.").arg(QLatin1String(what)));
+        throw UpdateError(UpdateErrorKind::Other, QStringLiteral("Invalid base64 %1.").arg(QLatin1String(what)));
     }
     return *bytes;
 }
@@ -118,7 +117,7 @@ void require_update_url(const QString& url, const UpdateTrust& trust)
 {
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() && !parsed.errorString().isEmpty()) {
-        throw UpdateError(QStringLiteral("ValueError"), parsed.errorString());
+        throw UpdateError(UpdateErrorKind::BadValue, parsed.errorString());
     }
     const QString host = parsed.host().toLower();
     const int port = parsed.port(443);
@@ -146,11 +145,6 @@ QByteArray canonical_payload(const Json& payload)
 Json verify_package(const QString& package, const Json& envelope, const std::optional<QString>& expected_name,
                     const UpdateTrust& trust)
 {
-    // Without the cryptography library nothing can be checked: the user is told why, not that the
-    // signature or the digest is wrong.
-    if (net::openssl_calls() == nullptr) {
-        throw UpdateError(QStringLiteral("OSError"), QString::fromStdString(net::openssl_load_failure()));
-    }
     const QString key_id = json_text(envelope, "key_id");
     const auto key = trust.keys.find(key_id);
     if (key == trust.keys.end() || key->second.trimmed().isEmpty()) {
@@ -159,16 +153,16 @@ Json verify_package(const QString& package, const Json& envelope, const std::opt
     const Json& payload = required_member(envelope, "payload");
     const QByteArray public_key = decode_or_throw(key->second, "public key");
     if (public_key.size() != 32) {
-        throw UpdateError(QStringLiteral("ValueError"), QStringLiteral("An Ed25519 public key is 32 bytes long."));
+        throw UpdateError(UpdateErrorKind::BadValue, QStringLiteral("An Ed25519 public key is 32 bytes long."));
     }
     const Json& signature_member = required_member(envelope, "signature");
     if (!signature_member.is_string()) {
-        throw UpdateError(QStringLiteral("TypeError"), QStringLiteral("The signature is not a text."));
+        throw UpdateError(UpdateErrorKind::BadType, QStringLiteral("The signature is not a text."));
     }
     const QByteArray signature =
         decode_or_throw(QString::fromStdString(signature_member.get<std::string>()), "signature");
     if (!payload.is_object() || !ed25519_verify(public_key, signature, canonical_payload(payload))) {
-        throw UpdateError(QStringLiteral("InvalidSignature"), QString());
+        throw UpdateError(UpdateErrorKind::InvalidSignature, QString());
     }
     const QString filename = json_text(payload, "filename");
     if (!is_plain_file_name(filename)) {
@@ -200,7 +194,7 @@ Json verify_package(const QString& package, const Json& envelope, const std::opt
     }
     const std::optional<QString> digest = sha256_hex_file(package);
     if (!digest) {
-        throw UpdateError(QStringLiteral("OSError"), QStringLiteral("Cannot read %1").arg(package));
+        throw UpdateError(UpdateErrorKind::FileSystem, QStringLiteral("Cannot read %1").arg(package));
     }
     if (*digest != json_text(payload, "sha256")) {
         throw refusal("Update package digest mismatch.");
@@ -212,16 +206,14 @@ Json verify_release_install(const QString& package, const UpdateTrust& trust)
 {
     const QFileInfo info(package);
     if (info.isSymLink() || !info.isFile()) {
-        throw UpdateError(QStringLiteral("FileNotFoundError"), QStringLiteral("No package file at %1").arg(package));
+        throw UpdateError(UpdateErrorKind::FileNotFound, QStringLiteral("No package file at %1").arg(package));
     }
     QFile file(metadata_path(package));
     if (!file.open(QIODevice::ReadOnly)) {
-        throw UpdateError(QStringLiteral("FileNotFoundError"),
-                          QStringLiteral("Cannot read %1").arg(metadata_path(package)));
+        throw UpdateError(UpdateErrorKind::FileNotFound, QStringLiteral("Cannot read %1").arg(metadata_path(package)));
     }
     const QByteArray bytes = file.read(16385);
-    const Json envelope =
-        base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const Json envelope = base::parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     const Json payload = verify_package(package, envelope, info.fileName(), trust);
     const QString filename = json_text(payload, "filename");
     if (!filename.startsWith(expected_application_prefix() + QLatin1Char('_'))) {

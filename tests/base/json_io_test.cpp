@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
@@ -200,6 +202,77 @@ TEST(JsonIo, ReaderRejectsMalformedTexts)
         EXPECT_THROW(parse_json_text(text), base::JsonParseError) << text;
     }
     EXPECT_THROW(parse_json_text(std::string(5000, '[') + std::string(5000, ']')), base::JsonParseError);
+}
+
+// The reason a window shows for a file that does not read ("Invalid JSON in <file>: ...") names
+// what was expected and where, as Python's json module words it.
+TEST(JsonIo, ReaderErrorsNameWhatAndWhere)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "Expecting value: line 1 column 1 (char 0)"},
+        {"[1,]", "Expecting value: line 1 column 4 (char 3)"},
+        {R"({"a": 1,})", "Expecting property name enclosed in double quotes: line 1 column 9 (char 8)"},
+        {R"({"a" 1})", "Expecting ':' delimiter: line 1 column 6 (char 5)"},
+        {"[1 2]", "Expecting ',' delimiter: line 1 column 4 (char 3)"},
+        {"{} x", "Extra data: line 1 column 4 (char 3)"},
+        {"[\"a\tb\"]", "Invalid control character at: line 1 column 4 (char 3)"},
+        {std::string("[\"a\0\"]", 6), "Invalid control character at: line 1 column 4 (char 3)"},
+        {R"(["a\x"])", R"(Invalid \escape: line 1 column 5 (char 4))"},
+        {R"(["\u12g4"])", R"(Invalid \uXXXX escape: line 1 column 5 (char 4))"},
+        {R"(["\ud800\uzz00"])", R"(Invalid \uXXXX escape: line 1 column 11 (char 10))"},
+        {R"(["open)", "Unterminated string starting at: line 1 column 7 (char 6)"},
+        {"[nul]", "Expecting value: line 1 column 2 (char 1)"},
+        {"[-NaN]", "Expecting value: line 1 column 2 (char 1)"},
+        {"[Inf]", "Expecting value: line 1 column 2 (char 1)"},
+        {"[NaNe5]", "Expecting ',' delimiter: line 1 column 5 (char 4)"},
+        {"[1.]", "Expecting ',' delimiter: line 1 column 3 (char 2)"},
+        {"1e", "Extra data: line 1 column 2 (char 1)"},
+        {"\xEF\xBB\xBF{}", "Unexpected UTF-8 BOM: line 1 column 1 (char 0)"},
+        {"[1, \"\xC3\x28\"]", "Invalid UTF-8: line 1 column 6 (char 5)"},
+        {"{\"a\":\n  [1,\n   tru]}", "Expecting value: line 3 column 4 (char 15)"},
+        // After values the reader's library refuses and this reader takes (a number beyond the
+        // range of a real, a lone surrogate), the place is still that of the original text.
+        {"[1e400, \"\\ud800\",\n x]", "Expecting value: line 2 column 2 (char 19)"},
+        {std::string(1002, '[') + std::string(1002, ']'), "Nesting too deep: line 1 column 1002 (char 1001)"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        try {
+            parse_json_text(text);
+            ADD_FAILURE() << "read without error";
+        } catch (const base::JsonParseError& e) {
+            EXPECT_STREQ(e.what(), expected);
+        }
+    }
+    EXPECT_NO_THROW(parse_json_text(std::string(1001, '[') + std::string(1001, ']')));
+}
+
+// A lone surrogate escape has no UTF-8 form: it reads as U+FFFD, beside the values around it.
+TEST(JsonIo, LoneSurrogateEscapesReadAsReplacementCharacter)
+{
+    const Json v = parse_json_text(R"(["\ud800", "a\udc00b", "\ud800\u0041", "\ud83d\ude80", {"\udfff": 1e400}])");
+    EXPECT_EQ(v[0], "\xEF\xBF\xBD");
+    EXPECT_EQ(v[1], "a\xEF\xBF\xBD"
+                    "b");
+    EXPECT_EQ(v[2], "\xEF\xBF\xBD"
+                    "A");
+    EXPECT_EQ(v[3], "\xF0\x9F\x9A\x80");
+    EXPECT_EQ(v[4].begin().key(), "\xEF\xBF\xBD");
+    EXPECT_EQ(v[4].begin().value().get<double>(), std::numeric_limits<double>::infinity());
+}
+
+// A text too large to be copied for reading reads the same, and fails at the same place.
+TEST(JsonIo, ALargeTextReadsAsASmallOne)
+{
+    const std::string small = dump_json_file_text(small_journal());
+    const std::string padding(17 * 1024 * 1024, ' ');
+    EXPECT_EQ(dump_json_file_text(parse_json_text(padding + small + padding)), small);
+    try {
+        parse_json_text(padding + "[1 2]");
+        ADD_FAILURE() << "read without error";
+    } catch (const base::JsonParseError& e) {
+        EXPECT_EQ(e.offset(), padding.size() + 3);
+    }
 }
 
 TEST(JsonIo, InvalidUtf8IsWrittenAsReplacementCharacter)

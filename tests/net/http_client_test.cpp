@@ -2,6 +2,7 @@
 // decompression), the redirect policy at every hop, and the request scope.
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
 #include <zlib.h>
 
 #include <QFile>
@@ -23,8 +24,8 @@
 
 #include "net/http_client.h"
 #include "net/request_scope.h"
+#include "shared/app_logging.h"
 #include "support/fake_quote_server.h"
-#include "support/library_loading.h"
 #include "support/scoped_env.h"
 
 using test_support::FakeQuoteServer;
@@ -63,11 +64,6 @@ std::string gzip_of_zeros(std::size_t size)
     } while (!(flush == Z_FINISH && z.avail_out != 0));
     deflateEnd(&z);
     return out;
-}
-
-bool libcurl_mapped()
-{
-    return library_mapped("libcurl");
 }
 
 net::HttpRequest get(const std::string& url)
@@ -128,48 +124,6 @@ TEST(HttpGet, StallTimeOutAndHeadersAndStatus)
     const auto reqs = server.requests();
     EXPECT_EQ(reqs.back().header("user-agent"), "Mozilla/5.0");
     EXPECT_EQ(reqs.back().header("accept"), "application/json,text/plain,*/*");
-}
-
-// Loading libcurl loads and links the many libraries it is built against: a start that never
-// sends a request must not pay for it. The check runs in a fresh run of this program, where no
-// earlier test has sent one.
-TEST(HttpGetDeathTest, LibcurlIsLoadedByTheFirstRequestNotAtStart)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (libcurl_mapped()) {
-                std::_Exit(2);
-            }
-            FakeQuoteServer server;
-            server.set_route("/ok", Response::text("fine"));
-            const net::HttpResponse resp = net::http_get(get(server.base_url() + "/ok"));
-            std::_Exit(!resp.ok() || resp.body != "fine" ? 3 : libcurl_mapped() ? 0 : 4);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-// A libcurl that cannot be loaded (here a damaged file found first on the library path) fails
-// each request with the loader's reason, and the program goes on.
-TEST(HttpGetDeathTest, UnloadableLibcurlFailsEachRequestWithTheReason)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const DamagedLibraryFirst damaged("libcurl.so.4");  // read by the loader of the fresh run below
-    ASSERT_TRUE(damaged.ready());
-    EXPECT_EXIT(
-        {
-            FakeQuoteServer server;
-            server.set_route("/ok", Response::text("fine"));
-            for (int i = 0; i < 2; ++i) {
-                const net::HttpResponse resp = net::http_get(get(server.base_url() + "/ok"));
-                if (resp.transport_ok() || resp.error.find("The HTTP library could not be loaded") != 0 ||
-                    resp.error.find("libcurl.so.4") == std::string::npos) {
-                    std::_Exit(2);
-                }
-            }
-            std::_Exit(libcurl_mapped() ? 3 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 // The sockets of this process connected to `port`, each with whether a started program would
@@ -236,6 +190,58 @@ TEST(HttpGet, RefusedConnectionIsATransportError)
     const auto resp = net::http_get(req);
     EXPECT_FALSE(resp.transport_ok());
     EXPECT_FALSE(resp.failure_text().empty());
+}
+
+// A request that cannot be made at all logs why as a warning, once for each reason however many
+// requests meet it. A request that reached the network (a refused connection) is no such case.
+TEST(HttpGet, ARequestThatCannotBeMadeLogsItsReasonOncePerReason)
+{
+    int closed_port = 0;
+    {
+        FakeQuoteServer closed;
+        closed_port = closed.port();
+    }
+    FakeQuoteServer server;
+    server.set_route("/ok", Response::text("fine"));
+    const std::string origin = "127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string ca_bundle;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"a scheme the client does not speak", "ftp://" + origin + "/ok", "", true},
+        {"an address libcurl cannot read", "http://" + origin + "/a b", "", true},
+        {"a CA file that cannot be read", "https://" + origin + "/ok", "/nonexistent/kestrava-ca.pem", true},
+        {"a refused connection", "http://127.0.0.1:" + std::to_string(closed_port) + "/ok", "", false},
+    };
+    net::detail::reset_setup_failure_log_for_tests();
+    const auto log = shared::get_logger("net.http_client");
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
+    log->sinks().push_back(sink);
+    std::vector<std::string> errors;
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            net::HttpRequest req = get(c.url);
+            req.ca_bundle = c.ca_bundle;
+            const net::HttpResponse resp = net::http_get(req);
+            EXPECT_FALSE(resp.transport_ok()) << c.name;
+            if (i == 0 && c.logged) {
+                errors.push_back(resp.error);
+            }
+        }
+    }
+    log->sinks().pop_back();
+    std::vector<std::string> lines;
+    for (const auto& line : sink->last_raw()) {
+        EXPECT_EQ(line.level, spdlog::level::warn);
+        lines.emplace_back(line.payload.data(), line.payload.size());
+    }
+    ASSERT_EQ(lines.size(), errors.size()) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(errors[i]), std::string::npos) << lines[i];
+    }
 }
 
 TEST(HttpGet, TestRunsReachLoopbackOnly)

@@ -22,6 +22,7 @@
 #include "kestrava/update/update_status_class.h"
 #include "kestrava/update/update_workflow_config.h"
 #include "upd/update_download.h"
+#include "upd/update_error.h"
 #include "upd/update_files.h"
 #include "upd/update_trust.h"
 #include "upd/version_tokens.h"
@@ -279,7 +280,8 @@ void UpdateCoordinator::download_update_for_next_launch(const QString& package_u
         [this, state, url](const upd::DownloadResult& download) { finish_download(state, url, download); },
         [this, state, url](const QString& error) {
             upd::DownloadResult failed;
-            failed.message = QStringLiteral("Download failed: Error: ") + error;
+            failed.message =
+                QStringLiteral("Download failed: ") + upd::kind_and_text(upd::UpdateErrorKind::Other, error);
             finish_download(state, url, failed);
         });
 }

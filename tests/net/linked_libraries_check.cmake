@@ -1,0 +1,40 @@
+# Run with cmake -DPROGRAM=<the program> -DSOURCE_DIR=<the project> -P: the program names libcurl,
+# libssl and libcrypto among its NEEDED entries, so that the loader, ldd and a package's dependency
+# list all see them, and no source under src/ opens a library by name at run time. ctest runs it as
+# linked_libraries.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND readelf --dynamic "${PROGRAM}" OUTPUT_VARIABLE dynamic ERROR_VARIABLE error
+                RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "readelf --dynamic ${PROGRAM} failed (${code}): ${error}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed_lines "${dynamic}")
+if(NOT needed_lines)
+  message(FATAL_ERROR "readelf listed no NEEDED entries for ${PROGRAM}:\n${dynamic}")
+endif()
+set(needed "")
+foreach(line ${needed_lines})
+  string(REGEX REPLACE ".*\\[([^]]+)\\]$" "\\1" name "${line}")
+  list(APPEND needed "${name}")
+endforeach()
+foreach(library libcurl libssl libcrypto)
+  set(found FALSE)
+  foreach(name ${needed})
+    if(name MATCHES "^${library}\\.so")
+      set(found TRUE)
+    endif()
+  endforeach()
+  if(NOT found)
+    message(SEND_ERROR "${PROGRAM} does not name ${library} among its NEEDED entries: ${needed}")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.h")
+foreach(source ${sources})
+  file(STRINGS "${source}" opening REGEX "(^[ \t]*#[ \t]*include[ \t]*<dlfcn\\.h>)|([^A-Za-z0-9_]dl(open|mopen|sym)[ \t]*\\()|(^dl(open|mopen|sym)[ \t]*\\()")
+  if(opening)
+    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+    message(SEND_ERROR "${shown} opens a library at run time: ${opening}")
+  endif()
+endforeach()
