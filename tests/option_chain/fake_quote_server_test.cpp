@@ -36,6 +36,7 @@
 #include "support/quote_answers.h"
 #include "support/recorded_market.h"
 #include "support/synthetic_market.h"
+#include "support/synthetic_market.h"
 #include "support/temp_tree.h"
 #include "trade/trade_market_data.h"
 
@@ -644,6 +645,9 @@ TEST_P(RecordedMarketTest, TheQuoteTheChainsAndTheHistoryAreOneMarket)
     ASSERT_GE(h->bars.size(), 2u);
     EXPECT_EQ(h->bars.back().close, 228.68);
     EXPECT_EQ(h->bars[h->bars.size() - 2].close, 229.92);
+    // Moved, the history ends on the market's last close up to today, not on the recorded day.
+    EXPECT_EQ(ny_day(h->bars.back().time),
+              GetParam() ? test_support::SyntheticMarket::last_close_day() : QDate(2025, 2, 14));
 }
 
 INSTANTIATE_TEST_SUITE_P(ChainsAsRecordedAndMoved, RecordedMarketTest, ::testing::Bool());

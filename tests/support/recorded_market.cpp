@@ -16,6 +16,9 @@ int serve_recorded_market(FakeQuoteServer& server, const std::string& folder, bo
         added = server.add_fixture_folder(folder);
         histories->add_recorded_quotes(folder);
         chains->add_folder(folder);
+        if (expirations_from_today) {
+            histories->move_anchors_to_last_close();
+        }
     }
     server.set_handler([histories, chains](const FakeQuoteServer::Request& r) {
         return r.path.rfind("/v7/finance/options/", 0) == 0 ? chains->answer(r) : histories->chart_answer(r);

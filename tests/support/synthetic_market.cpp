@@ -390,6 +390,24 @@ void SyntheticMarket::set_anchor(const std::string& symbol, Anchor anchor)
     anchors_[symbol] = anchor;
 }
 
+QDate SyntheticMarket::last_close_day(const QDateTime& now)
+{
+    const QDateTime here = now.toTimeZone(QTimeZone(kZone));
+    QDate last = here.time() < QTime(16, 0) ? here.date().addDays(-1) : here.date();
+    while (!option_chain::is_market_business_day(last)) {
+        last = last.addDays(-1);
+    }
+    return last;
+}
+
+void SyntheticMarket::move_anchors_to_last_close(const QDateTime& now)
+{
+    const QDate last = last_close_day(now);
+    for (auto& [symbol, a] : anchors_) {
+        a.day = last;
+    }
+}
+
 std::optional<SyntheticMarket::Anchor> SyntheticMarket::anchor(const std::string& symbol) const
 {
     const auto it = anchors_.find(symbol);

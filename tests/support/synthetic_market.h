@@ -19,6 +19,7 @@
 //   market.add_recorded_quotes(folder);        // the /v7/finance/quote answers there
 //   server.set_handler([&market](const auto& r) { return market.chart_answer(r); });
 #include <QDate>
+#include <QDateTime>
 
 #include <map>
 #include <optional>
@@ -46,6 +47,12 @@ public:
     // The same from one recorded answer document ({"url", "status", "body"}).
     int add_recorded_quote(const Json& recorded);
     void set_anchor(const std::string& symbol, Anchor anchor);
+    // Every anchor moves, at its price, to the last trading day whose close (16:00 New York) is
+    // not after `now`: recorded quotes taken long ago then read as the market's last close, as the
+    // chains moved to today do.
+    void move_anchors_to_last_close(const QDateTime& now = QDateTime::currentDateTime());
+    // That day.
+    static QDate last_close_day(const QDateTime& now = QDateTime::currentDateTime());
     std::optional<Anchor> anchor(const std::string& symbol) const;
 
     // The day a range history of `symbol` ends on: its anchor's day, else the last trading day up

@@ -16,7 +16,8 @@
 // --expirations-from-today moves each recorded chain forward by whole weeks (weekdays stay) until
 // its first expiration is the first one after today: the expirations list, the contracts' dates
 // and the quote's times move together (a market time never past now, nor on a day the exchange
-// is closed). An expiration with no recording of its own is answered with the nearest one's
+// is closed), and the price histories end on the market's last close before now instead of the
+// recorded quote's day. An expiration with no recording of its own is answered with the nearest one's
 // contracts, dated to the expiration asked for.
 #include <csignal>
 #include <cstdio>
