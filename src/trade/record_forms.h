@@ -4,9 +4,10 @@
 #include "base/json.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace kestrava {
 
@@ -27,7 +28,7 @@ const Json& record_list_view(const Json& value, Json& storage, const char* what)
 // The members of `d` whose keys are not among `fields`, in stored order; null when none. Files we
 // write hold the fields in field order, so each key is first compared with the field expected next.
 template <size_t N>
-Json unknown_members(const Json& d, const char* const (&fields)[N])
+Json unknown_members(const Json& d, const std::array<std::string_view, N>& fields)
 {
     Json out;
     size_t next = 0;
@@ -37,11 +38,11 @@ Json unknown_members(const Json& d, const char* const (&fields)[N])
             ++next;
             continue;
         }
-        const auto known = std::find_if(std::begin(fields), std::end(fields), [&](const char* f) { return key == f; });
-        if (known == std::end(fields)) {
+        const auto known = std::find(fields.begin(), fields.end(), key);
+        if (known == fields.end()) {
             out[key] = *it;
         } else {
-            next = static_cast<size_t>(known - std::begin(fields)) + 1;
+            next = static_cast<size_t>(known - fields.begin()) + 1;
         }
     }
     return out;

@@ -213,9 +213,26 @@ bool StrictRecordCursor::whole(int depth, std::string_view name, int least, int&
     return true;
 }
 
+bool StrictRecordCursor::one_of(int depth, std::string_view name, std::initializer_list<std::string_view> words,
+                                QString& out)
+{
+    std::string_view raw;
+    if (!key(depth, name) || !base::scan_json_file_string(s_, p_, raw)) {
+        return false;
+    }
+    for (const std::string_view word : words) {
+        if (raw == word) {
+            out = ascii_text(raw, TextForm::Choice);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool StrictRecordCursor::texts(int depth, std::string_view name, TextForm form, QStringList& out)
 {
-    return list(depth, name, [&] {
+    const size_t begin = p_;
+    const bool read = list(depth, name, [&] {
         QString item;
         if (!string_value(form, item)) {
             return false;
@@ -223,28 +240,35 @@ bool StrictRecordCursor::texts(int depth, std::string_view name, TextForm form, 
         out.append(std::move(item));
         return true;
     });
-}
-
-bool StrictRecordCursor::option_legs(int depth, std::string_view name, OptionLegList& out)
-{
-    const int d = depth + 2;  // the members of a leg
-    const bool read = list(depth, name, [&] {
-        OptionLegRecord leg;
-        if (!object(depth + 1, [&] {
-                return text(d, "side", TextForm::Choice, leg.side) && whole(d, "contracts", 1, leg.contracts) &&
-                       text(d, "right", TextForm::Choice, leg.right) && real(d, "strike", leg.strike) &&
-                       text(d, "expiration", TextForm::Trimmed, leg.expiration) &&
-                       optional_real(d, "entry_price", leg.entry_price) &&
-                       optional_real(d, "exit_price", leg.exit_price);
-            })) {
-            return false;
-        }
-        out.push_back(std::move(leg));
-        return true;
-    });
-    // Kept for the record's life: no room for a leg that never comes.
-    out.shrink_to_fit();
+    if (read) {
+        kept_texts(text_from(begin), out);
+    }
     return read;
 }
+
+bool StrictRecordCursor::dictionary(int depth, std::string_view name, base::SharedJson& out)
+{
+    return key(depth, name) && dictionary_value(depth, out);
+}
+
+bool StrictRecordCursor::dictionary_value(int depth, base::SharedJson& out)
+{
+    if (!at('{')) {
+        return false;
+    }
+    const size_t begin = p_;
+    if (!base::skip_json_file_value(s_, p_, depth)) {
+        return false;
+    }
+    out = kept_dictionary(text_from(begin), depth);
+    return true;
+}
+
+base::SharedJson StrictRecordCursor::kept_dictionary(std::string_view text, int depth)
+{
+    return base::SharedJson::from_file_text(owner_, text, depth);
+}
+
+void StrictRecordCursor::kept_texts(std::string_view, QStringList&) {}
 
 }  // namespace kestrava

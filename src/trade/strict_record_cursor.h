@@ -3,13 +3,17 @@
 // member in the writer's order, every text printable ASCII (or escaped as the writer escapes it)
 // already in the form the record keeps it, every number as the writer prints it. Such a record is
 // built straight from its text; any other is left to the record's tolerant reader, which gives the
-// same record for the texts read here. A reader of one kind of record derives from the cursor and
-// reads its members in order.
+// same record for the texts read here. A record's table (record_table.h) reads its members in
+// order through the cursor; a reader of one kind of record derives from it to share what repeats.
 #include "base/json_layout.h"
-#include "trade/trade_models.h"
+#include "base/shared_json.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -38,24 +42,32 @@ std::optional<double> printed_real(std::string_view raw);
 
 class StrictRecordCursor : public base::JsonFileCursor {
 public:
-    using JsonFileCursor::JsonFileCursor;
+    // `owner` keeps the memory of `text` alive for the dictionaries kept as their text; it must
+    // outlive the cursor.
+    StrictRecordCursor(std::string_view text, size_t pos, const std::shared_ptr<const void>& owner)
+        : JsonFileCursor(text, pos), owner_(owner)
+    {}
     virtual ~StrictRecordCursor() = default;
-
-protected:
-    // The record's copy of printable ASCII `raw`, a text of `form`: a reader may share repeated ones.
-    virtual QString ascii_text(std::string_view raw, TextForm form);
 
     // `,` (but before an object's first member), then `"name": ` on its own line `depth` deep.
     bool key(int depth, std::string_view name);
     // The string at the cursor as the record keeps it, when it is in that form.
     bool string_value(TextForm form, QString& out);
     bool text(int depth, std::string_view name, TextForm form, QString& out);
+    // A text that is one of `words` exactly (a record that folds other spellings into these).
+    bool one_of(int depth, std::string_view name, std::initializer_list<std::string_view> words, QString& out);
     // null, or a real as printed.
     bool optional_real(int depth, std::string_view name, std::optional<double>& out);
     // A real that reads as itself where the record keeps zero for nothing (-0.0 is no match).
     bool real(int depth, std::string_view name, double& out);
     // A whole number from `least` up, printed without a sign or leading zeros.
     bool whole(int depth, std::string_view name, int least, int& out);
+    // A list member of texts of `form`, `depth` deep.
+    bool texts(int depth, std::string_view name, TextForm form, QStringList& out);
+    // An object member `depth` deep, checked and kept as its text (kept_dictionary).
+    bool dictionary(int depth, std::string_view name, base::SharedJson& out);
+    // The same for the object at the cursor.
+    bool dictionary_value(int depth, base::SharedJson& out);
 
     // A list member `depth` deep whose items `item()` reads one level deeper.
     template <typename Item>
@@ -95,11 +107,17 @@ protected:
         return line(depth) && literal("}");
     }
 
-    // A list member of texts of `form`, `depth` deep.
-    bool texts(int depth, std::string_view name, TextForm form, QStringList& out);
-    // The option legs member `depth` deep, in the form OptionLegRecord writes them.
-    bool option_legs(int depth, std::string_view name, OptionLegList& out);
+protected:
+    // The record's copy of printable ASCII `raw`, a text of `form`: a reader may share repeated ones.
+    virtual QString ascii_text(std::string_view raw, TextForm form);
+    // The record's copy of the checked object `text`, written `depth` deep: held as that text,
+    // parsed on first use.
+    virtual base::SharedJson kept_dictionary(std::string_view text, int depth);
+    // Called with each list of texts read, and the text it was read from (its member's key
+    // included): a reader may share repeated lists.
+    virtual void kept_texts(std::string_view text, QStringList& list);
 
+    const std::shared_ptr<const void>& owner_;
     bool first_ = true;  // the next member is its object's first
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
 // The journal's persisted records: a trade with its option legs and journal entries, the status
 // values, and the time stamps and identifiers they carry. Readers are tolerant (missing or
-// unreadable plain fields take their defaults); writers emit keys in field order.
+// unreadable plain fields take their defaults); writers emit keys in field order. Each record's
+// members are listed in its table (trade_record_tables.h), which its readers and writers follow.
 #include "base/json.h"
 #include "base/shared_json.h"
 

@@ -5,6 +5,7 @@
 #include "kestrava/app/app_logging.h"
 #include "kestrava/journal/journal_strict_trade.h"
 #include "trade/expiry_settlement.h"
+#include "trade/trade_record_tables.h"
 
 #include <array>
 #include <unordered_set>
@@ -19,15 +20,13 @@ const std::shared_ptr<spdlog::logger>& reader_logger()
     return logger;
 }
 
-// The members of a trade and of a journal entry in the order TradeRecord::to_dict writes them;
-// a trade in any other order is not in the store's layout.
-constexpr std::array<std::string_view, 24> TRADE_KEYS = {
-    "trade_id",         "created_at",     "updated_at",          "asset_type",     "symbol",
-    "company_name",     "status",         "opened_at",           "closed_at",      "strategy_template",
-    "thesis_tags",      "thesis_summary", "thesis_payload",      "thesis_notes",   "notes",
-    "entry_snapshot",   "live_snapshot",  "stock_position_side", "stock_quantity", "stock_entry_price",
-    "stock_exit_price", "fees",           "option_legs",         "journal_entries"};
-constexpr std::array<std::string_view, 6> ENTRY_KEYS = {"entry_id", "created_at", "kind", "title", "note", "payload"};
+// The members of a trade and of a journal entry in the order the store writes them; a trade in any
+// other order is not in the store's layout.
+constexpr const auto& TRADE_KEYS = record_table::TRADE_TABLE.keys;
+constexpr const auto& ENTRY_KEYS = record_table::ENTRY_TABLE.keys;
+// The journal entries, whose payloads are kept as their text as the trade's dictionaries are.
+constexpr size_t ENTRIES =
+    record_table::first_of_shape(record_table::TRADE_TABLE, record_table::Shape::RecordsKeepingUnreadable);
 
 // Depths of the file layout: the document 0, the "trades" list 1, a trade 2, its members 3, a
 // journal entry 4 and its members 5.
@@ -35,11 +34,15 @@ constexpr int TRADE_DEPTH = 2;
 
 enum class TradeScan { Read, NotOurs };
 
+// A record's dictionaries kept as their text.
+using TradeDictionaries = record_table::DictionarySlots<decltype(record_table::TRADE_TABLE)>;
+using EntryDictionaries = record_table::DictionarySlots<decltype(record_table::ENTRY_TABLE)>;
+
 // A trade as scanned: its plain members as values, its dictionaries as text.
 struct ScannedTrade {
     Json plain = Json::object();
-    std::optional<base::SharedJson> thesis_payload, entry_snapshot, live_snapshot;
-    std::vector<std::optional<base::SharedJson>> entry_payloads;  // per entry object, in order
+    TradeDictionaries dictionaries;
+    std::vector<EntryDictionaries> entry_dictionaries;  // per entry object, in order
 };
 
 class TradeScanner : public base::JsonFileCursor {
@@ -92,19 +95,15 @@ public:
             if ((k > 0 && !literal(",")) || !member_key(depth, key)) {
                 return TradeScan::NotOurs;
             }
-            std::optional<base::SharedJson>* dictionary = key == "thesis_payload"   ? &out.thesis_payload
-                                                          : key == "entry_snapshot" ? &out.entry_snapshot
-                                                          : key == "live_snapshot"  ? &out.live_snapshot
-                                                                                    : nullptr;
-            if (dictionary && is_dictionary_text()) {
-                if (!dictionary_text(depth, *dictionary)) {
+            if (record_table::TRADE_TABLE.shapes[k] == record_table::Shape::Dictionary && is_dictionary_text()) {
+                if (!dictionary_text(depth, out.dictionaries[k])) {
                     return TradeScan::NotOurs;
                 }
                 continue;
             }
-            if (key == "journal_entries" && at('[')) {
+            if (k == ENTRIES && at('[')) {
                 Json entries = Json::array();
-                if (!journal_entries(entries, out.entry_payloads)) {
+                if (!journal_entries(entries, out.entry_dictionaries)) {
                     return TradeScan::NotOurs;
                 }
                 members.emplace_back(std::string(key), std::move(entries));
@@ -121,8 +120,8 @@ public:
 
 private:
     // The list of journal entries at the cursor: entry objects without their payloads (kept as
-    // text in `payloads`, one slot per entry object), other elements as they are.
-    bool journal_entries(Json& entries, std::vector<std::optional<base::SharedJson>>& payloads)
+    // text in `payloads`, one element per entry object), other elements as they are.
+    bool journal_entries(Json& entries, std::vector<EntryDictionaries>& payloads)
     {
         const int list_depth = TRADE_DEPTH + 1;
         ++p_;  // '['
@@ -154,7 +153,7 @@ private:
         }
     }
 
-    bool journal_entry(Json& entry, std::optional<base::SharedJson>& payload)
+    bool journal_entry(Json& entry, EntryDictionaries& payload)
     {
         const int depth = TRADE_DEPTH + 3;
         ++p_;  // '{'
@@ -165,8 +164,8 @@ private:
             if ((k > 0 && !literal(",")) || !member_key(depth, key)) {
                 return false;
             }
-            if (key == "payload" && is_dictionary_text()) {
-                if (!dictionary_text(depth, payload)) {
+            if (record_table::ENTRY_TABLE.shapes[k] == record_table::Shape::Dictionary && is_dictionary_text()) {
+                if (!dictionary_text(depth, payload[k])) {
                     return false;
                 }
                 continue;
@@ -192,27 +191,20 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
         const BlankRecordStamps blank;
         return TradeRecord::from_dict(scanned.plain, skipped);
     }();
-    if (scanned.thesis_payload) {
-        t.thesis_payload = std::move(*scanned.thesis_payload);
-    }
-    if (scanned.entry_snapshot) {
-        t.entry_snapshot = std::move(*scanned.entry_snapshot);
-    }
-    if (scanned.live_snapshot) {
-        t.live_snapshot = std::move(*scanned.live_snapshot);
-    }
+    record_table::put_dictionaries(record_table::TRADE_TABLE, scanned.dictionaries, t);
     // Entry objects became entries in order, except the ones kept as unreadable.
     std::unordered_set<size_t> unreadable;
     for (const auto& [place, raw] : t.unreadable_entries) {
         unreadable.insert(place);
     }
     size_t next = 0;
-    for (size_t place = 0; place < scanned.entry_payloads.size(); ++place) {
+    for (size_t place = 0; place < scanned.entry_dictionaries.size(); ++place) {
         if (unreadable.count(place)) {
             continue;
         }
-        if (next < static_cast<size_t>(t.journal_entries.size()) && scanned.entry_payloads[place]) {
-            t.journal_entries[next].payload = std::move(*scanned.entry_payloads[place]);
+        if (next < static_cast<size_t>(t.journal_entries.size())) {
+            record_table::put_dictionaries(record_table::ENTRY_TABLE, scanned.entry_dictionaries[place],
+                                           t.journal_entries[next]);
         }
         ++next;
     }

@@ -5,6 +5,7 @@
 #include "base/parallel_slices.h"
 #include "base/text_format.h"
 #include "trade/strict_record_cursor.h"
+#include "trade/trade_record_tables.h"
 
 #include "kestrava/app/app_logging.h"
 
@@ -17,47 +18,17 @@
 namespace kestrava {
 namespace {
 
-// Depths of the file layout: a trade 2, its members 3, a leg or journal entry 4, their members 5.
+// Depth of the file layout of a trade.
 constexpr int TRADE_DEPTH = 2;
-constexpr int MEMBER_DEPTH = TRADE_DEPTH + 1;
-constexpr int ITEM_DEPTH = TRADE_DEPTH + 2;
-constexpr int ITEM_MEMBER_DEPTH = TRADE_DEPTH + 3;
 
 class StrictTradeReader : public StrictRecordCursor {
 public:
     StrictTradeReader(std::string_view text, size_t pos, const std::shared_ptr<const void>& owner,
                       JournalTextPool& pool)
-        : StrictRecordCursor(text, pos), owner_(owner), pool_(pool)
+        : StrictRecordCursor(text, pos, owner), pool_(pool)
     {}
 
-    bool trade(TradeRecord& t)
-    {
-        const int d = MEMBER_DEPTH;
-        if (!literal("{")) {
-            return false;
-        }
-        first_ = true;
-        if (!(text(d, "trade_id", TextForm::Id, t.trade_id) && text(d, "created_at", TextForm::Kept, t.created_at) &&
-              text(d, "updated_at", TextForm::Kept, t.updated_at) &&
-              text(d, "asset_type", TextForm::Choice, t.asset_type) && text(d, "symbol", TextForm::Symbol, t.symbol) &&
-              text(d, "company_name", TextForm::Trimmed, t.company_name) && status(d, t.status) &&
-              text(d, "opened_at", TextForm::Kept, t.opened_at) &&
-              text(d, "closed_at", TextForm::Trimmed, t.closed_at) &&
-              text(d, "strategy_template", TextForm::Trimmed, t.strategy_template) && tags(t.thesis_tags) &&
-              text(d, "thesis_summary", TextForm::Trimmed, t.thesis_summary) &&
-              dictionary(d, "thesis_payload", t.thesis_payload) &&
-              text(d, "thesis_notes", TextForm::Trimmed, t.thesis_notes) &&
-              text(d, "notes", TextForm::Trimmed, t.notes) && dictionary(d, "entry_snapshot", t.entry_snapshot) &&
-              dictionary(d, "live_snapshot", t.live_snapshot) &&
-              text(d, "stock_position_side", TextForm::Choice, t.stock_position_side) &&
-              optional_real(d, "stock_quantity", t.stock_quantity) &&
-              optional_real(d, "stock_entry_price", t.stock_entry_price) &&
-              optional_real(d, "stock_exit_price", t.stock_exit_price) && real(d, "fees", t.fees) &&
-              option_legs(MEMBER_DEPTH, "option_legs", t.option_legs) && entries(t.journal_entries))) {
-            return false;
-        }
-        return line(TRADE_DEPTH) && literal("}");
-    }
+    bool trade(TradeRecord& t) { return record_table::read_strict(*this, TRADE_DEPTH, record_table::TRADE_TABLE, t); }
 
 protected:
     // Identifiers are unique: sharing them would only cost a lookup each.
@@ -66,71 +37,15 @@ protected:
         return form == TextForm::Id ? StrictRecordCursor::ascii_text(raw, form) : pool_.latin1(raw);
     }
 
+    // An empty dictionary is no text to keep.
+    base::SharedJson kept_dictionary(std::string_view text, int depth) override
+    {
+        return text == "{}" ? base::SharedJson() : pool_.dictionary(owner_, text, depth);
+    }
+
+    void kept_texts(std::string_view text, QStringList& list) override { pool_.share(text, list); }
+
 private:
-    bool status(int depth, QString& out)
-    {
-        std::string_view raw;
-        if (!key(depth, "status") || !base::scan_json_file_string(s_, p_, raw)) {
-            return false;
-        }
-        // Only the canonical names read as themselves; synonyms and other spellings are folded.
-        if (raw != ACTIVE_STATUS && raw != WATCHLIST_STATUS && raw != CLOSED_STATUS) {
-            return false;
-        }
-        out = pool_.latin1(raw);
-        return true;
-    }
-
-    // An empty dictionary, or a checked non-empty one kept as its text.
-    bool dictionary(int depth, std::string_view name, base::SharedJson& out)
-    {
-        if (!key(depth, name) || p_ >= s_.size() || s_[p_] != '{') {
-            return false;
-        }
-        if (literal("{}")) {
-            out = base::SharedJson();
-            return true;
-        }
-        const size_t begin = p_;
-        if (!base::skip_json_file_value(s_, p_, depth)) {
-            return false;
-        }
-        out = pool_.dictionary(owner_, s_.substr(begin, p_ - begin), depth);
-        return true;
-    }
-
-    bool tags(QStringList& out)
-    {
-        const size_t begin = p_;
-        if (!texts(MEMBER_DEPTH, "thesis_tags", TextForm::Tag, out)) {
-            return false;
-        }
-        pool_.share(text_from(begin), out);
-        return true;
-    }
-
-    bool entries(JournalEntryList& out)
-    {
-        const int d = ITEM_MEMBER_DEPTH;
-        const bool read = list(MEMBER_DEPTH, "journal_entries", [&] {
-            JournalEntryRecord entry;
-            if (!object(ITEM_DEPTH, [&] {
-                    return text(d, "entry_id", TextForm::Id, entry.entry_id) &&
-                           text(d, "created_at", TextForm::Kept, entry.created_at) &&
-                           text(d, "kind", TextForm::Choice, entry.kind) &&
-                           text(d, "title", TextForm::Trimmed, entry.title) &&
-                           text(d, "note", TextForm::Trimmed, entry.note) && dictionary(d, "payload", entry.payload);
-                })) {
-                return false;
-            }
-            out.push_back(std::move(entry));
-            return true;
-        });
-        out.shrink_to_fit();  // kept for the record's life, as the legs
-        return read;
-    }
-
-    const std::shared_ptr<const void>& owner_;
     JournalTextPool& pool_;
 };
 

@@ -3,7 +3,7 @@
 // positions with the same budget, a stock lane and an option lane. Readers are tolerant (missing
 // or malformed plain values take their defaults, every field is brought into its normal form) and
 // read the older layout whose option side was a list of candidate strategies; writers emit the
-// keys in field order.
+// keys in field order. Each record's members are listed in its table (dual_path_record_tables.h).
 #include "base/json.h"
 #include "base/shared_json.h"
 #include "trade/trade_models.h"

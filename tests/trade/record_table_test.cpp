@@ -1,0 +1,184 @@
+// A record's table drives every form of the record: a member added to the table, and nothing
+// else, is written into the file layout, read back by the tolerant and the quick reader, and kept
+// by a reader of the version before it.
+#include "trade/record_table.h"
+
+#include "base/json_io.h"
+#include "trade/trade_record_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace kestrava;
+namespace rt = kestrava::record_table;
+
+namespace {
+
+// A record as one version stores it.
+struct Fill {
+    QString fill_id;
+    QString side = QStringLiteral("buy");
+    std::optional<double> price;
+    QStringList tags;
+    OptionLegList legs;
+    Json unknown_fields;
+
+    bool operator==(const Fill&) const = default;
+};
+
+// clang-format off
+constexpr auto FILL_TABLE = rt::table("fill", "dictionary", &Fill::unknown_fields,
+    rt::text("fill_id", &Fill::fill_id, rt::TextRule::FreshId),
+    rt::text("side", &Fill::side, rt::TextRule::Choice, u"buy"),
+    rt::optional_real("price", &Fill::price),
+    rt::texts("tags", &Fill::tags),
+    rt::records("legs", &Fill::legs, rt::LEG_TABLE));
+// clang-format on
+
+// The next version of the same record: one member more, and one line more in its table.
+struct FillWithVenue {
+    QString fill_id;
+    QString side = QStringLiteral("buy");
+    std::optional<double> price;
+    QString venue;
+    QStringList tags;
+    OptionLegList legs;
+    Json unknown_fields;
+
+    bool operator==(const FillWithVenue&) const = default;
+};
+
+// clang-format off
+constexpr auto FILL_WITH_VENUE_TABLE = rt::table("fill", "dictionary", &FillWithVenue::unknown_fields,
+    rt::text("fill_id", &FillWithVenue::fill_id, rt::TextRule::FreshId),
+    rt::text("side", &FillWithVenue::side, rt::TextRule::Choice, u"buy"),
+    rt::optional_real("price", &FillWithVenue::price),
+    rt::text("venue", &FillWithVenue::venue, rt::TextRule::Trimmed),
+    rt::texts("tags", &FillWithVenue::tags),
+    rt::records("legs", &FillWithVenue::legs, rt::LEG_TABLE));
+// clang-format on
+
+FillWithVenue sample_fill()
+{
+    FillWithVenue f;
+    f.fill_id = "f1";
+    f.side = "sell";
+    f.price = 1.25;
+    f.venue = "ARCA";
+    f.tags = {"open", "caf\u00e9"};
+    OptionLegRecord leg;
+    leg.strike = 95.5;
+    leg.expiration = "2026-01-16";
+    leg.entry_price = 2.0;
+    f.legs = {leg};
+    return f;
+}
+
+std::string written(const FillWithVenue& f)
+{
+    std::string out;
+    rt::append_file_text(FILL_WITH_VENUE_TABLE, f, out, 2);
+    return out;
+}
+
+std::optional<FillWithVenue> read_quickly(const std::string& text)
+{
+    const std::shared_ptr<const void> owner;
+    StrictRecordCursor cursor(text, 0, owner);
+    FillWithVenue f;
+    if (!rt::read_strict(cursor, 2, FILL_WITH_VENUE_TABLE, f) || !cursor.at_end()) {
+        return std::nullopt;
+    }
+    return f;
+}
+
+TEST(RecordTable, AMemberAddedToTheTableIsWrittenAndReadBackEveryWay)
+{
+    const FillWithVenue f = sample_fill();
+    const Json dict = rt::to_dict(FILL_WITH_VENUE_TABLE, f);
+    ASSERT_TRUE(dict.contains("venue"));
+    EXPECT_EQ(dict["venue"], "ARCA");
+    std::vector<std::string> keys;
+    for (auto it = dict.begin(); it != dict.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"fill_id", "side", "price", "venue", "tags", "legs"}));
+
+    // The writer prints what the dictionary form prints, byte for byte.
+    const std::string text = written(f);
+    EXPECT_EQ(text, base::dump_json_file_text_at(dict, 2));
+    EXPECT_NE(text.find("\"price\": 1.25,\n      \"venue\": \"ARCA\",\n      \"tags\""), std::string::npos) << text;
+
+    // Both readers give the record back from that text.
+    EXPECT_EQ(rt::from_dict(FILL_WITH_VENUE_TABLE, base::parse_json_text(text)), f);
+    const std::optional<FillWithVenue> quick = read_quickly(text);
+    ASSERT_TRUE(quick.has_value());
+    EXPECT_EQ(*quick, f);
+}
+
+// The quick reader takes the new member only in the form its tolerant reader keeps as it is;
+// any other text of it is left to the tolerant reader, which tidies it.
+TEST(RecordTable, AMemberAddedToTheTableTakesPartInTheQuickReadersExactness)
+{
+    const std::string text = written(sample_fill());
+    struct Case {
+        const char* venue;  // as stored
+        const char* read;   // as the tolerant reader reads it
+        bool quick;         // read by the quick reader too
+    };
+    const Case cases[] = {
+        {R"("ARCA")", "ARCA", true}, {R"("")", "", true},  {R"(" ARCA ")", "ARCA", false},
+        {R"(null)", "", false},      {R"(5)", "5", false},
+    };
+    for (const Case& c : cases) {
+        std::string changed = text;
+        const std::string from = R"("venue": "ARCA")";
+        changed.replace(changed.find(from), from.size(), std::string(R"("venue": )") + c.venue);
+        const FillWithVenue whole = rt::from_dict(FILL_WITH_VENUE_TABLE, base::parse_json_text(changed));
+        EXPECT_EQ(whole.venue, QString::fromLatin1(c.read)) << c.venue;
+        const std::optional<FillWithVenue> quick = read_quickly(changed);
+        EXPECT_EQ(quick.has_value(), c.quick) << c.venue;
+        if (quick) {
+            EXPECT_EQ(*quick, whole) << c.venue;
+        }
+    }
+}
+
+// A file written by the version with the new member, read and written again by the version before
+// it, still holds the member: that reader keeps it as a key it does not know.
+TEST(RecordTable, AReaderOfTheVersionBeforeKeepsTheAddedMember)
+{
+    const FillWithVenue f = sample_fill();
+    const Fill old = rt::from_dict(FILL_TABLE, base::parse_json_text(written(f)));
+    EXPECT_EQ(old.unknown_fields, (Json{{"venue", "ARCA"}}));
+    EXPECT_EQ(old.tags, f.tags);
+    std::string again;
+    rt::append_file_text(FILL_TABLE, old, again, 2);
+    EXPECT_EQ(rt::from_dict(FILL_WITH_VENUE_TABLE, base::parse_json_text(again)), f);
+}
+
+// The tables' guard counts a record's members, of every type records hold: a member of any of
+// them left out of a table fails to compile.
+struct EveryMemberType {
+    QString text;
+    QStringList texts;
+    std::optional<double> optional_number;
+    double number = 0.0;
+    int whole = 0;
+    bool flag = false;
+    Json json;
+    base::SharedJson dictionary;
+    std::vector<base::SharedJson> dictionaries;
+    OptionLegRecord leg;
+    OptionLegList legs;
+    JournalEntryList entries;
+    std::vector<std::pair<size_t, Json>> kept;
+};
+static_assert(rt::detail::aggregate_members<EveryMemberType>() == 13);
+
+}  // namespace
