@@ -687,6 +687,55 @@ R from_dict(const Table<R, Fields...>& table, const Json& payload, const ReadNot
     return record;
 }
 
+// from_dict of a stored object its caller gives up: its dictionaries and histories already in
+// their normal form (the bulk of a stored record) are moved into the record instead of copied.
+// `payload` is left without them, or as it was when this throws.
+template <typename R, typename... Fields>
+R from_dict_taking(const Table<R, Fields...>& table, Json& payload, const ReadNotes& notes = {})
+{
+    if (!payload.is_object()) {
+        return from_dict(table, payload, notes);
+    }
+    std::array<Json, sizeof...(Fields)> taken;  // null where nothing was taken
+    for_each_field(table, [&](const auto& field, auto index) {
+        constexpr Shape shape = std::decay_t<decltype(field)>::shape;
+        if constexpr (shape == Shape::Dictionary || shape == Shape::History) {
+            const auto it = payload.find(field.key.data());
+            if (it != payload.end() && (shape == Shape::Dictionary ? it->is_object() : it->is_array())) {
+                taken[index] = std::move(*it);
+                *it = nullptr;
+            }
+        }
+    });
+    R record = [&] {
+        try {
+            return from_dict(table, std::as_const(payload), notes);
+        } catch (...) {
+            for_each_field(table, [&](const auto& field, auto index) {
+                if (!taken[index].is_null()) {
+                    payload[field.key.data()] = std::move(taken[index]);
+                }
+            });
+            throw;
+        }
+    }();
+    for_each_field(table, [&](const auto& field, auto index) {
+        constexpr Shape shape = std::decay_t<decltype(field)>::shape;
+        if constexpr (shape == Shape::Dictionary) {
+            if (!taken[index].is_null()) {
+                record.*field.member = std::move(taken[index]);
+            }
+        } else if constexpr (shape == Shape::History) {
+            for (Json& item : taken[index]) {
+                if (item.is_object()) {
+                    (record.*field.member).push_back(std::move(item));
+                }
+            }
+        }
+    });
+    return record;
+}
+
 template <typename R, typename... Fields>
 Json to_dict(const Table<R, Fields...>& table, const R& record)
 {

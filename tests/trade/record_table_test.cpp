@@ -162,6 +162,30 @@ TEST(RecordTable, AReaderOfTheVersionBeforeKeepsTheAddedMember)
     EXPECT_EQ(rt::from_dict(FILL_WITH_VENUE_TABLE, base::parse_json_text(again)), f);
 }
 
+// A reader given an object its caller gives up takes the object's dictionaries over without a
+// copy, and leaves the object as it was when the record cannot be read.
+TEST(RecordTable, AReaderThatTakesTheStoredObjectLeavesItWholeWhenTheRecordCannotBeRead)
+{
+    const Json stored = {{"trade_id", "t1"},
+                         {"thesis_payload", {{"timeframe", "swing"}}},
+                         {"entry_snapshot", {{"spot_price", 101.5}}},
+                         {"live_snapshot", Json::object()},
+                         {"journal_entries", Json::array({{{"entry_id", "e1"}, {"payload", {{"mark", 1.5}}}}})}};
+    Json given = stored;
+    const TradeRecord taken = rt::from_dict_taking(rt::TRADE_TABLE, given);
+    EXPECT_EQ(taken, rt::from_dict(rt::TRADE_TABLE, stored));
+    EXPECT_EQ(taken.entry_snapshot["spot_price"], 101.5);
+    EXPECT_TRUE(given["entry_snapshot"].is_null());  // moved into the record
+
+    for (const Json& bad : {Json{{"option_legs", 5}}, Json{{"thesis_tags", 7}}, Json{{"journal_entries", true}}}) {
+        Json unreadable = stored;
+        unreadable.update(bad);
+        Json given_bad = unreadable;
+        EXPECT_THROW(rt::from_dict_taking(rt::TRADE_TABLE, given_bad), RecordFormatError) << bad.dump();
+        EXPECT_EQ(given_bad, unreadable) << bad.dump();
+    }
+}
+
 // The tables' guard counts a record's members, of every type records hold: a member of any of
 // them left out of a table fails to compile.
 struct EveryMemberType {

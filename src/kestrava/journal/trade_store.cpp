@@ -12,6 +12,7 @@
 #include "kestrava/journal/journal_loader.h"
 #include "kestrava/journal/journal_write_lock.h"
 #include "trade/expiry_settlement.h"
+#include "trade/trade_record_tables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,41 +66,14 @@ const std::shared_ptr<const JournalSnapshot>& empty_snapshot()
 // Builds one trade; a journal entry that cannot be read is left out of its entries (and logged)
 // but kept with the trade. Throws when the trade itself cannot be built, with `item` as it was.
 // The trade's large dictionaries move from the parsed file into the record instead of being
-// copied: TradeRecord::from_dict keeps a dictionary as it is.
+// copied.
 TradeRecord build_trade(Json& item, const QString& path, size_t index)
 {
-    static const char* const large[] = {"entry_snapshot", "live_snapshot", "thesis_payload"};
-    Json moved[std::size(large)];
-    for (size_t k = 0; k < std::size(large); ++k) {
-        const auto found = item.find(large[k]);
-        if (found != item.end() && found->is_object() && !found->empty()) {
-            moved[k] = std::move(*found);
-            *found = Json::object();
-        }
-    }
     QStringList skipped;
-    const auto build = [&]() -> TradeRecord {
-        try {
-            return TradeRecord::from_dict(item, &skipped);
-        } catch (...) {
-            for (size_t k = 0; k < std::size(large); ++k) {
-                if (!moved[k].is_null()) {
-                    item[large[k]] = std::move(moved[k]);
-                }
-            }
-            throw;
-        }
-    };
-    TradeRecord trade = build();
+    TradeRecord trade = record_table::from_dict_taking(record_table::TRADE_TABLE, item, {&skipped});
     for (const QString& what : skipped) {
         store_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
                               path.toStdString(), index, what.toStdString());
-    }
-    base::SharedJson* const fields[] = {&trade.entry_snapshot, &trade.live_snapshot, &trade.thesis_payload};
-    for (size_t k = 0; k < std::size(large); ++k) {
-        if (!moved[k].is_null()) {
-            *fields[k] = std::move(moved[k]);
-        }
     }
     return trade;
 }

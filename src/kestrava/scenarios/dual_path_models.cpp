@@ -5,7 +5,6 @@
 #include "trade/record_forms.h"
 
 #include <cmath>
-#include <utility>
 
 namespace kestrava {
 
@@ -121,52 +120,7 @@ DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
 
 DualPathScenarioRecord DualPathScenarioRecord::from_dict(Json&& payload)
 {
-    if (!payload.is_object()) {
-        return from_dict(std::as_const(payload));
-    }
-    // The snapshots are the bulk of a stored scenario. Those already in their normal form are
-    // taken out of the payload and moved into the record instead of being copied; when reading
-    // the rest fails they are put back, so the caller keeps the payload as it was.
-    constexpr const char* kSnapshotKeys[] = {"entry_snapshot", "live_snapshot", "snapshot_history"};
-    Json taken[3];
-    bool took[3] = {false, false, false};
-    for (int i = 0; i < 3; ++i) {
-        const auto it = payload.find(kSnapshotKeys[i]);
-        if (it != payload.end() && (i < 2 ? it->is_object() : it->is_array())) {
-            taken[i] = std::move(*it);
-            *it = nullptr;
-            took[i] = true;
-        }
-    }
-    // Filled by the read below: no fresh identifier or clock reading for it.
-    DualPathScenarioRecord s = [] {
-        const BlankRecordStamps blank;
-        return DualPathScenarioRecord();
-    }();
-    try {
-        s = from_dict(std::as_const(payload));
-    } catch (...) {
-        for (int i = 0; i < 3; ++i) {
-            if (took[i]) {
-                payload[kSnapshotKeys[i]] = std::move(taken[i]);
-            }
-        }
-        throw;
-    }
-    if (took[0]) {
-        s.entry_snapshot = std::move(taken[0]);
-    }
-    if (took[1]) {
-        s.live_snapshot = std::move(taken[1]);
-    }
-    if (took[2]) {
-        for (Json& item : taken[2]) {
-            if (item.is_object()) {
-                s.snapshot_history.push_back(std::move(item));
-            }
-        }
-    }
-    return s;
+    return record_table::from_dict_taking(record_table::SCENARIO_TABLE, payload);
 }
 
 Json DualPathScenarioRecord::to_dict() const
