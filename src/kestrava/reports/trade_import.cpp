@@ -18,6 +18,7 @@
 #include "kestrava/journal/journal_file_reader.h"
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/trade_slices.h"
+#include "trade/trade_record_tables.h"
 
 namespace kestrava {
 namespace {
@@ -101,23 +102,17 @@ bool holds_object(const base::SharedJson& value, int depth)
 // the rest of the trade round, and puts them back: they are not written out, read back and
 // compared (for a long journal, most of the work). Other values go round with the trade.
 struct LargeDictionaries {
-    std::optional<base::SharedJson> thesis_payload, entry_snapshot, live_snapshot;
-    std::vector<std::optional<base::SharedJson>> entry_payloads;  // by journal entry
+    record_table::DictionarySlots<decltype(record_table::TRADE_TABLE)> of_trade;
+    std::vector<record_table::DictionarySlots<decltype(record_table::ENTRY_TABLE)>> of_entries;  // by journal entry
 
     static LargeDictionaries set_apart(TradeRecord& trade)
     {
         LargeDictionaries apart;
-        for (auto [field, kept] : apart.fields(trade)) {
-            if (holds_object(*field, TRADE_MEMBER_DEPTH)) {
-                *kept = std::exchange(*field, base::SharedJson());
-            }
-        }
-        apart.entry_payloads.resize(static_cast<size_t>(trade.journal_entries.size()));
+        move_apart(record_table::TRADE_TABLE, trade, TRADE_MEMBER_DEPTH, apart.of_trade);
+        apart.of_entries.resize(static_cast<size_t>(trade.journal_entries.size()));
         for (qsizetype i = 0; i < trade.journal_entries.size(); ++i) {
-            if (holds_object(trade.journal_entries.at(i).payload, ENTRY_MEMBER_DEPTH)) {
-                apart.entry_payloads[static_cast<size_t>(i)] =
-                    std::exchange(trade.journal_entries[i].payload, base::SharedJson());
-            }
+            move_apart(record_table::ENTRY_TABLE, trade.journal_entries[i], ENTRY_MEMBER_DEPTH,
+                       apart.of_entries[static_cast<size_t>(i)]);
         }
         return apart;
     }
@@ -125,31 +120,37 @@ struct LargeDictionaries {
     // Whether `trade` has the journal entries these were set apart from, in the same places.
     bool fits(const TradeRecord& trade) const
     {
-        return static_cast<size_t>(trade.journal_entries.size()) == entry_payloads.size();
+        return static_cast<size_t>(trade.journal_entries.size()) == of_entries.size();
     }
 
     // `put` true puts the dictionaries back into `trade`; false sets the same ones apart again.
     void place(TradeRecord& trade, bool put)
     {
-        for (auto [field, kept] : fields(trade)) {
-            if (*kept) {
-                *field = put ? **kept : base::SharedJson();
-            }
-        }
-        for (size_t i = 0; i < entry_payloads.size(); ++i) {
-            if (entry_payloads[i]) {
-                trade.journal_entries[static_cast<qsizetype>(i)].payload =
-                    put ? *entry_payloads[i] : base::SharedJson();
-            }
+        put_back(record_table::TRADE_TABLE, trade, of_trade, put);
+        for (size_t i = 0; i < of_entries.size(); ++i) {
+            put_back(record_table::ENTRY_TABLE, trade.journal_entries[static_cast<qsizetype>(i)], of_entries[i], put);
         }
     }
 
 private:
-    std::array<std::pair<base::SharedJson*, std::optional<base::SharedJson>*>, 3> fields(TradeRecord& trade)
+    template <typename Table, typename Record, typename Slots>
+    static void move_apart(const Table& table, Record& record, int depth, Slots& kept)
     {
-        return {{{&trade.thesis_payload, &thesis_payload},
-                 {&trade.entry_snapshot, &entry_snapshot},
-                 {&trade.live_snapshot, &live_snapshot}}};
+        record_table::for_each_dictionary(table, [&](base::SharedJson Record::*member, size_t k) {
+            if (holds_object(record.*member, depth)) {
+                kept[k] = std::exchange(record.*member, base::SharedJson());
+            }
+        });
+    }
+
+    template <typename Table, typename Record, typename Slots>
+    static void put_back(const Table& table, Record& record, const Slots& kept, bool put)
+    {
+        record_table::for_each_dictionary(table, [&](base::SharedJson Record::*member, size_t k) {
+            if (kept[k]) {
+                record.*member = put ? *kept[k] : base::SharedJson();
+            }
+        });
     }
 };
 

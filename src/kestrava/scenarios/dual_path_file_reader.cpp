@@ -5,10 +5,14 @@
 #include "base/parallel_slices.h"
 #include "base/shared_json.h"
 #include "kestrava/app/app_logging.h"
+#include "kestrava/scenarios/dual_path_record_tables.h"
 #include "kestrava/scenarios/dual_path_strict_scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,15 +40,42 @@ constexpr size_t PARALLEL_TEXT = size_t(1) << 20;
 // One reader per core, at most seven: on an eight-core machine one core stays with the window's
 // own thread, which makes its widgets while the file is read.
 constexpr unsigned MAX_READERS = 7;
-// Members a scenario has besides its snapshots, room for which is made at once.
-constexpr size_t PLAIN_MEMBERS = 32;
+constexpr const auto& SCENARIO_TABLE = record_table::SCENARIO_TABLE;
+constexpr size_t MEMBERS = SCENARIO_TABLE.size;
+
+// The members kept as their text: the snapshots (mappings) and their history.
+constexpr bool is_kept(record_table::Shape shape)
+{
+    return shape == record_table::Shape::Dictionary || shape == record_table::Shape::History;
+}
+constexpr auto KEPT_MEMBERS = [] {
+    std::array<size_t, std::count_if(SCENARIO_TABLE.shapes.begin(), SCENARIO_TABLE.shapes.end(), is_kept)> kept{};
+    for (size_t k = 0, n = 0; k < MEMBERS; ++k) {
+        if (is_kept(SCENARIO_TABLE.shapes[k])) {
+            kept[n++] = k;
+        }
+    }
+    return kept;
+}();
+constexpr size_t HISTORY = record_table::first_of_shape(SCENARIO_TABLE, record_table::Shape::History);
+
+// The member of `key` kept as its text, or MEMBERS.
+size_t kept_member(std::string_view key)
+{
+    for (const size_t k : KEPT_MEMBERS) {
+        if (SCENARIO_TABLE.keys[k] == key) {
+            return k;
+        }
+    }
+    return MEMBERS;
+}
 
 // A scenario as scanned: its other members parsed, its snapshots as text.
 struct ScannedScenario {
-    ScannedScenario() { plain.get_ref<Json::object_t&>().reserve(PLAIN_MEMBERS); }
+    ScannedScenario() { plain.get_ref<Json::object_t&>().reserve(MEMBERS); }
 
     Json plain = Json::object();
-    std::optional<base::SharedJson> entry_snapshot, live_snapshot;
+    record_table::DictionarySlots<decltype(SCENARIO_TABLE)> snapshots;
     std::optional<std::vector<base::SharedJson>> history;  // the object entries, in order
 };
 
@@ -59,8 +90,8 @@ public:
     // `"key": ` on its own line; keys written with escapes are not the layout's.
     bool member_key(int depth, std::string_view& key)
     {
-        return line(depth) && base::scan_json_file_string(s_, p_, key) &&
-               key.find('\\') == std::string_view::npos && literal(": ");
+        return line(depth) && base::scan_json_file_string(s_, p_, key) && key.find('\\') == std::string_view::npos &&
+               literal(": ");
     }
 
     // A non-empty object at the cursor, the form the store writes a scenario in.
@@ -77,19 +108,18 @@ public:
             if (!member_key(MEMBER_DEPTH, key) || out.plain.contains(key) || !value_text(MEMBER_DEPTH, text)) {
                 return false;
             }
-            const bool object = text.front() == '{';
-            if (key == "entry_snapshot" && object && !out.entry_snapshot) {
-                out.entry_snapshot = base::SharedJson::from_file_text(owner_, text, MEMBER_DEPTH);
-            } else if (key == "live_snapshot" && object && !out.live_snapshot) {
-                out.live_snapshot = base::SharedJson::from_file_text(owner_, text, MEMBER_DEPTH);
-            } else if (key == "snapshot_history" && text.front() == '[' && !out.history) {
+            const size_t k = kept_member(key);
+            const bool history = k == HISTORY;
+            if (k < MEMBERS && (history ? out.history.has_value() : out.snapshots[k].has_value())) {
+                return false;  // repeated
+            }
+            if (k < MEMBERS && !history && text.front() == '{') {
+                out.snapshots[k] = base::SharedJson::from_file_text(owner_, text, MEMBER_DEPTH);
+            } else if (history && text.front() == '[') {
                 out.history.emplace();
                 if (!history_entries(text, *out.history)) {
                     return false;
                 }
-            } else if ((key == "entry_snapshot" && out.entry_snapshot) || (key == "live_snapshot" && out.live_snapshot) ||
-                       (key == "snapshot_history" && out.history)) {
-                return false;  // repeated
             } else {
                 out.plain.emplace(std::string(key), base::parse_checked_file_value(text));
             }
@@ -117,7 +147,8 @@ private:
                 return false;
             }
             if (list[begin] == '{') {
-                out.push_back(base::SharedJson::from_file_text(owner_, list.substr(begin, p - begin), MEMBER_DEPTH + 1));
+                out.push_back(
+                    base::SharedJson::from_file_text(owner_, list.substr(begin, p - begin), MEMBER_DEPTH + 1));
             }
             if (p < list.size() && list[p] == ',') {
                 ++p;
@@ -157,14 +188,9 @@ std::optional<std::string> add_element(Json&& element, DualPathFileContent& cont
 DualPathScenarioRecord build_scanned(ScannedScenario& scanned)
 {
     DualPathScenarioRecord s = DualPathScenarioRecord::from_dict(std::move(scanned.plain));
-    if (scanned.entry_snapshot) {
-        s.entry_snapshot = std::move(*scanned.entry_snapshot);
-    }
-    if (scanned.live_snapshot) {
-        s.live_snapshot = std::move(*scanned.live_snapshot);
-    }
+    record_table::put_dictionaries(SCENARIO_TABLE, scanned.snapshots, s);
     if (scanned.history) {
-        s.snapshot_history = std::move(*scanned.history);
+        s.*std::get<HISTORY>(SCENARIO_TABLE.fields).member = std::move(*scanned.history);
     }
     return s;
 }
