@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,10 +111,30 @@ TEST(RecordTable, AMemberAddedToTheTableIsWrittenAndReadBackEveryWay)
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"fill_id", "side", "price", "venue", "tags", "legs"}));
 
-    // The writer prints what the dictionary form prints, byte for byte.
+    // The writer prints the member in its place, and what the dictionary form prints, byte for byte.
     const std::string text = written(f);
+    EXPECT_EQ(text, R"({
+      "fill_id": "f1",
+      "side": "sell",
+      "price": 1.25,
+      "venue": "ARCA",
+      "tags": [
+        "open",
+        "caf\u00e9"
+      ],
+      "legs": [
+        {
+          "side": "buy",
+          "contracts": 1,
+          "right": "call",
+          "strike": 95.5,
+          "expiration": "2026-01-16",
+          "entry_price": 2.0,
+          "exit_price": null
+        }
+      ]
+    })");
     EXPECT_EQ(text, base::dump_json_file_text_at(dict, 2));
-    EXPECT_NE(text.find("\"price\": 1.25,\n      \"venue\": \"ARCA\",\n      \"tags\""), std::string::npos) << text;
 
     // Both readers give the record back from that text.
     EXPECT_EQ(rt::from_dict(FILL_WITH_VENUE_TABLE, base::parse_json_text(text)), f);
@@ -160,6 +182,56 @@ TEST(RecordTable, AReaderOfTheVersionBeforeKeepsTheAddedMember)
     std::string again;
     rt::append_file_text(FILL_TABLE, old, again, 2);
     EXPECT_EQ(rt::from_dict(FILL_WITH_VENUE_TABLE, base::parse_json_text(again)), f);
+}
+
+// Records that hold a list of fills, as an option leg is held in its trade: the fill's new member
+// goes through its parent's writer and readers and is kept by the parent of the version before.
+struct Order {
+    QString order_id;
+    QList<Fill> fills;
+    Json unknown_fields;
+};
+struct OrderWithVenues {
+    QString order_id;
+    QList<FillWithVenue> fills;
+    Json unknown_fields;
+
+    bool operator==(const OrderWithVenues&) const = default;
+};
+
+// clang-format off
+constexpr auto ORDER_TABLE = rt::table("order", "dictionary", &Order::unknown_fields,
+    rt::text("order_id", &Order::order_id, rt::TextRule::FreshId),
+    rt::records("fills", &Order::fills, FILL_TABLE));
+constexpr auto ORDER_WITH_VENUES_TABLE = rt::table("order", "dictionary", &OrderWithVenues::unknown_fields,
+    rt::text("order_id", &OrderWithVenues::order_id, rt::TextRule::FreshId),
+    rt::records("fills", &OrderWithVenues::fills, FILL_WITH_VENUE_TABLE));
+// clang-format on
+
+TEST(RecordTable, AMemberAddedToANestedRecordsTableGoesRoundInsideItsParent)
+{
+    OrderWithVenues order;
+    order.order_id = "o1";
+    order.fills = {sample_fill(), sample_fill()};
+    order.fills[1].venue = "";
+    std::string text;
+    rt::append_file_text(ORDER_WITH_VENUES_TABLE, order, text, 2);
+    EXPECT_EQ(text, base::dump_json_file_text_at(rt::to_dict(ORDER_WITH_VENUES_TABLE, order), 2));
+    EXPECT_NE(text.find("\"price\": 1.25,\n          \"venue\": \"ARCA\",\n"), std::string::npos) << text;
+
+    EXPECT_EQ(rt::from_dict(ORDER_WITH_VENUES_TABLE, base::parse_json_text(text)), order);
+    const std::shared_ptr<const void> owner;
+    StrictRecordCursor cursor(text, 0, owner);
+    OrderWithVenues quick;
+    ASSERT_TRUE(rt::read_strict(cursor, 2, ORDER_WITH_VENUES_TABLE, quick) && cursor.at_end());
+    EXPECT_EQ(quick, order);
+
+    const Order old = rt::from_dict(ORDER_TABLE, base::parse_json_text(text));
+    ASSERT_EQ(old.fills.size(), 2);
+    EXPECT_EQ(old.fills[0].unknown_fields, (Json{{"venue", "ARCA"}}));
+    std::string again;
+    rt::append_file_text(ORDER_TABLE, old, again, 2);
+    EXPECT_EQ(rt::from_dict(ORDER_WITH_VENUES_TABLE, base::parse_json_text(again)), order);
 }
 
 // A reader given an object its caller gives up takes the object's dictionaries over without a
