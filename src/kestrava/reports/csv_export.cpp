@@ -6,6 +6,11 @@
 #include "kestrava/reports/trade_slices.h"
 #include "trade/trade_pl.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 namespace kestrava {
 namespace {
 
@@ -18,35 +23,115 @@ QString joined_tags(const TradeRecord& trade)
     return tags.join(QStringLiteral("; "));
 }
 
+// One column of an export: its header and its cell for one row's source. A column of an export
+// is one line of its table; the header follows the table's order.
+template <typename Source>
+struct CsvColumn {
+    const char* header;
+    Json (*cell)(const Source&);
+};
+
+template <typename Source, size_t N>
+ExportRow export_row(const std::array<CsvColumn<Source>, N>& columns, const Source& source)
+{
+    ExportRow row = Json::object();
+    for (const CsvColumn<Source>& column : columns) {
+        row[column.header] = column.cell(source);
+    }
+    return row;
+}
+
+using base::json_optional;
+using base::json_text;
+using TradeColumn = CsvColumn<TradeRecord>;
+
+// clang-format off
+const std::array TRADE_COLUMNS = {
+    TradeColumn{"trade_id", [](const TradeRecord& t) { return json_text(t.trade_id); }},
+    TradeColumn{"created_at", [](const TradeRecord& t) { return json_text(t.created_at); }},
+    TradeColumn{"updated_at", [](const TradeRecord& t) { return json_text(t.updated_at); }},
+    TradeColumn{"opened_at", [](const TradeRecord& t) { return json_text(t.opened_at); }},
+    TradeColumn{"closed_at", [](const TradeRecord& t) { return json_text(t.closed_at); }},
+    TradeColumn{"status", [](const TradeRecord& t) { return json_text(normalize_status(t.status)); }},
+    TradeColumn{"asset_type", [](const TradeRecord& t) { return json_text(t.asset_type); }},
+    TradeColumn{"symbol", [](const TradeRecord& t) { return json_text(t.symbol); }},
+    TradeColumn{"company_name", [](const TradeRecord& t) { return json_text(t.company_name); }},
+    TradeColumn{"strategy", [](const TradeRecord& t) { return json_text(t.strategy_label()); }},
+    TradeColumn{"thesis_tags", [](const TradeRecord& t) { return json_text(joined_tags(t)); }},
+    TradeColumn{"stock_side", [](const TradeRecord& t) { return json_text(t.stock_position_side); }},
+    TradeColumn{"stock_quantity", [](const TradeRecord& t) { return json_optional(t.stock_quantity); }},
+    TradeColumn{"stock_entry_price", [](const TradeRecord& t) { return json_optional(t.stock_entry_price); }},
+    TradeColumn{"stock_exit_price", [](const TradeRecord& t) { return json_optional(t.stock_exit_price); }},
+    TradeColumn{"option_legs", [](const TradeRecord& t) { return Json(static_cast<std::int64_t>(t.option_legs.size())); }},
+    TradeColumn{"fees", [](const TradeRecord& t) { return Json(t.fees); }},
+    TradeColumn{"realized_pl", [](const TradeRecord& t) { return json_optional(realized_pl(t)); }},
+    TradeColumn{"open_pl", [](const TradeRecord& t) { return json_optional(open_pl(t)); }},
+    TradeColumn{"known_pl", [](const TradeRecord& t) { return json_optional(known_pl(t)); }},
+    TradeColumn{"journal_entries", [](const TradeRecord& t) { return Json(static_cast<std::int64_t>(t.journal_entries.size())); }},
+    TradeColumn{"notes", [](const TradeRecord& t) { return json_text(t.notes); }},
+};
+// clang-format on
+
+// A journal entry with the trade it belongs to.
+struct EntryOfTrade {
+    const TradeRecord& trade;
+    const JournalEntryRecord& entry;
+};
+using EntryColumn = CsvColumn<EntryOfTrade>;
+
+// clang-format off
+const std::array ENTRY_COLUMNS = {
+    EntryColumn{"trade_id", [](const EntryOfTrade& e) { return json_text(e.trade.trade_id); }},
+    EntryColumn{"symbol", [](const EntryOfTrade& e) { return json_text(e.trade.symbol); }},
+    EntryColumn{"status", [](const EntryOfTrade& e) { return json_text(normalize_status(e.trade.status)); }},
+    EntryColumn{"asset_type", [](const EntryOfTrade& e) { return json_text(e.trade.asset_type); }},
+    EntryColumn{"strategy", [](const EntryOfTrade& e) { return json_text(e.trade.strategy_label()); }},
+    EntryColumn{"entry_id", [](const EntryOfTrade& e) { return json_text(e.entry.entry_id); }},
+    EntryColumn{"created_at", [](const EntryOfTrade& e) { return json_text(e.entry.created_at); }},
+    EntryColumn{"kind", [](const EntryOfTrade& e) { return json_text(e.entry.kind); }},
+    EntryColumn{"title", [](const EntryOfTrade& e) { return json_text(e.entry.title); }},
+    EntryColumn{"note", [](const EntryOfTrade& e) { return json_text(e.entry.note); }},
+    EntryColumn{"payload_json", [](const EntryOfTrade& e) {
+        return Json(base::dump_json_sorted_compact(e.entry.payload.is_object() ? e.entry.payload.get() : Json::object()));
+    }},
+};
+// clang-format on
+
+// An option leg with the trade it belongs to, its place among the trade's legs (from 1) and its
+// current mark.
+struct LegOfTrade {
+    const TradeRecord& trade;
+    const OptionLegRecord& leg;
+    std::int64_t number;
+    std::optional<double> mark;
+};
+using LegColumn = CsvColumn<LegOfTrade>;
+
+// clang-format off
+const std::array LEG_COLUMNS = {
+    LegColumn{"trade_id", [](const LegOfTrade& l) { return json_text(l.trade.trade_id); }},
+    LegColumn{"symbol", [](const LegOfTrade& l) { return json_text(l.trade.symbol); }},
+    LegColumn{"status", [](const LegOfTrade& l) { return json_text(normalize_status(l.trade.status)); }},
+    LegColumn{"strategy", [](const LegOfTrade& l) { return json_text(l.trade.strategy_label()); }},
+    LegColumn{"leg_index", [](const LegOfTrade& l) { return Json(l.number); }},
+    LegColumn{"side", [](const LegOfTrade& l) { return json_text(l.leg.side); }},
+    LegColumn{"contracts", [](const LegOfTrade& l) { return Json(static_cast<std::int64_t>(l.leg.contracts)); }},
+    LegColumn{"right", [](const LegOfTrade& l) { return json_text(l.leg.right); }},
+    LegColumn{"strike", [](const LegOfTrade& l) { return Json(l.leg.strike); }},
+    LegColumn{"expiration", [](const LegOfTrade& l) { return json_text(l.leg.expiration); }},
+    LegColumn{"entry_price", [](const LegOfTrade& l) { return json_optional(l.leg.entry_price); }},
+    LegColumn{"exit_price", [](const LegOfTrade& l) { return json_optional(l.leg.exit_price); }},
+    LegColumn{"current_mark", [](const LegOfTrade& l) { return json_optional(l.mark); }},
+    LegColumn{"leg_key", [](const LegOfTrade& l) { return json_text(option_leg_key(l.leg)); }},
+};
+// clang-format on
+
 }  // namespace
 
 std::vector<ExportRow> trade_export_rows(const std::vector<TradeRecord>& trades)
 {
     return rows_of_trades(trades, [](const TradeRecord& trade, std::vector<ExportRow>& rows) {
-        ExportRow row = Json::object();
-        row["trade_id"] = base::json_text(trade.trade_id);
-        row["created_at"] = base::json_text(trade.created_at);
-        row["updated_at"] = base::json_text(trade.updated_at);
-        row["opened_at"] = base::json_text(trade.opened_at);
-        row["closed_at"] = base::json_text(trade.closed_at);
-        row["status"] = base::json_text(normalize_status(trade.status));
-        row["asset_type"] = base::json_text(trade.asset_type);
-        row["symbol"] = base::json_text(trade.symbol);
-        row["company_name"] = base::json_text(trade.company_name);
-        row["strategy"] = base::json_text(trade.strategy_label());
-        row["thesis_tags"] = base::json_text(joined_tags(trade));
-        row["stock_side"] = base::json_text(trade.stock_position_side);
-        row["stock_quantity"] = base::json_optional(trade.stock_quantity);
-        row["stock_entry_price"] = base::json_optional(trade.stock_entry_price);
-        row["stock_exit_price"] = base::json_optional(trade.stock_exit_price);
-        row["option_legs"] = static_cast<std::int64_t>(trade.option_legs.size());
-        row["fees"] = trade.fees;
-        row["realized_pl"] = base::json_optional(realized_pl(trade));
-        row["open_pl"] = base::json_optional(open_pl(trade));
-        row["known_pl"] = base::json_optional(known_pl(trade));
-        row["journal_entries"] = static_cast<std::int64_t>(trade.journal_entries.size());
-        row["notes"] = base::json_text(trade.notes);
-        rows.push_back(std::move(row));
+        rows.push_back(export_row(TRADE_COLUMNS, trade));
     });
 }
 
@@ -54,20 +139,7 @@ std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trade
 {
     return rows_of_trades(trades, [](const TradeRecord& trade, std::vector<ExportRow>& rows) {
         for (const JournalEntryRecord& entry : trade.journal_entries) {
-            ExportRow row = Json::object();
-            row["trade_id"] = base::json_text(trade.trade_id);
-            row["symbol"] = base::json_text(trade.symbol);
-            row["status"] = base::json_text(normalize_status(trade.status));
-            row["asset_type"] = base::json_text(trade.asset_type);
-            row["strategy"] = base::json_text(trade.strategy_label());
-            row["entry_id"] = base::json_text(entry.entry_id);
-            row["created_at"] = base::json_text(entry.created_at);
-            row["kind"] = base::json_text(entry.kind);
-            row["title"] = base::json_text(entry.title);
-            row["note"] = base::json_text(entry.note);
-            const Json payload = entry.payload.is_object() ? entry.payload.get() : Json::object();
-            row["payload_json"] = base::dump_json_sorted_compact(payload);
-            rows.push_back(std::move(row));
+            rows.push_back(export_row(ENTRY_COLUMNS, EntryOfTrade{trade, entry}));
         }
     });
 }
@@ -80,23 +152,9 @@ std::vector<ExportRow> option_leg_export_rows(const std::vector<TradeRecord>& tr
         }
         const std::vector<std::optional<double>> marks = option_marks(trade);
         for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
-            const OptionLegRecord& leg = trade.option_legs[i];
-            ExportRow row = Json::object();
-            row["trade_id"] = base::json_text(trade.trade_id);
-            row["symbol"] = base::json_text(trade.symbol);
-            row["status"] = base::json_text(normalize_status(trade.status));
-            row["strategy"] = base::json_text(trade.strategy_label());
-            row["leg_index"] = static_cast<std::int64_t>(i + 1);
-            row["side"] = base::json_text(leg.side);
-            row["contracts"] = static_cast<std::int64_t>(leg.contracts);
-            row["right"] = base::json_text(leg.right);
-            row["strike"] = leg.strike;
-            row["expiration"] = base::json_text(leg.expiration);
-            row["entry_price"] = base::json_optional(leg.entry_price);
-            row["exit_price"] = base::json_optional(leg.exit_price);
-            row["current_mark"] = i < marks.size() ? base::json_optional(marks[i]) : Json(nullptr);
-            row["leg_key"] = base::json_text(option_leg_key(leg));
-            rows.push_back(std::move(row));
+            const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
+            rows.push_back(export_row(LEG_COLUMNS,
+                                      LegOfTrade{trade, trade.option_legs[i], static_cast<std::int64_t>(i + 1), mark}));
         }
     });
 }

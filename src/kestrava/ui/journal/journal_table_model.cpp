@@ -13,18 +13,72 @@ namespace kestrava {
 
 namespace {
 
-const std::array<const char*, JOURNAL_COLUMN_COUNT> HEADERS = {"Opened",     "Symbol", "Type",  "Size",    "Strategy",
-                                                               "Expiration", "Status", "Entry", "Current", "P/L"};
+// What a row's cells are worked out from: the trade, and what more than one cell or the row
+// itself uses, worked out once.
+struct JournalRowFacts {
+    const TradeRecord& trade;
+    QString strategy;
+    journal::CurrentAndPnl current;
+};
 
-// Names of free length keep the default alignment; the short texts and numbers are centred.
-bool centred(JournalColumn column)
+// One column of the table: its title, how its cells look and the text of its cell for a row.
+// Short texts and numbers are centred; names of free length keep the default alignment.
+struct JournalColumnSpec {
+    JournalColumn column;
+    const char* header;
+    bool centred;
+    bool muted;
+    QString (*cell)(const JournalRowFacts&);
+};
+
+QString opened_text(const JournalRowFacts& f)
 {
-    return column != JournalColumn::Symbol && column != JournalColumn::Strategy;
+    QString opened = f.trade.opened_at.left(16);
+    opened.replace(QLatin1Char('T'), QLatin1Char(' '));
+    return opened;
 }
 
-bool muted(JournalColumn column)
+QString entry_text(const JournalRowFacts& f)
 {
-    return column == JournalColumn::Size || column == JournalColumn::Status;
+    if (f.trade.is_stock()) {
+        return journal::fmt_price(f.trade.stock_entry_price);
+    }
+    return journal::fmt_money(f.trade.option_legs.empty() ? std::nullopt : journal::option_entry_value(f.trade));
+}
+
+using Facts = JournalRowFacts;
+using Col = JournalColumn;
+
+// The columns in display order; a column is its enumerator and one line here.
+// clang-format off
+constexpr std::array<JournalColumnSpec, JOURNAL_COLUMN_COUNT> COLUMNS = {{
+    {Col::Opened,     "Opened",     true,  false, opened_text},
+    {Col::Symbol,     "Symbol",     false, false, [](const Facts& f) { return f.trade.symbol; }},
+    {Col::Type,       "Type",       true,  false, [](const Facts& f) { return journal::journal_title_case(f.trade.asset_type); }},
+    {Col::Size,       "Size",       true,  true,  [](const Facts& f) { return journal::trade_size_text(f.trade); }},
+    {Col::Strategy,   "Strategy",   false, false, [](const Facts& f) { return f.strategy; }},
+    {Col::Expiration, "Expiration", true,  false, [](const Facts& f) { return journal::trade_expiration_text(f.trade); }},
+    {Col::Status,     "Status",     true,  true,  [](const Facts& f) { return journal::status_label(f.trade.status); }},
+    {Col::Entry,      "Entry",      true,  false, entry_text},
+    {Col::Current,    "Current",    true,  false, [](const Facts& f) { return f.current.text; }},
+    {Col::Pnl,        "P/L",        true,  false, [](const Facts& f) { return journal::signed_money(f.current.pnl); }},
+}};
+// clang-format on
+
+constexpr bool columns_in_order()
+{
+    for (size_t i = 0; i < COLUMNS.size(); ++i) {
+        if (column_index(COLUMNS[i].column) != static_cast<int>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(columns_in_order(), "the column table lists every column once, in the order of JournalColumn");
+
+const JournalColumnSpec& spec(JournalColumn column)
+{
+    return COLUMNS.at(static_cast<size_t>(column_index(column)));
 }
 
 }  // namespace
@@ -50,31 +104,11 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
     const QString strategy = trade.strategy_label();
     row.haystack = (trade.symbol + QLatin1Char(' ') + strategy + QLatin1Char(' ') + trade.company_name).toLower();
 
-    QString entry;
-    if (trade.is_stock()) {
-        entry = fmt_price(trade.stock_entry_price);
-    } else if (!trade.option_legs.empty()) {
-        entry = fmt_money(option_entry_value(trade));
-    } else {
-        entry = fmt_money(std::nullopt);
+    const JournalRowFacts facts{trade, strategy, current_and_pnl(trade)};
+    row.pnl = facts.current.pnl;
+    for (const JournalColumnSpec& column : COLUMNS) {
+        row.cells.at(static_cast<size_t>(column_index(column.column))) = column.cell(facts);
     }
-    const CurrentAndPnl current = current_and_pnl(trade);
-    row.pnl = current.pnl;
-    QString opened = trade.opened_at.left(16);
-    opened.replace(QLatin1Char('T'), QLatin1Char(' '));
-    auto set = [&row](JournalColumn column, QString text) {
-        row.cells.at(static_cast<size_t>(column_index(column))) = std::move(text);
-    };
-    set(JournalColumn::Opened, opened);
-    set(JournalColumn::Symbol, trade.symbol);
-    set(JournalColumn::Type, journal_title_case(trade.asset_type));
-    set(JournalColumn::Size, trade_size_text(trade));
-    set(JournalColumn::Strategy, strategy);
-    set(JournalColumn::Expiration, trade_expiration_text(trade));
-    set(JournalColumn::Status, status_label(trade.status));
-    set(JournalColumn::Entry, entry);
-    set(JournalColumn::Current, current.text);
-    set(JournalColumn::Pnl, signed_money(current.pnl));
     return row;
 }
 
@@ -159,9 +193,9 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const
         // The first column carries the trade's id for the selection.
         return column == JournalColumn::Opened ? QVariant(row.trade_id) : QVariant();
     case Qt::TextAlignmentRole:
-        return centred(column) ? QVariant(int(Qt::AlignCenter)) : QVariant();
+        return spec(column).centred ? QVariant(int(Qt::AlignCenter)) : QVariant();
     case Qt::ForegroundRole:
-        if (muted(column)) {
+        if (spec(column).muted) {
             return QBrush(muted_);
         }
         if (column == JournalColumn::Pnl) {
@@ -178,7 +212,7 @@ QVariant JournalTableModel::data(const QModelIndex& index, int role) const
 QVariant JournalTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < JOURNAL_COLUMN_COUNT) {
-        return QString::fromLatin1(HEADERS.at(static_cast<size_t>(section)));
+        return QString::fromLatin1(COLUMNS.at(static_cast<size_t>(section)).header);
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
