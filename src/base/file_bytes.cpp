@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(Q_OS_UNIX)
@@ -133,13 +134,11 @@ bool FileBytes::reserve(size_t capacity, size_t keep)
     return true;
 }
 
-std::shared_ptr<const FileBytes> FileBytes::read(const QString& path, QString* error)
+FileResult<std::shared_ptr<const FileBytes>> FileBytes::read(const QString& path)
 {
+    using Read = FileResult<std::shared_ptr<const FileBytes>>;
     const auto fail = [&](const QString& why) {
-        if (error) {
-            *error = QStringLiteral("Cannot read %1: %2").arg(path, why);
-        }
-        return nullptr;
+        return Read::failure(QStringLiteral("Cannot read %1: %2").arg(path, why));
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -176,7 +175,7 @@ std::shared_ptr<const FileBytes> FileBytes::read(const QString& path, QString* e
         }
         bytes->size_ += static_cast<size_t>(n);
     }
-    return bytes;
+    return Read(std::move(bytes));
 }
 
 }  // namespace base

@@ -4,6 +4,8 @@
 // with read(2) (a large file in a few parts read side by side), into memory that faults in large
 // pages where the system offers them (a large file otherwise costs one page fault per 4 KB). The
 // file itself is never mapped: another program truncating it would fault the reader.
+#include "base/file_result.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -14,9 +16,9 @@ namespace base {
 
 class FileBytes {
 public:
-    // The whole content of the file at `path` as it is now, or null with the reason in `error`
+    // The whole content of the file at `path` as it is now, or the reason it could not be read
     // ("Cannot read <path>: <why>").
-    static std::shared_ptr<const FileBytes> read(const QString& path, QString* error);
+    static FileResult<std::shared_ptr<const FileBytes>> read(const QString& path);
 
     FileBytes() = default;
     ~FileBytes();

@@ -391,27 +391,18 @@ QString failure_reason(const QFileDevice& file, int saved_errno)
     return saved_errno != 0 ? QString::fromLocal8Bit(std::strerror(saved_errno)) : file.errorString();
 }
 
-// Sets `error`, when asked for, to `message`; false, for a writer to return.
-bool write_failed(QString* error, const QString& message)
-{
-    if (error) {
-        *error = message;
-    }
-    return false;
-}
-
-// What every atomic write starts with: a path, and its folder, made when missing. False, with the
-// reason in `error`, when there is no path or the folder cannot be made.
-bool prepare_write_target(const QString& path, QString* error)
+// What every atomic write starts with: a path, and its folder, made when missing. A failure
+// when there is no path or the folder cannot be made.
+FileResult<> prepare_write_target(const QString& path)
 {
     if (path.isEmpty()) {
-        return write_failed(error, QStringLiteral("No file path given"));
+        return FileResult<>::failure(QStringLiteral("No file path given"));
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return write_failed(error, QStringLiteral("Cannot create folder %1").arg(folder));
+        return FileResult<>::failure(QStringLiteral("Cannot create folder %1").arg(folder));
     }
-    return true;
+    return {};
 }
 
 // Writes every byte or tells why not. A write that stops short is continued, so that the next
@@ -434,9 +425,9 @@ bool write_all(QFileDevice& file, std::string_view bytes, QString* reason)
 
 }  // namespace
 
-bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* error)
+FileResult<> write_file_atomic(const QString& path, const QByteArray& bytes)
 {
-    return write_file_atomic(path, {std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))}, error);
+    return write_file_atomic(path, {std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))});
 }
 
 // The file a commit replaces, held open across the rename and let go on a thread of its own: the
@@ -473,16 +464,16 @@ private:
     int fd_ = -1;
 };
 
-bool write_file_atomic(const QString& path, const std::vector<std::string_view>& parts, QString* error)
+FileResult<> write_file_atomic(const QString& path, const std::vector<std::string_view>& parts)
 {
-    if (!prepare_write_target(path, error)) {
-        return false;
+    if (FileResult<> target = prepare_write_target(path); !target) {
+        return target;
     }
     QSaveFile file(path);
     // Unbuffered, so a short write (disk full, size limit) shows in write()'s count: a buffered
     // QSaveFile in Qt 6.4 loses it in the final flush and commits a truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
+        return FileResult<>::failure(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
     }
     // Small parts go out gathered in blocks (small enough to come from the heap, not the system);
     // large ones as they are.
@@ -510,20 +501,20 @@ bool write_file_atomic(const QString& path, const std::vector<std::string_view>&
     written = written && (block.empty() || write_all(file, block, &reason));
     if (!written) {
         file.cancelWriting();
-        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, reason));
+        return FileResult<>::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
     const ReplacedFileHold replaced(path);
     errno = 0;
     if (!file.commit()) {
-        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
+        return FileResult<>::failure(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(file, errno)));
     }
-    return true;
+    return {};
 }
 
-bool write_file_replacing(const QString& path, const QByteArray& bytes, QString* error)
+FileResult<> write_file_replacing(const QString& path, const QByteArray& bytes)
 {
-    if (!prepare_write_target(path, error)) {
-        return false;
+    if (FileResult<> target = prepare_write_target(path); !target) {
+        return target;
     }
     const QFileInfo info(path);
     // A temporary file beside the target, renamed over the name itself: a link standing there is
@@ -531,7 +522,7 @@ bool write_file_replacing(const QString& path, const QByteArray& bytes, QString*
     QTemporaryFile temp(QDir(info.absolutePath()).filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
     temp.setAutoRemove(true);
     if (!temp.open()) {
-        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(temp, errno)));
+        return FileResult<>::failure(QStringLiteral("Cannot write %1: %2").arg(path, failure_reason(temp, errno)));
     }
     QString reason;
     if (!write_all(temp, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &reason) ||
@@ -539,7 +530,7 @@ bool write_file_replacing(const QString& path, const QByteArray& bytes, QString*
         if (reason.isEmpty()) {
             reason = failure_reason(temp, errno);
         }
-        return write_failed(error, QStringLiteral("Cannot write %1: %2").arg(path, reason));
+        return FileResult<>::failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
     }
     temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
@@ -547,66 +538,43 @@ bool write_file_replacing(const QString& path, const QByteArray& bytes, QString*
     const QByteArray to = QFile::encodeName(info.absoluteFilePath());
     temp.close();
     if (std::rename(from.constData(), to.constData()) != 0) {
-        return write_failed(
-            error, QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return FileResult<>::failure(
+            QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     temp.setAutoRemove(false);
-    return true;
+    return {};
 }
 
-bool write_json_file_atomic(const QString& path, const Json& value, QString* error)
+FileResult<> write_json_file_atomic(const QString& path, const Json& value)
 {
     std::string text;
     try {
         text = dump_json_file_text(value);
     } catch (const std::exception& ex) {
-        if (error) {
-            *error = QString::fromUtf8(ex.what());
-        }
-        return false;
+        return FileResult<>::failure(QString::fromUtf8(ex.what()));
     }
-    return write_file_atomic(path, QByteArray::fromStdString(text), error);
+    return write_file_atomic(path, QByteArray::fromStdString(text));
 }
 
-JsonFileRead load_json_file(const QString& path)
+FileResult<Json> read_json_file(const QString& path)
 {
-    JsonFileRead result;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        result.status = JsonFileStatus::Missing;
-        return result;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return FileResult<Json>::not_found(QStringLiteral("File not found: %1").arg(path));
     }
-    result.status = JsonFileStatus::Unreadable;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return result;
+        return FileResult<Json>::failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return result;
+        return FileResult<Json>::failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     }
     try {
-        result.value = parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        return parse_json_text(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const std::exception& ex) {
-        result.error = QStringLiteral("Invalid JSON in %1: %2").arg(path, QString::fromUtf8(ex.what()));
-        return result;
+        return FileResult<Json>::failure(
+            QStringLiteral("Invalid JSON in %1: %2").arg(path, QString::fromUtf8(ex.what())));
     }
-    result.status = JsonFileStatus::Ok;
-    return result;
-}
-
-std::optional<Json> read_json_file(const QString& path, QString* error)
-{
-    JsonFileRead read = load_json_file(path);
-    if (read.status == JsonFileStatus::Ok) {
-        return std::move(read.value);
-    }
-    if (error) {
-        *error = read.status == JsonFileStatus::Missing ? QStringLiteral("File not found: %1").arg(path) : read.error;
-    }
-    return std::nullopt;
 }
 
 }  // namespace base

@@ -8,12 +8,12 @@
 // line break. The reader (RapidJSON's streaming reader, into Json) accepts any JSON text plus
 // those three words; a byte-order mark, invalid UTF-8 or trailing data make the text unreadable.
 // Its errors are worded and placed as Python's json module words and places them.
+#include "base/file_result.h"
 #include "base/json.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,34 +91,22 @@ Json parse_json_text(std::string_view text);
 Json parse_checked_file_value(std::string_view text);
 
 // Writes `value` in the file layout atomically: the previous file stays intact until the new
-// text is completely on disk. Missing parent folders are created. On failure returns false and
-// sets `error`.
-bool write_json_file_atomic(const QString& path, const Json& value, QString* error = nullptr);
+// text is completely on disk. Missing parent folders are created.
+FileResult<> write_json_file_atomic(const QString& path, const Json& value);
 
 // Writes raw bytes atomically, creating missing parent folders. A link at `path` is written
 // through (the file it names is replaced). A failure names the system's reason.
-bool write_file_atomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+FileResult<> write_file_atomic(const QString& path, const QByteArray& bytes);
 // The same for the text made of `parts` one after another.
-bool write_file_atomic(const QString& path, const std::vector<std::string_view>& parts, QString* error = nullptr);
+FileResult<> write_file_atomic(const QString& path, const std::vector<std::string_view>& parts);
 
 // Like write_file_atomic, but whatever stands at `path` (a link included) is itself replaced by
 // the new file: nothing is written through a link. For files written to a folder others may
 // place things in (exports).
-bool write_file_replacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+FileResult<> write_file_replacing(const QString& path, const QByteArray& bytes);
 
-// Reads and parses a JSON file. Nothing (with `error` set) when the file is missing, cannot be
-// read or does not parse.
-std::optional<Json> read_json_file(const QString& path, QString* error = nullptr);
-
-enum class JsonFileStatus { Ok, Missing, Unreadable };
-
-struct JsonFileRead {
-    JsonFileStatus status = JsonFileStatus::Missing;
-    Json value;     // the parsed document when status is Ok
-    QString error;  // why the file could not be read, when status is Unreadable
-};
-
-// Like read_json_file, but tells a missing file from one that exists and cannot be read.
-JsonFileRead load_json_file(const QString& path);
+// Reads and parses a JSON file. A file that is not there is missing() ("File not found: <path>");
+// one that cannot be read or does not parse fails with the reason.
+FileResult<Json> read_json_file(const QString& path);
 
 }  // namespace base

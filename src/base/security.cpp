@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <stdexcept>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
@@ -87,18 +86,19 @@ std::string redact_secrets_utf8(std::string_view text)
     return redact_secrets(in).toStdString();
 }
 
-void private_write(const QString& path, const QString& content)
+FileResult<> private_write(const QString& path, const QString& content)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
-        throw std::runtime_error("Cannot create folder: " + info.absolutePath().toStdString());
+        return FileResult<>::failure(QStringLiteral("Cannot create folder: ") + info.absolutePath());
     }
     const QByteArray bytes = content.toUtf8();
 #if defined(Q_OS_UNIX)
     QByteArray templ = QFile::encodeName(QDir(info.absolutePath()).filePath(QStringLiteral(".private-XXXXXX")));
     const int fd = mkstemp(templ.data());  // exclusive, mode 0600
     if (fd < 0) {
-        throw std::runtime_error(std::string("Cannot create temporary file: ") + std::strerror(errno));
+        return FileResult<>::failure(QStringLiteral("Cannot create temporary file: ") +
+                                     QString::fromLocal8Bit(std::strerror(errno)));
     }
     std::string error;
     const char* data = bytes.constData();
@@ -125,15 +125,16 @@ void private_write(const QString& path, const QString& content)
     }
     if (!error.empty()) {
         ::unlink(templ.constData());
-        throw std::runtime_error(error);
+        return FileResult<>::failure(QString::fromLocal8Bit(error.c_str()));
     }
 #else
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
-        throw std::runtime_error("Cannot write file: " + file.errorString().toStdString());
+        return FileResult<>::failure(QStringLiteral("Cannot write file: ") + file.errorString());
     }
 #endif
+    return {};
 }
 
 }  // namespace base

@@ -1,6 +1,8 @@
 #pragma once
 // Keeping secrets out of diagnostics and off shared disks: the redaction every log line passes
 // through, and an owner-only atomic file write.
+#include "base/file_result.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
@@ -14,8 +16,8 @@ QString redact_secrets(const QString& text);
 std::string redact_secrets_utf8(std::string_view text);
 
 // Writes `content` (UTF-8) to `path` atomically with owner-only permissions, through a temporary
-// ".private-*" file in the same folder. Throws std::runtime_error on any failure; an existing
-// file at `path` then stays as it was and no temporary file is left behind.
-void private_write(const QString& path, const QString& content);
+// ".private-*" file in the same folder. On a failure an existing file at `path` stays as it was
+// and no temporary file is left behind.
+FileResult<> private_write(const QString& path, const QString& content);
 
 }  // namespace base

@@ -90,11 +90,11 @@ UiSettingsFile::UiSettingsFile(QString path, UiSettingsFileOptions options) : pa
 
 Json UiSettingsFile::load_raw() const
 {
-    std::optional<Json> parsed = base::read_json_file(path_);
+    base::FileResult<Json> parsed = base::read_json_file(path_);
     if (!parsed || !parsed->is_object()) {
         return Json::object();
     }
-    return std::move(*parsed);
+    return std::move(parsed).value();
 }
 
 bool UiSettingsFile::save_raw(const Json& data) const
@@ -106,7 +106,7 @@ bool UiSettingsFile::save_raw(const Json& data) const
     if (options_.create_folder_on_save && !QDir().mkpath(folder)) {
         return false;
     }
-    return base::write_json_file_atomic(path_, data);
+    return base::write_json_file_atomic(path_, data).ok();
 }
 
 bool UiSettingsFile::ensure_exists() const

@@ -263,11 +263,11 @@ PendingWriteResult write_pending_update(const QString& package_path, const QStri
     record.created_at_epoch = format_epoch(now_epoch_seconds());
     record.smoke_test = smoke_test;
     record.present = true;
-    QString error;
-    if (!base::write_json_file_atomic(pending_update_path(), record.to_dict(), &error)) {
+    if (const base::FileResult<> written = base::write_json_file_atomic(pending_update_path(), record.to_dict());
+        !written) {
         log()->debug("Could not write pending update file: {}: {}", pending_update_path().toStdString(),
-                     error.toStdString());
-        result.message = QStringLiteral("Could not write the pending update record: ") + error;
+                     written.error().toStdString());
+        result.message = QStringLiteral("Could not write the pending update record: ") + written.error();
         return result;
     }
     result.ok = true;
@@ -281,9 +281,12 @@ bool write_update_status(const QString& status, const QString& message, const QS
     const double stamp = updated_at_epoch.value_or(now_epoch_seconds());
     const QString text = one_line(status) + QLatin1Char('\n') + one_line(message) + QLatin1Char('\n') +
                          one_line(detail) + QLatin1Char('\n') + format_epoch(stamp);
-    QString error;
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir() || !base::write_file_atomic(path, text.toUtf8(), &error)) {
-        log()->debug("Could not write update status file: {} {}", path.toStdString(), error.toStdString());
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+        log()->debug("Could not write update status file: {} ", path.toStdString());
+        return false;
+    }
+    if (const base::FileResult<> written = base::write_file_atomic(path, text.toUtf8()); !written) {
+        log()->debug("Could not write update status file: {} {}", path.toStdString(), written.error().toStdString());
         return false;
     }
     return true;

@@ -29,10 +29,9 @@ TEST(FileBytesRead, HoldsTheWholeFileExactly)
     }
     for (const QByteArray& bytes : {QByteArray(), QByteArray("{}"), large}) {
         const QString path = write_file(dir, "store.json", bytes);
-        QString error;
-        const auto read = base::FileBytes::read(path, &error);
-        ASSERT_TRUE(read) << error.toStdString();
-        EXPECT_EQ(read->text(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        const auto read = base::FileBytes::read(path);
+        ASSERT_TRUE(read) << read.error().toStdString();
+        EXPECT_EQ((*read)->text(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     }
 }
 
@@ -49,19 +48,19 @@ TEST(FileBytesRead, LargeFilesOfOddSizesLandByteForByte)
             bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
         }
         const QString path = write_file(dir, "store.json", bytes);
-        QString error;
-        const auto read = base::FileBytes::read(path, &error);
-        ASSERT_TRUE(read) << error.toStdString();
-        ASSERT_EQ(read->text().size(), static_cast<size_t>(size));
-        EXPECT_TRUE(read->text() == std::string_view(bytes.constData(), static_cast<size_t>(size))) << size;
+        const auto read = base::FileBytes::read(path);
+        ASSERT_TRUE(read) << read.error().toStdString();
+        ASSERT_EQ((*read)->text().size(), static_cast<size_t>(size));
+        EXPECT_TRUE((*read)->text() == std::string_view(bytes.constData(), static_cast<size_t>(size))) << size;
     }
 }
 
 TEST(FileBytesRead, MissingFileTellsWhy)
 {
     QTemporaryDir dir;
-    QString error;
-    EXPECT_FALSE(base::FileBytes::read(dir.filePath(QStringLiteral("none.json")), &error));
+    const auto read = base::FileBytes::read(dir.filePath(QStringLiteral("none.json")));
+    EXPECT_FALSE(read);
+    const QString error = read.error();
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot read "))) << error.toStdString();
 }
 

@@ -287,38 +287,42 @@ TEST(JsonIo, AtomicWriteCreatesFoldersAndReadsBack)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("sub/deeper/journal.json");
-    QString error;
-    ASSERT_TRUE(base::write_json_file_atomic(path, small_journal(), &error)) << error.toStdString();
+    const base::FileResult<> written = base::write_json_file_atomic(path, small_journal());
+    ASSERT_TRUE(written) << written.error().toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), kSmallJournalText);
     file.close();
-    const auto read = base::read_json_file(path, &error);
-    ASSERT_TRUE(read.has_value());
+    const auto read = base::read_json_file(path);
+    ASSERT_TRUE(read) << read.error().toStdString();
     EXPECT_EQ(dump_json_file_text(*read), kSmallJournalText);
     // Only the final file is left behind.
     EXPECT_EQ(QDir(dir.filePath("sub/deeper")).entryList(QDir::Files), QStringList{"journal.json"});
 }
 
-TEST(JsonIo, LoadTellsMissingFromUnreadable)
+TEST(JsonIo, ReadTellsMissingFromUnreadable)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath("none.json");
-    EXPECT_EQ(base::load_json_file(missing).status, base::JsonFileStatus::Missing);
-    QString error;
-    EXPECT_FALSE(base::read_json_file(missing, &error).has_value());
-    EXPECT_FALSE(error.isEmpty());
+    const auto none = base::read_json_file(missing);
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(none.missing());
+    EXPECT_EQ(none.error(), QStringLiteral("File not found: %1").arg(missing));
 
     const QString corrupt = dir.filePath("bad.json");
     QFile f(corrupt);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\xEF\xBB\xBF{\"version\": 1}");
     f.close();
-    const auto read = base::load_json_file(corrupt);
-    EXPECT_EQ(read.status, base::JsonFileStatus::Unreadable);
-    EXPECT_TRUE(read.error.contains("BOM"));
+    const auto read = base::read_json_file(corrupt);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.missing());
+    EXPECT_TRUE(read.error().contains("BOM"));
 
-    EXPECT_EQ(base::load_json_file(dir.path()).status, base::JsonFileStatus::Unreadable);
+    const auto folder = base::read_json_file(dir.path());
+    EXPECT_FALSE(folder);
+    EXPECT_FALSE(folder.missing());
+    EXPECT_TRUE(folder.error().startsWith(QStringLiteral("Cannot read "))) << folder.error().toStdString();
 }
 
 TEST(JsonIo, FailedWriteLeavesTheOldFileIntact)
@@ -328,11 +332,11 @@ TEST(JsonIo, FailedWriteLeavesTheOldFileIntact)
     ASSERT_TRUE(base::write_json_file_atomic(path, Json{{"version", 1}}));
     Json bad = Json::object();
     bad["blob"] = Json::binary({1, 2, 3});
-    QString error;
-    EXPECT_FALSE(base::write_json_file_atomic(path, bad, &error));
-    EXPECT_FALSE(error.isEmpty());
+    const base::FileResult<> refused = base::write_json_file_atomic(path, bad);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.error().isEmpty());
     const auto read = base::read_json_file(path);
-    ASSERT_TRUE(read.has_value());
+    ASSERT_TRUE(read);
     EXPECT_EQ(dump_json_canonical(*read), R"({"version":1})");
 }
 
@@ -347,7 +351,9 @@ TEST(JsonIo, AFullDiskIsReportedWithTheSystemsReason)
         {
             ScopedFileSizeLimit limit(4096);
             ASSERT_TRUE(limit.active());
-            EXPECT_FALSE(write(path, big, &error));
+            const base::FileResult<> written = write(path, big);
+            EXPECT_FALSE(written);
+            error = written.error();
         }
         EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error.toStdString();
         EXPECT_FALSE(error.contains("Unknown error")) << error.toStdString();
@@ -440,7 +446,9 @@ TEST(JsonIo, AtomicWriteOfPartsWritesThemOneAfterAnother)
     {
         ScopedFileSizeLimit limit(150 * 1024);
         ASSERT_TRUE(limit.active());
-        EXPECT_FALSE(base::write_file_atomic(path, parts, &error));
+        const base::FileResult<> refused = base::write_file_atomic(path, parts);
+        EXPECT_FALSE(refused);
+        error = refused.error();
     }
     EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error.toStdString();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -468,7 +476,7 @@ TEST(JsonIo, AtomicWriteOverAnythingStandingAtThePathEndsWithTheNewText)
     // A writer of its own, left behind should it hang, so that the test fails instead of waiting.
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> write = done->get_future();
-    std::thread([done, pipe] { done->set_value(base::write_file_atomic(pipe, QByteArray("{}"))); }).detach();
+    std::thread([done, pipe] { done->set_value(base::write_file_atomic(pipe, QByteArray("{}")).ok()); }).detach();
     ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     write.get();  // replaced or refused, as the file layer decides; never a hang
 #endif

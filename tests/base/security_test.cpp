@@ -85,8 +85,9 @@ TEST(PrivateWrite, ReplacesAtomicallyWithOwnerOnlyPermissions)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("sub/secret.txt");
-    base::private_write(path, "one");
-    base::private_write(path, QString::fromUtf8("two ü"));
+    ASSERT_TRUE(base::private_write(path, "one"));
+    const base::FileResult<> second = base::private_write(path, QString::fromUtf8("two ü"));
+    ASSERT_TRUE(second) << second.error().toStdString();
     EXPECT_EQ(read_text_file(path), QString::fromUtf8("two ü").toUtf8());
     const auto perms = QFileInfo(path).permissions();
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
@@ -99,7 +100,9 @@ TEST(PrivateWrite, FailureLeavesOldFileAndNoTemporary)
     QTemporaryDir tmp;
     const QString target = tmp.filePath("dir_in_the_way");
     QDir().mkpath(target + "/child");  // rename onto a non-empty folder fails
-    EXPECT_THROW(base::private_write(target, "x"), std::runtime_error);
+    const base::FileResult<> written = base::private_write(target, "x");
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(written.error().startsWith(QStringLiteral("Rename failed: "))) << written.error().toStdString();
     EXPECT_TRUE(QFileInfo(target).isDir());
     EXPECT_TRUE(QDir(tmp.path()).entryList({".private-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -129,12 +129,11 @@ std::optional<JournalDigest> file_digest(const QString& path)
     }
     return folded(hashes);
 #else
-    QString error;
-    const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &error);
+    const base::FileResult<std::shared_ptr<const base::FileBytes>> bytes = base::FileBytes::read(path);
     if (!bytes) {
         return std::nullopt;
     }
-    return journal_digest({bytes->text()});
+    return journal_digest({(*bytes)->text()});
 #endif
 }
 

@@ -23,26 +23,27 @@ std::optional<QString> journal_read_problem(const QString& path)
             return std::nullopt;
         }
     }
-    QString unread;
-    if (const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &unread)) {
+    if (const auto bytes_read = base::FileBytes::read(path)) {
+        const std::shared_ptr<const base::FileBytes>& bytes = *bytes_read;
         const auto snapshot = read_journal_file_layout(bytes, bytes->text(), path);
         if (snapshot && (*snapshot)->unbuildable.empty()) {
             return std::nullopt;
         }
     }
-    const base::JsonFileRead file = base::load_json_file(path);
-    if (file.status == base::JsonFileStatus::Missing) {
+    const base::FileResult<Json> read = base::read_json_file(path);
+    if (read.missing()) {
         return std::nullopt;
     }
-    if (file.status != base::JsonFileStatus::Ok) {
-        return file.error.isEmpty() ? QStringLiteral("the file could not be read") : file.error;
+    if (!read) {
+        return read.error().isEmpty() ? QStringLiteral("the file could not be read") : read.error();
     }
-    if (!file.value.is_object()) {
+    const Json& document = *read;
+    if (!document.is_object()) {
         return QStringLiteral("the file does not hold a journal object");
     }
-    const auto it = file.value.find("trades");
-    if (it == file.value.end() || !it->is_array()) {
-        if (it != file.value.end() && !base::is_empty_value(*it)) {
+    const auto it = document.find("trades");
+    if (it == document.end() || !it->is_array()) {
+        if (it != document.end() && !base::is_empty_value(*it)) {
             return QStringLiteral("its \"trades\" member is not a list");
         }
         return std::nullopt;

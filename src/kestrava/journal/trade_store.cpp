@@ -147,11 +147,11 @@ JournalRead parse_journal(const QString& path, std::string_view text)
 JournalRead read_journal_file(const QString& path, const JournalFileIdentity& identity)
 {
     // Kept for as long as a trade read from it holds parts of it as text.
-    QString error;
-    const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &error);
-    if (!bytes) {
-        return unreadable(error);
+    base::FileResult<std::shared_ptr<const base::FileBytes>> read = base::FileBytes::read(path);
+    if (!read) {
+        return unreadable(read.error());
     }
+    const std::shared_ptr<const base::FileBytes> bytes = std::move(read).value();
     const std::string_view text = bytes->text();
     // A file in the store's own layout is read the fast way; any other the whole way (and
     // written in the store's layout by the next write).
@@ -350,11 +350,10 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
                                   .arg(QDir::toNativeSeparators(info.absolutePath()))
                                   .toStdString());
     }
-    QString error;
-    if (!base::write_file_atomic(path, text.parts(), &error)) {
+    if (const base::FileResult<> written_file = base::write_file_atomic(path, text.parts()); !written_file) {
         JournalCache::instance().forget(path);
         throw TradeStoreError(QStringLiteral("The journal file %1 could not be written (%2); it was left unchanged.")
-                                  .arg(QDir::toNativeSeparators(path), error)
+                                  .arg(QDir::toNativeSeparators(path), written_file.error())
                                   .toStdString());
     }
     index_snapshot(*written);

@@ -32,9 +32,8 @@ void write_file_or_throw(const QString& path, const QByteArray& bytes)
     if (info.isDir()) {
         throw FileOperationError(QStringLiteral("Cannot write %1: it is a folder").arg(QDir::toNativeSeparators(path)));
     }
-    QString error;
-    if (!base::write_file_replacing(path, bytes, &error)) {
-        throw FileOperationError(error);
+    if (const base::FileResult<> written = base::write_file_replacing(path, bytes); !written) {
+        throw FileOperationError(written.error());
     }
 }
 

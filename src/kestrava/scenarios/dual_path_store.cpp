@@ -30,9 +30,9 @@ enum class FileState { Missing, Readable, Unreadable };
 // What one read of the scenario file found.
 struct ScenarioFileRead {
     FileState state = FileState::Missing;
-    QString error;                                  // why the file is unreadable
-    bool log_failure = true;                        // a top level that is no object is not logged
-    DualPathFileContent content;                    // the scenarios in file order and the kept elements
+    QString error;                // why the file is unreadable
+    bool log_failure = true;      // a top level that is no object is not logged
+    DualPathFileContent content;  // the scenarios in file order and the kept elements
 };
 
 ScenarioFileRead unreadable(const QString& error, bool log = true)
@@ -86,11 +86,11 @@ ScenarioFileRead read_scenario_file(const QString& path)
         return {};
     }
     // The journal's reader: a large file costs far fewer page faults in its memory.
-    QString error;
-    const std::shared_ptr<const base::FileBytes> bytes = base::FileBytes::read(path, &error);
-    if (!bytes) {
-        return unreadable(error);
+    base::FileResult<std::shared_ptr<const base::FileBytes>> read = base::FileBytes::read(path);
+    if (!read) {
+        return unreadable(read.error());
     }
+    const std::shared_ptr<const base::FileBytes> bytes = std::move(read).value();
     try {
         if (std::optional<DualPathFileContent> scanned = read_dual_path_file_layout(bytes, bytes->text(), path)) {
             ScenarioFileRead r;
@@ -136,11 +136,10 @@ void write_scenario_file(const QString& path, const std::vector<DualPathScenario
                                      .arg(QDir::toNativeSeparators(info.absolutePath()))
                                      .toStdString());
     }
-    QString error;
-    if (!base::write_json_file_atomic(path, doc, &error)) {
+    if (const base::FileResult<> written = base::write_json_file_atomic(path, doc); !written) {
         throw DualPathStoreError(QStringLiteral("The What IF? scenarios file %1 could not be written (%2); it was "
                                                 "left unchanged.")
-                                     .arg(QDir::toNativeSeparators(path), error)
+                                     .arg(QDir::toNativeSeparators(path), written.error())
                                      .toStdString());
     }
 }

@@ -53,11 +53,11 @@ TEST_F(AppResetTest, EmptyFolderGivesThreeCreatedItems)
     EXPECT_EQ(report.summary(), "Kestrava reset complete.\nRemoved: 0 item(s)\nCreated: 3 item(s)");
 
     const auto journal = base::read_json_file(in_data("trade_journal.json"));
-    ASSERT_TRUE(journal.has_value());
+    ASSERT_TRUE(journal.ok()) << journal.error().toStdString();
     EXPECT_EQ((*journal)["version"], 1);
     EXPECT_TRUE((*journal)["trades"].is_array() && (*journal)["trades"].empty());
     const auto settings = base::read_json_file(in_data("ui_settings.json"));
-    ASSERT_TRUE(settings.has_value());
+    ASSERT_TRUE(settings.ok()) << settings.error().toStdString();
     EXPECT_EQ((*settings)["ui"]["theme"], "dark_graphite");
     EXPECT_EQ((*settings)["ui"]["scale"], 1.0);
 }

@@ -460,7 +460,7 @@ TEST_F(TradeEntryDialogTest, SavesAnOptionTradeAndTheJournalReadsBackFieldByFiel
     EXPECT_EQ(lookups.load(), 1);  // the save ran the one lookup itself: no background result existed
 
     const auto journal = base::read_json_file(store->path());
-    ASSERT_TRUE(journal.has_value());
+    ASSERT_TRUE(journal.ok()) << journal.error().toStdString();
     const Json stored = journal->is_array() ? (*journal)[0] : (*journal)["trades"][0];
     EXPECT_EQ(stored["symbol"], "AAPL");
     EXPECT_EQ(stored["entry_snapshot"]["market_flag"]["regime"], "Balanced");
