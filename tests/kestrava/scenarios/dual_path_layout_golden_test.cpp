@@ -9,6 +9,7 @@
 
 #include "base/json_io.h"
 #include "support/fixed_utc_clock.h"
+#include "support/temp_tree.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -27,22 +28,9 @@ using namespace kestrava;
 
 namespace {
 
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 QByteArray golden(const char* name)
 {
-    return read_bytes(QStringLiteral(KESTRAVA_SOURCE_DIR "/tests/kestrava/scenarios/layout_golden/") +
+    return read_text_file(QStringLiteral(KESTRAVA_SOURCE_DIR "/tests/kestrava/scenarios/layout_golden/") +
                       QLatin1String(name));
 }
 
@@ -55,10 +43,10 @@ protected:
     QByteArray saved_again(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
-        write_bytes(path, bytes);
+        write_file_checked(path, bytes);
         DualPathStore store(path);
         store.save_scenarios(store.load_scenarios());
-        return read_bytes(path);
+        return read_text_file(path);
     }
 };
 
