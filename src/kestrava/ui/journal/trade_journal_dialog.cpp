@@ -1,5 +1,6 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 
+#include "base/pool_task.h"
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_loader.h"
 #include "kestrava/ui/journal/journal_column_sizer.h"
@@ -87,6 +88,27 @@ OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& 
     return opening;
 }
 
+// Reads the journal into `trades` as the store lends it; the reason it could not be read, or "".
+// The store tells an unreadable file from an empty journal. The file is only read.
+QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const TradeRecord>>& trades)
+{
+    try {
+        trades = store.read_shared_trades();
+        return QString();
+    } catch (const TradeStoreError& error) {
+        shared::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
+        trades.clear();
+        return QString::fromUtf8(error.what());
+    }
+}
+
+// A whole reload made on another thread: the trades, why they could not be read, and their rows.
+struct ReloadedJournal {
+    std::vector<std::shared_ptr<const TradeRecord>> trades;
+    QString problem;
+    OpeningRows rows;
+};
+
 // Keeps the table's sideways position across a reload or a new current row, which would scroll it
 // back to the first column: a user reading the P/L column keeps it in view after an action.
 class KeptSidewaysPosition {
@@ -113,6 +135,13 @@ template <typename Fn>
 auto guarded(Fn fn)
 {
     return [fn] { run_slot_guarded(fn); };
+}
+
+// The same for a command given a result.
+template <typename Fn>
+auto guarded_result(Fn fn)
+{
+    return [fn](auto result) { run_slot_guarded([&] { fn(std::move(result)); }); };
 }
 
 }  // namespace
@@ -526,6 +555,7 @@ void TradeJournalDialog::wait_for_journal(bool refresh_live)
         return;  // the read asked for serves this request too
     }
     loading_ = true;
+    ++reloads_;  // a reload under way on a pool thread shows nothing older than this one
     refresh_btn_->setEnabled(false);
     refresh_live_btn_->setEnabled(false);
     if (trades_.empty()) {
@@ -554,6 +584,7 @@ void TradeJournalDialog::show_journal_read(const JournalLoad& load)
     if (const QString id = std::exchange(select_after_load_, QString()); !id.isEmpty()) {
         select_trade_id(id);
     }
+    note_refresh_shown();
 }
 
 void TradeJournalDialog::load_from_store()
@@ -564,16 +595,66 @@ void TradeJournalDialog::load_from_store()
 
 QString TradeJournalDialog::read_from_store()
 {
-    // The store lends the records it keeps, and tells an unreadable file from an empty journal.
-    // The file is only read.
-    try {
-        trades_ = store_.read_shared_trades();
-        return QString();
-    } catch (const TradeStoreError& error) {
-        shared::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
-        trades_.clear();
-        return QString::fromUtf8(error.what());
+    ++reloads_;
+    return read_lent_trades(store_, trades_);
+}
+
+void TradeJournalDialog::reload_in_background(const QString& keep_id)
+{
+    if (loading_ || JournalLoader::instance().busy(store_.path())) {
+        // The loader's read, asked for or under way, is the one to wait for.
+        reload_and_select(keep_id);
+        return;
     }
+    const quint64 reload = ++reloads_;
+    ++background_reloads_;
+    // The read and the table's rows for a long journal take longer than a keystroke may wait:
+    // they are made beside it, measured in the font the opening measures in, and the window shows
+    // them at once.
+    auto shown = [this, reload, keep_id](ReloadedJournal loaded) {
+        --background_reloads_;
+        if (reload != reloads_) {
+            return;  // a later reload shows newer content
+        }
+        const KeptSidewaysPosition sideways(table_);
+        trades_ = std::move(loaded.trades);
+        show_loaded(loaded.problem, std::move(loaded.rows.rows), &loaded.rows.advances);
+        apply_filters();
+        if (!keep_id.isEmpty()) {
+            select_trade_id(keep_id);
+        }
+        note_refresh_shown();
+    };
+    base::run_in_pool(
+        this,
+        [store = store_, font = JournalColumnSizer::detached_font(font())]() mutable {
+            ReloadedJournal loaded;
+            loaded.problem = read_lent_trades(store, loaded.trades);
+            loaded.rows = opening_rows(loaded.trades, std::move(font));
+            return loaded;
+        },
+        guarded_result(std::move(shown)),
+        [this, reload, keep_id](const QString& error) {
+            --background_reloads_;
+            shared::get_logger("kestrava.journal_dialog")->error("Journal reload failed: {}", error.toStdString());
+            if (reload == reloads_) {
+                reload_and_select(keep_id);
+            }
+            note_refresh_shown();
+        });
+}
+
+void TradeJournalDialog::note_refresh_shown()
+{
+    if (refresh_unshown_ && !live_refresh_running()) {
+        refresh_unshown_ = false;
+        emit live_refresh_shown();
+    }
+}
+
+bool TradeJournalDialog::live_refresh_running() const
+{
+    return live_->is_running() || background_reloads_ > 0 || (loading_ && refresh_after_load_);
 }
 
 void TradeJournalDialog::show_loaded(const QString& problem, std::vector<JournalRow> rows,
@@ -703,12 +784,14 @@ void TradeJournalDialog::refresh_visible_live_values()
     for (int r = 0; r < rows; ++r) {
         visible.push_back(trades_.at(static_cast<size_t>(proxy_->source_row(r))));
     }
+    refresh_unshown_ = true;
     live_->refresh_visible(visible);
 }
 
 void TradeJournalDialog::refresh_current_trade_live()
 {
     if (current_trade_) {
+        refresh_unshown_ = true;
         live_->refresh_one(*current_trade_);
     }
 }
@@ -716,7 +799,7 @@ void TradeJournalDialog::refresh_current_trade_live()
 void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures)
 {
     if (refreshed_any) {
-        reload_and_select(current_trade_ ? current_trade_->trade_id : QString());
+        reload_in_background(current_trade_ ? current_trade_->trade_id : QString());
     }
     if (!save_error.isEmpty()) {
         actions_->warn(QStringLiteral("Refresh Current"),
@@ -725,6 +808,7 @@ void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& 
     if (!failures.isEmpty() && current_trade_) {
         detail_->set_progress(QStringLiteral("Current data unavailable: ") + failures.first());
     }
+    note_refresh_shown();
 }
 
 void TradeJournalDialog::closeEvent(QCloseEvent* event)

@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ struct Fixture {
 
 bool settled(TradeJournalDialog& d)
 {
-    return pump_until([&] { return !d.refresh_controller()->is_running(); }, 8000);
+    return pump_until([&] { return !d.live_refresh_running(); }, 8000);
 }
 
 }  // namespace
@@ -311,6 +312,62 @@ TEST(TradeJournalDialog, RefreshKeepsWhatWasSavedWhileItRan)
     const auto c = f.store.get_trade("c1");
     EXPECT_EQ(c->live_snapshot.at("as_of").get<std::string>(), "late");
     EXPECT_EQ(d.table()->model()->rowCount(), 2);
+}
+
+// A long journal's write and its table rows take longer than a keystroke may wait: the refresh
+// stores its results and reads the journal again with its rows on pool threads, and the table
+// then shows them and says so.
+TEST(TradeJournalDialog, RefreshResultsAreStoredAndReloadedOffTheGuiThread)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("b1", "MSFT", "2025-01-02T10:00:00Z")});
+    std::mutex guard;
+    std::vector<QThread*> users;  // the threads that asked the store for its clock
+    TradeStore watched(f.store.path(), [&] {
+        const std::lock_guard lock(guard);
+        users.push_back(QThread::currentThread());
+        return utc_now();
+    });
+    const QThread* gui = QThread::currentThread();
+    TradeJournalDialog d(watched, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
+        t.live_snapshot = {{"spot_price", 15.0}, {"as_of", "late"}};
+    }));
+    int shown = 0;
+    QObject::connect(&d, &TradeJournalDialog::live_refresh_shown, [&] { ++shown; });
+    {
+        const std::lock_guard lock(guard);
+        users.clear();
+    }
+    ASSERT_TRUE(settled(d));
+    {
+        const std::lock_guard lock(guard);
+        ASSERT_FALSE(users.empty());
+        EXPECT_TRUE(std::none_of(users.begin(), users.end(), [&](QThread* t) { return t == gui; }));
+    }
+    EXPECT_EQ(f.store.get_trade("b1")->live_snapshot.at("spot_price").get<double>(), 15.0);
+    EXPECT_EQ(d.table()->model()->index(1, column_index(JournalColumn::Current)).data().toString(), "15.00");
+    EXPECT_EQ(d.current_trade()->trade_id, "a1");
+    EXPECT_EQ(shown, 1);
+}
+
+// A refresh reads the snapshots of its copies; the store's records keep them as their text, so a
+// long journal is not held a second time as parsed values.
+TEST(TradeJournalDialog, RefreshLeavesTheStoredSnapshotsAsTheirText)
+{
+    Fixture f;
+    // The second row is not selected: the detail pane reads only the selected trade's snapshots.
+    TradeRecord b = stock("b1", "MSFT", "2025-01-02T10:00:00Z");
+    b.entry_snapshot = {{"spot_price", 9.0}, {"as_of", "entry"}};
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), b});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
+        const double entry = t.entry_snapshot.value("spot_price", 0.0);
+        t.live_snapshot = {{"spot_price", entry + t.live_snapshot.at("spot_price").get<double>()}};
+    }));
+    ASSERT_TRUE(settled(d));
+    const auto stored = f.store.load_shared_trades();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1]->live_snapshot.at("spot_price").get<double>(), 20.0);
+    EXPECT_FALSE(stored[1]->entry_snapshot.is_parsed());
 }
 
 TEST(TradeJournalDialog, LiveRefreshWaitingOnTheNetworkLeavesTheGlobalPoolToPainting)
