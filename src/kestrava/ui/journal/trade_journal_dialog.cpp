@@ -1,6 +1,7 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 
 #include "base/pool_task.h"
+#include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_loader.h"
 #include "kestrava/ui/journal/journal_column_sizer.h"
@@ -70,9 +71,10 @@ QColor muted_colour(const UiSettings& ui)
     return QColor(muted.isEmpty() ? QStringLiteral("#95a3b6") : muted);
 }
 
-// The table's rows, and what its column sizer measures of them in the table's font.
+// The table's rows with their index, and what its column sizer measures of them in the table's
+// font.
 struct OpeningRows {
-    std::vector<JournalRow> rows;
+    JournalTableRows table;
     JournalColumnAdvances advances;
 };
 
@@ -80,8 +82,8 @@ struct OpeningRows {
 OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& trades, QFont font)
 {
     OpeningRows opening;
-    opening.rows = journal_rows_for_trades(trades);
-    const std::vector<JournalRow>& rows = opening.rows;
+    opening.table = journal_table_rows(journal_rows_for_trades(trades));
+    const std::vector<JournalRow>& rows = opening.table.rows;
     opening.advances = JournalColumnSizer::measure(
         font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT,
         [&rows](int row, int column) { return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)]; });
@@ -218,7 +220,7 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
         share_opening_answers();
         connect_parts();
         OpeningRows rows = opening.get();
-        show_loaded(problem, std::move(rows.rows), &rows.advances);
+        show_loaded(problem, std::move(rows.table), &rows.advances);
         apply_filters();
         refresh_visible_live_values();
     }
@@ -571,12 +573,12 @@ void TradeJournalDialog::show_journal_read(const JournalLoad& load)
     loading_ = false;
     refresh_btn_->setEnabled(true);
     refresh_live_btn_->setEnabled(true);
-    trades_ = load.trades;
+    base::release_in_pool(std::exchange(trades_, load.trades));
     if (!load.problem.isEmpty()) {
         shared::get_logger("kestrava.journal_dialog")
             ->error("Journal window shows no trades: {}", load.problem.toStdString());
     }
-    show_loaded(load.problem, journal_rows_for_trades(trades_));
+    show_loaded(load.problem, journal_table_rows(journal_rows_for_trades(trades_)));
     apply_filters();
     if (std::exchange(refresh_after_load_, false)) {
         refresh_visible_live_values();
@@ -590,13 +592,16 @@ void TradeJournalDialog::show_journal_read(const JournalLoad& load)
 void TradeJournalDialog::load_from_store()
 {
     const QString problem = read_from_store();
-    show_loaded(problem, journal_rows_for_trades(trades_));
+    show_loaded(problem, journal_table_rows(journal_rows_for_trades(trades_)));
 }
 
 QString TradeJournalDialog::read_from_store()
 {
     ++reloads_;
-    return read_lent_trades(store_, trades_);
+    std::vector<std::shared_ptr<const TradeRecord>> trades;
+    const QString problem = read_lent_trades(store_, trades);
+    base::release_in_pool(std::exchange(trades_, std::move(trades)));
+    return problem;
 }
 
 void TradeJournalDialog::reload_in_background(const QString& keep_id)
@@ -617,8 +622,10 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
             return;  // a later reload shows newer content
         }
         const KeptSidewaysPosition sideways(table_);
-        trades_ = std::move(loaded.trades);
-        show_loaded(loaded.problem, std::move(loaded.rows.rows), &loaded.rows.advances);
+        // The records shown until now go with their last holder, on a pool thread, and the heap
+        // hands their memory back: a long journal's refresh replaces most of them.
+        base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)), &return_free_memory);
+        show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
         apply_filters();
         if (!keep_id.isEmpty()) {
             select_trade_id(keep_id);
@@ -657,7 +664,7 @@ bool TradeJournalDialog::live_refresh_running() const
     return live_->is_running() || background_reloads_ > 0 || (loading_ && refresh_after_load_);
 }
 
-void TradeJournalDialog::show_loaded(const QString& problem, std::vector<JournalRow> rows,
+void TradeJournalDialog::show_loaded(const QString& problem, JournalTableRows rows,
                                      const JournalColumnAdvances* measured)
 {
     read_problem_->show_problem(problem);

@@ -59,6 +59,7 @@ class JournalReadProblemBanner;
 class JournalTableModel;
 class JournalTradeActions;
 struct JournalRow;
+struct JournalTableRows;
 class RefreshStatusBanner;
 using market::CompanyInfoWidget;
 using market::MarketConditionsGaugeCard;
@@ -148,8 +149,7 @@ private:
     // the table and problem banner showing it (`rows` built from trades_).
     QString read_from_store();
     // `measured`: the rows' texts measured beforehand, or null.
-    void show_loaded(const QString& problem, std::vector<JournalRow> rows,
-                     const JournalColumnAdvances* measured = nullptr);
+    void show_loaded(const QString& problem, JournalTableRows rows, const JournalColumnAdvances* measured = nullptr);
     // reload_trades(), then `trade_id` selected (once the trades have arrived).
     void reload_and_select(const QString& trade_id);
     // Asks the journal loader for the trades and shows the window as loading until they arrive.
