@@ -35,6 +35,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QColor>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -49,6 +50,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -222,7 +224,18 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
         OpeningRows rows = opening.get();
         show_loaded(problem, std::move(rows.table), &rows.advances);
         apply_filters();
-        refresh_visible_live_values();
+        // The open-time refresh starts once the table has first painted its rows: starting its
+        // workers and listing the trades would otherwise come before that paint. A window that
+        // is not shown by the next turn of the event loop starts it then, and one shown but not
+        // painted within a second starts it all the same.
+        open_refresh_pending_ = true;
+        table_->viewport()->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) {
+                start_open_refresh();
+            }
+        });
+        QTimer::singleShot(1000, this, [this] { start_open_refresh(); });
     }
     // Trades settled in the background are shown as stored now.
     connect(&JournalLoader::instance(), &JournalLoader::journal_settled, this, [this](const QString& path) {
@@ -230,6 +243,22 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
             run_slot_guarded([this] { reload_and_select(current_trade_ ? current_trade_->trade_id : QString()); });
         }
     });
+}
+
+void TradeJournalDialog::start_open_refresh()
+{
+    if (open_refresh_pending_) {
+        run_slot_guarded([this] { refresh_visible_live_values(); });
+    }
+}
+
+bool TradeJournalDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (open_refresh_pending_ && watched == table_->viewport() && event->type() == QEvent::Paint) {
+        // After this paint pass, not inside it.
+        QTimer::singleShot(0, this, [this] { start_open_refresh(); });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 TradeJournalDialog::~TradeJournalDialog()
@@ -661,7 +690,7 @@ void TradeJournalDialog::note_refresh_shown()
 
 bool TradeJournalDialog::live_refresh_running() const
 {
-    return live_->is_running() || background_reloads_ > 0 || (loading_ && refresh_after_load_);
+    return open_refresh_pending_ || live_->is_running() || background_reloads_ > 0 || (loading_ && refresh_after_load_);
 }
 
 void TradeJournalDialog::show_loaded(const QString& problem, JournalTableRows rows,
@@ -722,7 +751,8 @@ void TradeJournalDialog::on_selection_changed()
     market_status_->set_symbol(trade.symbol);
     company_info_->set_symbol(trade.symbol);
     detail_->show_trade(trade);
-    if (!filtering_ && trade.live_snapshot.empty() && !live_->is_running()) {
+    // The open-time refresh, running or about to start, covers the visible trades.
+    if (!filtering_ && trade.live_snapshot.empty() && !open_refresh_pending_ && !live_->is_running()) {
         refresh_current_trade_live();
     }
 }
@@ -784,6 +814,11 @@ void TradeJournalDialog::open_market_view()
 
 void TradeJournalDialog::refresh_visible_live_values()
 {
+    // A refresh of the visible rows asked for before the open-time one began stands for it.
+    if (open_refresh_pending_) {
+        open_refresh_pending_ = false;
+        table_->viewport()->removeEventFilter(this);
+    }
     // The visible trades as lent: the refresh copies only those it re-marks, each on its worker.
     std::vector<std::shared_ptr<const TradeRecord>> visible;
     const int rows = proxy_->rowCount();
@@ -820,6 +855,7 @@ void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& 
 
 void TradeJournalDialog::closeEvent(QCloseEvent* event)
 {
+    open_refresh_pending_ = false;
     live_->shutdown();
     QDialog::closeEvent(event);
 }

@@ -134,6 +134,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_ui();
@@ -164,6 +165,8 @@ private:
     void reload_in_background(const QString& keep_id);
     // Says live_refresh_shown() once no refresh asked for is running or waiting to be shown.
     void note_refresh_shown();
+    // The open-time refresh of the visible rows, once.
+    void start_open_refresh();
     QString selected_trade_id() const;
     int visible_row_of(const QString& trade_id) const;
 
@@ -175,10 +178,11 @@ private:
     bool loading_ = false;  // the trades are asked for from a background read
     bool refresh_after_load_ = false;
     QString select_after_load_;
-    quint64 selections_shown_ = 0;  // counts the selection handler's passes
-    quint64 reloads_ = 0;           // counts the reloads begun; a background one shows only if still the last
-    int background_reloads_ = 0;    // under way
-    bool refresh_unshown_ = false;  // a refresh was started whose results are not shown yet
+    quint64 selections_shown_ = 0;       // counts the selection handler's passes
+    quint64 reloads_ = 0;                // counts the reloads begun; a background one shows only if still the last
+    int background_reloads_ = 0;         // under way
+    bool refresh_unshown_ = false;       // a refresh was started whose results are not shown yet
+    bool open_refresh_pending_ = false;  // the open-time refresh waits for the table's first paint
     std::optional<quint64> metrics_rows_version_;  // the visible rows the metric strip sums
     // The store's own records, lent read-only: the model's row i is *trades_[i]. The selection
     // and every action work on copies, so nothing here changes what the store keeps.

@@ -20,6 +20,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -368,6 +369,53 @@ TEST(TradeJournalDialog, RefreshLeavesTheStoredSnapshotsAsTheirText)
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1]->live_snapshot.at("spot_price").get<double>(), 20.0);
     EXPECT_FALSE(stored[1]->entry_snapshot.is_parsed());
+}
+
+// Starting the open-time refresh's workers would delay the window's first paint: it starts once
+// the table has painted its rows (and at once in a window that is not shown); a refresh of the
+// rows asked for before then stands for it.
+TEST(TradeJournalDialog, TheOpeningRefreshStartsOnceTheTableHasPainted)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("b1", "MSFT", "2025-01-02T10:00:00Z")});
+    struct PaintCount : QObject {
+        std::atomic<int> paints{0};
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    std::atomic<int> paints_at_refresh{-1};
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([&](TradeRecord& t) {
+        int none = -1;
+        paints_at_refresh.compare_exchange_strong(none, count.paints.load());
+        t.live_snapshot = {{"spot_price", 15.0}};
+    }));
+    d.table()->viewport()->installEventFilter(&count);
+    EXPECT_FALSE(d.refresh_controller()->is_running());
+    EXPECT_TRUE(d.live_refresh_running());  // waiting for the paint
+    d.show();
+    ASSERT_TRUE(settled(d));
+    EXPECT_GE(paints_at_refresh.load(), 1);
+    EXPECT_EQ(f.store.get_trade("b1")->live_snapshot.at("spot_price").get<double>(), 15.0);
+    d.table()->viewport()->removeEventFilter(&count);
+
+    // Not shown: the refresh runs all the same.
+    TradeJournalDialog hidden(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
+        t.live_snapshot = {{"spot_price", 16.0}};
+    }));
+    ASSERT_TRUE(settled(hidden));
+    EXPECT_EQ(f.store.get_trade("b1")->live_snapshot.at("spot_price").get<double>(), 16.0);
+
+    // Asked for before the open-time one began: one run over the rows.
+    std::atomic<int> refreshed{0};
+    TradeJournalDialog asked(f.store, f.ui, QString(), nullptr, f.prompts(),
+                             f.hooks([&](TradeRecord&) { ++refreshed; }));
+    asked.refresh_visible_live_values();
+    ASSERT_TRUE(settled(asked));
+    test_support::pump_for(50);
+    EXPECT_EQ(refreshed.load(), 2);
 }
 
 TEST(TradeJournalDialog, LiveRefreshWaitingOnTheNetworkLeavesTheGlobalPoolToPainting)
