@@ -925,48 +925,75 @@ TEST_F(TradeStoreTest, WritesMadeWhileSettlementSearchesAreKeptByItsWriteBack)
     EXPECT_EQ(read_bytes(path), QByteArray("{\"trades\": ["));
 }
 
-// A save that comes while a settlement writes waits for that write, then writes over what it
-// wrote: neither loses the other's trades.
-TEST_F(TradeStoreTest, ASaveDuringASettlementWriteWaitsForItAndKeepsIt)
+// A dialog's save that comes while a background writer holds the journal waits for that write,
+// then writes over what it wrote: neither loses the other's trades, whichever writer it is.
+TEST_F(TradeStoreTest, ASaveDuringABackgroundWriteWaitsForItAndKeepsIt)
 {
-    store().save_trades(
-        {expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17"), stock("plain", "2024-01-01T00:00:00Z")});
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool writing = false;
-    bool release = false;
-    // The settlement's writer (on a thread of its own) holds the lock until released.
-    JournalWriteLock::set_taken_hook([&](const QString&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (QThread::currentThread() == qApp->thread() || release) {
-            return;
+    struct Case {
+        const char* writer;
+        // Made before the writer holds the journal; gives what starts it, on a thread of its own.
+        std::function<std::function<void()>()> prepare;
+        double plain_spot;  // the live snapshot the writer leaves on "plain" (0: none)
+    };
+    const Case cases[] = {
+        {"a settlement's write-back", [this] { return std::function<void()>([this] { store().load_trades(); }); }, 0.0},
+        {"the program's first read in the background",
+         [this] { return std::function<void()>([this] { JournalLoader::instance().start(windows_store()); }); }, 0.0},
+        {"a refresh storing its live snapshots",
+         [this] {
+             std::vector<LiveSnapshotUpdate> updates;
+             for (const auto& trade : store().load_shared_trades()) {  // settled here, before the hold
+                 updates.push_back({trade, live_snapshot_as_stored(base::SharedJson(Json{{"spot_price", 42.0}}))});
+             }
+             return std::function<void()>([this, updates] { EXPECT_EQ(store().store_live_snapshots(updates), 2); });
+         },
+         42.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        QFile::remove(path);
+        JournalCache::instance().clear();
+        store().save_trades(
+            {expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17"), stock("plain", "2024-01-01T00:00:00Z")});
+        const std::function<void()> start = c.prepare();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool writing = false;
+        bool release = false;
+        // The background writer holds the lock until released.
+        JournalWriteLock::set_taken_hook([&](const QString&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (QThread::currentThread() == qApp->thread() || release) {
+                return;
+            }
+            writing = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+        std::thread background(start);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return writing; }));
         }
-        writing = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    std::thread settling([this] { store().load_trades(); });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return writing; }));
+        std::future<void> save = std::async(std::launch::async, [this] {
+            TradeRecord added = stock("new", "2025-01-10T00:00:00Z");
+            windows_store().upsert_trade(added);
+        });
+        EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);  // it waits its turn
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+            changed.notify_all();
+        }
+        background.join();
+        save.get();
+        wait_for_background_reads();
+        JournalWriteLock::set_taken_hook({});
+        EXPECT_EQ(stored_summary(path), "new/active/ opt/closed/ plain/active/");
+        const Json doc = base::parse_json_text(read_bytes(path).toStdString());
+        EXPECT_EQ(doc["trades"][1]["journal_entries"].size(), 1u);  // settled once
+        EXPECT_EQ(doc["trades"][2]["live_snapshot"].value("spot_price", 0.0), c.plain_spot);
     }
-    std::future<void> save = std::async(std::launch::async, [this] {
-        TradeRecord added = stock("new", "2025-01-10T00:00:00Z");
-        windows_store().upsert_trade(added);
-    });
-    EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);  // it waits its turn
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
-    settling.join();
-    save.get();
-    JournalWriteLock::set_taken_hook({});
-    wait_for_background_reads();
-    EXPECT_EQ(stored_summary(path), "new/active/ opt/closed/ plain/active/");
-    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
-    EXPECT_EQ(doc["trades"][1]["journal_entries"].size(), 1u);  // settled once
 }
 
 // A rewrite of the whole journal from a list read earlier keeps what others wrote since: a trade
