@@ -92,7 +92,7 @@ UiPrompts quiet_prompts()
 // Milliseconds until the window's run has ended (its results applied and saved).
 std::optional<double> wait_for_run(TradeJournalDialog& dialog, const QElapsedTimer& clock)
 {
-    while (dialog.refresh_controller()->is_running()) {
+    while (dialog.live_refresh_running()) {
         if (clock.elapsed() > 120000) {
             return std::nullopt;
         }

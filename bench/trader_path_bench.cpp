@@ -31,8 +31,8 @@
 // Every goal prints PASS or FAIL. The option chain's first load of a symbol is chain_load_bench's,
 // which this program runs at the end, taking its figure into the table.
 //
-// Run: make bench   (or build/bin/trader_path_bench [--sizes 5000,50000] [--rounds N]; with BENCH_TRACE
-// set, each run's moments go to standard error)
+// Run: make bench   (or build/bin/trader_path_bench [--sizes 5000,50000] [--rounds N] [--displays 140-149];
+// with BENCH_TRACE set, each run's moments go to standard error)
 #include "kestrava/journal/trade_store.h"
 #include "support/bench_scenarios.h"
 #include "support/bench_trades.h"
@@ -45,6 +45,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <sys/wait.h>
@@ -662,9 +663,16 @@ int main(int argc, char** argv)
     }
     std::vector<int> sizes = {5000, 50000, 100000};
     int rounds = 5;
+    int first_display = 160;
+    int last_display = 259;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--rounds") {
+        if (option == "--displays") {
+            // first-last: the X display numbers the run may take, when others run X servers too
+            const QStringList range = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char('-'));
+            first_display = range.value(0).toInt();
+            last_display = range.size() > 1 ? range.value(1).toInt() : first_display;
+        } else if (option == "--rounds") {
             rounds = std::max(1, std::atoi(argv[i + 1]));
         } else if (option == "--sizes") {
             sizes.clear();
@@ -682,7 +690,7 @@ int main(int argc, char** argv)
     // Forked before this process starts any thread.
     bench::DelayedQuoteService service(kServiceDelayMs, expiry);
     QCoreApplication app(argc, argv);
-    bench::XDisplay display;
+    bench::XDisplay display(first_display, last_display);
     if (!service.running() || !display.running()) {
         std::printf("trader_path_bench: %s does not start\n", service.running() ? "Xvfb" : "the quote service");
         return 2;

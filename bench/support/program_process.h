@@ -136,15 +136,15 @@ inline void place_fd(int fd, int target)
 
 }  // namespace detail
 
-// Xvfb for the run, on the first display number from 160 on that no X server holds: one whose
-// lock file is there is passed by, and should another server take a number first, this one fails
-// to start on it and the next is tried. The server names its display once it is ready
+// Xvfb for the run, on the first display number in [first, last] that no X server holds: one
+// whose lock file is there is passed by, and should another server take a number first, this one
+// fails to start on it and the next is tried. The server names its display once it is ready
 // (-displayfd).
 class XDisplay {
 public:
-    XDisplay()
+    explicit XDisplay(int first = 160, int last = 259)
     {
-        for (int number = 160; number < 260 && name_.empty(); ++number) {
+        for (int number = first; number <= last && name_.empty(); ++number) {
             if (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) {
                 continue;
             }

@@ -288,8 +288,27 @@ void append_json_file_string(std::string& out, std::string_view text)
     dump_string(out, text);
 }
 
+namespace {
+
+std::vector<size_t> one_part_each(size_t count)
+{
+    std::vector<size_t> ends(count);
+    for (size_t i = 0; i < count; ++i) {
+        ends[i] = i + 1;
+    }
+    return ends;
+}
+
+}  // namespace
+
 JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
                                    const std::vector<std::string_view>& items, std::string_view tail)
+    : JsonListFileText(head, list_key, items, one_part_each(items.size()), tail)
+{}
+
+JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
+                                   const std::vector<std::string_view>& item_parts,
+                                   const std::vector<size_t>& item_ends, std::string_view tail)
 {
     opening_ += '{';
     const DumpStyle style{2, ",", ": ", false};
@@ -302,7 +321,7 @@ JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
     }
     opening_ += "\n  ";
     dump_string(opening_, list_key);
-    if (items.empty()) {
+    if (item_ends.empty()) {
         opening_ += ": []";
         opening_ += tail;
         opening_ += "\n}";
@@ -310,11 +329,14 @@ JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
         return;
     }
     opening_ += ": [";
-    parts_.reserve(2 * items.size() + 2);
+    parts_.reserve(item_parts.size() + item_ends.size() + 2);
     parts_.emplace_back(opening_);
-    for (size_t i = 0; i < items.size(); ++i) {
+    size_t part = 0;
+    for (size_t i = 0; i < item_ends.size(); ++i) {
         parts_.emplace_back(i == 0 ? std::string_view("\n    ") : std::string_view(",\n    "));
-        parts_.push_back(items[i]);
+        for (; part < item_ends[i]; ++part) {
+            parts_.push_back(item_parts[part]);
+        }
     }
     closing_ += "\n  ]";
     closing_ += tail;

@@ -63,6 +63,10 @@ class JsonListFileText {
 public:
     JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& items,
                      std::string_view tail = {});
+    // The same with each element's text in consecutive parts: element i is the parts from
+    // item_ends[i - 1] (0 for the first) up to item_ends[i].
+    JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& item_parts,
+                     const std::vector<size_t>& item_ends, std::string_view tail = {});
     JsonListFileText(const JsonListFileText&) = delete;
     JsonListFileText& operator=(const JsonListFileText&) = delete;
 

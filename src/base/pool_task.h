@@ -118,4 +118,19 @@ void run_in_pool(QObject* receiver, Work work, Done done, std::function<void(con
     run_in_pool(QThreadPool::globalInstance(), receiver, std::move(work), std::move(done), std::move(failed));
 }
 
+// Lets `value` go on a pool thread: a structure of many small parts (a long journal's records or
+// rows) costs the calling thread no time to free. `value` must share nothing that another thread
+// changes unguarded. `then` runs there once it is gone.
+template <typename T>
+void release_in_pool(T value, std::function<void()> then = {})
+{
+    auto held = std::make_shared<T>(std::move(value));
+    QThreadPool::globalInstance()->start([held = std::move(held), then = std::move(then)]() mutable {
+        held.reset();
+        if (then) {
+            then();
+        }
+    });
+}
+
 }  // namespace base

@@ -118,6 +118,14 @@ SharedJson SharedJson::from_file_text(std::shared_ptr<const void> owner, std::st
     return held;
 }
 
+SharedJson SharedJson::with_own_parse() const
+{
+    if (!value_ || value_->text.empty() || value_->ready.load(std::memory_order_acquire)) {
+        return *this;
+    }
+    return from_file_text(value_->owner, value_->text, value_->depth);
+}
+
 std::optional<std::string_view> SharedJson::file_text(int depth) const
 {
     if (!value_ || value_->text.empty() || value_->depth != depth) {

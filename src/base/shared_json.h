@@ -74,6 +74,12 @@ public:
         return const_cast<Node&>(*value_).json;
     }
 
+    // The same value in a holder whose first read parses it for this holder and its copies alone:
+    // a value still held as its text stays that text in the holders it came from. For work on a
+    // copy of a record that reads its dictionaries once and must not leave them parsed beside
+    // their text in the records it was copied from.
+    SharedJson with_own_parse() const;
+
     // Whether both share one value (equal without comparing).
     bool shares_with(const SharedJson& other) const { return value_ == other.value_; }
 

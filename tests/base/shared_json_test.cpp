@@ -126,6 +126,26 @@ TEST(SharedJson, FileTextIsParsedOnFirstReadAndCopiedUntilChanged)
     EXPECT_EQ(text(only), R"({"marks":[1,2],"spot":10.5})");
 }
 
+// A holder with its own parse reads the same value and leaves the holders it came from as their
+// text; a value already parsed, or never held as text, is simply shared.
+TEST(SharedJson, AHolderWithItsOwnParseLeavesTheOriginalAsItsText)
+{
+    const Json value = {{"spot", 10.5}, {"marks", Json::array({1, 2})}};
+    auto owner = std::make_shared<const std::string>(base::dump_json_file_text_at(value, 3));
+    const SharedJson held = SharedJson::from_file_text(owner, *owner, 3);
+    const SharedJson own = held.with_own_parse();
+    EXPECT_EQ(own["spot"], 10.5);
+    EXPECT_TRUE(own.is_parsed());
+    EXPECT_FALSE(held.is_parsed());
+    EXPECT_EQ(own.file_text(3), std::string_view(*owner));
+    EXPECT_EQ(own, held);
+
+    EXPECT_EQ(held["spot"], 10.5);
+    EXPECT_TRUE(held.with_own_parse().shares_with(held));  // parsed already: nothing to keep apart
+    const SharedJson plain(value);
+    EXPECT_TRUE(plain.with_own_parse().shares_with(plain));
+}
+
 namespace {
 
 struct MemberCase {

@@ -55,4 +55,11 @@ void tune_allocator()
 #endif
 }
 
+void return_free_memory()
+{
+#ifdef KESTRAVA_TUNES_GLIBC_HEAP
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace kestrava

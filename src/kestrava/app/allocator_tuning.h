@@ -9,4 +9,8 @@ namespace kestrava {
 // Call once at start, before threads.
 void tune_allocator();
 
+// Hands the heap's free pages back to the system, on any thread: after a large structure of small
+// parts (a long journal's records or rows) was freed, which the heap otherwise keeps.
+void return_free_memory();
+
 }  // namespace kestrava

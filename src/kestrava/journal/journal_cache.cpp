@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,6 +248,100 @@ std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::st
     auto owned = std::make_shared<const std::string>(std::move(text));
     const std::string_view view(*owned);
     return make_stored_trade(std::move(record), view, std::move(owned), pool);
+}
+
+void StoredTrade::append_text_parts(std::vector<std::string_view>& parts) const
+{
+    if (!has_text()) {
+        return;
+    }
+    size_t at = 0;
+    for (const StoredTextSplice& splice : splices) {
+        parts.push_back(text.substr(at, splice.begin - at));
+        parts.push_back(splice.text);
+        at = splice.end;
+    }
+    parts.push_back(text.substr(at));
+}
+
+namespace {
+
+// Where the value of the trade member `key` stands in `text`, a trade's text in the store's
+// layout: after the key on a line of the trade's own member depth, up to the next member. Strings
+// never hold a line break and deeper lines are indented further, so the first such line is the
+// member's own. None when it is not there or is the trade's last member.
+std::optional<std::pair<size_t, size_t>> member_value_span(std::string_view text, std::string_view key)
+{
+    // A line break, the member depth's indent and the key's opening quote.
+    std::string indent(static_cast<size_t>(2 * (STORED_TRADE_DEPTH + 1)) + 2, ' ');
+    indent.front() = '\n';
+    indent.back() = '"';
+    std::string marker = indent;
+    marker.append(key).append("\": ");
+    const size_t found = text.find(marker);
+    if (found == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const size_t begin = found + marker.size();
+    const size_t end = text.find(std::string(1, ',').append(indent), begin);
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::make_pair(begin, end);
+}
+
+// A time stamp as the file layout writes a text: quoted as it is, when nothing in it is escaped.
+std::optional<std::string> plain_quoted(const QString& text)
+{
+    std::string out = "\"";
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            return std::nullopt;
+        }
+        out += static_cast<char>(c.unicode());
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored, const base::SharedJson& live_snapshot,
+                                                      const QString& updated_at)
+{
+    const std::optional<std::string_view> live_text = live_snapshot.file_text(STORED_TRADE_DEPTH + 1);
+    std::optional<std::string> stamp = plain_quoted(updated_at);
+    if (!stored.has_text() || !live_text || !stamp) {
+        return nullptr;
+    }
+    // The stretches of the text as read: a trade stored this way before keeps the ones it has.
+    std::pair<size_t, size_t> stamp_at;
+    std::pair<size_t, size_t> live_at;
+    if (stored.splices.size() == 2) {
+        stamp_at = {stored.splices[0].begin, stored.splices[0].end};
+        live_at = {stored.splices[1].begin, stored.splices[1].end};
+    } else if (!stored.splices.empty()) {
+        return nullptr;
+    } else {
+        const auto stamp_span = member_value_span(stored.text, "updated_at");
+        const auto live_span = member_value_span(stored.text, "live_snapshot");
+        if (!stamp_span || !live_span || stamp_span->second > live_span->first) {
+            return nullptr;
+        }
+        stamp_at = *stamp_span;
+        live_at = *live_span;
+    }
+    auto owned_stamp = std::make_shared<const std::string>(std::move(*stamp));
+    auto trade = std::make_shared<StoredTrade>();
+    trade->record = stored.record;
+    trade->record.live_snapshot = live_snapshot;  // keeps the live text alive with the record
+    trade->record.updated_at = updated_at;
+    trade->text = stored.text;
+    trade->text_owner = stored.text_owner;
+    trade->splices = {{stamp_at.first, stamp_at.second, *owned_stamp}, {live_at.first, live_at.second, *live_text}};
+    trade->splice_owner = std::move(owned_stamp);
+    trade->due = stored.due;
+    return trade;
 }
 
 void index_snapshot(JournalSnapshot& snapshot)

@@ -41,12 +41,28 @@ struct JournalFileIdentity {
 // The identity of the file at `path` (links followed); none when no file is there.
 std::optional<JournalFileIdentity> journal_file_identity(const QString& path);
 
+// A stretch [begin, end) of a stored trade's text that the trade holds as `text` instead.
+struct StoredTextSplice {
+    size_t begin = 0;
+    size_t end = 0;
+    std::string_view text;
+};
+
 // One trade as stored. Shared between snapshots, so a write that keeps a trade copies nothing.
 struct StoredTrade {
     TradeRecord record;                      // as a read of the file builds it
     std::string_view text;                   // its text in the file layout, when known (empty: not yet)
     std::shared_ptr<const void> text_owner;  // keeps `text` alive (the file read, or its own copy)
-    QDateTime due;                           // earliest moment settlement can change it (invalid: never)
+    // Stretches of `text` that differ in this trade, in order and apart: a trade whose time stamp
+    // and live snapshot were stored over those read keeps the read text around its new values,
+    // instead of a whole text of its own.
+    std::vector<StoredTextSplice> splices;
+    std::shared_ptr<const void> splice_owner;  // keeps the splices' texts alive
+    QDateTime due;                             // earliest moment settlement can change it (invalid: never)
+
+    bool has_text() const { return !text.empty(); }
+    // Its text in the file layout as consecutive parts (nothing when not known).
+    void append_text_parts(std::vector<std::string_view>& parts) const;
 };
 
 // Gives equal short texts of the records passed through it one shared copy (symbols, kinds,
@@ -81,6 +97,14 @@ std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::st
                                                      JournalTextPool* pool = nullptr);
 // The same with a text of its own.
 std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text, JournalTextPool* pool);
+// `stored` with `live_snapshot` and `updated_at` in place of its own, its text the stored one with
+// those two values replaced when `live_snapshot` is held as its text at a trade member's depth;
+// else null (the caller writes the record the whole way).
+std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored, const base::SharedJson& live_snapshot,
+                                                      const QString& updated_at);
+// The depth of a trade's members' values in the store's file layout (the trades list's items
+// stand at 2).
+inline constexpr int STORED_TRADE_DEPTH = 2;
 
 // One parsed journal file.
 struct JournalSnapshot {

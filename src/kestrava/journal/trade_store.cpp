@@ -285,7 +285,7 @@ std::shared_ptr<const StoredTrade> serialised(const TradeRecord& t, JournalTextP
     // place would be moved several times on its way to a few kilobytes.
     thread_local std::string buffer;
     buffer.clear();
-    t.append_file_text(buffer, 2);
+    t.append_file_text(buffer, STORED_TRADE_DEPTH);
     return read_stored_trade_text(std::string(buffer), &pool);
 }
 
@@ -313,26 +313,30 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
     JournalTextPool pool;
     for (const TradeToWrite& t : trades) {
         if (t.stored) {
-            written->trades.push_back(t.stored->text.empty() ? serialised(t.stored->record, pool) : t.stored);
+            written->trades.push_back(t.stored->has_text() ? t.stored : serialised(t.stored->record, pool));
             continue;
         }
         const auto found = previous_by_id.find(t.record->trade_id);
-        if (found != previous_by_id.end() && !(*found->second)->text.empty() && (*found->second)->record == *t.record) {
+        if (found != previous_by_id.end() && (*found->second)->has_text() && (*found->second)->record == *t.record) {
             written->trades.push_back(*found->second);
             continue;
         }
         written->trades.push_back(serialised(*t.record, pool));
     }
-    std::vector<std::string_view> items;
-    items.reserve(trades.size() + kept_raw.size());
+    std::vector<std::string_view> item_parts;
+    std::vector<size_t> item_ends;
+    item_parts.reserve(trades.size() + kept_raw.size());
+    item_ends.reserve(trades.size() + kept_raw.size());
     for (const auto& stored : written->trades) {
-        items.emplace_back(stored->text);
+        stored->append_text_parts(item_parts);
+        item_ends.push_back(item_parts.size());
     }
     std::vector<std::string> raw_texts;
     raw_texts.reserve(kept_raw.size());
     for (const Json& raw : kept_raw) {
-        raw_texts.push_back(base::dump_json_file_text_at(raw, 2));
-        items.emplace_back(raw_texts.back());
+        raw_texts.push_back(base::dump_json_file_text_at(raw, STORED_TRADE_DEPTH));
+        item_parts.emplace_back(raw_texts.back());
+        item_ends.push_back(item_parts.size());
     }
     written->unbuildable = kept_raw;
     if (previous) {
@@ -342,7 +346,7 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
     Json head = Json::object();
     head["version"] = 1;
     head["updated_at"] = iso_timestamp(now.toUTC()).toStdString();
-    const base::JsonListFileText text(head, "trades", items, written->extra_members);
+    const base::JsonListFileText text(head, "trades", item_parts, item_ends, written->extra_members);
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -660,7 +664,50 @@ void write_upserted(const QString& path, const QDateTime& moment, std::vector<Tr
     write_journal(path, moment, order, stored.unbuildable, &stored);
 }
 
+// The stored trade and the one an update was taken from agree in all but the two fields a
+// refresh stores.
+bool same_but_live_values(const TradeRecord& stored, const TradeRecord& taken)
+{
+    if (&stored == &taken) {
+        return true;
+    }
+    TradeRecord a = stored;
+    TradeRecord b = taken;
+    a.live_snapshot = base::SharedJson();
+    b.live_snapshot = base::SharedJson();
+    a.updated_at.clear();
+    b.updated_at.clear();
+    return a == b;
+}
+
 }  // namespace
+
+base::SharedJson live_snapshot_as_stored(const base::SharedJson& live_snapshot)
+{
+    constexpr int depth = STORED_TRADE_DEPTH + 1;
+    if (live_snapshot.file_text(depth) || !live_snapshot.is_object()) {
+        return live_snapshot;
+    }
+    // Written into a buffer kept for the thread, then copied once at its size: a text grown in
+    // place keeps up to twice its size, and a run keeps one per trade.
+    thread_local std::string buffer;
+    buffer.clear();
+    base::append_json_file_text(buffer, live_snapshot.get(), depth);
+    auto text = std::make_shared<const std::string>(buffer);
+    const std::string_view view(*text);
+    return base::SharedJson::from_file_text(std::move(text), view, depth);
+}
+
+base::SharedJson LiveSnapshotTextPool::held(const base::SharedJson& live_snapshot)
+{
+    const base::SharedJson held = live_snapshot_as_stored(live_snapshot);
+    const std::optional<std::string_view> text = held.file_text(STORED_TRADE_DEPTH + 1);
+    if (!text) {
+        return held;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return texts_.try_emplace(*text, held).first->second;
+}
 
 TradeStore::TradeStore(const QString& path, Clock clock, PriceSearches searches)
     : path_(path.isEmpty() ? app_paths().data_path(QStringLiteral("trade_journal.json")) : path),
@@ -841,6 +888,69 @@ void TradeStore::upsert_trade(TradeRecord& trade)
         order = settled_over(*stored, settled);
     }
     write_upserted(path_, moment, std::move(order), *stored, trade);
+}
+
+int TradeStore::store_live_snapshots(const std::vector<LiveSnapshotUpdate>& updates)
+{
+    if (updates.empty()) {
+        return 0;
+    }
+    std::unordered_map<QString, const LiveSnapshotUpdate*> by_id;
+    by_id.reserve(updates.size());
+    for (const LiveSnapshotUpdate& update : updates) {
+        if (update.taken_from) {
+            by_id.emplace(update.taken_from->trade_id, &update);  // the first of repeated ids
+        }
+    }
+    const QDateTime moment = now();
+    const QString stamp = iso_timestamp(moment.toUTC());
+    // Merged over the file as it is once this writer's turn has come: what others wrote since
+    // the refresh read the trades is kept, and nothing waits on the quote service under the lock
+    // (settlement is left to a later read).
+    const JournalWriteLock lock(path_);
+    const JournalRead r = read_journal(path_);
+    if (r.state == FileState::Unreadable) {
+        throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
+    }
+    if (!r.snapshot) {
+        return 0;  // the journal was deleted meanwhile: nothing of it is made again
+    }
+    std::vector<TradeToWrite> order = stored_order(*r.snapshot);
+    // Records of their own for the updated trades that cannot keep their stored text around the
+    // new values; made before any is pointed at, since the list must not grow afterwards.
+    std::vector<TradeRecord> rewritten;
+    rewritten.reserve(updates.size());
+    std::vector<std::shared_ptr<const StoredTrade>> spliced;
+    spliced.reserve(updates.size());
+    std::unordered_set<QString> done;
+    int stored = 0;
+    for (TradeToWrite& t : order) {
+        const auto found = by_id.find(t.stored->record.trade_id);
+        // Further trades with the same id (a hand-edited file) are kept as they are; a trade
+        // changed since the refresh read it keeps the change (it is re-marked next time).
+        if (found == by_id.end() || !done.insert(found->first).second ||
+            !same_but_live_values(t.stored->record, *found->second->taken_from)) {
+            continue;
+        }
+        if (auto trade = with_live_snapshot(*t.stored, found->second->live_snapshot, stamp)) {
+            spliced.push_back(std::move(trade));
+            t = {spliced.back(), nullptr};
+        } else {
+            TradeRecord record = t.stored->record;
+            record.live_snapshot = found->second->live_snapshot;
+            record.updated_at = stamp;
+            rewritten.push_back(std::move(record));
+            t = {nullptr, &rewritten.back()};
+        }
+        ++stored;
+    }
+    if (stored > 0) {
+        write_journal(path_, moment, order, r.snapshot->unbuildable, r.snapshot.get());
+    }
+    if (searches_ == PriceSearches::InBackground && has_due(*r.snapshot, moment)) {
+        settle_in_background();
+    }
+    return stored;
 }
 
 std::vector<Json> TradeStore::unreadable_trades()

@@ -26,8 +26,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrava {
@@ -39,6 +42,29 @@ public:
 };
 
 struct JournalSnapshot;
+
+// A live snapshot refreshed for a stored trade.
+struct LiveSnapshotUpdate {
+    std::shared_ptr<const TradeRecord> taken_from;  // the trade as read when its refresh began
+    base::SharedJson live_snapshot;
+};
+
+// `live_snapshot` held as the text the store writes for a trade's live snapshot: compact until
+// read, and stored by store_live_snapshots without being written again. A value that is no
+// object is given back as it is.
+base::SharedJson live_snapshot_as_stored(const base::SharedJson& live_snapshot);
+
+// live_snapshot_as_stored with one held text for equal snapshots: the trades of one symbol
+// without legs of their own get the same snapshot from a refresh, and a long journal has
+// thousands of them. Any thread.
+class LiveSnapshotTextPool {
+public:
+    base::SharedJson held(const base::SharedJson& live_snapshot);
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string_view, base::SharedJson> texts_;  // keys view the values' texts
+};
 
 // The stored journal a list of trades was read from (read_trades()), for a rewrite of the whole
 // journal from that list (save_trades()).
@@ -106,6 +132,14 @@ public:
     // its id (stamping its updated_at) or appends it (updated_at left as it is). Throws
     // TradeStoreError as above.
     void upsert_trade(TradeRecord& trade);
+    // Stores each update's live snapshot, stamping updated_at, on the stored trade it was taken
+    // from while that is stored unchanged in every other field (a trade changed or deleted
+    // meanwhile keeps what it has), in one write over the journal as it is stored when this
+    // writer's turn comes (JournalWriteLock); trades that cannot be built and the file's other
+    // members are kept as every write keeps them. A trade keeps its stored text around the new
+    // values. Settles nothing (a later read does). The number of trades updated; nothing is
+    // written when it is 0. Throws TradeStoreError as save_trades.
+    int store_live_snapshots(const std::vector<LiveSnapshotUpdate>& updates);
     // The stored trade objects that cannot be built as trades, as they are in the file (they
     // are kept by every write and belong in a full backup). Empty for an unreadable file.
     std::vector<Json> unreadable_trades();

@@ -213,6 +213,15 @@ TEST_F(TradeStoreTest, TheDocumentsOtherMembersFollowTheTradesThroughEveryWrite)
         {"a settlement written back",
          {expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17")},
          [](TradeStore& s) { ASSERT_EQ(s.load_trades()[0].status, "closed"); }},
+        {"live snapshots stored by a refresh",
+         {stock("a", "2024-01-01T00:00:00Z"), stock("b", "2024-02-01T00:00:00Z")},
+         [](TradeStore& s) {
+             std::vector<LiveSnapshotUpdate> updates;
+             for (const auto& trade : s.load_shared_trades()) {
+                 updates.push_back({trade, live_snapshot_as_stored(base::SharedJson(Json{{"spot_price", 3.5}}))});
+             }
+             ASSERT_EQ(s.store_live_snapshots(updates), 2);
+         }},
     };
     const QString plain_path = dir.filePath(QStringLiteral("plain/trade_journal.json"));
     for (const Case& c : cases) {
@@ -305,6 +314,14 @@ TEST_F(TradeStoreTest, OneMalformedTradeIsSkippedAndKept)
     ASSERT_EQ(after["trades"].size(), 4u);
     EXPECT_EQ(after["trades"][3], bad);
     EXPECT_EQ(s.load_trades().size(), 3u);
+
+    // So does a refresh's write of live snapshots.
+    const auto lent = s.load_shared_trades();
+    ASSERT_EQ(s.store_live_snapshots({{lent[0], base::SharedJson(Json{{"spot_price", 7.0}})}}), 1);
+    const Json refreshed = base::parse_json_text(read_bytes(path).toStdString());
+    ASSERT_EQ(refreshed["trades"].size(), 4u);
+    EXPECT_EQ(refreshed["trades"][0]["live_snapshot"]["spot_price"], 7.0);
+    EXPECT_EQ(refreshed["trades"][3], bad);
 
     // So does a save of the whole list, even one that leaves trades out.
     s.save_trades({t});
@@ -908,48 +925,75 @@ TEST_F(TradeStoreTest, WritesMadeWhileSettlementSearchesAreKeptByItsWriteBack)
     EXPECT_EQ(read_bytes(path), QByteArray("{\"trades\": ["));
 }
 
-// A save that comes while a settlement writes waits for that write, then writes over what it
-// wrote: neither loses the other's trades.
-TEST_F(TradeStoreTest, ASaveDuringASettlementWriteWaitsForItAndKeepsIt)
+// A dialog's save that comes while a background writer holds the journal waits for that write,
+// then writes over what it wrote: neither loses the other's trades, whichever writer it is.
+TEST_F(TradeStoreTest, ASaveDuringABackgroundWriteWaitsForItAndKeepsIt)
 {
-    store().save_trades(
-        {expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17"), stock("plain", "2024-01-01T00:00:00Z")});
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool writing = false;
-    bool release = false;
-    // The settlement's writer (on a thread of its own) holds the lock until released.
-    JournalWriteLock::set_taken_hook([&](const QString&) {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (QThread::currentThread() == qApp->thread() || release) {
-            return;
+    struct Case {
+        const char* writer;
+        // Made before the writer holds the journal; gives what starts it, on a thread of its own.
+        std::function<std::function<void()>()> prepare;
+        double plain_spot;  // the live snapshot the writer leaves on "plain" (0: none)
+    };
+    const Case cases[] = {
+        {"a settlement's write-back", [this] { return std::function<void()>([this] { store().load_trades(); }); }, 0.0},
+        {"the program's first read in the background",
+         [this] { return std::function<void()>([this] { JournalLoader::instance().start(windows_store()); }); }, 0.0},
+        {"a refresh storing its live snapshots",
+         [this] {
+             std::vector<LiveSnapshotUpdate> updates;
+             for (const auto& trade : store().load_shared_trades()) {  // settled here, before the hold
+                 updates.push_back({trade, live_snapshot_as_stored(base::SharedJson(Json{{"spot_price", 42.0}}))});
+             }
+             return std::function<void()>([this, updates] { EXPECT_EQ(store().store_live_snapshots(updates), 2); });
+         },
+         42.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        QFile::remove(path);
+        JournalCache::instance().clear();
+        store().save_trades(
+            {expiring_option("opt", "2025-01-02T00:00:00Z", "2025-01-17"), stock("plain", "2024-01-01T00:00:00Z")});
+        const std::function<void()> start = c.prepare();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool writing = false;
+        bool release = false;
+        // The background writer holds the lock until released.
+        JournalWriteLock::set_taken_hook([&](const QString&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (QThread::currentThread() == qApp->thread() || release) {
+                return;
+            }
+            writing = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+        std::thread background(start);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return writing; }));
         }
-        writing = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    std::thread settling([this] { store().load_trades(); });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return writing; }));
+        std::future<void> save = std::async(std::launch::async, [this] {
+            TradeRecord added = stock("new", "2025-01-10T00:00:00Z");
+            windows_store().upsert_trade(added);
+        });
+        EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);  // it waits its turn
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+            changed.notify_all();
+        }
+        background.join();
+        save.get();
+        wait_for_background_reads();
+        JournalWriteLock::set_taken_hook({});
+        EXPECT_EQ(stored_summary(path), "new/active/ opt/closed/ plain/active/");
+        const Json doc = base::parse_json_text(read_bytes(path).toStdString());
+        EXPECT_EQ(doc["trades"][1]["journal_entries"].size(), 1u);  // settled once
+        EXPECT_EQ(doc["trades"][2]["live_snapshot"].value("spot_price", 0.0), c.plain_spot);
     }
-    std::future<void> save = std::async(std::launch::async, [this] {
-        TradeRecord added = stock("new", "2025-01-10T00:00:00Z");
-        windows_store().upsert_trade(added);
-    });
-    EXPECT_EQ(save.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);  // it waits its turn
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
-    settling.join();
-    save.get();
-    JournalWriteLock::set_taken_hook({});
-    wait_for_background_reads();
-    EXPECT_EQ(stored_summary(path), "new/active/ opt/closed/ plain/active/");
-    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
-    EXPECT_EQ(doc["trades"][1]["journal_entries"].size(), 1u);  // settled once
 }
 
 // A rewrite of the whole journal from a list read earlier keeps what others wrote since: a trade
@@ -986,6 +1030,197 @@ TEST_F(TradeStoreTest, ARewriteFromAnEarlierReadKeepsWhatWasWrittenSince)
     std::reverse(list.begin(), list.end());
     s.save_trades(list, &revision);
     EXPECT_EQ(stored_summary(path), "f/active/ d/active/mine e/active/ b/active/mine a/active/theirs");
+}
+
+// Live snapshots stored onto the trades they were taken from give the file a whole write of the
+// same records gives, byte for byte, whether the stored trades keep their text around the new
+// values (the store's layout, a second time over such a trade) or are written the whole way (a
+// file in another layout); a trade changed or deleted meanwhile keeps what it has.
+TEST_F(TradeStoreTest, StoredLiveSnapshotsWriteWhatAWholeWriteOfTheRecordsWould)
+{
+    struct Case {
+        const char* name;
+        bool compact_file;  // the journal on disk in a layout of another program
+    };
+    for (const Case& c : {Case{"store layout", false}, Case{"other layout", true}}) {
+        SCOPED_TRACE(c.name);
+        JournalCache::instance().clear();
+        QFile::remove(path);
+        TradeStore s = store();
+        TradeRecord option = expiring_option("o", "2024-05-01T00:00:00Z", "2026-01-16");
+        option.live_snapshot = {{"spot_price", 1.0}};
+        std::vector<TradeRecord> trades = {stock("a", "2024-06-01T00:00:00Z"), option,
+                                           stock("c", "2024-04-01T00:00:00Z", "MSFT"),
+                                           stock("d", "2024-03-01T00:00:00Z", "IBM")};
+        for (TradeRecord& t : trades) {
+            t.entry_snapshot = {{"last_close", 100.0}};  // no NaN: a trade read again is compared by value
+        }
+        s.save_trades(trades);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            const auto lent = s.load_shared_trades();
+            ASSERT_EQ(lent.size(), round == 1 ? 4u : 3u);
+            std::vector<LiveSnapshotUpdate> updates;
+            for (const auto& trade : lent) {
+                const Json live = {{"spot_price", 100.5 + round},
+                                   {"company_name", "Caf\u00e9 \u20ac \"Corp\""},
+                                   {"option_marks", Json::array({1.25, nullptr})},
+                                   {"nested", {{"as_of", "2025-01-20"}, {"empty", Json::object()}}}};
+                updates.push_back({trade, live_snapshot_as_stored(base::SharedJson(live))});
+            }
+            if (round == 1) {
+                // Meanwhile: a note on "c", "d" deleted.
+                TradeRecord changed = *s.get_trade("c");
+                changed.notes = "kept";
+                s.upsert_trade(changed);
+                std::vector<TradeRecord> rest;
+                for (TradeRecord& t : s.read_trades()) {
+                    if (t.trade_id != "d") {
+                        rest.push_back(t);
+                    }
+                }
+                s.save_trades(rest);
+                if (c.compact_file) {
+                    // Read again the whole way: no trade's text is known, and none is the record lent.
+                    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
+                    write_file_checked(path, QByteArray::fromStdString(doc.dump()));
+                    JournalCache::instance().clear();
+                }
+            }
+            now = now.addSecs(60);
+            EXPECT_EQ(s.store_live_snapshots(updates), round == 1 ? 2 : 3);
+            const QByteArray written = read_bytes(path);
+            const std::vector<TradeRecord> records = s.read_trades();
+
+            // A fresh read finds the values; a whole write of those records gives the same bytes.
+            JournalCache::instance().clear();
+            ASSERT_EQ(s.read_trades(), records);
+            ASSERT_EQ(records.size(), 3u);
+            for (const TradeRecord& t : records) {
+                const bool updated = round == 2 || t.trade_id != "c";
+                EXPECT_EQ(t.live_snapshot.value("spot_price", 0.0), updated ? 100.5 + round : 0.0)
+                    << t.trade_id.toStdString();
+                EXPECT_EQ(t.updated_at == iso_timestamp(now), updated) << t.trade_id.toStdString();
+            }
+            EXPECT_EQ(records[2].notes, "kept");
+            EXPECT_EQ(records[1].live_snapshot.at("company_name").get<std::string>(), "Caf\u00e9 \u20ac \"Corp\"");
+            const QString other = dir.filePath(QStringLiteral("whole/trade_journal.json"));
+            TradeStore(other, [this] { return now; }).save_trades(records);
+            EXPECT_EQ(read_bytes(other), written);
+        }
+    }
+}
+
+// A refresh's write on another thread merges over the saves the window makes meanwhile: no save
+// is lost, and the refreshed trade that nobody changed gets its snapshot.
+TEST_F(TradeStoreTest, LiveSnapshotsStoredOnAnotherThreadLoseNoSaveMadeMeanwhile)
+{
+    TradeStore s = store();
+    s.save_trades({stock("a", "2024-06-01T00:00:00Z"), stock("b", "2024-05-01T00:00:00Z", "MSFT")});
+    const auto lent = s.load_shared_trades();
+    std::vector<LiveSnapshotUpdate> updates;
+    for (const auto& trade : lent) {
+        updates.push_back({trade, live_snapshot_as_stored(base::SharedJson(Json{{"spot_price", 42.0}}))});
+    }
+    constexpr int kNotes = 25;
+    std::thread refresh([&] {
+        TradeStore mine = store();
+        for (int i = 0; i < kNotes; ++i) {
+            mine.store_live_snapshots(updates);
+        }
+    });
+    for (int i = 0; i < kNotes; ++i) {
+        TradeRecord a = *s.get_trade("a");
+        JournalEntryRecord note;
+        note.note = QStringLiteral("note %1").arg(i);
+        a.journal_entries.push_back(note);
+        s.upsert_trade(a);
+    }
+    refresh.join();
+    JournalCache::instance().clear();
+    const auto a = s.get_trade("a");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->journal_entries.size(), kNotes);
+    EXPECT_EQ(s.get_trade("b")->live_snapshot.value("spot_price", 0.0), 42.0);
+}
+
+// A refresh's write waits for a write in progress and merges over what it wrote, never writing
+// the list the refresh read: a trade added and one deleted meanwhile stay so. It searches for no
+// price under the lock: a due trade is left for a later read.
+TEST_F(TradeStoreTest, ARefreshWriteWaitsForAWriteInProgressAndMergesOverIt)
+{
+    store().save_trades({stock("a", "2024-06-01T00:00:00Z"), stock("b", "2024-05-01T00:00:00Z"),
+                         expiring_option("opt", "2025-01-02T00:00:00Z", "2026-01-16")});
+    const auto lent = store().load_shared_trades();
+    std::vector<LiveSnapshotUpdate> updates;
+    for (const auto& trade : lent) {
+        updates.push_back({trade, base::SharedJson(Json{{"spot_price", 5.0}})});
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false;
+    bool release = false;
+    // The first writer to take the lock (the save below) holds it until released.
+    JournalWriteLock::set_taken_hook([&](const QString&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (writing) {
+            return;
+        }
+        writing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    std::future<void> save = std::async(std::launch::async, [this] {
+        TradeStore s = store();
+        std::vector<TradeRecord> kept;
+        for (TradeRecord& t : s.read_trades()) {
+            if (t.trade_id != "b") {
+                kept.push_back(t);
+            }
+        }
+        kept.push_back(stock("new", "2023-01-01T00:00:00Z"));
+        s.save_trades(kept);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return writing; }));
+    }
+    // The option's expiration is due by the time the refresh writes.
+    now = QDateTime(QDate(2026, 2, 1), QTime(12, 0), Qt::UTC);
+    std::future<int> refresh = std::async(std::launch::async, [&] { return store().store_live_snapshots(updates); });
+    EXPECT_EQ(refresh.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);  // it waits its turn
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    save.get();
+    EXPECT_EQ(refresh.get(), 2);
+    JournalWriteLock::set_taken_hook({});
+    EXPECT_EQ(stored_summary(path), "opt/active/ a/active/ new/active/");
+    const Json doc = base::parse_json_text(read_bytes(path).toStdString());
+    EXPECT_EQ(doc["trades"][0]["live_snapshot"]["spot_price"], 5.0);
+    EXPECT_EQ(doc["trades"][1]["live_snapshot"]["spot_price"], 5.0);
+    EXPECT_FALSE(doc["trades"][2]["live_snapshot"].contains("spot_price"));
+    EXPECT_EQ(fake->call_count(test_support::FakeQuoteClient::Op::History), 0);
+}
+
+// Equal refreshed snapshots are held once, as the text a write copies; a snapshot that is no
+// object stays as it is.
+TEST(LiveSnapshotTextPool, EqualSnapshotsShareOneHeldText)
+{
+    LiveSnapshotTextPool pool;
+    const Json live = {{"spot_price", 12.5}, {"symbol", "AAPL"}};
+    const base::SharedJson first = pool.held(base::SharedJson(live));
+    const base::SharedJson second = pool.held(base::SharedJson(live));
+    const base::SharedJson other = pool.held(base::SharedJson(Json{{"spot_price", 13.0}}));
+    EXPECT_TRUE(first.shares_with(second));
+    EXPECT_FALSE(first.shares_with(other));
+    EXPECT_FALSE(first.is_parsed());
+    EXPECT_EQ(first.file_text(STORED_TRADE_DEPTH + 1), base::dump_json_file_text_at(live, STORED_TRADE_DEPTH + 1));
+    EXPECT_EQ(first.get(), live);
+    const base::SharedJson list(Json::array({1}));
+    EXPECT_TRUE(pool.held(list).shares_with(list));
 }
 
 // The windows' store never waits for a price: its reads and saves leave what is due as it is and

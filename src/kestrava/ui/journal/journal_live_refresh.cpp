@@ -9,24 +9,24 @@
 
 #include <QPointer>
 
-#include <map>
-
 namespace kestrava {
 
 namespace {
 
-// A trade as saved, without the fields a refresh or a save stamp touches.
-Json comparable(const TradeRecord& trade)
-{
-    Json d = trade.to_dict();
-    d.erase("live_snapshot");
-    d.erase("updated_at");
-    return d;
-}
-
 QString item_label(const TradeRecord& trade)
 {
     return trade.symbol.isEmpty() ? QStringLiteral("Unknown") : trade.symbol;
+}
+
+// Whether a store error came from a journal that cannot be read rather than from the write.
+bool journal_unreadable(TradeStore& store)
+{
+    try {
+        store.read_shared_trades();
+        return false;
+    } catch (const TradeStoreError&) {
+        return true;
+    }
 }
 
 }  // namespace
@@ -41,11 +41,13 @@ JournalLiveRefresh::JournalLiveRefresh(TradeStore& store, std::function<void(Tra
 
 bool JournalLiveRefresh::is_running() const
 {
-    return controller_->is_running();
+    return controller_->is_running() || (writes_in_flight_ > 0 && !shut_down_);
 }
 
 void JournalLiveRefresh::shutdown()
 {
+    // A write under way ends on its own (it is atomic); the window hears nothing of it.
+    shut_down_ = true;
     controller_->shutdown();
 }
 
@@ -70,27 +72,40 @@ void JournalLiveRefresh::refresh_one(const TradeRecord& trade)
 
 void JournalLiveRefresh::start(std::vector<Trade> trades, const QString& run_label, const QString& success_label)
 {
+    shut_down_ = false;
+    std::vector<LiveSnapshotUpdate> items;
+    items.reserve(trades.size());
+    for (Trade& trade : trades) {
+        items.push_back({std::move(trade), base::SharedJson()});
+    }
     auto refresh = refresh_trade_;
+    auto texts = std::make_shared<LiveSnapshotTextPool>();
     QPointer<JournalLiveRefresh> self(this);
-    controller_->start<Trade>(
-        std::move(trades),
-        [refresh](Trade& trade, const ShouldContinueFn&) -> std::optional<Trade> {
-            // The copy shares its snapshots with the given record until the refresh changes them.
-            auto copy = std::make_shared<TradeRecord>(*trade);
+    controller_->start<LiveSnapshotUpdate>(
+        std::move(items),
+        [refresh, texts](LiveSnapshotUpdate& item, const ShouldContinueFn&) -> std::optional<LiveSnapshotUpdate> {
+            // The copy shares everything with the given record but what the refresh changes, and
+            // goes once its live snapshot is taken. Its dictionaries parse for the copy alone: the
+            // store's records keep them as their text.
+            TradeRecord copy = *item.taken_from;
+            copy.entry_snapshot = copy.entry_snapshot.with_own_parse();
+            copy.live_snapshot = copy.live_snapshot.with_own_parse();
+            copy.thesis_payload = copy.thesis_payload.with_own_parse();
             if (refresh) {
-                refresh(*copy);
+                refresh(copy);
             }
-            return Trade(std::move(copy));
+            return LiveSnapshotUpdate{item.taken_from, texts->held(copy.live_snapshot)};
         },
-        [self](std::vector<Trade> refreshed, QStringList failures, bool cancelled) {
+        [self](std::vector<LiveSnapshotUpdate> refreshed, QStringList failures, bool cancelled) {
             if (self) {
-                run_slot_guarded([&] { self->store_results(refreshed, failures, cancelled); });
+                run_slot_guarded([&] { self->store_results(std::move(refreshed), failures, cancelled); });
             }
         },
-        run_label, success_label, [](const Trade& trade) { return item_label(*trade); });
+        run_label, success_label, [](const LiveSnapshotUpdate& item) { return item_label(*item.taken_from); });
 }
 
-void JournalLiveRefresh::store_results(const std::vector<Trade>& refreshed, const QStringList& failures, bool cancelled)
+void JournalLiveRefresh::store_results(std::vector<LiveSnapshotUpdate> refreshed, const QStringList& failures,
+                                       bool cancelled)
 {
     if (cancelled) {
         return;
@@ -102,40 +117,38 @@ void JournalLiveRefresh::store_results(const std::vector<Trade>& refreshed, cons
     // Each copy was taken when the run started. Only its live snapshot is carried over, and only
     // onto a trade that is still stored unchanged: a trade deleted meanwhile stays deleted, and
     // a note, transaction or edit saved meanwhile is kept (its trade is re-marked next time).
-    QString save_error;
-    std::vector<TradeRecord> stored;
-    JournalRevision revision;
-    try {
-        stored = store_.read_trades(&revision);
-    } catch (const TradeStoreError& error) {
-        // Nothing is merged into a journal that cannot be read; the window's reload says why.
-        shared::get_logger("kestrava.journal_dialog")->error("Refreshed values not stored: {}", error.what());
-    }
-    std::map<QString, TradeRecord*> by_id;
-    for (TradeRecord& t : stored) {
-        by_id.emplace(t.trade_id, &t);
-    }
-    bool changed = false;
-    const QString now = utc_now_iso();
-    for (const Trade& trade : refreshed) {
-        const TradeRecord& copy = *trade;
-        const auto found = by_id.find(copy.trade_id);
-        if (found == by_id.end() || comparable(*found->second) != comparable(copy)) {
-            continue;
+    // The write merges over the journal as it is when its turn at the file's write lock comes, so
+    // a save the window makes meanwhile is kept whichever of the two is written first.
+    auto updates = std::make_shared<const std::vector<LiveSnapshotUpdate>>(std::move(refreshed));
+    QPointer<JournalLiveRefresh> self(this);
+    ++writes_in_flight_;
+    const auto stored = [self, failures](const QString& save_error) {
+        if (!self) {
+            return;
         }
-        found->second->live_snapshot = copy.live_snapshot;
-        found->second->updated_at = now;
-        changed = true;
-    }
-    // One write for the whole run.
-    if (changed) {
-        try {
-            store_.save_trades(stored, &revision);
-        } catch (const std::exception& error) {
-            save_error = QString::fromUtf8(error.what());
+        --self->writes_in_flight_;
+        if (!self->shut_down_) {
+            emit self->finished(true, save_error, failures);
         }
-    }
-    emit finished(true, save_error, failures);
+    };
+    base::run_in_pool(
+        this,
+        [store = store_, updates]() mutable -> QString {
+            try {
+                store.store_live_snapshots(*updates);
+            } catch (const TradeStoreError& error) {
+                if (journal_unreadable(store)) {
+                    // Nothing is merged into a journal that cannot be read; the window's reload
+                    // says why.
+                    shared::get_logger("kestrava.journal_dialog")
+                        ->error("Refreshed values not stored: {}", error.what());
+                    return QString();
+                }
+                return QString::fromUtf8(error.what());
+            }
+            return QString();
+        },
+        stored, stored);
 }
 
 }  // namespace kestrava

@@ -2,8 +2,11 @@
 // The journal window's background re-marking: copies of the trades run through the refresh hook on
 // the thread pool (shown on the window's banner), and each refreshed live snapshot is stored onto
 // a trade that nobody changed meanwhile, in one write per run. A trade is copied on the pool
-// thread that re-marks it, so a run over a large journal starts without copying it. A trade deleted meanwhile stays
+// thread that re-marks it, and only its new live snapshot is kept, as the text the store writes,
+// so a run over a large journal holds no second copy of it. The write runs on a pool thread too:
+// a long journal's write takes longer than a keystroke may wait. A trade deleted meanwhile stays
 // deleted, an edit saved meanwhile is kept, and a journal that cannot be read is not written.
+#include "kestrava/journal/trade_store.h"
 #include "trade/trade_models.h"
 
 #include <QObject>
@@ -18,7 +21,6 @@ namespace kestrava {
 
 class BackgroundRefreshController;
 class RefreshStatusBanner;
-class TradeStore;
 
 class JournalLiveRefresh : public QObject {
     Q_OBJECT
@@ -32,24 +34,28 @@ public:
     void refresh_visible(const std::vector<std::shared_ptr<const TradeRecord>>& visible);
     void refresh_one(const TradeRecord& trade);
 
+    // True from a run's start until what it refreshed is stored.
     bool is_running() const;
     void shutdown();
     BackgroundRefreshController* controller() const { return controller_; }
 
 signals:
-    // A run ended without being cancelled. `refreshed_any`: copies came back and were stored as far
-    // as they could be (`save_error` says why not); `failures` name the lookups that failed.
+    // A run ended without being cancelled, and what it refreshed is stored. `refreshed_any`: copies
+    // came back and were stored as far as they could be (`save_error` says why not); `failures`
+    // name the lookups that failed.
     void finished(bool refreshed_any, const QString& save_error, const QStringList& failures);
 
 private:
     using Trade = std::shared_ptr<const TradeRecord>;
 
     void start(std::vector<Trade> trades, const QString& run_label, const QString& success_label);
-    void store_results(const std::vector<Trade>& refreshed, const QStringList& failures, bool cancelled);
+    void store_results(std::vector<LiveSnapshotUpdate> refreshed, const QStringList& failures, bool cancelled);
 
     TradeStore& store_;
     std::function<void(TradeRecord&)> refresh_trade_;
     BackgroundRefreshController* controller_;
+    int writes_in_flight_ = 0;
+    bool shut_down_ = false;
 };
 
 }  // namespace kestrava

@@ -1,13 +1,17 @@
 #include "kestrava/ui/journal/journal_table_model.h"
 
 #include "base/parallel_slices.h"
+#include "base/pool_task.h"
 #include "base/values.h"
+#include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_pl.h"
 
 #include <QBrush>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace kestrava {
 
@@ -81,6 +85,9 @@ const JournalColumnSpec& spec(JournalColumn column)
     return COLUMNS.at(static_cast<size_t>(column_index(column)));
 }
 
+// From this many rows on, the memory of rows let go is handed back to the system.
+constexpr size_t MANY_ROWS = 4096;
+
 }  // namespace
 
 std::optional<QColor> pnl_color(const std::optional<double>& value, bool is_dark)
@@ -151,18 +158,33 @@ void JournalTableModel::set_trades(const std::vector<TradeRecord>& trades)
     set_rows(journal_rows_for_trades(trades));
 }
 
-void JournalTableModel::set_rows(std::vector<JournalRow> rows)
+JournalTableRows journal_table_rows(std::vector<JournalRow> rows)
 {
-    beginResetModel();
-    rows_ = std::move(rows);
-    row_of_id_.clear();
-    row_of_id_.reserve(static_cast<qsizetype>(rows_.size()));
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        // The first row of an id wins, as a search through the list from the top would.
-        if (!row_of_id_.contains(rows_[i].trade_id)) {
-            row_of_id_.insert(rows_[i].trade_id, static_cast<int>(i));
+    JournalTableRows table;
+    table.rows = std::move(rows);
+    table.row_of_id.reserve(static_cast<qsizetype>(table.rows.size()));
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        if (!table.row_of_id.contains(table.rows[i].trade_id)) {
+            table.row_of_id.insert(table.rows[i].trade_id, static_cast<int>(i));
         }
     }
+    return table;
+}
+
+void JournalTableModel::set_rows(std::vector<JournalRow> rows)
+{
+    set_rows(journal_table_rows(std::move(rows)));
+}
+
+void JournalTableModel::set_rows(JournalTableRows rows)
+{
+    beginResetModel();
+    // A long journal's rows are tens of thousands of small texts: freeing them here would hold the
+    // GUI thread up for as long as building them did.
+    auto old = std::make_pair(std::exchange(rows_, std::move(rows.rows)),
+                              std::exchange(row_of_id_, std::move(rows.row_of_id)));
+    const bool many = old.first.size() >= MANY_ROWS;
+    base::release_in_pool(std::move(old), many ? std::function<void()>(&return_free_memory) : nullptr);
     endResetModel();
 }
 

@@ -43,6 +43,15 @@ std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& 
 // The same over records a store lends (TradeStore::read_shared_trades).
 std::vector<JournalRow> journal_rows_for_trades(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
 
+// Rows as the table shows them, with the row of each id (the first row of an id wins, as a search
+// through the list from the top would): made on any thread, so that a long journal's index is
+// not built on the GUI thread.
+struct JournalTableRows {
+    std::vector<JournalRow> rows;
+    QHash<QString, int> row_of_id;
+};
+JournalTableRows journal_table_rows(std::vector<JournalRow> rows);
+
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -52,8 +61,10 @@ public:
 
     // Row i shows trades[i].
     void set_trades(const std::vector<TradeRecord>& trades);
-    // Shows rows built beforehand (journal_rows_for_trades), in their order.
+    // Shows rows built beforehand (journal_rows_for_trades), in their order. The rows shown until
+    // then are let go on a pool thread.
     void set_rows(std::vector<JournalRow> rows);
+    void set_rows(JournalTableRows rows);
     const JournalRow& row_at(int row) const { return rows_.at(static_cast<size_t>(row)); }
     int row_count() const { return static_cast<int>(rows_.size()); }
     // The row of the trade with that id, or -1.

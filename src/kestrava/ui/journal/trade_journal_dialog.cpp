@@ -1,5 +1,7 @@
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 
+#include "base/pool_task.h"
+#include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_loader.h"
 #include "kestrava/ui/journal/journal_column_sizer.h"
@@ -33,6 +35,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QColor>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -47,6 +50,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -69,9 +73,10 @@ QColor muted_colour(const UiSettings& ui)
     return QColor(muted.isEmpty() ? QStringLiteral("#95a3b6") : muted);
 }
 
-// The table's rows, and what its column sizer measures of them in the table's font.
+// The table's rows with their index, and what its column sizer measures of them in the table's
+// font.
 struct OpeningRows {
-    std::vector<JournalRow> rows;
+    JournalTableRows table;
     JournalColumnAdvances advances;
 };
 
@@ -79,13 +84,34 @@ struct OpeningRows {
 OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& trades, QFont font)
 {
     OpeningRows opening;
-    opening.rows = journal_rows_for_trades(trades);
-    const std::vector<JournalRow>& rows = opening.rows;
+    opening.table = journal_table_rows(journal_rows_for_trades(trades));
+    const std::vector<JournalRow>& rows = opening.table.rows;
     opening.advances = JournalColumnSizer::measure(
         font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT,
         [&rows](int row, int column) { return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)]; });
     return opening;
 }
+
+// Reads the journal into `trades` as the store lends it; the reason it could not be read, or "".
+// The store tells an unreadable file from an empty journal. The file is only read.
+QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const TradeRecord>>& trades)
+{
+    try {
+        trades = store.read_shared_trades();
+        return QString();
+    } catch (const TradeStoreError& error) {
+        shared::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
+        trades.clear();
+        return QString::fromUtf8(error.what());
+    }
+}
+
+// A whole reload made on another thread: the trades, why they could not be read, and their rows.
+struct ReloadedJournal {
+    std::vector<std::shared_ptr<const TradeRecord>> trades;
+    QString problem;
+    OpeningRows rows;
+};
 
 // Keeps the table's sideways position across a reload or a new current row, which would scroll it
 // back to the first column: a user reading the P/L column keeps it in view after an action.
@@ -113,6 +139,13 @@ template <typename Fn>
 auto guarded(Fn fn)
 {
     return [fn] { run_slot_guarded(fn); };
+}
+
+// The same for a command given a result.
+template <typename Fn>
+auto guarded_result(Fn fn)
+{
+    return [fn](auto result) { run_slot_guarded([&] { fn(std::move(result)); }); };
 }
 
 }  // namespace
@@ -189,9 +222,20 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
         share_opening_answers();
         connect_parts();
         OpeningRows rows = opening.get();
-        show_loaded(problem, std::move(rows.rows), &rows.advances);
+        show_loaded(problem, std::move(rows.table), &rows.advances);
         apply_filters();
-        refresh_visible_live_values();
+        // The open-time refresh starts once the table has first painted its rows: starting its
+        // workers and listing the trades would otherwise come before that paint. A window that
+        // is not shown by the next turn of the event loop starts it then, and one shown but not
+        // painted within a second starts it all the same.
+        open_refresh_pending_ = true;
+        table_->viewport()->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) {
+                start_open_refresh();
+            }
+        });
+        QTimer::singleShot(1000, this, [this] { start_open_refresh(); });
     }
     // Trades settled in the background are shown as stored now.
     connect(&JournalLoader::instance(), &JournalLoader::journal_settled, this, [this](const QString& path) {
@@ -199,6 +243,22 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
             run_slot_guarded([this] { reload_and_select(current_trade_ ? current_trade_->trade_id : QString()); });
         }
     });
+}
+
+void TradeJournalDialog::start_open_refresh()
+{
+    if (open_refresh_pending_) {
+        run_slot_guarded([this] { refresh_visible_live_values(); });
+    }
+}
+
+bool TradeJournalDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (open_refresh_pending_ && watched == table_->viewport() && event->type() == QEvent::Paint) {
+        // After this paint pass, not inside it.
+        QTimer::singleShot(0, this, [this] { start_open_refresh(); });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 TradeJournalDialog::~TradeJournalDialog()
@@ -526,6 +586,7 @@ void TradeJournalDialog::wait_for_journal(bool refresh_live)
         return;  // the read asked for serves this request too
     }
     loading_ = true;
+    ++reloads_;  // a reload under way on a pool thread shows nothing older than this one
     refresh_btn_->setEnabled(false);
     refresh_live_btn_->setEnabled(false);
     if (trades_.empty()) {
@@ -541,12 +602,12 @@ void TradeJournalDialog::show_journal_read(const JournalLoad& load)
     loading_ = false;
     refresh_btn_->setEnabled(true);
     refresh_live_btn_->setEnabled(true);
-    trades_ = load.trades;
+    base::release_in_pool(std::exchange(trades_, load.trades));
     if (!load.problem.isEmpty()) {
         shared::get_logger("kestrava.journal_dialog")
             ->error("Journal window shows no trades: {}", load.problem.toStdString());
     }
-    show_loaded(load.problem, journal_rows_for_trades(trades_));
+    show_loaded(load.problem, journal_table_rows(journal_rows_for_trades(trades_)));
     apply_filters();
     if (std::exchange(refresh_after_load_, false)) {
         refresh_visible_live_values();
@@ -554,29 +615,85 @@ void TradeJournalDialog::show_journal_read(const JournalLoad& load)
     if (const QString id = std::exchange(select_after_load_, QString()); !id.isEmpty()) {
         select_trade_id(id);
     }
+    note_refresh_shown();
 }
 
 void TradeJournalDialog::load_from_store()
 {
     const QString problem = read_from_store();
-    show_loaded(problem, journal_rows_for_trades(trades_));
+    show_loaded(problem, journal_table_rows(journal_rows_for_trades(trades_)));
 }
 
 QString TradeJournalDialog::read_from_store()
 {
-    // The store lends the records it keeps, and tells an unreadable file from an empty journal.
-    // The file is only read.
-    try {
-        trades_ = store_.read_shared_trades();
-        return QString();
-    } catch (const TradeStoreError& error) {
-        shared::get_logger("kestrava.journal_dialog")->error("Journal window shows no trades: {}", error.what());
-        trades_.clear();
-        return QString::fromUtf8(error.what());
+    ++reloads_;
+    std::vector<std::shared_ptr<const TradeRecord>> trades;
+    const QString problem = read_lent_trades(store_, trades);
+    base::release_in_pool(std::exchange(trades_, std::move(trades)));
+    return problem;
+}
+
+void TradeJournalDialog::reload_in_background(const QString& keep_id)
+{
+    if (loading_ || JournalLoader::instance().busy(store_.path())) {
+        // The loader's read, asked for or under way, is the one to wait for.
+        reload_and_select(keep_id);
+        return;
+    }
+    const quint64 reload = ++reloads_;
+    ++background_reloads_;
+    // The read and the table's rows for a long journal take longer than a keystroke may wait:
+    // they are made beside it, measured in the font the opening measures in, and the window shows
+    // them at once.
+    auto shown = [this, reload, keep_id](ReloadedJournal loaded) {
+        --background_reloads_;
+        if (reload != reloads_) {
+            return;  // a later reload shows newer content
+        }
+        const KeptSidewaysPosition sideways(table_);
+        // The records shown until now go with their last holder, on a pool thread, and the heap
+        // hands their memory back: a long journal's refresh replaces most of them.
+        base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)), &return_free_memory);
+        show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
+        apply_filters();
+        if (!keep_id.isEmpty()) {
+            select_trade_id(keep_id);
+        }
+        note_refresh_shown();
+    };
+    base::run_in_pool(
+        this,
+        [store = store_, font = JournalColumnSizer::detached_font(font())]() mutable {
+            ReloadedJournal loaded;
+            loaded.problem = read_lent_trades(store, loaded.trades);
+            loaded.rows = opening_rows(loaded.trades, std::move(font));
+            return loaded;
+        },
+        guarded_result(std::move(shown)),
+        [this, reload, keep_id](const QString& error) {
+            --background_reloads_;
+            shared::get_logger("kestrava.journal_dialog")->error("Journal reload failed: {}", error.toStdString());
+            if (reload == reloads_) {
+                reload_and_select(keep_id);
+            }
+            note_refresh_shown();
+        });
+}
+
+void TradeJournalDialog::note_refresh_shown()
+{
+    if (refresh_unshown_ && !live_refresh_running()) {
+        refresh_unshown_ = false;
+        emit live_refresh_shown();
     }
 }
 
-void TradeJournalDialog::show_loaded(const QString& problem, std::vector<JournalRow> rows,
+bool TradeJournalDialog::live_refresh_running() const
+{
+    return open_refresh_pending_ || live_->is_running() || background_reloads_ > 0 || (loading_ && refresh_after_load_);
+}
+
+void TradeJournalDialog::show_loaded(const QString& problem, JournalTableRows rows,
                                      const JournalColumnAdvances* measured)
 {
     read_problem_->show_problem(problem);
@@ -634,7 +751,8 @@ void TradeJournalDialog::on_selection_changed()
     market_status_->set_symbol(trade.symbol);
     company_info_->set_symbol(trade.symbol);
     detail_->show_trade(trade);
-    if (!filtering_ && trade.live_snapshot.empty() && !live_->is_running()) {
+    // The open-time refresh, running or about to start, covers the visible trades.
+    if (!filtering_ && trade.live_snapshot.empty() && !open_refresh_pending_ && !live_->is_running()) {
         refresh_current_trade_live();
     }
 }
@@ -696,6 +814,11 @@ void TradeJournalDialog::open_market_view()
 
 void TradeJournalDialog::refresh_visible_live_values()
 {
+    // A refresh of the visible rows asked for before the open-time one began stands for it.
+    if (open_refresh_pending_) {
+        open_refresh_pending_ = false;
+        table_->viewport()->removeEventFilter(this);
+    }
     // The visible trades as lent: the refresh copies only those it re-marks, each on its worker.
     std::vector<std::shared_ptr<const TradeRecord>> visible;
     const int rows = proxy_->rowCount();
@@ -703,12 +826,14 @@ void TradeJournalDialog::refresh_visible_live_values()
     for (int r = 0; r < rows; ++r) {
         visible.push_back(trades_.at(static_cast<size_t>(proxy_->source_row(r))));
     }
+    refresh_unshown_ = true;
     live_->refresh_visible(visible);
 }
 
 void TradeJournalDialog::refresh_current_trade_live()
 {
     if (current_trade_) {
+        refresh_unshown_ = true;
         live_->refresh_one(*current_trade_);
     }
 }
@@ -716,7 +841,7 @@ void TradeJournalDialog::refresh_current_trade_live()
 void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures)
 {
     if (refreshed_any) {
-        reload_and_select(current_trade_ ? current_trade_->trade_id : QString());
+        reload_in_background(current_trade_ ? current_trade_->trade_id : QString());
     }
     if (!save_error.isEmpty()) {
         actions_->warn(QStringLiteral("Refresh Current"),
@@ -725,10 +850,12 @@ void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& 
     if (!failures.isEmpty() && current_trade_) {
         detail_->set_progress(QStringLiteral("Current data unavailable: ") + failures.first());
     }
+    note_refresh_shown();
 }
 
 void TradeJournalDialog::closeEvent(QCloseEvent* event)
 {
+    open_refresh_pending_ = false;
     live_->shutdown();
     QDialog::closeEvent(event);
 }

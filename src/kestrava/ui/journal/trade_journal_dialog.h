@@ -59,6 +59,7 @@ class JournalReadProblemBanner;
 class JournalTableModel;
 class JournalTradeActions;
 struct JournalRow;
+struct JournalTableRows;
 class RefreshStatusBanner;
 using market::CompanyInfoWidget;
 using market::MarketConditionsGaugeCard;
@@ -99,6 +100,9 @@ public:
     const std::optional<TradeRecord>& current_trade() const { return current_trade_; }
     std::vector<TradeRecord> filtered_trades() const;
     BackgroundRefreshController* refresh_controller() const;
+    // True from a live refresh's start (or while one waits for the trades to run over) until its
+    // results are stored and shown in the table.
+    bool live_refresh_running() const;
     // Why the journal file could not be read at the last reload or action ("" when it was read);
     // the window shows it above the table.
     QString read_problem() const;
@@ -123,8 +127,14 @@ public:
     // The stored-progress line of the detail pane.
     static QString stored_progress_text(const TradeRecord& trade);
 
+signals:
+    // A live refresh has ended and the table shows what it stored (at once when it stored
+    // nothing); not after a run the window's closing cancelled.
+    void live_refresh_shown();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_ui();
@@ -140,8 +150,7 @@ private:
     // the table and problem banner showing it (`rows` built from trades_).
     QString read_from_store();
     // `measured`: the rows' texts measured beforehand, or null.
-    void show_loaded(const QString& problem, std::vector<JournalRow> rows,
-                     const JournalColumnAdvances* measured = nullptr);
+    void show_loaded(const QString& problem, JournalTableRows rows, const JournalColumnAdvances* measured = nullptr);
     // reload_trades(), then `trade_id` selected (once the trades have arrived).
     void reload_and_select(const QString& trade_id);
     // Asks the journal loader for the trades and shows the window as loading until they arrive.
@@ -151,6 +160,13 @@ private:
     void show_empty_state();
     void on_trade_saved(const QString& trade_id);
     void on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures);
+    // A reload whose read and rows are made on a pool thread, shown with `keep_id` selected unless
+    // another reload came first (the journal loader's, when one is asked for or under way).
+    void reload_in_background(const QString& keep_id);
+    // Says live_refresh_shown() once no refresh asked for is running or waiting to be shown.
+    void note_refresh_shown();
+    // The open-time refresh of the visible rows, once.
+    void start_open_refresh();
     QString selected_trade_id() const;
     int visible_row_of(const QString& trade_id) const;
 
@@ -162,7 +178,11 @@ private:
     bool loading_ = false;  // the trades are asked for from a background read
     bool refresh_after_load_ = false;
     QString select_after_load_;
-    quint64 selections_shown_ = 0;                 // counts the selection handler's passes
+    quint64 selections_shown_ = 0;       // counts the selection handler's passes
+    quint64 reloads_ = 0;                // counts the reloads begun; a background one shows only if still the last
+    int background_reloads_ = 0;         // under way
+    bool refresh_unshown_ = false;       // a refresh was started whose results are not shown yet
+    bool open_refresh_pending_ = false;  // the open-time refresh waits for the table's first paint
     std::optional<quint64> metrics_rows_version_;  // the visible rows the metric strip sums
     // The store's own records, lent read-only: the model's row i is *trades_[i]. The selection
     // and every action work on copies, so nothing here changes what the store keeps.

@@ -19,7 +19,6 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -240,10 +239,12 @@ void DualPathDialog::build_ui()
     connect(tracker_, &DualPathTrackerPage::delete_requested, this, &DualPathDialog::delete_current);
     connect(tracker_, &DualPathTrackerPage::scenario_selected, this, &DualPathDialog::on_scenario_selected);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto* buttons = new QDialogButtonBox(this);
     buttons->setContentsMargins(10, 0, 10, 0);
-    // The style's icon is drawn dark and vanishes on the dark themes.
-    buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
+    // A button of our own in the Close role: the standard one carries the style's icon, which is
+    // drawn dark and vanishes on the dark themes, and looking it up in the icon theme costs the
+    // window's opening about a tenth of its time.
+    buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
 }
@@ -306,7 +307,8 @@ void DualPathDialog::set_scope(const QString& scope_key, bool refresh_tracking)
     show_scope(scope_key, refresh_tracking, std::nullopt);
 }
 
-void DualPathDialog::show_scope(const QString& scope_key, bool refresh_tracking, std::optional<DualPathListContent> list)
+void DualPathDialog::show_scope(const QString& scope_key, bool refresh_tracking,
+                                std::optional<DualPathListContent> list)
 {
     scope_key_ = scope_key == DUAL_PATH_MARKET_BASKET ? DUAL_PATH_MARKET_BASKET : DUAL_PATH_MY_TRADES;
     if (scope_buttons_->current_value() != scope_key_) {

@@ -1,6 +1,5 @@
 #include "kestrava/ui/shell/bench_moments.h"
 
-#include "kestrava/ui/journal/journal_live_refresh.h"
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "kestrava/ui/reports/reports_dialog.h"
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
@@ -161,10 +160,7 @@ private:
     {
         if (widget == journal->table()->viewport() && journal->table()->model()->rowCount() > 0 &&
             first_time(journal)) {
-            if (auto* live = journal->findChild<JournalLiveRefresh*>()) {
-                // After the window's own slot, which takes the results in.
-                connect(live, &JournalLiveRefresh::finished, this, [this] { write("journal_refresh_done"); });
-            }
+            connect(journal, &TradeJournalDialog::live_refresh_shown, this, [this] { write("journal_refresh_done"); });
             const int rows = journal->table()->model()->rowCount();
             QPointer<QLineEdit> search = journal->search_edit();
             after_paint(widget, [this, rows, search] {

@@ -13,7 +13,7 @@
 //   target <ns> search <x> <y>     the centre of the journal window's search field
 //   key <ns>                       a key reached the journal window's search field
 //   key_painted <ns>               the paint that followed it has ended
-//   journal_refresh_done <ns>      the journal window's live refresh has ended and its results are in
+//   journal_refresh_done <ns>      the journal window's live refresh has ended and the table shows its results
 //   reports_painted <ns>           the "Reports & Stats" window's first paint has ended
 //   whatif_painted <ns>            the "What IF?" window's first paint has ended
 //   stall <ns> <gap_ns>            the GUI thread's event loop ran nothing for gap_ns, ending at ns

@@ -156,7 +156,7 @@ TEST(JournalOpeningRequests, EachRequestIsSentOnceWhileTheWindowOpens)
     const QString shown = QString::fromStdString(selected);
     ASSERT_TRUE(test_support::pump_until(
         [&] {
-            return !dialog.refresh_controller()->is_running() && gauge->latest_result().has_value() &&
+            return !dialog.live_refresh_running() && gauge->latest_result().has_value() &&
                    market_view->has_cached(shown) && market::CompanyInfoWidget::cached_info(shown).has_value();
         },
         60000));

@@ -127,7 +127,7 @@ struct Window {
 
     void settle()
     {
-        ASSERT_TRUE(pump_until([&] { return !dialog->refresh_controller()->is_running(); }, 8000));
+        ASSERT_TRUE(pump_until([&] { return !dialog->live_refresh_running(); }, 8000));
     }
 
     QLabel* problem_label() const { return dialog->findChild<QLabel*>(QStringLiteral("journalReadProblem")); }

@@ -103,9 +103,9 @@ TEST(JournalScreenshots, JournalWithSelectedTradeAndAfterRefresh)
     test_support::pump_for(1500);
     dialog.grab().save(out + "/journal-selected.png");
 
-    ASSERT_TRUE(test_support::pump_until([&] { return !dialog.refresh_controller()->is_running(); }, 20000));
+    ASSERT_TRUE(test_support::pump_until([&] { return !dialog.live_refresh_running(); }, 20000));
     dialog.refresh_current_trade_live();
-    ASSERT_TRUE(test_support::pump_until([&] { return !dialog.refresh_controller()->is_running(); }, 20000));
+    ASSERT_TRUE(test_support::pump_until([&] { return !dialog.live_refresh_running(); }, 20000));
     test_support::pump_for(800);
     dialog.grab().save(out + "/journal-refreshed.png");
 

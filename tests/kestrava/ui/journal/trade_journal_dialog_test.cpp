@@ -20,6 +20,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -136,7 +138,7 @@ struct Fixture {
 
 bool settled(TradeJournalDialog& d)
 {
-    return pump_until([&] { return !d.refresh_controller()->is_running(); }, 8000);
+    return pump_until([&] { return !d.live_refresh_running(); }, 8000);
 }
 
 }  // namespace
@@ -311,6 +313,109 @@ TEST(TradeJournalDialog, RefreshKeepsWhatWasSavedWhileItRan)
     const auto c = f.store.get_trade("c1");
     EXPECT_EQ(c->live_snapshot.at("as_of").get<std::string>(), "late");
     EXPECT_EQ(d.table()->model()->rowCount(), 2);
+}
+
+// A long journal's write and its table rows take longer than a keystroke may wait: the refresh
+// stores its results and reads the journal again with its rows on pool threads, and the table
+// then shows them and says so.
+TEST(TradeJournalDialog, RefreshResultsAreStoredAndReloadedOffTheGuiThread)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("b1", "MSFT", "2025-01-02T10:00:00Z")});
+    std::mutex guard;
+    std::vector<QThread*> users;  // the threads that asked the store for its clock
+    TradeStore watched(f.store.path(), [&] {
+        const std::lock_guard lock(guard);
+        users.push_back(QThread::currentThread());
+        return utc_now();
+    });
+    const QThread* gui = QThread::currentThread();
+    TradeJournalDialog d(watched, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
+        t.live_snapshot = {{"spot_price", 15.0}, {"as_of", "late"}};
+    }));
+    int shown = 0;
+    QObject::connect(&d, &TradeJournalDialog::live_refresh_shown, [&] { ++shown; });
+    {
+        const std::lock_guard lock(guard);
+        users.clear();
+    }
+    ASSERT_TRUE(settled(d));
+    {
+        const std::lock_guard lock(guard);
+        ASSERT_FALSE(users.empty());
+        EXPECT_TRUE(std::none_of(users.begin(), users.end(), [&](QThread* t) { return t == gui; }));
+    }
+    EXPECT_EQ(f.store.get_trade("b1")->live_snapshot.at("spot_price").get<double>(), 15.0);
+    EXPECT_EQ(d.table()->model()->index(1, column_index(JournalColumn::Current)).data().toString(), "15.00");
+    EXPECT_EQ(d.current_trade()->trade_id, "a1");
+    EXPECT_EQ(shown, 1);
+}
+
+// A refresh reads the snapshots of its copies; the store's records keep them as their text, so a
+// long journal is not held a second time as parsed values.
+TEST(TradeJournalDialog, RefreshLeavesTheStoredSnapshotsAsTheirText)
+{
+    Fixture f;
+    // The second row is not selected: the detail pane reads only the selected trade's snapshots.
+    TradeRecord b = stock("b1", "MSFT", "2025-01-02T10:00:00Z");
+    b.entry_snapshot = {{"spot_price", 9.0}, {"as_of", "entry"}};
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), b});
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
+        const double entry = t.entry_snapshot.value("spot_price", 0.0);
+        t.live_snapshot = {{"spot_price", entry + t.live_snapshot.at("spot_price").get<double>()}};
+    }));
+    ASSERT_TRUE(settled(d));
+    const auto stored = f.store.load_shared_trades();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1]->live_snapshot.at("spot_price").get<double>(), 20.0);
+    EXPECT_FALSE(stored[1]->entry_snapshot.is_parsed());
+}
+
+// Starting the open-time refresh's workers would delay the window's first paint: it starts once
+// the table has painted its rows (and at once in a window that is not shown); a refresh of the
+// rows asked for before then stands for it.
+TEST(TradeJournalDialog, TheOpeningRefreshStartsOnceTheTableHasPainted)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("b1", "MSFT", "2025-01-02T10:00:00Z")});
+    struct PaintCount : QObject {
+        std::atomic<int> paints{0};
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    std::atomic<int> paints_at_refresh{-1};
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([&](TradeRecord& t) {
+        int none = -1;
+        paints_at_refresh.compare_exchange_strong(none, count.paints.load());
+        t.live_snapshot = {{"spot_price", 15.0}};
+    }));
+    d.table()->viewport()->installEventFilter(&count);
+    EXPECT_FALSE(d.refresh_controller()->is_running());
+    EXPECT_TRUE(d.live_refresh_running());  // waiting for the paint
+    d.show();
+    ASSERT_TRUE(settled(d));
+    EXPECT_GE(paints_at_refresh.load(), 1);
+    EXPECT_EQ(f.store.get_trade("b1")->live_snapshot.at("spot_price").get<double>(), 15.0);
+    d.table()->viewport()->removeEventFilter(&count);
+
+    // Not shown: the refresh runs all the same.
+    TradeJournalDialog hidden(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
+        t.live_snapshot = {{"spot_price", 16.0}};
+    }));
+    ASSERT_TRUE(settled(hidden));
+    EXPECT_EQ(f.store.get_trade("b1")->live_snapshot.at("spot_price").get<double>(), 16.0);
+
+    // Asked for before the open-time one began: one run over the rows.
+    std::atomic<int> refreshed{0};
+    TradeJournalDialog asked(f.store, f.ui, QString(), nullptr, f.prompts(),
+                             f.hooks([&](TradeRecord&) { ++refreshed; }));
+    asked.refresh_visible_live_values();
+    ASSERT_TRUE(settled(asked));
+    test_support::pump_for(50);
+    EXPECT_EQ(refreshed.load(), 2);
 }
 
 TEST(TradeJournalDialog, LiveRefreshWaitingOnTheNetworkLeavesTheGlobalPoolToPainting)

@@ -531,8 +531,11 @@ TEST_F(DualPathDialogTest, CloseButtonCarriesNoIcon)
         DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
         auto* box = dialog.findChild<QDialogButtonBox*>();
         ASSERT_NE(box, nullptr);
-        ASSERT_NE(box->button(QDialogButtonBox::Close), nullptr);
-        no_icon = box->button(QDialogButtonBox::Close)->icon().isNull();
+        ASSERT_EQ(box->buttons().size(), 1);
+        QAbstractButton* close = box->buttons().first();
+        EXPECT_EQ(box->buttonRole(close), QDialogButtonBox::RejectRole);
+        EXPECT_EQ(close->text(), QStringLiteral("&Close"));
+        no_icon = close->icon().isNull();
     }
     qApp->setStyleSheet(sheet_before);
     EXPECT_TRUE(no_icon);
