@@ -18,7 +18,7 @@ QDateTime utc_now_precise()
     return QDateTime::currentDateTimeUtc();
 }
 
-double TradeRecord::total_notional() const
+double OptionTrade::total_notional() const
 {
     double total = 0.0;
     for (const OptionLeg& leg : legs) {

@@ -59,7 +59,7 @@ struct OptionLeg {
 // Current instant in UTC, milliseconds kept.
 QDateTime utc_now_precise();
 
-struct TradeRecord {
+struct OptionTrade {
     std::optional<int> id;
     QString strategy;
     QString strategy_key;
@@ -82,7 +82,7 @@ struct TradeRecord {
     // Sum of the option legs' notionals: an approximate net debit (positive) or credit at entry.
     double total_notional() const;
 
-    bool operator==(const TradeRecord&) const = default;
+    bool operator==(const OptionTrade&) const = default;
 };
 
 }  // namespace trade

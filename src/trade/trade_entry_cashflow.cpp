@@ -47,7 +47,7 @@ struct Candidate {
 
 }  // namespace
 
-std::optional<double> compute_trade_entry_cashflow(const TradeRecord& trade)
+std::optional<double> compute_trade_entry_cashflow(const OptionTrade& trade)
 {
     std::optional<QDateTime> fallback = normalized_entry_timestamp(trade.opened_at);
     if (!fallback) {

@@ -13,7 +13,7 @@ namespace trade {
 // No value when the trade has neither an opening option leg nor a share leg. Legs without a
 // stamp of their own take the trade's opened_at, else its created_at; a time without a zone
 // (Qt::LocalTime) is read as a UTC clock reading.
-std::optional<double> compute_trade_entry_cashflow(const TradeRecord& trade);
+std::optional<double> compute_trade_entry_cashflow(const OptionTrade& trade);
 
 // "Debit $1,234.50", "Credit $250.00", "Flat $0.00" below half a cent, "—" without a value.
 QString format_entry_cashflow_label(std::optional<double> value);

@@ -10,7 +10,7 @@ namespace trade {
 
 namespace {
 
-std::vector<OptionPositionSummary> open_positions(const TradeRecord& trade)
+std::vector<OptionPositionSummary> open_positions(const OptionTrade& trade)
 {
     return list_remaining_option_positions(trade.legs, trade.underlying_symbol);
 }
@@ -22,7 +22,7 @@ std::optional<double> positive(std::optional<double> value)
 
 }  // namespace
 
-PayoffCurve compute_trade_record_payoff_curve(const TradeRecord& trade, const Json& live_underlying_last, int points)
+PayoffCurve compute_trade_record_payoff_curve(const OptionTrade& trade, const Json& live_underlying_last, int points)
 {
     if (trade.legs.empty() && trade.stock_legs.empty()) {
         return {};
@@ -107,7 +107,7 @@ std::int64_t stock_net_from_legs(const std::vector<StockLeg>& stock_legs)
     return net;
 }
 
-std::vector<SnapshotOptionLeg> option_leg_dicts_from_trade(const TradeRecord& trade)
+std::vector<SnapshotOptionLeg> option_leg_dicts_from_trade(const OptionTrade& trade)
 {
     std::vector<SnapshotOptionLeg> out;
     for (const OptionPositionSummary& p : open_positions(trade)) {
@@ -119,7 +119,7 @@ std::vector<SnapshotOptionLeg> option_leg_dicts_from_trade(const TradeRecord& tr
     return out;
 }
 
-SnapshotPlan plan_trade_snapshot(const TradeRecord& trade, const Json& live_underlying_last, bool compact)
+SnapshotPlan plan_trade_snapshot(const OptionTrade& trade, const Json& live_underlying_last, bool compact)
 {
     const QString key = snapshot_strategy_key(!trade.strategy_key.isEmpty() ? trade.strategy_key : trade.strategy);
     QString symbol = trade.underlying_symbol.trimmed().toUpper();

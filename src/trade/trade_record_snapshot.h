@@ -15,16 +15,16 @@ namespace trade {
 // P/L of the whole recorded position on `points` evenly spaced prices from 0.6 to 1.4 times the
 // centre (a positive live price, else a positive opening price, else the mean non-zero strike).
 // Empty without legs, without a centre, or with fewer than two points.
-PayoffCurve compute_trade_record_payoff_curve(const TradeRecord& trade, const Json& live_underlying_last = nullptr,
+PayoffCurve compute_trade_record_payoff_curve(const OptionTrade& trade, const Json& live_underlying_last = nullptr,
                                               int points = 60);
 
 // Net shares: "BUY" adds, "SELL" subtracts, other sides are ignored; negative for net short.
 std::int64_t stock_net_from_legs(const std::vector<StockLeg>& stock_legs);
 
 // One leg per remaining open position (FIFO), with its average open price as the premium.
-std::vector<SnapshotOptionLeg> option_leg_dicts_from_trade(const TradeRecord& trade);
+std::vector<SnapshotOptionLeg> option_leg_dicts_from_trade(const OptionTrade& trade);
 
-SnapshotPlan plan_trade_snapshot(const TradeRecord& trade, const Json& live_underlying_last = nullptr,
+SnapshotPlan plan_trade_snapshot(const OptionTrade& trade, const Json& live_underlying_last = nullptr,
                                  bool compact = true);
 
 }  // namespace trade

@@ -23,10 +23,10 @@ TEST(OptionTradeModel, NotionalByExactSide)
         EXPECT_FALSE(leg(side, 1, 1.0).is_debit()) << side;
         EXPECT_DOUBLE_EQ(leg(side, 1, 1.0).notional(), -100.0) << side;
     }
-    TradeRecord t;
+    OptionTrade t;
     t.legs = {leg("BUY", 2, 1.50), leg("SELL", 1, 2.00)};
     EXPECT_DOUBLE_EQ(t.total_notional(), 100.0);
-    TradeRecord shares_only;
+    OptionTrade shares_only;
     shares_only.stock_legs = {StockLeg{"SPY", "BUY", 100, 50.0}};
     EXPECT_DOUBLE_EQ(shares_only.total_notional(), 0.0);
 }
@@ -34,8 +34,8 @@ TEST(OptionTradeModel, NotionalByExactSide)
 TEST(OptionTradeModel, DefaultsAndEquality)
 {
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    TradeRecord a;
-    TradeRecord b;
+    OptionTrade a;
+    OptionTrade b;
     const QDateTime after = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(a.status, TradeStatus::ACTIVE);
     EXPECT_TRUE(a.legs.empty());

@@ -27,10 +27,10 @@ StockLeg shares(const QString& side, int qty, double price, std::optional<QDateT
     return StockLeg{"SPY", side, qty, price, 0, at};
 }
 
-TradeRecord trade_of(std::vector<OptionLeg> legs, std::vector<StockLeg> stock = {},
+OptionTrade trade_of(std::vector<OptionLeg> legs, std::vector<StockLeg> stock = {},
                      std::optional<QDateTime> opened_at = std::nullopt, QDateTime created_at = QDateTime())
 {
-    TradeRecord t;
+    OptionTrade t;
     t.legs = std::move(legs);
     t.stock_legs = std::move(stock);
     t.opened_at = opened_at;
@@ -46,7 +46,7 @@ TEST(TradeEntryCashflow, FirstBatchOnly)
     const QDateTime plus_two(QDate(2025, 1, 6), QTime(12, 0, 0), QTimeZone(2 * 3600));
     const struct {
         const char* name;
-        TradeRecord trade;
+        OptionTrade trade;
         std::optional<double> expected;
     } cases[] = {
         {"no legs", trade_of({}), std::nullopt},

@@ -13,9 +13,9 @@ OptionLeg leg(const QString& side, const QString& open_close, double strike, dou
     return test_support::generic_option_leg(side, open_close, qty, price, strike, right, QDate(2025, 6, 20));
 }
 
-TradeRecord record(std::vector<OptionLeg> legs, std::vector<StockLeg> stock = {}, double open_price = 0.0)
+OptionTrade record(std::vector<OptionLeg> legs, std::vector<StockLeg> stock = {}, double open_price = 0.0)
 {
-    TradeRecord t;
+    OptionTrade t;
     t.underlying_symbol = " spy ";
     t.underlying_price_at_open = open_price;
     t.legs = std::move(legs);
@@ -27,7 +27,7 @@ TradeRecord record(std::vector<OptionLeg> legs, std::vector<StockLeg> stock = {}
 
 TEST(TradeRecordCurve, OpenExposure)
 {
-    const TradeRecord long_call = record({leg("BUY", "OPEN", 100, 5.00)});
+    const OptionTrade long_call = record({leg("BUY", "OPEN", 100, 5.00)});
     const PayoffCurve c = compute_trade_record_payoff_curve(long_call, 100);
     ASSERT_EQ(c.xs.size(), 60u);
     EXPECT_DOUBLE_EQ(c.xs.front(), 60.0);
@@ -35,12 +35,12 @@ TEST(TradeRecordCurve, OpenExposure)
     EXPECT_DOUBLE_EQ(c.ys.front(), -500.0);
     EXPECT_NEAR(c.ys.back(), 3500.0, 1e-6);
 
-    const TradeRecord closed = record({leg("BUY", "OPEN", 100, 5.00), leg("SELL", "CLOSE", 100, 8.00)});
+    const OptionTrade closed = record({leg("BUY", "OPEN", 100, 5.00), leg("SELL", "CLOSE", 100, 8.00)});
     for (double y : compute_trade_record_payoff_curve(closed, 100).ys) {
         EXPECT_DOUBLE_EQ(y, 300.0);
     }
 
-    const TradeRecord covered = record({leg("SELL", "OPEN", 55, 1.00)}, {StockLeg{"SPY", "BUY", 100, 50.0}}, 50.0);
+    const OptionTrade covered = record({leg("SELL", "OPEN", 55, 1.00)}, {StockLeg{"SPY", "BUY", 100, 50.0}}, 50.0);
     const PayoffCurve cc = compute_trade_record_payoff_curve(covered);
     EXPECT_DOUBLE_EQ(cc.xs.front(), 30.0);
     EXPECT_DOUBLE_EQ(cc.ys.front(), -1900.0);
@@ -64,7 +64,7 @@ TEST(TradeRecordCurve, CentreAndEmptyCases)
         60.0);
     const struct {
         const char* name;
-        TradeRecord trade;
+        OptionTrade trade;
         int points;
     } empties[] = {
         {"no legs", record({}), 60},
@@ -77,7 +77,7 @@ TEST(TradeRecordCurve, CentreAndEmptyCases)
         EXPECT_TRUE(compute_trade_record_payoff_curve(e.trade, nullptr, e.points).xs.empty()) << e.name;
     }
     // Shares with a price: a straight line; an unknown side is ignored.
-    const TradeRecord shares = record({}, {StockLeg{"SPY", "BUY", 100, 50.0}, StockLeg{"SPY", "HOLD", 999, 1.0}}, 50.0);
+    const OptionTrade shares = record({}, {StockLeg{"SPY", "BUY", 100, 50.0}, StockLeg{"SPY", "HOLD", 999, 1.0}}, 50.0);
     const PayoffCurve line = compute_trade_record_payoff_curve(shares);
     EXPECT_DOUBLE_EQ(line.ys.front(), -5000.0 + 100 * 30.0);
     EXPECT_EQ(stock_net_from_legs(shares.stock_legs), 100);
@@ -86,7 +86,7 @@ TEST(TradeRecordCurve, CentreAndEmptyCases)
 
 TEST(TradeRecordSnapshot, PlanAndLegMappings)
 {
-    TradeRecord t = record({leg("BUY", "OPEN", 100, 2.0), leg("BUY", "OPEN", 100, 4.0), leg("SELL", "CLOSE", 100, 3.0),
+    OptionTrade t = record({leg("BUY", "OPEN", 100, 2.0), leg("BUY", "OPEN", 100, 4.0), leg("SELL", "CLOSE", 100, 3.0),
                             leg("SELL", "OPEN", 0, 0.5, "PUT")},
                            {}, 100.0);
     const auto legs = option_leg_dicts_from_trade(t);

@@ -23,7 +23,7 @@ QByteArray build_payload_snapshot_png(const Json& payload, const std::vector<Sna
     return render_snapshot_plan_png(plan_payload_snapshot(payload, legs, contracts, compact));
 }
 
-QByteArray build_trade_snapshot_png(const TradeRecord& trade, const Json& live_underlying_last, bool compact)
+QByteArray build_trade_snapshot_png(const OptionTrade& trade, const Json& live_underlying_last, bool compact)
 {
     return render_snapshot_plan_png(plan_trade_snapshot(trade, live_underlying_last, compact));
 }

@@ -20,7 +20,7 @@ QByteArray build_payload_snapshot_png(const Json& payload, const std::vector<Sna
                                       const Json& contracts = 1, bool compact = true);
 
 // A generic trade from its open exposure, around a live price when one is given.
-QByteArray build_trade_snapshot_png(const TradeRecord& trade, const Json& live_underlying_last = nullptr,
+QByteArray build_trade_snapshot_png(const OptionTrade& trade, const Json& live_underlying_last = nullptr,
                                     bool compact = true);
 
 }  // namespace trade

@@ -67,7 +67,7 @@ void TradeSnapshotWidget::set_payload_snapshot(const Json& payload, const std::v
     apply_png(png, fallback);
 }
 
-void TradeSnapshotWidget::set_trade_snapshot(const std::optional<TradeRecord>& trade, const Json& live_underlying_last)
+void TradeSnapshotWidget::set_trade_snapshot(const std::optional<OptionTrade>& trade, const Json& live_underlying_last)
 {
     if (!trade) {
         clear();
@@ -144,7 +144,7 @@ void TradeSnapshotDialog::set_payload_snapshot(const Json& payload, const std::v
     snapshot_widget_->set_payload_snapshot(payload, legs, contracts);
 }
 
-void TradeSnapshotDialog::set_trade_snapshot(const std::optional<TradeRecord>& trade, const Json& live_underlying_last)
+void TradeSnapshotDialog::set_trade_snapshot(const std::optional<OptionTrade>& trade, const Json& live_underlying_last)
 {
     snapshot_widget_->set_trade_snapshot(trade, live_underlying_last);
 }

@@ -36,7 +36,7 @@ public:
     // fallback text.
     void set_payload_snapshot(const Json& payload, const std::vector<SnapshotLeg>& legs, const Json& contracts = 1);
     // A generic trade; no trade shows the default text without rendering.
-    void set_trade_snapshot(const std::optional<TradeRecord>& trade, const Json& live_underlying_last = nullptr);
+    void set_trade_snapshot(const std::optional<OptionTrade>& trade, const Json& live_underlying_last = nullptr);
 
     bool compact() const { return compact_; }
     QLabel* label() const { return label_; }
@@ -68,7 +68,7 @@ public:
 
     TradeSnapshotWidget* snapshot_widget() const { return snapshot_widget_; }
     void set_payload_snapshot(const Json& payload, const std::vector<SnapshotLeg>& legs, const Json& contracts = 1);
-    void set_trade_snapshot(const std::optional<TradeRecord>& trade, const Json& live_underlying_last = nullptr);
+    void set_trade_snapshot(const std::optional<OptionTrade>& trade, const Json& live_underlying_last = nullptr);
 
 private:
     shared::UiSettings ui_;

@@ -143,7 +143,7 @@ TEST(SnapshotRender, PayloadAndTradeEntries)
               QSize(800, 560));
     EXPECT_EQ(decode(build_payload_snapshot_png(Json{{"strategy_key", "pmcc"}}, legs)).size(), QSize(700, 490));
     EXPECT_TRUE(build_payload_snapshot_png(Json::object(), {}).isEmpty());
-    TradeRecord t;
+    OptionTrade t;
     EXPECT_TRUE(build_trade_snapshot_png(t).isEmpty());
 }
 

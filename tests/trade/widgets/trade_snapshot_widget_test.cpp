@@ -92,7 +92,7 @@ TEST(TradeSnapshotWidget, FallbackTexts)
 
     w.set_trade_snapshot(std::nullopt);
     EXPECT_EQ(label_text(w), "Trade snapshot unavailable.");
-    w.set_trade_snapshot(TradeRecord{});
+    w.set_trade_snapshot(OptionTrade{});
     EXPECT_EQ(label_text(w), "Trade snapshot unavailable for this trade.");
 
     w.clear("Something else");
@@ -116,7 +116,7 @@ TEST(TradeSnapshotWidget, RenderingErrorShowsFallbackInsteadOfEscaping)
 
 TEST(TradeSnapshotWidget, TradeSetterDrawsOpenExposure)
 {
-    TradeRecord t;
+    OptionTrade t;
     t.underlying_symbol = "SPY";
     OptionLeg leg;
     leg.expiration = QDate(2025, 6, 20);
