@@ -53,8 +53,8 @@
 #include <string>
 #include <vector>
 
-using kestrava::TradeRecord;
 using kestrava::TradeStore;
+using trade::TradeRecord;
 
 namespace {
 

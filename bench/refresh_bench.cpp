@@ -163,17 +163,17 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trade_journal.json"));
-    std::vector<TradeRecord> trades = bench::make_bench_trades(kTrades);
+    std::vector<trade::TradeRecord> trades = bench::make_bench_trades(kTrades);
     std::set<std::string> symbols;
     for (size_t i = 0; i < trades.size(); ++i) {
-        TradeRecord& trade = trades[i];
+        trade::TradeRecord& trade = trades[i];
         if (i < kActive) {
             const char* symbol = kActiveSymbols[i % std::size(kActiveSymbols)];
             trade.symbol = QString::fromLatin1(symbol);
             trade.entry_snapshot["symbol"] = symbol;
             trade.live_snapshot["symbol"] = symbol;
         }
-        trade.status = QString::fromLatin1(i < kActive ? ACTIVE_STATUS : CLOSED_STATUS);
+        trade.status = QString::fromLatin1(i < kActive ? trade::ACTIVE_STATUS : trade::CLOSED_STATUS);
         symbols.insert(trade.symbol.toStdString());
     }
     TradeStore store(path);

@@ -127,7 +127,7 @@ inline DualPathScenarioRecord bench_scenario(int i, const QDateTime& newest)
     option.pros = {QStringLiteral("Defined risk"), QStringLiteral("Less capital")};
     option.cons = {QStringLiteral("Capped upside"), QStringLiteral("Time decay")};
     for (const auto& [side, strike] : {std::pair{"buy", spot}, std::pair{"sell", spot * 1.06}}) {
-        OptionLegRecord leg;
+        trade::OptionLegRecord leg;
         leg.side = QString::fromLatin1(side);
         leg.contracts = 3;
         leg.right = QStringLiteral("call");

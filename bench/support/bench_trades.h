@@ -61,13 +61,13 @@ inline constexpr char kDueExpiration[] = "2025-05-16";
 // settles nothing.
 inline constexpr char kOpenExpiration[] = "2026-01-16";
 
-inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due = false,
-                                    const char* open_expiration = kOpenExpiration)
+inline trade::TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due = false,
+                                           const char* open_expiration = kOpenExpiration)
 {
     const char* symbol = kSymbols[rng() % std::size(kSymbols)];
     std::uniform_real_distribution<double> price(20.0, 600.0);
     const double spot = price(rng);
-    TradeRecord t;
+    trade::TradeRecord t;
     t.created_at = QStringLiteral("2025-0%1-%2T14:%3:00Z").arg(1 + index % 5).arg(10 + index % 18).arg(10 + index % 50);
     t.updated_at = t.created_at;
     t.opened_at = t.created_at;
@@ -94,7 +94,7 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due 
         Json marks = Json::array();
         Json leg_marks = Json::array();
         for (int i = 0; i < legs; ++i) {
-            OptionLegRecord leg;
+            trade::OptionLegRecord leg;
             leg.side = i % 2 ? "sell" : "buy";
             leg.contracts = 1 + static_cast<int>(rng() % 4);
             leg.right = i < 2 ? "call" : "put";
@@ -104,7 +104,7 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due 
             t.option_legs.push_back(leg);
             marks.push_back(*leg.entry_price * 1.1);
             leg_marks.push_back({{"index", i},
-                                 {"key", option_leg_key(leg).toStdString()},
+                                 {"key", trade::option_leg_key(leg).toStdString()},
                                  {"label", "Leg"},
                                  {"mark", *leg.entry_price * 1.1},
                                  {"source", "live"},
@@ -117,10 +117,10 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due 
         }
     }
     if (index % 7 == 0) {
-        t.status = QString::fromLatin1(CLOSED_STATUS);
+        t.status = QString::fromLatin1(trade::CLOSED_STATUS);
     }
     for (int e = 0; e < 2; ++e) {
-        JournalEntryRecord entry;
+        trade::JournalEntryRecord entry;
         entry.created_at = t.created_at;
         entry.kind = e == 0 ? "journal_plan" : "journal_review";
         entry.title = QStringLiteral("Review %1").arg(e + 1);
@@ -132,11 +132,11 @@ inline TradeRecord make_bench_trade(std::mt19937& rng, int index, bool with_due 
 }
 
 // `count` trades, the same ones for the same count (and `with_due` and `open_expiration`).
-inline std::vector<TradeRecord> make_bench_trades(int count, bool with_due = false,
-                                                  const char* open_expiration = kOpenExpiration)
+inline std::vector<trade::TradeRecord> make_bench_trades(int count, bool with_due = false,
+                                                         const char* open_expiration = kOpenExpiration)
 {
     std::mt19937 rng(static_cast<unsigned>(count));
-    std::vector<TradeRecord> trades;
+    std::vector<trade::TradeRecord> trades;
     trades.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         trades.push_back(make_bench_trade(rng, i, with_due, open_expiration));

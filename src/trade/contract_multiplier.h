@@ -1,8 +1,8 @@
 #pragma once
 // Shares one listed option contract covers: premiums are quoted per share.
 
-namespace kestrava {
+namespace trade {
 
 inline constexpr double CONTRACT_MULTIPLIER = 100.0;
 
-}  // namespace kestrava
+}  // namespace trade

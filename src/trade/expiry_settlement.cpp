@@ -23,7 +23,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-namespace kestrava {
+namespace trade {
 namespace {
 
 constexpr const char* SOURCE_EXPIRATION_CLOSE = "expiration close";
@@ -474,4 +474,4 @@ bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDat
     return any;
 }
 
-}  // namespace kestrava
+}  // namespace trade

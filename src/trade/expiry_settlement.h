@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestrava {
+namespace trade {
 
 inline constexpr const char* OPTION_EXPIRATION_KIND = "option_expiration";
 
@@ -75,4 +75,4 @@ std::optional<QDateTime> settlement_due_at(const TradeRecord& trade);
 // settlement.
 bool finalize_expired_option_trades(std::vector<TradeRecord>& trades, const QDateTime& now);
 
-}  // namespace kestrava
+}  // namespace trade

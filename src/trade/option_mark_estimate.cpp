@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kestrava {
+namespace trade {
 namespace {
 
 // None, empty text, text that is no number and NaN all count as "no number".
@@ -73,4 +73,4 @@ std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json
     return std::max(current_intrinsic + entry_extrinsic, 0.0);
 }
 
-}  // namespace kestrava
+}  // namespace trade

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-namespace kestrava {
+namespace trade {
 
 // Intrinsic value per share. `right` is upper-cased but not trimmed: "CALL" and "PUT" only.
 double option_intrinsic_value(double spot, double strike, const QString& right);
@@ -24,4 +24,4 @@ struct MarkEstimateContext {
 std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json& leg,
                                                const MarkEstimateContext& context = {});
 
-}  // namespace kestrava
+}  // namespace trade

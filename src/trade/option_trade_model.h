@@ -19,8 +19,6 @@
 
 namespace trade {
 
-using kestrava::CONTRACT_MULTIPLIER;
-
 struct StockLeg {
     QString underlying_symbol;
     QString side;

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrava {
+namespace trade {
 
 // One object of the file layout, `depth` levels deep, its members appended in order.
 class FileObjectWriter {
@@ -131,4 +131,4 @@ private:
     bool first_ = true;
 };
 
-}  // namespace kestrava
+}  // namespace trade

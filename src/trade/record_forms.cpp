@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace kestrava {
+namespace trade {
 
 namespace {
 
@@ -103,4 +103,4 @@ void put_unknown_members(Json& d, const Json& unknown)
     }
 }
 
-}  // namespace kestrava
+}  // namespace trade

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrava {
+namespace trade {
 
 // Empty values give {}, a dictionary is copied, a list of pairs (two-element lists or
 // two-character texts) becomes one member per pair. Anything else throws RecordFormatError
@@ -51,4 +51,4 @@ Json unknown_members(const Json& d, const std::array<std::string_view, N>& field
 // Writes the members kept by unknown_members back into `d`, after its own and never over one.
 void put_unknown_members(Json& d, const Json& unknown);
 
-}  // namespace kestrava
+}  // namespace trade

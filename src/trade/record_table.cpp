@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kestrava::record_table {
+namespace trade::record_table {
 namespace {
 
 QString text_of(const Json& value)
@@ -114,4 +114,4 @@ QStringList read_texts(const Json& value, const char* what)
     return out;
 }
 
-}  // namespace kestrava::record_table
+}  // namespace trade::record_table

@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestrava::record_table {
+namespace trade::record_table {
 
 // How a text member reads a stored value; "nothing" is a value base::is_empty_value calls empty.
 enum class TextRule {
@@ -768,4 +768,4 @@ bool read_strict(StrictRecordCursor& cursor, int depth, const Table<R, Fields...
     });
 }
 
-}  // namespace kestrava::record_table
+}  // namespace trade::record_table

@@ -2,7 +2,7 @@
 
 #include <QTimeZone>
 
-namespace kestrava {
+namespace trade {
 
 SettlementFailureMemory& SettlementFailureMemory::instance()
 {
@@ -60,4 +60,4 @@ void SettlementFailureMemory::clear()
     until_.clear();
 }
 
-}  // namespace kestrava
+}  // namespace trade

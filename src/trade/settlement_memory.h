@@ -11,7 +11,7 @@
 #include <mutex>
 #include <utility>
 
-namespace kestrava {
+namespace trade {
 
 inline constexpr int SETTLEMENT_FAILURE_MEMORY_MINUTES = 15;
 
@@ -36,4 +36,4 @@ private:
     std::map<Key, std::pair<QDateTime, QDateTime>> until_;  // failed at, remembered until
 };
 
-}  // namespace kestrava
+}  // namespace trade

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-namespace kestrava {
+namespace trade {
 namespace {
 
 bool has_edge_space(std::string_view s)
@@ -271,4 +271,4 @@ base::SharedJson StrictRecordCursor::kept_dictionary(std::string_view text, int 
 
 void StrictRecordCursor::kept_texts(std::string_view, QStringList&) {}
 
-}  // namespace kestrava
+}  // namespace trade

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kestrava {
+namespace trade {
 
 // How a record's reader tidies a text field, and so which texts it keeps exactly as they are.
 enum class TextForm {
@@ -125,4 +125,4 @@ private:
     std::string_view number_token();
 };
 
-}  // namespace kestrava
+}  // namespace trade

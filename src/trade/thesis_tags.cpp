@@ -3,7 +3,7 @@
 #include "base/text_format.h"
 #include "base/values.h"
 
-namespace kestrava {
+namespace trade {
 
 namespace {
 
@@ -51,4 +51,4 @@ QString thesis_label(const Json& key)
     return label_of(base::json_to_text(key), false);
 }
 
-}  // namespace kestrava
+}  // namespace trade

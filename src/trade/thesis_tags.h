@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace kestrava {
+namespace trade {
 
 struct ThesisTag {
     const char* label;
@@ -31,4 +31,4 @@ inline constexpr std::array<ThesisTag, 10> THESIS_TAGS{{
 QString thesis_label(const QString& key);
 QString thesis_label(const Json& key);
 
-}  // namespace kestrava
+}  // namespace trade

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace kestrava {
+namespace trade {
 
 namespace {
 
@@ -220,4 +220,4 @@ void sort_newest_first(std::vector<TradeRecord>& trades)
     });
 }
 
-}  // namespace kestrava
+}  // namespace trade

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrava {
+namespace trade {
 
 inline constexpr char ACTIVE_STATUS[] = "active";
 inline constexpr char WATCHLIST_STATUS[] = "watchlist";
@@ -174,4 +174,4 @@ inline const TradeRecord& record_of(const std::shared_ptr<const TradeRecord>& tr
     return *trade;
 }
 
-}  // namespace kestrava
+}  // namespace trade

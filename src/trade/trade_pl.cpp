@@ -13,7 +13,7 @@
 #include <deque>
 #include <map>
 
-namespace kestrava {
+namespace trade {
 namespace {
 
 // Text form of a stored value as the P/L rules read it.
@@ -367,4 +367,4 @@ std::optional<double> hold_days(const TradeRecord& trade, const std::optional<QD
     return std::max(0.0, days);
 }
 
-}  // namespace kestrava
+}  // namespace trade

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrava {
+namespace trade {
 
 // ISO date or date-time of any stored value; "Z" means UTC. None when it does not parse.
 std::optional<base::IsoDateTime> parse_dt(const Json& value);
@@ -61,4 +61,4 @@ std::vector<std::optional<double>> known_pls(const std::vector<TradeRecord>& tra
 // counts up to `now` (the present when not given).
 std::optional<double> hold_days(const TradeRecord& trade, const std::optional<QDateTime>& now = std::nullopt);
 
-}  // namespace kestrava
+}  // namespace trade

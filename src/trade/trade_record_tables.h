@@ -5,7 +5,7 @@
 #include "trade/record_table.h"
 #include "trade/trade_models.h"
 
-namespace kestrava::record_table {
+namespace trade::record_table {
 
 // clang-format off
 inline constexpr auto LEG_TABLE = table("option leg", "dictionary", &OptionLegRecord::unknown_fields,
@@ -53,4 +53,4 @@ inline constexpr auto TRADE_TABLE = table("trade", "dictionary", &TradeRecord::u
                                &TradeRecord::unreadable_entries, ENTRY_TABLE));
 // clang-format on
 
-}  // namespace kestrava::record_table
+}  // namespace trade::record_table

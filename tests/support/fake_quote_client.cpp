@@ -303,14 +303,14 @@ ScopedDefaultQuoteClient::ScopedDefaultQuoteClient(std::shared_ptr<quote::QuoteC
     : previous_(quote::default_client())
 {
     // Failed settlement searches remembered against another client say nothing about this one.
-    kestrava::SettlementFailureMemory::instance().clear();
+    trade::SettlementFailureMemory::instance().clear();
     quote::set_default_client(std::move(client));
 }
 
 ScopedDefaultQuoteClient::~ScopedDefaultQuoteClient()
 {
     quote::set_default_client(previous_);
-    kestrava::SettlementFailureMemory::instance().clear();
+    trade::SettlementFailureMemory::instance().clear();
 }
 
 std::vector<std::string> call_texts(const FakeQuoteClient& client)

@@ -9,8 +9,11 @@ namespace test_support {
 
 class FixedUtcClock {
 public:
-    explicit FixedUtcClock(QDateTime at) { kestrava::set_utc_clock([at] { return at; }); }
-    ~FixedUtcClock() { kestrava::set_utc_clock({}); }
+    explicit FixedUtcClock(QDateTime at)
+    {
+        trade::set_utc_clock([at] { return at; });
+    }
+    ~FixedUtcClock() { trade::set_utc_clock({}); }
     FixedUtcClock(const FixedUtcClock&) = delete;
     FixedUtcClock& operator=(const FixedUtcClock&) = delete;
 };

@@ -23,19 +23,19 @@ public:
         : path_(path), gate_(*fake_, make_daily_history("AAPL", QDate(2025, 1, 24),
                                                         {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}))
     {
-        kestrava::TradeRecord expired;
+        trade::TradeRecord expired;
         expired.trade_id = "expired";
         expired.created_at = expired.updated_at = expired.opened_at = "2025-01-02T00:00:00Z";
         expired.asset_type = "option";
         expired.symbol = "AAPL";
-        kestrava::OptionLegRecord leg;
+        trade::OptionLegRecord leg;
         leg.side = "sell";
         leg.right = "call";
         leg.strike = 150;
         leg.expiration = "2025-01-17";
         leg.entry_price = 3.0;
         expired.option_legs = {leg};
-        kestrava::TradeRecord plain;
+        trade::TradeRecord plain;
         plain.trade_id = "plain";
         plain.created_at = plain.updated_at = plain.opened_at = "2024-01-01T00:00:00Z";
         plain.symbol = "MSFT";

@@ -8,11 +8,11 @@
 
 namespace test_support {
 
-inline kestrava::OptionLegRecord option_leg(const char* side, int contracts, const char* right, double strike,
-                                            const char* expiration, std::optional<double> entry,
-                                            std::optional<double> exit = std::nullopt)
+inline trade::OptionLegRecord option_leg(const char* side, int contracts, const char* right, double strike,
+                                         const char* expiration, std::optional<double> entry,
+                                         std::optional<double> exit = std::nullopt)
 {
-    kestrava::OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.side = QString::fromUtf8(side);
     leg.contracts = contracts;
     leg.right = QString::fromUtf8(right);

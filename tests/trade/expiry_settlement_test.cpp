@@ -13,7 +13,11 @@
 #include <future>
 #include <thread>
 
-using namespace kestrava;
+using trade::expiration_day;
+using trade::finalize_expired_option_trade;
+using trade::SettlementFailureMemory;
+using trade::TradeRecord;
+
 using test_support::FakeQuoteClient;
 
 namespace {
@@ -23,13 +27,13 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
-OptionLegRecord leg(const char* side, const char* right, double strike, const char* expiration,
-                    std::optional<double> entry = 1.0, int contracts = 1)
+trade::OptionLegRecord leg(const char* side, const char* right, double strike, const char* expiration,
+                           std::optional<double> entry = 1.0, int contracts = 1)
 {
     return test_support::option_leg(side, contracts, right, strike, expiration, entry);
 }
 
-TradeRecord option_trade(OptionLegList legs, const char* symbol = "AAPL")
+TradeRecord option_trade(trade::OptionLegList legs, const char* symbol = "AAPL")
 {
     TradeRecord t;
     t.asset_type = "option";
@@ -76,11 +80,12 @@ TEST(SettlementClock, ReadinessAroundTheCloseAcrossDaylightSavingChanges)
         {{2025, 3, 10}, QDateTime(QDate(2025, 3, 10), QTime(20, 30, 0)), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(expiration_settlement_ready(c.day, c.now), c.ready) << c.now.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(trade::expiration_settlement_ready(c.day, c.now), c.ready)
+            << c.now.toString(Qt::ISODate).toStdString();
     }
-    EXPECT_EQ(expiration_close_timestamp(QDate(2025, 1, 17)), QStringLiteral("2025-01-17T21:30:00Z"));
-    EXPECT_EQ(expiration_close_timestamp(QDate(2025, 7, 18)), QStringLiteral("2025-07-18T20:30:00Z"));
-    EXPECT_EQ(new_york_date(utc(2025, 1, 18, 3, 0)), QDate(2025, 1, 17));
+    EXPECT_EQ(trade::expiration_close_timestamp(QDate(2025, 1, 17)), QStringLiteral("2025-01-17T21:30:00Z"));
+    EXPECT_EQ(trade::expiration_close_timestamp(QDate(2025, 7, 18)), QStringLiteral("2025-07-18T20:30:00Z"));
+    EXPECT_EQ(trade::new_york_date(utc(2025, 1, 18, 3, 0)), QDate(2025, 1, 17));
 }
 
 TEST(SettlementDays, ExpirationTextsAndLegKeys)
@@ -90,11 +95,11 @@ TEST(SettlementDays, ExpirationTextsAndLegKeys)
     EXPECT_EQ(expiration_day("2025-01-17 (monthly)"), QDate(2025, 1, 17));
     EXPECT_FALSE(expiration_day("Jan 17 2025").has_value());
     EXPECT_FALSE(expiration_day("").has_value());
-    EXPECT_EQ(settlement_leg_key(0, leg("sell", "put", 95, "2025-01-17T00:00:00Z"), QDate(2025, 1, 17)),
+    EXPECT_EQ(trade::settlement_leg_key(0, leg("sell", "put", 95, "2025-01-17T00:00:00Z"), QDate(2025, 1, 17)),
               QStringLiteral("0|sell|put|95.000000|2025-01-17"));
-    EXPECT_DOUBLE_EQ(settlement_intrinsic(152.35, 150, " call "), 152.35 - 150);
-    EXPECT_DOUBLE_EQ(settlement_intrinsic(90, 95, "PUT"), 5.0);
-    EXPECT_DOUBLE_EQ(settlement_intrinsic(90, 95, "straddle"), 0.0);
+    EXPECT_DOUBLE_EQ(trade::settlement_intrinsic(152.35, 150, " call "), 152.35 - 150);
+    EXPECT_DOUBLE_EQ(trade::settlement_intrinsic(90, 95, "PUT"), 5.0);
+    EXPECT_DOUBLE_EQ(trade::settlement_intrinsic(90, 95, "straddle"), 0.0);
 }
 
 TEST_F(SettlementTest, SettlesAtExpirationCloseWritesNoteAndClosesTrade)
@@ -106,7 +111,7 @@ TEST_F(SettlementTest, SettlesAtExpirationCloseWritesNoteAndClosesTrade)
     EXPECT_EQ(t.option_legs[0].exit_price, 152.35 - 150);  // not rounded
     EXPECT_EQ(t.option_legs[1].exit_price, 0.0);
     ASSERT_EQ(t.journal_entries.size(), 1u);
-    const JournalEntryRecord& e = t.journal_entries[0];
+    const trade::JournalEntryRecord& e = t.journal_entries[0];
     EXPECT_EQ(e.kind, QStringLiteral("option_expiration"));
     EXPECT_EQ(e.title, QStringLiteral("Expired Options Settled \u2022 2025-01-17"));
     EXPECT_EQ(
@@ -131,7 +136,7 @@ TEST_F(SettlementTest, SettlesAtExpirationCloseWritesNoteAndClosesTrade)
 TEST_F(SettlementTest, OutcomeWordingAndResultWords)
 {
     struct Case {
-        OptionLegRecord leg;
+        trade::OptionLegRecord leg;
         const char* note;
     };
     const Case cases[] = {
@@ -175,8 +180,8 @@ TEST_F(SettlementTest, WaitsForTheNewYorkCloseOfTheDay)
 
 TEST_F(SettlementTest, TwoDaysInOneRunAndAcrossRuns)
 {
-    const OptionLegList legs = {leg("buy", "call", 95, "2025-01-24", 1.0),
-                                               leg("sell", "call", 150, "2025-01-17", 1.0)};
+    const trade::OptionLegList legs = {leg("buy", "call", 95, "2025-01-24", 1.0),
+                                       leg("sell", "call", 150, "2025-01-17", 1.0)};
     TradeRecord both = option_trade(legs);
     ASSERT_TRUE(finalize_expired_option_trade(both, utc(2025, 1, 27, 15, 0)));
     ASSERT_EQ(both.journal_entries.size(), 2u);
@@ -298,14 +303,14 @@ TEST_F(SettlementTest, OnePriceSearchPerSymbolAndDayInARun)
         option_trade({leg("sell", "put", 155, "2025-01-17"), leg("buy", "call", 140, "2025-01-17")}),
         option_trade({leg("buy", "call", 150, "2025-01-17")}, "NOPE")};
     fake->clear_calls();
-    EXPECT_TRUE(finalize_expired_option_trades(trades, utc(2025, 1, 20, 12, 0)));
+    EXPECT_TRUE(trade::finalize_expired_option_trades(trades, utc(2025, 1, 20, 12, 0)));
     // AAPL: one range request. NOPE: the failing range request and the latest-price history.
     EXPECT_EQ(fake->call_count(FakeQuoteClient::Op::History), 3);
     EXPECT_EQ(trades[1].option_legs[1].exit_price, 152.35 - 140);
     EXPECT_TRUE(trades[2].option_legs[0].is_open());
     EXPECT_TRUE(trades[2].journal_entries.empty());
     // A second run changes nothing.
-    EXPECT_FALSE(finalize_expired_option_trades(trades, utc(2025, 1, 20, 12, 0)));
+    EXPECT_FALSE(trade::finalize_expired_option_trades(trades, utc(2025, 1, 20, 12, 0)));
 }
 
 TEST_F(SettlementTest, NoSecondEntryForTheSameDayAndLegs)
@@ -321,7 +326,7 @@ TEST_F(SettlementTest, NoSecondEntryForTheSameDayAndLegs)
     t.option_legs[0].exit_price.reset();
     t.option_legs[1].exit_price.reset();
     t.status = "active";
-    EXPECT_TRUE(journal_has_expiration_entry(
+    EXPECT_TRUE(trade::journal_has_expiration_entry(
         t, " 2025-01-17",
         {QString::fromStdString(keys[0].get<std::string>()), QString::fromStdString(keys[1].get<std::string>())}));
     ASSERT_TRUE(finalize_expired_option_trade(t, utc(2025, 1, 21, 12, 0)));
@@ -408,7 +413,7 @@ TEST_F(SettlementTest, APriceSearchRunsWhileEveryGlobalPoolThreadIsBusy)
     global->waitForDone();
     EXPECT_TRUE(settled);
     EXPECT_EQ(t.option_legs[0].exit_price, 152.35 - 150);
-    EXPECT_LT(took, SETTLEMENT_SEARCH_BUDGET_MS / 2);
+    EXPECT_LT(took, trade::SETTLEMENT_SEARCH_BUDGET_MS / 2);
 }
 
 TEST_F(SettlementTest, PriceSearchesOfARunStopAtTheRunsDeadline)
@@ -423,8 +428,8 @@ TEST_F(SettlementTest, PriceSearchesOfARunStopAtTheRunsDeadline)
                                        option_trade({leg("buy", "call", 150, "2025-01-17")}, "SLOW2")};
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(finalize_expired_option_trades(trades, utc(2025, 1, 20, 12, 0)));
-    EXPECT_LT(clock.elapsed(), SETTLEMENT_SEARCH_BUDGET_MS + 1000);
+    EXPECT_FALSE(trade::finalize_expired_option_trades(trades, utc(2025, 1, 20, 12, 0)));
+    EXPECT_LT(clock.elapsed(), trade::SETTLEMENT_SEARCH_BUDGET_MS + 1000);
     EXPECT_TRUE(trades[0].option_legs[0].is_open());
 }
 

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-using namespace kestrava;
+using trade::TradeRecord;
 
 namespace {
 
@@ -31,19 +31,19 @@ TradeRecord sample_trade()
                            {"option_marks", Json::array({1.25})}};
     t.stock_quantity = 100.0;
     t.fees = 1e-07;
-    t.option_legs.push_back(OptionLegRecord{.side = "sell",
-                                            .contracts = 2,
-                                            .right = "put",
-                                            .strike = 95.0,
-                                            .expiration = "2025-03-21",
-                                            .entry_price = 1.25});
-    t.journal_entries.push_back(JournalEntryRecord{.entry_id = "aa11",
-                                                   .created_at = "2025-01-02T15:04:05Z",
-                                                   .kind = "note",
-                                                   .title = QString::fromUtf8("\xC3\x9C"
-                                                                              "berblick"),
-                                                   .note = "",
-                                                   .payload = Json::object()});
+    t.option_legs.push_back(trade::OptionLegRecord{.side = "sell",
+                                                   .contracts = 2,
+                                                   .right = "put",
+                                                   .strike = 95.0,
+                                                   .expiration = "2025-03-21",
+                                                   .entry_price = 1.25});
+    t.journal_entries.push_back(trade::JournalEntryRecord{.entry_id = "aa11",
+                                                          .created_at = "2025-01-02T15:04:05Z",
+                                                          .kind = "note",
+                                                          .title = QString::fromUtf8("\xC3\x9C"
+                                                                                     "berblick"),
+                                                          .note = "",
+                                                          .payload = Json::object()});
     return t;
 }
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using kestrava::estimate_option_leg_mark;
-using kestrava::MarkEstimateContext;
-using kestrava::option_intrinsic_value;
+using trade::estimate_option_leg_mark;
+using trade::MarkEstimateContext;
+using trade::option_intrinsic_value;
 
 namespace {
 

@@ -16,8 +16,7 @@
 #include <utility>
 #include <vector>
 
-using namespace kestrava;
-namespace rt = kestrava::record_table;
+namespace rt = trade::record_table;
 
 namespace {
 
@@ -27,7 +26,7 @@ struct Fill {
     QString side = QStringLiteral("buy");
     std::optional<double> price;
     QStringList tags;
-    OptionLegList legs;
+    trade::OptionLegList legs;
     Json unknown_fields;
 
     bool operator==(const Fill&) const = default;
@@ -49,7 +48,7 @@ struct FillWithVenue {
     std::optional<double> price;
     QString venue;
     QStringList tags;
-    OptionLegList legs;
+    trade::OptionLegList legs;
     Json unknown_fields;
 
     bool operator==(const FillWithVenue&) const = default;
@@ -73,7 +72,7 @@ FillWithVenue sample_fill()
     f.price = 1.25;
     f.venue = "ARCA";
     f.tags = {"open", "caf\u00e9"};
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.strike = 95.5;
     leg.expiration = "2026-01-16";
     leg.entry_price = 2.0;
@@ -91,7 +90,7 @@ std::string written(const FillWithVenue& f)
 std::optional<FillWithVenue> read_quickly(const std::string& text)
 {
     const std::shared_ptr<const void> owner;
-    StrictRecordCursor cursor(text, 0, owner);
+    trade::StrictRecordCursor cursor(text, 0, owner);
     FillWithVenue f;
     if (!rt::read_strict(cursor, 2, FILL_WITH_VENUE_TABLE, f) || !cursor.at_end()) {
         return std::nullopt;
@@ -221,7 +220,7 @@ TEST(RecordTable, AMemberAddedToANestedRecordsTableGoesRoundInsideItsParent)
 
     EXPECT_EQ(rt::from_dict(ORDER_WITH_VENUES_TABLE, base::parse_json_text(text)), order);
     const std::shared_ptr<const void> owner;
-    StrictRecordCursor cursor(text, 0, owner);
+    trade::StrictRecordCursor cursor(text, 0, owner);
     OrderWithVenues quick;
     ASSERT_TRUE(rt::read_strict(cursor, 2, ORDER_WITH_VENUES_TABLE, quick) && cursor.at_end());
     EXPECT_EQ(quick, order);
@@ -244,7 +243,7 @@ TEST(RecordTable, AReaderThatTakesTheStoredObjectLeavesItWholeWhenTheRecordCanno
                          {"live_snapshot", Json::object()},
                          {"journal_entries", Json::array({{{"entry_id", "e1"}, {"payload", {{"mark", 1.5}}}}})}};
     Json given = stored;
-    const TradeRecord taken = rt::from_dict_taking(rt::TRADE_TABLE, given);
+    const trade::TradeRecord taken = rt::from_dict_taking(rt::TRADE_TABLE, given);
     EXPECT_EQ(taken, rt::from_dict(rt::TRADE_TABLE, stored));
     EXPECT_EQ(taken.entry_snapshot["spot_price"], 101.5);
     EXPECT_TRUE(given["entry_snapshot"].is_null());  // moved into the record
@@ -253,7 +252,7 @@ TEST(RecordTable, AReaderThatTakesTheStoredObjectLeavesItWholeWhenTheRecordCanno
         Json unreadable = stored;
         unreadable.update(bad);
         Json given_bad = unreadable;
-        EXPECT_THROW(rt::from_dict_taking(rt::TRADE_TABLE, given_bad), RecordFormatError) << bad.dump();
+        EXPECT_THROW(rt::from_dict_taking(rt::TRADE_TABLE, given_bad), trade::RecordFormatError) << bad.dump();
         EXPECT_EQ(given_bad, unreadable) << bad.dump();
     }
 }
@@ -270,9 +269,9 @@ struct EveryMemberType {
     Json json;
     base::SharedJson dictionary;
     std::vector<base::SharedJson> dictionaries;
-    OptionLegRecord leg;
-    OptionLegList legs;
-    JournalEntryList entries;
+    trade::OptionLegRecord leg;
+    trade::OptionLegList legs;
+    trade::JournalEntryList entries;
     std::vector<std::pair<size_t, Json>> kept;
 };
 static_assert(rt::detail::aggregate_members<EveryMemberType>() == 13);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using kestrava::thesis_label;
-using kestrava::THESIS_TAGS;
+using trade::thesis_label;
+using trade::THESIS_TAGS;
 
 TEST(ThesisTags, ListedKeysInOrder)
 {

@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-using namespace kestrava;
+using trade::OptionLegRecord;
+using trade::TradeRecord;
 
 namespace {
 
@@ -22,9 +23,9 @@ class TradeModelsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_utc_clock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9, 870), Qt::UTC); });
+        trade::set_utc_clock([] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9, 870), Qt::UTC); });
     }
-    void TearDown() override { set_utc_clock({}); }
+    void TearDown() override { trade::set_utc_clock({}); }
 };
 
 bool is_record_id(const QString& id)
@@ -38,12 +39,12 @@ bool is_record_id(const QString& id)
 
 TEST_F(TradeModelsTest, TimestampDropsTheFraction)
 {
-    EXPECT_EQ(utc_now_iso(), "2024-03-07T14:05:09Z");
-    set_utc_clock({});
+    EXPECT_EQ(trade::utc_now_iso(), "2024-03-07T14:05:09Z");
+    trade::set_utc_clock({});
     static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
-    EXPECT_TRUE(re.match(utc_now_iso()).hasMatch()) << utc_now_iso().toStdString();
+    EXPECT_TRUE(re.match(trade::utc_now_iso()).hasMatch()) << trade::utc_now_iso().toStdString();
     // A time given in another zone is written in UTC.
-    EXPECT_EQ(iso_timestamp(QDateTime(QDate(2025, 1, 17), QTime(16, 30), QTimeZone("America/New_York"))),
+    EXPECT_EQ(trade::iso_timestamp(QDateTime(QDate(2025, 1, 17), QTime(16, 30), QTimeZone("America/New_York"))),
               "2025-01-17T21:30:00Z");
 }
 
@@ -160,9 +161,9 @@ TEST_F(TradeModelsTest, WrongKindsMakeTheReaderFail)
         Json("trade"),
     };
     for (const Json& payload : bad) {
-        EXPECT_THROW(TradeRecord::from_dict(payload), RecordFormatError) << payload.dump();
+        EXPECT_THROW(TradeRecord::from_dict(payload), trade::RecordFormatError) << payload.dump();
     }
-    EXPECT_THROW(OptionLegRecord::from_dict(Json(true)), RecordFormatError);
+    EXPECT_THROW(OptionLegRecord::from_dict(Json(true)), trade::RecordFormatError);
 }
 
 TEST_F(TradeModelsTest, BadJournalEntryCanBeSkippedInsteadOfFailingTheTrade)
@@ -192,7 +193,7 @@ TEST_F(TradeModelsTest, DictFormKeepsFieldOrderAndRoundTrips)
                                             .expiration = "2025-03-21",
                                             .entry_price = 1.25});
     t.journal_entries.push_back(
-        JournalEntryRecord{.kind = "note", .title = "Plan", .payload = Json{{"z", 1}, {"a", 2}}});
+        trade::JournalEntryRecord{.kind = "note", .title = "Plan", .payload = Json{{"z", 1}, {"a", 2}}});
     const Json d = t.to_dict();
     std::vector<std::string> keys;
     for (auto it = d.begin(); it != d.end(); ++it) {
@@ -225,7 +226,7 @@ TEST_F(TradeModelsTest, ACopysLegsAndEntriesChangeOnlyInThatCopy)
     TradeRecord original;
     original.option_legs = {OptionLegRecord{}, OptionLegRecord{}};
     original.option_legs[1].strike = 100.0;
-    original.journal_entries = {JournalEntryRecord{}};
+    original.journal_entries = {trade::JournalEntryRecord{}};
     original.journal_entries[0].note = QStringLiteral("plan");
     const TradeRecord before = original;
 
@@ -237,7 +238,7 @@ TEST_F(TradeModelsTest, ACopysLegsAndEntriesChangeOnlyInThatCopy)
                  leg.contracts = 9;
          }},
         {"back", [](TradeRecord& t) { t.journal_entries.back().note += QStringLiteral(" kept"); }},
-        {"append", [](TradeRecord& t) { t.journal_entries.push_back(JournalEntryRecord{}); }},
+        {"append", [](TradeRecord& t) { t.journal_entries.push_back(trade::JournalEntryRecord{}); }},
         {"erase", [](TradeRecord& t) { t.option_legs.erase(t.option_legs.begin()); }},
         {"whole list", [](TradeRecord& t) { t.option_legs.clear(); }},
     };
@@ -276,9 +277,9 @@ TEST(TradeStatus, NormalizeStatus)
         {"watch_list", "watchlist"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(normalize_status(c.value), c.status) << c.value.dump();
+        EXPECT_EQ(trade::normalize_status(c.value), c.status) << c.value.dump();
     }
-    EXPECT_EQ(normalize_status(QString("Closed")), "closed");
+    EXPECT_EQ(trade::normalize_status(QString("Closed")), "closed");
 }
 
 TEST(TradeStatus, PredicatesAndLabels)
@@ -317,7 +318,7 @@ TEST(TradeRecordSymbol, ControlAndBidiOverrideCharactersAreDroppedWhenRead)
         {"\u00e9t\u00e9", "\u00c9T\u00c9"},  // letters of any script stay
     };
     for (const auto& [stored, shown] : cases) {
-        const kestrava::TradeRecord t = kestrava::TradeRecord::from_dict(Json{{"symbol", stored}});
+        const trade::TradeRecord t = trade::TradeRecord::from_dict(Json{{"symbol", stored}});
         EXPECT_EQ(t.symbol, QString::fromUtf8(shown)) << stored;
     }
 }

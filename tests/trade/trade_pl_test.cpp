@@ -7,7 +7,14 @@
 #include <ctime>
 #include <limits>
 
-using namespace kestrava;
+using trade::hold_days;
+using trade::known_pl;
+using trade::open_pl;
+using trade::option_leg_key;
+using trade::option_leg_mark;
+using trade::option_marks;
+using trade::realized_pl;
+using trade::TradeRecord;
 
 using test_support::option_leg;
 
@@ -27,7 +34,7 @@ TradeRecord stock_trade(const char* status, const char* side, double qty, double
     return t;
 }
 
-TradeRecord option_trade(const char* status, OptionLegList legs, double fees = 0.0)
+TradeRecord option_trade(const char* status, trade::OptionLegList legs, double fees = 0.0)
 {
     TradeRecord t;
     t.asset_type = "option";
@@ -72,14 +79,14 @@ TEST(TradePl, StockOpenAtACallersSpotCountsEarlierSales)
 {
     // 60 shares left at 10 after a sale that realized +80; fees 0.50.
     TradeRecord t = stock_trade("active", "long", 60, 10.00, std::nullopt, 0.50);
-    JournalEntryRecord sale;
+    trade::JournalEntryRecord sale;
     sale.kind = "stock_transaction";
     sale.payload = Json{{"action", "sell"}, {"realized_pl", 80.0}, {"position_after", 60.0}};
     t.journal_entries.push_back(sale);
-    EXPECT_EQ(stock_open_pl_at(t, 11.0), 139.5);
-    EXPECT_FALSE(stock_open_pl_at(t, std::nullopt).has_value());
+    EXPECT_EQ(trade::stock_open_pl_at(t, 11.0), 139.5);
+    EXPECT_FALSE(trade::stock_open_pl_at(t, std::nullopt).has_value());
     t.live_snapshot = {{"spot_price", 11.0}};
-    EXPECT_EQ(stock_open_pl(t), stock_open_pl_at(t, 11.0));
+    EXPECT_EQ(trade::stock_open_pl(t), trade::stock_open_pl_at(t, 11.0));
 }
 
 TEST(TradePl, OptionRealizedBoughtAndSold)
@@ -91,10 +98,11 @@ TEST(TradePl, OptionRealizedBoughtAndSold)
     ASSERT_TRUE(sold.has_value());
     EXPECT_DOUBLE_EQ(*sold, 198.7);
     // Fees once per trade, not per leg.
-    const auto spread = option_realized_pl(option_trade("closed",
-                                                        {option_leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0),
-                                                         option_leg("sell", 1, "call", 110, "2025-01-17", 1.0, 1.5)},
-                                                        2.0));
+    const auto spread =
+        trade::option_realized_pl(option_trade("closed",
+                                               {option_leg("buy", 1, "call", 100, "2025-01-17", 2.0, 3.0),
+                                                option_leg("sell", 1, "call", 110, "2025-01-17", 1.0, 1.5)},
+                                               2.0));
     EXPECT_EQ(spread, 48.0);
     EXPECT_FALSE(realized_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", 1.0)})).has_value());
     EXPECT_FALSE(known_pl(option_trade("closed", {option_leg("buy", 1, "call", 1, "", 1.0)})).has_value());
@@ -118,7 +126,7 @@ TEST(TradePl, LegKeysByteForByte)
 
 TEST(TradePl, MarksKeyedThenPositionalThenEstimate)
 {
-    const OptionLegRecord leg = option_leg("buy", 1, "call", 100, "2025-01-17", 5.0);
+    const trade::OptionLegRecord leg = option_leg("buy", 1, "call", 100, "2025-01-17", 5.0);
     const QString key = option_leg_key(leg);
     TradeRecord t = option_trade("active", {leg, leg});
     t.live_snapshot = {{"option_leg_marks", Json::array({{{"key", key.toStdString()}, {"mark", 1.0}},
@@ -126,7 +134,7 @@ TEST(TradePl, MarksKeyedThenPositionalThenEstimate)
     EXPECT_EQ(option_marks(t), (std::vector<std::optional<double>>{1.0, 2.0}));
     EXPECT_EQ(option_leg_mark(t, t.option_legs[0], 0), 1.0);
     EXPECT_EQ(option_leg_mark(t, t.option_legs[1], 1), 1.0);
-    EXPECT_EQ(option_open_pl(t), -700.0);  // (1 - 5) * 100 + (2 - 5) * 100
+    EXPECT_EQ(trade::option_open_pl(t), -700.0);  // (1 - 5) * 100 + (2 - 5) * 100
 
     // A keyed row whose mark is not a number is skipped: position, then the estimate.
     t.live_snapshot = {{"option_leg_marks", Json::array({{{"key", key.toStdString()}, {"mark", "n/a"}}, 7})},
@@ -210,13 +218,13 @@ TEST(TradePl, HoldDaysReadsATimeWithoutOffsetAsLocalWallClock)
 
 TEST(TradePl, SmallHelpers)
 {
-    EXPECT_EQ(fmt_month("2024-03-05T10:00:00Z"), QStringLiteral("2024-03"));
-    EXPECT_EQ(fmt_month(""), QStringLiteral("Unknown"));
-    EXPECT_EQ(fmt_month("not a date"), QStringLiteral("Unknown"));
+    EXPECT_EQ(trade::fmt_month("2024-03-05T10:00:00Z"), QStringLiteral("2024-03"));
+    EXPECT_EQ(trade::fmt_month(""), QStringLiteral("Unknown"));
+    EXPECT_EQ(trade::fmt_month("not a date"), QStringLiteral("Unknown"));
 
-    EXPECT_FALSE(avg_values({}).has_value());
-    EXPECT_EQ(avg_values({1, "2"}), 1.5);
-    EXPECT_EQ(avg_values({1e16, 1.0, -1e16, 1.0}), 0.5);  // compensated sum
+    EXPECT_FALSE(trade::avg_values({}).has_value());
+    EXPECT_EQ(trade::avg_values({1, "2"}), 1.5);
+    EXPECT_EQ(trade::avg_values({1e16, 1.0, -1e16, 1.0}), 0.5);  // compensated sum
 
     TradeRecord a = stock_trade("closed", "long", 10, 1.0, 2.0, 0.0);
     a.fees = 0.0;
@@ -256,10 +264,10 @@ TEST(TradePl, KnownPlsOfALongListAreEachTradesOwnInOrder)
             break;
         }
     }
-    const std::vector<std::optional<double>> known = known_pls(trades);
+    const std::vector<std::optional<double>> known = trade::known_pls(trades);
     ASSERT_EQ(known.size(), trades.size());
     for (size_t i = 0; i < trades.size(); ++i) {
         ASSERT_EQ(known[i], known_pl(trades[i])) << "trade " << i;
     }
-    EXPECT_TRUE(known_pls({}).empty());
+    EXPECT_TRUE(trade::known_pls({}).empty());
 }

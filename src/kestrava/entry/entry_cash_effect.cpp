@@ -8,16 +8,16 @@
 
 namespace kestrava {
 
-std::optional<double> option_leg_entry_cash_effect(const OptionLegRecord& leg)
+std::optional<double> option_leg_entry_cash_effect(const trade::OptionLegRecord& leg)
 {
     if (!leg.entry_price) {
         return std::nullopt;
     }
     const double direction = leg.side.trimmed().toLower() == QLatin1String("buy") ? 1.0 : -1.0;
-    return *leg.entry_price * static_cast<double>(leg.contracts) * direction * CONTRACT_MULTIPLIER;
+    return *leg.entry_price * static_cast<double>(leg.contracts) * direction * trade::CONTRACT_MULTIPLIER;
 }
 
-std::optional<double> option_legs_entry_total(const OptionLegList& legs)
+std::optional<double> option_legs_entry_total(const trade::OptionLegList& legs)
 {
     double total = 0.0;
     for (const auto& leg : legs) {
@@ -30,7 +30,7 @@ std::optional<double> option_legs_entry_total(const OptionLegList& legs)
     return total;
 }
 
-int contracts_per_set(const OptionLegList& legs)
+int contracts_per_set(const trade::OptionLegList& legs)
 {
     if (legs.empty()) {
         return 1;

@@ -6,7 +6,7 @@
 
 namespace kestrava {
 
-OptionEntryTotalsTexts option_entry_totals(bool option_mode, const OptionLegList& legs)
+OptionEntryTotalsTexts option_entry_totals(bool option_mode, const trade::OptionLegList& legs)
 {
     const QString dash = QString(QChar(0x2014));
     if (!option_mode) {

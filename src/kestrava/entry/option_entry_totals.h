@@ -16,6 +16,6 @@ struct OptionEntryTotalsTexts {
 };
 
 // `option_mode` false: the neutral texts. Exit premiums never count.
-OptionEntryTotalsTexts option_entry_totals(bool option_mode, const OptionLegList& legs);
+OptionEntryTotalsTexts option_entry_totals(bool option_mode, const trade::OptionLegList& legs);
 
 }  // namespace kestrava

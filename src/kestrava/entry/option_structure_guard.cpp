@@ -5,6 +5,10 @@
 #include "strategies/strategy_keys.h"
 
 namespace kestrava {
+
+using trade::OptionLegList;
+using trade::OptionLegRecord;
+
 namespace {
 
 const strategies::EntryTemplate* template_named(const QString& name)

@@ -18,10 +18,10 @@ QStringList option_template_button_names();
 
 // The default legs of a template name, looked up exactly as given; any other name gives one buy
 // call. Each call returns fresh records.
-OptionLegList option_template_legs(const QString& name);
+trade::OptionLegList option_template_legs(const QString& name);
 
 // True when the legs carry more than one distinct non-empty expiration text.
-bool shared_expiration_issue(const OptionLegList& legs);
+bool shared_expiration_issue(const trade::OptionLegList& legs);
 
 struct LegAdvice {
     QString text;
@@ -29,11 +29,12 @@ struct LegAdvice {
 };
 
 // The advice for the leg at 0-based `index` of `legs`.
-LegAdvice leg_structure_advice(const QString& name, int index, const OptionLegList& legs,
-                               const OptionLegList& expected);
+LegAdvice leg_structure_advice(const QString& name, int index, const trade::OptionLegList& legs,
+                               const trade::OptionLegList& expected);
 
 // "Structure guard: " followed by the issues, or by "<name> looks aligned. " and a summary.
-QString structure_guard_message(const QString& name, const OptionLegList& legs, const OptionLegList& expected);
+QString structure_guard_message(const QString& name, const trade::OptionLegList& legs,
+                                const trade::OptionLegList& expected);
 
 // A message that reports at least one issue.
 bool structure_guard_warns(const QString& message);

@@ -88,7 +88,7 @@ QString thesis_timeline_phrase(const ThesisFields& fields)
 QStringList thesis_tag_labels(const ThesisFields& fields)
 {
     QStringList labels;
-    for (const auto& tag : THESIS_TAGS) {
+    for (const auto& tag : trade::THESIS_TAGS) {
         if (fields.tags.contains(QString::fromLatin1(tag.key))) {
             labels << QString::fromLatin1(tag.label);
         }
@@ -166,7 +166,7 @@ Json thesis_payload_json(const ThesisFields& fields, const QString& summary)
     const int low = fields.timeline_low_days;
     const int high = std::max(fields.timeline_high_days, low);
     Json tags = Json::array();
-    for (const auto& tag : THESIS_TAGS) {
+    for (const auto& tag : trade::THESIS_TAGS) {
         if (fields.tags.contains(QString::fromLatin1(tag.key))) {
             tags.push_back(tag.key);
         }

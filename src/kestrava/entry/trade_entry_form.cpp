@@ -74,10 +74,10 @@ std::optional<QString> validate_trade_entry(const TradeEntryForm& form)
         return QStringLiteral("Ticker is required.");
     }
     const QString status = form.normalized_status();
-    if (status == QLatin1String(WATCHLIST_STATUS)) {
+    if (status == QLatin1String(trade::WATCHLIST_STATUS)) {
         return std::nullopt;
     }
-    const bool closed = status == QLatin1String(CLOSED_STATUS);
+    const bool closed = status == QLatin1String(trade::CLOSED_STATUS);
     if (form.is_stock()) {
         if (form.stock_qty <= 0) {
             return QStringLiteral("Share quantity must be greater than zero.");
@@ -110,9 +110,9 @@ std::optional<QString> validate_trade_entry(const TradeEntryForm& form)
     return std::nullopt;
 }
 
-OptionLegList watchlist_option_legs(const OptionLegList& legs)
+trade::OptionLegList watchlist_option_legs(const trade::OptionLegList& legs)
 {
-    OptionLegList kept;
+    trade::OptionLegList kept;
     for (const auto& leg : legs) {
         if (leg.strike > 0 || !leg.expiration.trimmed().isEmpty() || leg.entry_price.has_value()) {
             kept.push_back(leg);
@@ -121,14 +121,14 @@ OptionLegList watchlist_option_legs(const OptionLegList& legs)
     return kept;
 }
 
-TradeRecord build_trade_record(const TradeEntryForm& form, const Json& snapshot)
+trade::TradeRecord build_trade_record(const TradeEntryForm& form, const Json& snapshot)
 {
     const QString status = form.normalized_status();
     const bool stock = form.is_stock();
-    const bool watchlist = status == QLatin1String(WATCHLIST_STATUS);
-    const bool closed = status == QLatin1String(CLOSED_STATUS);
+    const bool watchlist = status == QLatin1String(trade::WATCHLIST_STATUS);
+    const bool closed = status == QLatin1String(trade::CLOSED_STATUS);
 
-    TradeRecord trade;
+    trade::TradeRecord trade;
     trade.asset_type = form.normalized_asset_type();
     trade.symbol = form.normalized_symbol();
     trade.company_name = json_text(snapshot, "company_name");

@@ -15,7 +15,7 @@ namespace kestrava {
 struct TradeEntryForm {
     QString symbol;                                // as typed
     QString asset_type = QStringLiteral("stock");  // "stock" or "option"
-    QString status = QString::fromLatin1(ACTIVE_STATUS);
+    QString status = QString::fromLatin1(trade::ACTIVE_STATUS);
     QString strategy = QStringLiteral("Single Leg");
     QDateTime opened;
     QDateTime closed;
@@ -26,7 +26,7 @@ struct TradeEntryForm {
     double stock_entry_price = 0.0;
     double stock_exit_price = 0.0;
     // One per leg card in card order, read with the exit premium only for a closed trade.
-    OptionLegList legs;
+    trade::OptionLegList legs;
     Json thesis_payload = Json::object();
 
     QString normalized_symbol() const;
@@ -43,10 +43,10 @@ QString entry_local_iso(const QDateTime& time);
 std::optional<QString> validate_trade_entry(const TradeEntryForm& form);
 
 // The legs kept for a watchlist trade: those with a strike, an expiration or an entry premium.
-OptionLegList watchlist_option_legs(const OptionLegList& legs);
+trade::OptionLegList watchlist_option_legs(const trade::OptionLegList& legs);
 
 // The record the form becomes, with `snapshot` as its entry snapshot (its "company_name" is the
 // trade's company). The form is assumed valid.
-TradeRecord build_trade_record(const TradeEntryForm& form, const Json& snapshot);
+trade::TradeRecord build_trade_record(const TradeEntryForm& form, const Json& snapshot);
 
 }  // namespace kestrava

@@ -54,20 +54,20 @@ HomeMetrics metrics_of(const Trades& trades)
 {
     HomeMetrics metrics;
     metrics.trades = static_cast<int>(trades.size());
-    const QString active = QString::fromLatin1(ACTIVE_STATUS);
-    const QString watchlist = QString::fromLatin1(WATCHLIST_STATUS);
-    const QString closed = QString::fromLatin1(CLOSED_STATUS);
+    const QString active = QString::fromLatin1(trade::ACTIVE_STATUS);
+    const QString watchlist = QString::fromLatin1(trade::WATCHLIST_STATUS);
+    const QString closed = QString::fromLatin1(trade::CLOSED_STATUS);
     std::set<QString> symbols;  // QString's operator< compares UTF-16 code units
     for (const auto& held : trades) {
-        const TradeRecord& trade = record_of(held);
-        const QString status = normalize_status(trade.status);
+        const trade::TradeRecord& trade = trade::record_of(held);
+        const QString status = trade::normalize_status(trade.status);
         if (status == active) {
             ++metrics.active;
         } else if (status == watchlist) {
             ++metrics.watchlist;
         } else if (status == closed) {
             ++metrics.closed;
-            if (const auto pl = realized_pl(trade)) {
+            if (const auto pl = trade::realized_pl(trade)) {
                 metrics.realized_values.push_back(*pl);
                 if (*pl > 0.0) {
                     ++metrics.wins;
@@ -86,12 +86,12 @@ HomeMetrics metrics_of(const Trades& trades)
 
 }  // namespace
 
-HomeMetrics compute_home_metrics(const std::vector<TradeRecord>& trades)
+HomeMetrics compute_home_metrics(const std::vector<trade::TradeRecord>& trades)
 {
     return metrics_of(trades);
 }
 
-HomeMetrics compute_shared_home_metrics(const std::vector<std::shared_ptr<const TradeRecord>>& trades)
+HomeMetrics compute_shared_home_metrics(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades)
 {
     return metrics_of(trades);
 }

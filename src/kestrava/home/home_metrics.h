@@ -38,9 +38,9 @@ struct HomeMetrics {
     std::array<HomeMetricCard, 4> cards() const;
 };
 
-HomeMetrics compute_home_metrics(const std::vector<TradeRecord>& trades);
+HomeMetrics compute_home_metrics(const std::vector<trade::TradeRecord>& trades);
 // The same over the records a store lends (TradeStore::load_shared_trades), without copying them.
-HomeMetrics compute_shared_home_metrics(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
+HomeMetrics compute_shared_home_metrics(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades);
 
 // Whole-dollar money with a sign taken from the unrounded value ("+$150", "-$1,234", "-$0");
 // ties round to even; none gives "-".

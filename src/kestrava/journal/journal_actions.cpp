@@ -8,6 +8,8 @@
 
 namespace kestrava::journal {
 
+using trade::TradeRecord;
+
 namespace {
 
 double number_or_zero(const Json& payload, const char* key)
@@ -18,7 +20,7 @@ double number_or_zero(const Json& payload, const char* key)
 void append_entry(TradeRecord& trade, const QString& kind, const QString& title, const QString& note,
                   const Json& payload)
 {
-    JournalEntryRecord entry;
+    trade::JournalEntryRecord entry;
     entry.kind = kind;
     entry.title = title;
     entry.note = note.trimmed().isEmpty() ? title : note.trimmed();
@@ -55,8 +57,8 @@ void apply_stock_transaction(TradeRecord& trade, const Json& payload)
     if (new_size <= 1e-06) {
         trade.stock_quantity = old_size;
         trade.stock_exit_price = price;
-        trade.status = QString::fromLatin1(CLOSED_STATUS);
-        trade.closed_at = utc_now_iso();
+        trade.status = QString::fromLatin1(trade::CLOSED_STATUS);
+        trade.closed_at = trade::utc_now_iso();
     } else {
         const bool grows = current_signed == 0.0 || (current_signed * delta > 0 && new_size > old_size);
         const bool crosses = current_signed != 0.0 && current_signed * new_signed < 0;
@@ -68,7 +70,7 @@ void apply_stock_transaction(TradeRecord& trade, const Json& payload)
         trade.stock_quantity = new_size;
         trade.stock_position_side = new_signed > 0 ? QStringLiteral("long") : QStringLiteral("short");
         trade.stock_exit_price.reset();
-        trade.status = QString::fromLatin1(ACTIVE_STATUS);
+        trade.status = QString::fromLatin1(trade::ACTIVE_STATUS);
         trade.closed_at.clear();
     }
     trade.fees = trade.fees + fees;
@@ -84,10 +86,10 @@ void apply_stock_transaction(TradeRecord& trade, const Json& payload)
                  note.is_string() ? QString::fromStdString(note.get<std::string>()) : QString(), entry_payload);
 }
 
-void add_option_leg(TradeRecord& trade, const OptionLegRecord& leg, const QString& note)
+void add_option_leg(TradeRecord& trade, const trade::OptionLegRecord& leg, const QString& note)
 {
     trade.option_legs.push_back(leg);
-    trade.status = QString::fromLatin1(ACTIVE_STATUS);
+    trade.status = QString::fromLatin1(trade::ACTIVE_STATUS);
     trade.closed_at.clear();
     trade.live_snapshot = Json::object();
     const QString title = QStringLiteral("Added ") + journal_title_case(leg.side) + QLatin1Char(' ') +
@@ -101,7 +103,7 @@ bool close_option_leg(TradeRecord& trade, int index, double exit_price, const QS
     if (index < 0 || index >= static_cast<int>(trade.option_legs.size())) {
         return false;
     }
-    OptionLegRecord& leg = trade.option_legs[static_cast<size_t>(index)];
+    trade::OptionLegRecord& leg = trade.option_legs[static_cast<size_t>(index)];
     leg.exit_price = exit_price;
     trade.live_snapshot = Json::object();
     Json payload = Json::object();
@@ -111,12 +113,12 @@ bool close_option_leg(TradeRecord& trade, int index, double exit_price, const QS
     const QString title = QStringLiteral("Closed leg %1 @ ").arg(index + 1) + general_number(exit_price);
     append_entry(trade, QStringLiteral("option_leg_close"), title, note, payload);
     bool any_open = false;
-    for (const OptionLegRecord& l : trade.option_legs) {
+    for (const trade::OptionLegRecord& l : trade.option_legs) {
         any_open = any_open || l.is_open();
     }
     if (!any_open) {
-        trade.status = QString::fromLatin1(CLOSED_STATUS);
-        trade.closed_at = utc_now_iso();
+        trade.status = QString::fromLatin1(trade::CLOSED_STATUS);
+        trade.closed_at = trade::utc_now_iso();
     }
     return true;
 }

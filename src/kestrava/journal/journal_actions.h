@@ -10,13 +10,13 @@ namespace kestrava::journal {
 // A buy or sell of shares ({"action","shares","price","fees","note"}). The entry's payload keeps
 // the dialog's payload and adds what the transaction realized ("realized_pl", before fees; null
 // when it closed nothing) and the signed position it left ("position_after").
-void apply_stock_transaction(TradeRecord& trade, const Json& payload);
+void apply_stock_transaction(trade::TradeRecord& trade, const Json& payload);
 
 // Appends `leg` (opening the trade again) with its "option_leg_add" entry.
-void add_option_leg(TradeRecord& trade, const OptionLegRecord& leg, const QString& note);
+void add_option_leg(trade::TradeRecord& trade, const trade::OptionLegRecord& leg, const QString& note);
 
 // Sets the exit premium of the leg at `index` and closes the trade once no leg is open. False,
 // with nothing changed, for an index outside the legs.
-bool close_option_leg(TradeRecord& trade, int index, double exit_price, const QString& note);
+bool close_option_leg(trade::TradeRecord& trade, int index, double exit_price, const QString& note);
 
 }  // namespace kestrava::journal

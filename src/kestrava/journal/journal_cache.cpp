@@ -204,7 +204,7 @@ void JournalTextPool::share(std::string_view text, QStringList& list)
     }
 }
 
-void JournalTextPool::share(TradeRecord& trade)
+void JournalTextPool::share(trade::TradeRecord& trade)
 {
     for (QString* text :
          {&trade.created_at, &trade.updated_at, &trade.asset_type, &trade.symbol, &trade.company_name, &trade.status,
@@ -214,33 +214,33 @@ void JournalTextPool::share(TradeRecord& trade)
     for (QString& tag : trade.thesis_tags) {
         share(tag);
     }
-    for (OptionLegRecord& leg : trade.option_legs) {
+    for (trade::OptionLegRecord& leg : trade.option_legs) {
         share(leg.side);
         share(leg.right);
         share(leg.expiration);
     }
-    for (JournalEntryRecord& entry : trade.journal_entries) {
+    for (trade::JournalEntryRecord& entry : trade.journal_entries) {
         share(entry.created_at);
         share(entry.kind);
         share(entry.title);
     }
 }
 
-std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string_view text,
+std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, std::string_view text,
                                                      std::shared_ptr<const void> owner, JournalTextPool* pool)
 {
     if (pool) {
         pool->share(record);
     }
     auto stored = std::make_shared<StoredTrade>();
-    stored->due = settlement_due_at(record).value_or(QDateTime());
+    stored->due = trade::settlement_due_at(record).value_or(QDateTime());
     stored->record = std::move(record);
     stored->text = text;
     stored->text_owner = std::move(owner);
     return stored;
 }
 
-std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text, JournalTextPool* pool)
+std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, std::string text, JournalTextPool* pool)
 {
     if (text.empty()) {
         return make_stored_trade(std::move(record), std::string_view(), nullptr, pool);
@@ -350,7 +350,7 @@ void index_snapshot(JournalSnapshot& snapshot)
     // Each trade's key beside its place, so that the sort reads no record.
     std::vector<std::pair<QStringView, size_t>> keyed(trades.size());
     for (size_t i = 0; i < trades.size(); ++i) {
-        keyed[i] = {newest_first_key(trades[i]->record), i};
+        keyed[i] = {trade::newest_first_key(trades[i]->record), i};
     }
     // The store writes newest first; only a file in another order needs sorting. Trades of one
     // key keep the file's order.

@@ -50,7 +50,7 @@ struct StoredTextSplice {
 
 // One trade as stored. Shared between snapshots, so a write that keeps a trade copies nothing.
 struct StoredTrade {
-    TradeRecord record;                      // as a read of the file builds it
+    trade::TradeRecord record;               // as a read of the file builds it
     std::string_view text;                   // its text in the file layout, when known (empty: not yet)
     std::shared_ptr<const void> text_owner;  // keeps `text` alive (the file read, or its own copy)
     // Stretches of `text` that differ in this trade, in order and apart: a trade whose time stamp
@@ -72,7 +72,7 @@ struct StoredTrade {
 class JournalTextPool {
 public:
     void share(QString& text);
-    void share(TradeRecord& trade);
+    void share(trade::TradeRecord& trade);
     // The text of `ascii` (printable ASCII as read from a file), one copy for equal short texts.
     // The pool keeps the view, so the memory of `ascii` must outlive the pool.
     QString latin1(std::string_view ascii);
@@ -92,11 +92,12 @@ private:
 
 // `pool`: shares the record's repeated texts with the others built with it. `text` (in memory
 // kept alive by `owner`) is the record's text in the file layout, or empty when not known.
-std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string_view text = {},
+std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, std::string_view text = {},
                                                      std::shared_ptr<const void> owner = nullptr,
                                                      JournalTextPool* pool = nullptr);
 // The same with a text of its own.
-std::shared_ptr<const StoredTrade> make_stored_trade(TradeRecord record, std::string text, JournalTextPool* pool);
+std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, std::string text,
+                                                     JournalTextPool* pool);
 // `stored` with `live_snapshot` and `updated_at` in place of its own, its text the stored one with
 // those two values replaced when `live_snapshot` is held as its text at a trade member's depth;
 // else null (the caller writes the record the whole way).

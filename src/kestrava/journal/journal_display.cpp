@@ -11,6 +11,9 @@
 
 namespace kestrava::journal {
 
+using trade::OptionLegRecord;
+using trade::TradeRecord;
+
 namespace {
 
 QString qs(const std::string& text)
@@ -118,14 +121,14 @@ QString journal_title_case(const QString& text)
 
 QString status_label(const QString& status)
 {
-    const QString s = normalize_status(status);
-    if (s == QLatin1String(ACTIVE_STATUS)) {
+    const QString s = trade::normalize_status(status);
+    if (s == QLatin1String(trade::ACTIVE_STATUS)) {
         return QStringLiteral("Active");
     }
-    if (s == QLatin1String(WATCHLIST_STATUS)) {
+    if (s == QLatin1String(trade::WATCHLIST_STATUS)) {
         return QStringLiteral("Watchlist");
     }
-    if (s == QLatin1String(CLOSED_STATUS)) {
+    if (s == QLatin1String(trade::CLOSED_STATUS)) {
         return QStringLiteral("Closed");
     }
     QString spaced = s;
@@ -135,7 +138,7 @@ QString status_label(const QString& status)
 
 bool is_closed(const TradeRecord& trade)
 {
-    return normalize_status(trade.status) == QLatin1String(CLOSED_STATUS);
+    return trade::normalize_status(trade.status) == QLatin1String(trade::CLOSED_STATUS);
 }
 
 std::vector<const OptionLegRecord*> legs_in_view(const TradeRecord& trade)

@@ -33,25 +33,25 @@ QString general_number(double value);
 QString journal_title_case(const QString& text);
 
 QString status_label(const QString& status);
-bool is_closed(const TradeRecord& trade);
+bool is_closed(const trade::TradeRecord& trade);
 
 // Open legs in stored order, or every leg when none is open.
-std::vector<const OptionLegRecord*> legs_in_view(const TradeRecord& trade);
+std::vector<const trade::OptionLegRecord*> legs_in_view(const trade::TradeRecord& trade);
 
-QString trade_size_text(const TradeRecord& trade);
-QString trade_expiration_text(const TradeRecord& trade);
-QString trade_strikes_text(const TradeRecord& trade);
+QString trade_size_text(const trade::TradeRecord& trade);
+QString trade_expiration_text(const trade::TradeRecord& trade);
+QString trade_strikes_text(const trade::TradeRecord& trade);
 
-std::optional<double> stock_live_spot(const TradeRecord& trade);
-std::optional<double> current_spot(const TradeRecord& trade);
-std::optional<double> entry_spot(const TradeRecord& trade);
-std::optional<double> close_spot(const TradeRecord& trade);
+std::optional<double> stock_live_spot(const trade::TradeRecord& trade);
+std::optional<double> current_spot(const trade::TradeRecord& trade);
+std::optional<double> entry_spot(const trade::TradeRecord& trade);
+std::optional<double> close_spot(const trade::TradeRecord& trade);
 
 // (label, value) rows of the stored trade plan, in display order; rows without a value are left out.
-std::vector<std::pair<QString, QString>> trade_plan_builder_summary(const TradeRecord& trade);
+std::vector<std::pair<QString, QString>> trade_plan_builder_summary(const trade::TradeRecord& trade);
 
 // Shares held, negative when short; a closed trade counts as flat when asked.
-double stock_signed_quantity(const TradeRecord& trade, bool treat_closed_as_flat = false);
+double stock_signed_quantity(const trade::TradeRecord& trade, bool treat_closed_as_flat = false);
 // "Flat", "Long 100 sh", "Short 12.5 sh".
 QString stock_position_text(double signed_qty);
 

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace kestrava {
+
+using trade::TradeRecord;
+
 namespace {
 
 const std::shared_ptr<spdlog::logger>& reader_logger()
@@ -22,11 +25,11 @@ const std::shared_ptr<spdlog::logger>& reader_logger()
 
 // The members of a trade and of a journal entry in the order the store writes them; a trade in any
 // other order is not in the store's layout.
-constexpr const auto& TRADE_KEYS = record_table::TRADE_TABLE.keys;
-constexpr const auto& ENTRY_KEYS = record_table::ENTRY_TABLE.keys;
+constexpr const auto& TRADE_KEYS = trade::record_table::TRADE_TABLE.keys;
+constexpr const auto& ENTRY_KEYS = trade::record_table::ENTRY_TABLE.keys;
 // The journal entries, whose payloads are kept as their text as the trade's dictionaries are.
-constexpr size_t ENTRIES =
-    record_table::first_of_shape(record_table::TRADE_TABLE, record_table::Shape::RecordsKeepingUnreadable);
+constexpr size_t ENTRIES = trade::record_table::first_of_shape(trade::record_table::TRADE_TABLE,
+                                                               trade::record_table::Shape::RecordsKeepingUnreadable);
 
 // Depths of the file layout: the document 0, the "trades" list 1, a trade 2, its members 3, a
 // journal entry 4 and its members 5.
@@ -35,8 +38,8 @@ constexpr int TRADE_DEPTH = 2;
 enum class TradeScan { Read, NotOurs };
 
 // A record's dictionaries kept as their text.
-using TradeDictionaries = record_table::DictionarySlots<decltype(record_table::TRADE_TABLE)>;
-using EntryDictionaries = record_table::DictionarySlots<decltype(record_table::ENTRY_TABLE)>;
+using TradeDictionaries = trade::record_table::DictionarySlots<decltype(trade::record_table::TRADE_TABLE)>;
+using EntryDictionaries = trade::record_table::DictionarySlots<decltype(trade::record_table::ENTRY_TABLE)>;
 
 // A trade as scanned: its plain members as values, its dictionaries as text.
 struct ScannedTrade {
@@ -95,7 +98,8 @@ public:
             if ((k > 0 && !literal(",")) || !member_key(depth, key)) {
                 return TradeScan::NotOurs;
             }
-            if (record_table::TRADE_TABLE.shapes[k] == record_table::Shape::Dictionary && is_dictionary_text()) {
+            if (trade::record_table::TRADE_TABLE.shapes[k] == trade::record_table::Shape::Dictionary &&
+                is_dictionary_text()) {
                 if (!dictionary_text(depth, out.dictionaries[k])) {
                     return TradeScan::NotOurs;
                 }
@@ -164,7 +168,8 @@ private:
             if ((k > 0 && !literal(",")) || !member_key(depth, key)) {
                 return false;
             }
-            if (record_table::ENTRY_TABLE.shapes[k] == record_table::Shape::Dictionary && is_dictionary_text()) {
+            if (trade::record_table::ENTRY_TABLE.shapes[k] == trade::record_table::Shape::Dictionary &&
+                is_dictionary_text()) {
                 if (!dictionary_text(depth, payload[k])) {
                     return false;
                 }
@@ -188,10 +193,10 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
     TradeRecord t = [&] {
         // Every stamp the reader needs it sets itself; blank defaults spare a fresh identifier
         // and clock reading for each record and entry.
-        const BlankRecordStamps blank;
+        const trade::BlankRecordStamps blank;
         return TradeRecord::from_dict(scanned.plain, skipped);
     }();
-    record_table::put_dictionaries(record_table::TRADE_TABLE, scanned.dictionaries, t);
+    trade::record_table::put_dictionaries(trade::record_table::TRADE_TABLE, scanned.dictionaries, t);
     // Entry objects became entries in order, except the ones kept as unreadable.
     std::unordered_set<size_t> unreadable;
     for (const auto& [place, raw] : t.unreadable_entries) {
@@ -203,8 +208,8 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
             continue;
         }
         if (next < static_cast<size_t>(t.journal_entries.size())) {
-            record_table::put_dictionaries(record_table::ENTRY_TABLE, scanned.entry_dictionaries[place],
-                                           t.journal_entries[next]);
+            trade::record_table::put_dictionaries(trade::record_table::ENTRY_TABLE, scanned.entry_dictionaries[place],
+                                                  t.journal_entries[next]);
         }
         ++next;
     }
@@ -357,7 +362,7 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
         if (next_quick < quick.size() && quick[next_quick].begin == begin) {
             // Its text is what the store writes for it: kept as the file's own bytes.
             QuickTrade& t = quick[next_quick];
-            t.stored->due = settlement_due_at(t.stored->record).value_or(QDateTime());
+            t.stored->due = trade::settlement_due_at(t.stored->record).value_or(QDateTime());
             snapshot->trades.push_back(std::move(t.stored));
             scan.set_pos(t.end);
         } else if (!read_scanned_trade(scan, file, path, index, pool, *snapshot) &&
@@ -385,7 +390,7 @@ std::shared_ptr<const StoredTrade> read_stored_trade_text(std::string text, Jour
     const std::shared_ptr<const void> owner = owned;
     {
         JournalTextPool texts;  // its views into `owned` end with it
-        const BlankRecordStamps blank;
+        const trade::BlankRecordStamps blank;
         size_t end = 0;
         if (auto strict = read_strict_trade(view, end, owner, texts); strict && end == view.size()) {
             return make_stored_trade(std::move(*strict), view, owner, pool);

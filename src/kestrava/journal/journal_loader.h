@@ -28,7 +28,7 @@ namespace kestrava {
 
 // One read of the journal as the windows get it.
 struct JournalLoad {
-    std::vector<std::shared_ptr<const TradeRecord>> trades;  // newest first, settled, read-only
+    std::vector<std::shared_ptr<const trade::TradeRecord>> trades;  // newest first, settled, read-only
     QString problem;  // why an existing journal cannot be read (as TradeStoreError says); empty when read
 };
 

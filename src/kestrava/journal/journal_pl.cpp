@@ -15,6 +15,9 @@
 
 namespace kestrava::journal {
 
+using trade::OptionLegRecord;
+using trade::TradeRecord;
+
 namespace {
 
 constexpr double MULTIPLIER = 100.0;
@@ -81,12 +84,12 @@ std::optional<double> stock_unrealized(const TradeRecord& trade, const std::opti
         return std::nullopt;
     }
     return (*live_spot - *trade.stock_entry_price) * *trade.stock_quantity * exact_stock_direction(trade) +
-           stored_stock_realized(trade).sum - trade.fees;
+           trade::stored_stock_realized(trade).sum - trade.fees;
 }
 
 std::optional<double> stock_realized(const TradeRecord& trade)
 {
-    const StoredStockRealized stored = stored_stock_realized(trade);
+    const trade::StoredStockRealized stored = trade::stored_stock_realized(trade);
     if (stored.any && stored.last_left_flat) {
         return stored.sum - trade.fees;
     }
@@ -100,7 +103,7 @@ std::optional<double> stock_realized(const TradeRecord& trade)
 QString option_leg_key(const OptionLegRecord& leg)
 {
     // The reports match stored mark rows by the same text.
-    return kestrava::option_leg_key(leg);
+    return trade::option_leg_key(leg);
 }
 
 QString option_leg_label(const OptionLegRecord& leg, std::optional<int> idx)
@@ -124,11 +127,11 @@ std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const Op
     if (!leg.is_open()) {
         return std::nullopt;
     }
-    MarkEstimateContext context;
+    trade::MarkEstimateContext context;
     context.live_snapshot = trade.live_snapshot;
     context.entry_snapshot = trade.entry_snapshot;
     context.allow_live_lookup = false;
-    return estimate_option_leg_mark(trade.symbol, leg.to_dict(), context);
+    return trade::estimate_option_leg_mark(trade.symbol, leg.to_dict(), context);
 }
 
 Marks option_marks(const TradeRecord& trade)
@@ -225,7 +228,7 @@ std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg)
     return *leg.entry_price * leg.contracts * leg_direction(leg) * MULTIPLIER;
 }
 
-std::optional<double> option_legs_entry_value(const OptionLegList& legs)
+std::optional<double> option_legs_entry_value(const trade::OptionLegList& legs)
 {
     double total = 0.0;
     for (const OptionLegRecord& leg : legs) {

@@ -25,30 +25,31 @@ struct StockProjection {
     QString position_text;
 };
 
-StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares, double price);
+StockProjection project_stock_transaction(const trade::TradeRecord& trade, const QString& action, double shares,
+                                          double price);
 // Open P/L at `live_spot`, fees subtracted once, plus what earlier transactions realized.
-std::optional<double> stock_unrealized(const TradeRecord& trade, const std::optional<double>& live_spot);
-std::optional<double> stock_realized(const TradeRecord& trade);
+std::optional<double> stock_unrealized(const trade::TradeRecord& trade, const std::optional<double>& live_spot);
+std::optional<double> stock_realized(const trade::TradeRecord& trade);
 
-QString option_leg_key(const OptionLegRecord& leg);
-QString option_leg_label(const OptionLegRecord& leg, std::optional<int> idx = std::nullopt);
-Marks option_marks(const TradeRecord& trade);
-std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const OptionLegRecord& leg,
+QString option_leg_key(const trade::OptionLegRecord& leg);
+QString option_leg_label(const trade::OptionLegRecord& leg, std::optional<int> idx = std::nullopt);
+Marks option_marks(const trade::TradeRecord& trade);
+std::optional<double> option_mark_or_estimate(const trade::TradeRecord& trade, const trade::OptionLegRecord& leg,
                                               const std::optional<double>& mark);
-std::optional<double> option_unrealized(const TradeRecord& trade, const Marks& marks);
-std::optional<double> option_realized(const TradeRecord& trade);
-std::optional<double> option_leg_close_pnl(const OptionLegRecord& leg, const std::optional<double>& exit_price);
-std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg);
-std::optional<double> option_legs_entry_value(const OptionLegList& legs);
-std::optional<double> option_entry_value(const TradeRecord& trade);
+std::optional<double> option_unrealized(const trade::TradeRecord& trade, const Marks& marks);
+std::optional<double> option_realized(const trade::TradeRecord& trade);
+std::optional<double> option_leg_close_pnl(const trade::OptionLegRecord& leg, const std::optional<double>& exit_price);
+std::optional<double> option_leg_cash_effect(const trade::OptionLegRecord& leg);
+std::optional<double> option_legs_entry_value(const trade::OptionLegList& legs);
+std::optional<double> option_entry_value(const trade::TradeRecord& trade);
 QString fmt_debit_credit(const std::optional<double>& value);
-QString option_marks_text(const TradeRecord& trade, const std::optional<Marks>& marks = std::nullopt,
+QString option_marks_text(const trade::TradeRecord& trade, const std::optional<Marks>& marks = std::nullopt,
                           std::optional<int> limit = std::nullopt);
 
 struct CurrentAndPnl {
     QString text;
     std::optional<double> pnl;
 };
-CurrentAndPnl current_and_pnl(const TradeRecord& trade);
+CurrentAndPnl current_and_pnl(const trade::TradeRecord& trade);
 
 }  // namespace kestrava::journal

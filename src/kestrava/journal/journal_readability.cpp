@@ -55,7 +55,7 @@ std::optional<QString> journal_read_problem(const QString& path)
         }
         try {
             QStringList skipped_entries;
-            TradeRecord::from_dict(item, &skipped_entries);
+            trade::TradeRecord::from_dict(item, &skipped_entries);
         } catch (const std::exception& e) {
             return QStringLiteral("trade number %1 in it is damaged: %2").arg(i + 1).arg(QString::fromUtf8(e.what()));
         }

@@ -14,6 +14,8 @@
 
 namespace kestrava::journal {
 
+using trade::TradeRecord;
+
 namespace {
 
 const Json& member(const Json& mapping, const char* key)
@@ -76,7 +78,7 @@ QString snapshot_strategy_key(const TradeRecord& trade)
         return strategies::template_key_form(name);
     }
     if (match.entry_template->named_by_first_leg && !trade.option_legs.empty()) {
-        const OptionLegRecord& leg = trade.option_legs.front();
+        const trade::OptionLegRecord& leg = trade.option_legs.front();
         const QString side =
             leg.side.toLower() == QLatin1String("buy") ? QStringLiteral("long") : QStringLiteral("short");
         const QString right =
@@ -105,7 +107,7 @@ std::vector<trade::SnapshotLeg> snapshot_legs_for_trade(const TradeRecord& trade
 {
     std::vector<trade::SnapshotLeg> legs;
     legs.reserve(trade.option_legs.size());
-    for (const OptionLegRecord& leg : trade.option_legs) {
+    for (const trade::OptionLegRecord& leg : trade.option_legs) {
         const QString side = leg.side.isEmpty() ? QStringLiteral("BUY") : leg.side.toUpper();
         const QString right = leg.right.isEmpty() ? QStringLiteral("CALL") : leg.right.toUpper();
         const double mid = (leg.entry_price && !std::isnan(*leg.entry_price)) ? *leg.entry_price : 0.0;
@@ -147,7 +149,7 @@ QString snapshot_html_for_trade(const TradeRecord& trade)
         const Marks marks = journal::option_marks(trade);
         lines << QStringLiteral("<br><b>Legs</b>");
         for (size_t i = 0; i < static_cast<size_t>(trade.option_legs.size()); ++i) {
-            const OptionLegRecord& leg = trade.option_legs[i];
+            const trade::OptionLegRecord& leg = trade.option_legs[i];
             const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
             const bool has_entry = leg.entry_price && *leg.entry_price != 0.0 && !std::isnan(*leg.entry_price);
             const QString text =

@@ -16,9 +16,9 @@ QString display_text(const Json& value);
 // The strategy key of a trade's snapshot payload: its template (its label without one) in key
 // form, or the snapshot key of the entry template of that name ("Single Leg" named after the
 // first leg).
-QString snapshot_strategy_key(const TradeRecord& trade);
-Json snapshot_payload_for_trade(const TradeRecord& trade);
-std::vector<trade::SnapshotLeg> snapshot_legs_for_trade(const TradeRecord& trade);
-QString snapshot_html_for_trade(const TradeRecord& trade);
+QString snapshot_strategy_key(const trade::TradeRecord& trade);
+Json snapshot_payload_for_trade(const trade::TradeRecord& trade);
+std::vector<trade::SnapshotLeg> snapshot_legs_for_trade(const trade::TradeRecord& trade);
+QString snapshot_html_for_trade(const trade::TradeRecord& trade);
 
 }  // namespace kestrava::journal

@@ -21,20 +21,23 @@ namespace {
 // Depth of the file layout of a trade.
 constexpr int TRADE_DEPTH = 2;
 
-class StrictTradeReader : public StrictRecordCursor {
+class StrictTradeReader : public trade::StrictRecordCursor {
 public:
     StrictTradeReader(std::string_view text, size_t pos, const std::shared_ptr<const void>& owner,
                       JournalTextPool& pool)
-        : StrictRecordCursor(text, pos, owner), pool_(pool)
+        : trade::StrictRecordCursor(text, pos, owner), pool_(pool)
     {}
 
-    bool trade(TradeRecord& t) { return record_table::read_strict(*this, TRADE_DEPTH, record_table::TRADE_TABLE, t); }
+    bool trade(trade::TradeRecord& t)
+    {
+        return trade::record_table::read_strict(*this, TRADE_DEPTH, trade::record_table::TRADE_TABLE, t);
+    }
 
 protected:
     // Identifiers are unique: sharing them would only cost a lookup each.
-    QString ascii_text(std::string_view raw, TextForm form) override
+    QString ascii_text(std::string_view raw, trade::TextForm form) override
     {
-        return form == TextForm::Id ? StrictRecordCursor::ascii_text(raw, form) : pool_.latin1(raw);
+        return form == trade::TextForm::Id ? trade::StrictRecordCursor::ascii_text(raw, form) : pool_.latin1(raw);
     }
 
     // An empty dictionary is no text to keep.
@@ -51,11 +54,11 @@ private:
 
 }  // namespace
 
-std::optional<TradeRecord> read_strict_trade(std::string_view text, size_t& pos,
-                                             const std::shared_ptr<const void>& owner, JournalTextPool& pool)
+std::optional<trade::TradeRecord> read_strict_trade(std::string_view text, size_t& pos,
+                                                    const std::shared_ptr<const void>& owner, JournalTextPool& pool)
 {
     StrictTradeReader reader(text, pos, owner, pool);
-    TradeRecord t;
+    trade::TradeRecord t;
     if (!reader.trade(t)) {
         return std::nullopt;
     }
@@ -83,7 +86,7 @@ std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to,
                                   const std::shared_ptr<const void>& owner, JournalTextPool& pool)
 {
     std::vector<QuickTrade> out;
-    const BlankRecordStamps blank;
+    const trade::BlankRecordStamps blank;
     for (size_t at = text.find(TRADE_START, from); at != std::string_view::npos && at < to;
          at = text.find(TRADE_START, at)) {
         const size_t begin = at + TRADE_START.size() - 2;  // the '{'

@@ -21,8 +21,8 @@ namespace kestrava {
 // in that exact form. On success `pos` is moved past the trade's closing brace; otherwise it is
 // left as it was. Equal short texts share one copy through `pool`, which must not outlive `text`.
 // Call under BlankRecordStamps: the record's stamps all come from the text.
-std::optional<TradeRecord> read_strict_trade(std::string_view text, size_t& pos,
-                                             const std::shared_ptr<const void>& owner, JournalTextPool& pool);
+std::optional<trade::TradeRecord> read_strict_trade(std::string_view text, size_t& pos,
+                                                    const std::shared_ptr<const void>& owner, JournalTextPool& pool);
 
 // A trade of the "trades" list read the quick way.
 struct QuickTrade {

@@ -26,6 +26,10 @@
 #include <unordered_set>
 
 namespace kestrava {
+
+using trade::newest_first_key;
+using trade::TradeRecord;
+
 namespace {
 
 const std::shared_ptr<spdlog::logger>& store_logger()
@@ -70,7 +74,7 @@ const std::shared_ptr<const JournalSnapshot>& empty_snapshot()
 TradeRecord build_trade(Json& item, const QString& path, size_t index)
 {
     QStringList skipped;
-    TradeRecord trade = record_table::from_dict_taking(record_table::TRADE_TABLE, item, {&skipped});
+    TradeRecord trade = trade::record_table::from_dict_taking(trade::record_table::TRADE_TABLE, item, {&skipped});
     for (const QString& what : skipped) {
         store_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
                               path.toStdString(), index, what.toStdString());
@@ -345,7 +349,7 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
 
     Json head = Json::object();
     head["version"] = 1;
-    head["updated_at"] = iso_timestamp(now.toUTC()).toStdString();
+    head["updated_at"] = trade::iso_timestamp(now.toUTC()).toStdString();
     const base::JsonListFileText text(head, "trades", item_parts, item_ends, written->extra_members);
 
     const QFileInfo info(path);
@@ -408,8 +412,8 @@ bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, Set
                    std::vector<TradeToWrite>& order)
 {
     const QDateTime at = as_utc(moment);
-    SettlementCloseCache cache;
-    const QDeadlineTimer deadline(SETTLEMENT_SEARCH_BUDGET_MS);
+    trade::SettlementCloseCache cache;
+    const QDeadlineTimer deadline(trade::SETTLEMENT_SEARCH_BUDGET_MS);
     size_t due = 0;
     for (const auto& stored : snapshot.trades) {
         due += stored->due.isValid() && at >= stored->due ? 1 : 0;
@@ -430,7 +434,7 @@ bool settle_stored(const JournalSnapshot& snapshot, const QDateTime& moment, Set
         TradeRecord copy = stored->record;
         bool changed = false;
         try {
-            changed = finalize_expired_option_trade(copy, moment, &cache, &deadline);
+            changed = trade::finalize_expired_option_trade(copy, moment, &cache, &deadline);
         } catch (const std::exception& e) {
             // One trade's failure ends only its own settlement; the run goes on.
             store_logger()->warn("Settlement skipped trade {}: {}", copy.trade_id.toStdString(), e.what());
@@ -532,7 +536,7 @@ std::vector<TradeRecord> records_of(const std::vector<TradeToWrite>& order)
     // A large journal's copies (their legs and entries are fresh memory) are made side by side,
     // into places made first: blank ones, so that none draws a fresh identifier or clock reading.
     {
-        const BlankRecordStamps blank;
+        const trade::BlankRecordStamps blank;
         trades.resize(order.size());
     }
     const size_t n = order.size();
@@ -648,7 +652,7 @@ void write_upserted(const QString& path, const QDateTime& moment, std::vector<Tr
     bool replaced = false;
     for (TradeToWrite& t : order) {
         if (t.value().trade_id == trade.trade_id) {
-            trade.updated_at = iso_timestamp(moment.toUTC());
+            trade.updated_at = trade::iso_timestamp(moment.toUTC());
             t = {nullptr, &trade};
             replaced = true;
             // Further trades with the same id (a hand-edited file) are kept as they are.
@@ -718,7 +722,7 @@ TradeStore::TradeStore(const QString& path, Clock clock, PriceSearches searches)
 
 QDateTime TradeStore::now() const
 {
-    return clock_ ? clock_() : utc_now();
+    return clock_ ? clock_() : trade::utc_now();
 }
 
 void TradeStore::settle_in_background() const
@@ -850,9 +854,9 @@ void TradeStore::upsert_trade(TradeRecord& trade)
     const bool search_here = searches_ == PriceSearches::OnCaller;
     bool due = false;
     if (search_here) {
-        finalize_expired_option_trade(trade, moment);
+        trade::finalize_expired_option_trade(trade, moment);
     } else {
-        const std::optional<QDateTime> at = settlement_due_at(trade);
+        const std::optional<QDateTime> at = trade::settlement_due_at(trade);
         due = at && as_utc(moment) >= *at;
     }
     const auto stored_now = [this] {
@@ -903,7 +907,7 @@ int TradeStore::store_live_snapshots(const std::vector<LiveSnapshotUpdate>& upda
         }
     }
     const QDateTime moment = now();
-    const QString stamp = iso_timestamp(moment.toUTC());
+    const QString stamp = trade::iso_timestamp(moment.toUTC());
     // Merged over the file as it is once this writer's turn has come: what others wrote since
     // the refresh read the trades is kept, and nothing waits on the quote service under the lock
     // (settlement is left to a later read).

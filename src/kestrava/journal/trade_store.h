@@ -45,7 +45,7 @@ struct JournalSnapshot;
 
 // A live snapshot refreshed for a stored trade.
 struct LiveSnapshotUpdate {
-    std::shared_ptr<const TradeRecord> taken_from;  // the trade as read when its refresh began
+    std::shared_ptr<const trade::TradeRecord> taken_from;  // the trade as read when its refresh began
     base::SharedJson live_snapshot;
 };
 
@@ -108,30 +108,30 @@ public:
     bool ensure_store_exists();
     // Newest first; never throws. Empty for a missing or unreadable file. A settlement whose
     // write-back fails still returns the trades read (settled in memory); the failure is logged.
-    std::vector<TradeRecord> load_trades();
+    std::vector<trade::TradeRecord> load_trades();
     // load_trades() for callers that only read the trades: each record is the one the store
     // keeps for the file (no copy of a large journal beside the kept one), read-only.
-    std::vector<std::shared_ptr<const TradeRecord>> load_shared_trades();
+    std::vector<std::shared_ptr<const trade::TradeRecord>> load_shared_trades();
     // load_shared_trades() that throws TradeStoreError for a journal that exists but cannot be
     // read, instead of reading as empty; `notes`, when given, get what the read did.
-    std::vector<std::shared_ptr<const TradeRecord>> read_shared_trades(JournalReadNotes* notes = nullptr);
+    std::vector<std::shared_ptr<const trade::TradeRecord>> read_shared_trades(JournalReadNotes* notes = nullptr);
     // True while the file holds the stored journal `revision` names: nothing was written since.
     bool is_current(const JournalRevision& revision);
     // load_trades() for callers that rewrite the whole journal from the result (merge import,
     // cleanup): a journal that exists but cannot be read throws TradeStoreError instead of
     // reading as empty. `revision`, when given, names the stored journal the list comes from.
-    std::vector<TradeRecord> read_trades(JournalRevision* revision = nullptr);
+    std::vector<trade::TradeRecord> read_trades(JournalRevision* revision = nullptr);
     // Writes the list as given (no settlement, no sorting), followed by any stored trades that
     // could not be read. Given the revision the list was read at, what others wrote since is
     // kept: a trade the list holds as it was read is written as it is stored now (or left out
     // when deleted since), and a trade added since is kept in its newest-first place. Throws
     // TradeStoreError when the existing file cannot be read or the write fails; the file is then
     // unchanged.
-    void save_trades(const std::vector<TradeRecord>& trades, const JournalRevision* revision = nullptr);
+    void save_trades(const std::vector<trade::TradeRecord>& trades, const JournalRevision* revision = nullptr);
     // Settles `trade` (PriceSearches::OnCaller), then stores it in place of the stored trade with
     // its id (stamping its updated_at) or appends it (updated_at left as it is). Throws
     // TradeStoreError as above.
-    void upsert_trade(TradeRecord& trade);
+    void upsert_trade(trade::TradeRecord& trade);
     // Stores each update's live snapshot, stamping updated_at, on the stored trade it was taken
     // from while that is stored unchanged in every other field (a trade changed or deleted
     // meanwhile keeps what it has), in one write over the journal as it is stored when this
@@ -144,7 +144,7 @@ public:
     // are kept by every write and belong in a full backup). Empty for an unreadable file.
     std::vector<Json> unreadable_trades();
     // The stored trade with that id (trimmed), or none.
-    std::optional<TradeRecord> get_trade(const QString& trade_id);
+    std::optional<trade::TradeRecord> get_trade(const QString& trade_id);
 
 private:
     QDateTime now() const;

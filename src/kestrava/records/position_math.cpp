@@ -8,6 +8,9 @@
 #include <cmath>
 
 namespace kestrava::records {
+
+using trade::TradeRecord;
+
 namespace {
 
 double side_sign(const QString& side)
@@ -34,7 +37,7 @@ std::optional<double> first_number(const Json& snapshot, std::initializer_list<c
 
 }  // namespace
 
-QString option_leg_label(const OptionLegRecord& leg, std::optional<int> index)
+QString option_leg_label(const trade::OptionLegRecord& leg, std::optional<int> index)
 {
     QString text;
     if (index) {
@@ -45,7 +48,7 @@ QString option_leg_label(const OptionLegRecord& leg, std::optional<int> index)
            leg.expiration;
 }
 
-std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg)
+std::optional<double> option_leg_cash_effect(const trade::OptionLegRecord& leg)
 {
     if (!leg.entry_price) {
         return std::nullopt;
@@ -53,7 +56,7 @@ std::optional<double> option_leg_cash_effect(const OptionLegRecord& leg)
     return *leg.entry_price * leg.contracts * side_sign(leg.side) * 100.0;
 }
 
-std::optional<double> option_legs_entry_value(const OptionLegList& legs)
+std::optional<double> option_legs_entry_value(const trade::OptionLegList& legs)
 {
     double total = 0.0;
     for (const auto& leg : legs) {
@@ -66,7 +69,7 @@ std::optional<double> option_legs_entry_value(const OptionLegList& legs)
     return total;
 }
 
-std::optional<double> option_leg_close_pnl(const OptionLegRecord& leg, std::optional<double> exit_price)
+std::optional<double> option_leg_close_pnl(const trade::OptionLegRecord& leg, std::optional<double> exit_price)
 {
     if (!leg.entry_price || !exit_price) {
         return std::nullopt;
@@ -75,7 +78,7 @@ std::optional<double> option_leg_close_pnl(const OptionLegRecord& leg, std::opti
     return (-s * *leg.entry_price * leg.contracts * 100.0) + (s * *exit_price * leg.contracts * 100.0);
 }
 
-int open_contracts(const OptionLegList& legs)
+int open_contracts(const trade::OptionLegList& legs)
 {
     int total = 0;
     for (const auto& leg : legs) {
@@ -135,7 +138,7 @@ QString stock_position_text(double signed_quantity)
 
 std::optional<double> stock_panel_pl(const TradeRecord& trade)
 {
-    return trade.is_closed() ? stock_realized_pl(trade) : stock_open_pl_at(trade, stock_live_spot(trade));
+    return trade.is_closed() ? trade::stock_realized_pl(trade) : trade::stock_open_pl_at(trade, stock_live_spot(trade));
 }
 
 StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares, double price)

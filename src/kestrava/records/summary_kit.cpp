@@ -12,6 +12,8 @@
 
 namespace kestrava::records {
 
+using trade::TradeRecord;
+
 using base::json_member;
 using base::safe_float;
 
@@ -24,7 +26,7 @@ QString text_of(const Json& value)
 
 QString status_label(const QString& status)
 {
-    return word_title(normalize_status(status));
+    return word_title(trade::normalize_status(status));
 }
 
 }  // namespace
@@ -260,7 +262,7 @@ QString market_flag_label(const Json& flag)
     return label;
 }
 
-std::optional<JournalEntryRecord> latest_journal_entry(const TradeRecord& trade)
+std::optional<trade::JournalEntryRecord> latest_journal_entry(const TradeRecord& trade)
 {
     if (trade.journal_entries.empty()) {
         return std::nullopt;
@@ -349,7 +351,7 @@ QString timeline_text(const Json& payload)
     return QStringLiteral("%1-%2 days").arg(lo).arg(hi);
 }
 
-QString journal_event_detail(const JournalEntryRecord& entry)
+QString journal_event_detail(const trade::JournalEntryRecord& entry)
 {
     const Json payload = entry.payload.is_object() ? entry.payload.get() : Json::object();
     const QString kind = entry.kind.toLower();
@@ -368,7 +370,7 @@ QString journal_event_detail(const JournalEntryRecord& entry)
             parts << QStringLiteral("Fees ") + money_text(fees);
         }
     } else if (kind == QLatin1String("option_leg_add")) {
-        const auto leg = OptionLegRecord::from_dict(payload);
+        const auto leg = trade::OptionLegRecord::from_dict(payload);
         parts << QStringLiteral("Added ") + escaped(option_leg_label(leg)) + QStringLiteral(" @ ") +
                      price_text(leg.entry_price);
     } else if (kind == QLatin1String("option_leg_close")) {
@@ -386,7 +388,7 @@ QString journal_event_detail(const JournalEntryRecord& entry)
         const Json& leg_map = json_member(payload, "leg");
         QString label;
         if (leg_map.is_object() && !leg_map.empty()) {
-            label = option_leg_label(OptionLegRecord::from_dict(leg_map), index);
+            label = option_leg_label(trade::OptionLegRecord::from_dict(leg_map), index);
         }
         parts << QStringLiteral("Closed ") + (label.isEmpty() ? QStringLiteral("option leg") : escaped(label)) +
                      QStringLiteral(" @ ") + price_text(safe_float(json_member(payload, "exit_price")));
@@ -439,7 +441,7 @@ QString leg_marks_text(const TradeRecord& trade, std::optional<int> limit)
     if (trade.option_legs.empty()) {
         return em_dash();
     }
-    const auto marks = option_marks(trade);
+    const auto marks = trade::option_marks(trade);
     QStringList parts;
     for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
         parts << QStringLiteral("L%1 ").arg(i + 1) + price_text(i < marks.size() ? marks[i] : std::nullopt);

@@ -58,7 +58,7 @@ QString score_text(const Json& value);
 
 // "L1 1.20, L2 —" over the stored marks of a trade's legs, at most `limit` of them then " +n";
 // "—" without legs.
-QString leg_marks_text(const TradeRecord& trade, std::optional<int> limit);
+QString leg_marks_text(const trade::TradeRecord& trade, std::optional<int> limit);
 
 // What the Dashboard shows of a trade's present value: the "Current" card (the stored spot of a
 // stock trade, the first three leg marks of an option trade) and the "Current Spot" row (the
@@ -69,12 +69,12 @@ struct DashboardCurrent {
     QString current_text;
     std::optional<double> current_spot;
 };
-DashboardCurrent dashboard_current(const TradeRecord& trade);
+DashboardCurrent dashboard_current(const trade::TradeRecord& trade);
 
 // The market flag saved at entry: the stored flag, else the flattened copies; empty values dropped.
-Json saved_market_flag(const TradeRecord& trade);
+Json saved_market_flag(const trade::TradeRecord& trade);
 QString market_flag_label(const Json& flag);
-std::optional<JournalEntryRecord> latest_journal_entry(const TradeRecord& trade);
+std::optional<trade::JournalEntryRecord> latest_journal_entry(const trade::TradeRecord& trade);
 QString move_text(const Json& thesis_payload);
 QString timeline_text(const Json& thesis_payload);
 
@@ -88,8 +88,8 @@ struct TimelineEvent {
 
 // The opening, every journal entry and the close, newest first by their time texts (stable,
 // empty times last).
-std::vector<TimelineEvent> journal_timeline(const TradeRecord& trade);
+std::vector<TimelineEvent> journal_timeline(const trade::TradeRecord& trade);
 // The readable line under one journal entry (HTML), or empty.
-QString journal_event_detail(const JournalEntryRecord& entry);
+QString journal_event_detail(const trade::JournalEntryRecord& entry);
 
 }  // namespace kestrava::records

@@ -193,11 +193,11 @@ Json option_leg_mark_snapshot(const QString& symbol, const Json& leg, const Json
         snapshot["detail"] = "Live option quote";
         return snapshot;
     }
-    MarkEstimateContext context;
+    trade::MarkEstimateContext context;
     context.live_snapshot = live_snapshot;
     context.entry_snapshot = entry_snapshot;
     context.allow_live_lookup = allow_live_lookup;
-    if (const std::optional<double> estimate = estimate_option_leg_mark(symbol, leg, context)) {
+    if (const std::optional<double> estimate = trade::estimate_option_leg_mark(symbol, leg, context)) {
         snapshot["mark"] = *estimate;
         snapshot["source"] = MARK_SOURCE_ESTIMATE;
         snapshot["detail"] = "Estimated from underlying move";

@@ -12,6 +12,9 @@
 #include <optional>
 
 namespace kestrava {
+
+using trade::TradeRecord;
+
 namespace {
 
 QString joined_tags(const TradeRecord& trade)
@@ -52,7 +55,7 @@ const std::array TRADE_COLUMNS = {
     TradeColumn{"updated_at", [](const TradeRecord& t) { return json_text(t.updated_at); }},
     TradeColumn{"opened_at", [](const TradeRecord& t) { return json_text(t.opened_at); }},
     TradeColumn{"closed_at", [](const TradeRecord& t) { return json_text(t.closed_at); }},
-    TradeColumn{"status", [](const TradeRecord& t) { return json_text(normalize_status(t.status)); }},
+    TradeColumn{"status", [](const TradeRecord& t) { return json_text(trade::normalize_status(t.status)); }},
     TradeColumn{"asset_type", [](const TradeRecord& t) { return json_text(t.asset_type); }},
     TradeColumn{"symbol", [](const TradeRecord& t) { return json_text(t.symbol); }},
     TradeColumn{"company_name", [](const TradeRecord& t) { return json_text(t.company_name); }},
@@ -64,9 +67,9 @@ const std::array TRADE_COLUMNS = {
     TradeColumn{"stock_exit_price", [](const TradeRecord& t) { return json_optional(t.stock_exit_price); }},
     TradeColumn{"option_legs", [](const TradeRecord& t) { return Json(static_cast<std::int64_t>(t.option_legs.size())); }},
     TradeColumn{"fees", [](const TradeRecord& t) { return Json(t.fees); }},
-    TradeColumn{"realized_pl", [](const TradeRecord& t) { return json_optional(realized_pl(t)); }},
-    TradeColumn{"open_pl", [](const TradeRecord& t) { return json_optional(open_pl(t)); }},
-    TradeColumn{"known_pl", [](const TradeRecord& t) { return json_optional(known_pl(t)); }},
+    TradeColumn{"realized_pl", [](const TradeRecord& t) { return json_optional(trade::realized_pl(t)); }},
+    TradeColumn{"open_pl", [](const TradeRecord& t) { return json_optional(trade::open_pl(t)); }},
+    TradeColumn{"known_pl", [](const TradeRecord& t) { return json_optional(trade::known_pl(t)); }},
     TradeColumn{"journal_entries", [](const TradeRecord& t) { return Json(static_cast<std::int64_t>(t.journal_entries.size())); }},
     TradeColumn{"notes", [](const TradeRecord& t) { return json_text(t.notes); }},
 };
@@ -75,7 +78,7 @@ const std::array TRADE_COLUMNS = {
 // A journal entry with the trade it belongs to.
 struct EntryOfTrade {
     const TradeRecord& trade;
-    const JournalEntryRecord& entry;
+    const trade::JournalEntryRecord& entry;
 };
 using EntryColumn = CsvColumn<EntryOfTrade>;
 
@@ -83,7 +86,7 @@ using EntryColumn = CsvColumn<EntryOfTrade>;
 const std::array ENTRY_COLUMNS = {
     EntryColumn{"trade_id", [](const EntryOfTrade& e) { return json_text(e.trade.trade_id); }},
     EntryColumn{"symbol", [](const EntryOfTrade& e) { return json_text(e.trade.symbol); }},
-    EntryColumn{"status", [](const EntryOfTrade& e) { return json_text(normalize_status(e.trade.status)); }},
+    EntryColumn{"status", [](const EntryOfTrade& e) { return json_text(trade::normalize_status(e.trade.status)); }},
     EntryColumn{"asset_type", [](const EntryOfTrade& e) { return json_text(e.trade.asset_type); }},
     EntryColumn{"strategy", [](const EntryOfTrade& e) { return json_text(e.trade.strategy_label()); }},
     EntryColumn{"entry_id", [](const EntryOfTrade& e) { return json_text(e.entry.entry_id); }},
@@ -101,7 +104,7 @@ const std::array ENTRY_COLUMNS = {
 // current mark.
 struct LegOfTrade {
     const TradeRecord& trade;
-    const OptionLegRecord& leg;
+    const trade::OptionLegRecord& leg;
     std::int64_t number;
     std::optional<double> mark;
 };
@@ -111,7 +114,7 @@ using LegColumn = CsvColumn<LegOfTrade>;
 const std::array LEG_COLUMNS = {
     LegColumn{"trade_id", [](const LegOfTrade& l) { return json_text(l.trade.trade_id); }},
     LegColumn{"symbol", [](const LegOfTrade& l) { return json_text(l.trade.symbol); }},
-    LegColumn{"status", [](const LegOfTrade& l) { return json_text(normalize_status(l.trade.status)); }},
+    LegColumn{"status", [](const LegOfTrade& l) { return json_text(trade::normalize_status(l.trade.status)); }},
     LegColumn{"strategy", [](const LegOfTrade& l) { return json_text(l.trade.strategy_label()); }},
     LegColumn{"leg_index", [](const LegOfTrade& l) { return Json(l.number); }},
     LegColumn{"side", [](const LegOfTrade& l) { return json_text(l.leg.side); }},
@@ -122,7 +125,7 @@ const std::array LEG_COLUMNS = {
     LegColumn{"entry_price", [](const LegOfTrade& l) { return json_optional(l.leg.entry_price); }},
     LegColumn{"exit_price", [](const LegOfTrade& l) { return json_optional(l.leg.exit_price); }},
     LegColumn{"current_mark", [](const LegOfTrade& l) { return json_optional(l.mark); }},
-    LegColumn{"leg_key", [](const LegOfTrade& l) { return json_text(option_leg_key(l.leg)); }},
+    LegColumn{"leg_key", [](const LegOfTrade& l) { return json_text(trade::option_leg_key(l.leg)); }},
 };
 // clang-format on
 
@@ -138,7 +141,7 @@ std::vector<ExportRow> trade_export_rows(const std::vector<TradeRecord>& trades)
 std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trades)
 {
     return rows_of_trades(trades, [](const TradeRecord& trade, std::vector<ExportRow>& rows) {
-        for (const JournalEntryRecord& entry : trade.journal_entries) {
+        for (const trade::JournalEntryRecord& entry : trade.journal_entries) {
             rows.push_back(export_row(ENTRY_COLUMNS, EntryOfTrade{trade, entry}));
         }
     });
@@ -150,7 +153,7 @@ std::vector<ExportRow> option_leg_export_rows(const std::vector<TradeRecord>& tr
         if (!trade.is_option()) {
             return;
         }
-        const std::vector<std::optional<double>> marks = option_marks(trade);
+        const std::vector<std::optional<double>> marks = trade::option_marks(trade);
         for (std::size_t i = 0; i < static_cast<std::size_t>(trade.option_legs.size()); ++i) {
             const std::optional<double> mark = i < marks.size() ? marks[i] : std::nullopt;
             rows.push_back(export_row(LEG_COLUMNS,

@@ -13,16 +13,16 @@ namespace kestrava {
 
 // One CSV export as the windows run it: (trades, target path) -> data lines written; throws with a
 // message on failure.
-using CsvExporter = std::function<int(const std::vector<TradeRecord>&, const QString&)>;
+using CsvExporter = std::function<int(const std::vector<trade::TradeRecord>&, const QString&)>;
 
-std::vector<ExportRow> trade_export_rows(const std::vector<TradeRecord>& trades);
-std::vector<ExportRow> journal_export_rows(const std::vector<TradeRecord>& trades);
-std::vector<ExportRow> option_leg_export_rows(const std::vector<TradeRecord>& trades);
+std::vector<ExportRow> trade_export_rows(const std::vector<trade::TradeRecord>& trades);
+std::vector<ExportRow> journal_export_rows(const std::vector<trade::TradeRecord>& trades);
+std::vector<ExportRow> option_leg_export_rows(const std::vector<trade::TradeRecord>& trades);
 
 // Each returns the number of data lines written; failures throw FileOperationError.
-int export_trades_csv(const std::vector<TradeRecord>& trades, const QString& path);
-int export_journal_csv(const std::vector<TradeRecord>& trades, const QString& path);
-int export_option_legs_csv(const std::vector<TradeRecord>& trades, const QString& path);
-int export_audit_csv(const std::vector<TradeRecord>& trades, const QString& path);
+int export_trades_csv(const std::vector<trade::TradeRecord>& trades, const QString& path);
+int export_journal_csv(const std::vector<trade::TradeRecord>& trades, const QString& path);
+int export_option_legs_csv(const std::vector<trade::TradeRecord>& trades, const QString& path);
+int export_audit_csv(const std::vector<trade::TradeRecord>& trades, const QString& path);
 
 }  // namespace kestrava

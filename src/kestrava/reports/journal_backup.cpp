@@ -173,7 +173,7 @@ bool document_holds_journal_trades(const Json& document)
         }
         try {
             QStringList skipped_entries;
-            TradeRecord::from_dict(item, &skipped_entries);
+            trade::TradeRecord::from_dict(item, &skipped_entries);
             return true;
         } catch (const std::exception&) {
             // Not a readable trade record: the next element is tried, and none gives false.
@@ -213,11 +213,12 @@ QString journal_write_target(const QString& store_path)
 
 }  // namespace
 
-int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path, const std::vector<Json>& kept_raw)
+int export_json_backup(const std::vector<trade::TradeRecord>& trades, const QString& path,
+                       const std::vector<Json>& kept_raw)
 {
     Json head = Json::object();
     head["version"] = 1;
-    head["updated_at"] = utc_now_iso().toStdString();
+    head["updated_at"] = trade::utc_now_iso().toStdString();
     // Each trade written as the store writes it, its dictionaries still held as the text they
     // were read from copied as they are: a large journal is not built as one document first. The
     // trades' texts stand on their own, so a long journal's are written side by side.

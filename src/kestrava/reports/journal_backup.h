@@ -15,7 +15,7 @@ namespace kestrava {
 // Writes {"version": 1, "updated_at": now, "trades": [...]} in the journal's own layout to `path`
 // (through a temporary file) and returns the number of trades written. `kept_raw` are stored
 // trade objects the store could not build; they follow the trades unchanged.
-int export_json_backup(const std::vector<TradeRecord>& trades, const QString& path,
+int export_json_backup(const std::vector<trade::TradeRecord>& trades, const QString& path,
                        const std::vector<Json>& kept_raw = {});
 
 // The folders "exports" and "backups" in the data folder, created when missing; when that fails,

@@ -5,9 +5,12 @@
 #include "base/report_math.h"
 
 namespace kestrava {
+
+using trade::TradeRecord;
+
 namespace {
 
-bool is_review_entry(const JournalEntryRecord& entry)
+bool is_review_entry(const trade::JournalEntryRecord& entry)
 {
     const QString needle = QStringLiteral("review");
     return entry.kind.toLower().contains(needle) || entry.title.toLower().contains(needle);
@@ -73,7 +76,7 @@ std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& 
         std::int64_t all_contracts = 0;
         std::int64_t calls = 0;
         std::int64_t puts = 0;
-        for (const OptionLegRecord& leg : trade.option_legs) {
+        for (const trade::OptionLegRecord& leg : trade.option_legs) {
             const auto contracts = static_cast<std::int64_t>(leg.contracts);
             all_contracts += contracts;
             if (leg.exit_price.has_value()) {
@@ -88,7 +91,7 @@ std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& 
         OptionReportRow row;
         row.trade_id = trade.trade_id;
         row.symbol = trade.symbol;
-        row.status = normalize_status(trade.status);
+        row.status = trade::normalize_status(trade.status);
         row.strategy = trade.strategy_label();
         row.legs = static_cast<std::int64_t>(trade.option_legs.size());
         row.open_legs = open_legs;

@@ -11,15 +11,15 @@ namespace kestrava {
 
 // total, with_thesis, with_journal, with_review, missing_*, and the three coverage percentages
 // (none when there are no trades).
-JournalQualitySummary journal_quality(const std::vector<TradeRecord>& trades);
+JournalQualitySummary journal_quality(const std::vector<trade::TradeRecord>& trades);
 
 // One row per option trade (trade_id, symbol, status, strategy, legs, open_legs, closed_legs,
 // contracts, calls, puts, known_pl from `known`, one per trade: known_pls), ordered by symbol
 // text; stable.
-std::vector<OptionReportRow> option_report_rows(const std::vector<TradeRecord>& trades,
+std::vector<OptionReportRow> option_report_rows(const std::vector<trade::TradeRecord>& trades,
                                                 const std::vector<std::optional<double>>& known);
 
 // True when the trade carries a thesis summary, thesis notes or thesis tags.
-bool has_thesis(const TradeRecord& trade);
+bool has_thesis(const trade::TradeRecord& trade);
 
 }  // namespace kestrava

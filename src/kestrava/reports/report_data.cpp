@@ -16,6 +16,9 @@
 #include "trade/trade_pl.h"
 
 namespace kestrava {
+
+using trade::TradeRecord;
+
 namespace {
 
 constexpr std::size_t TOP_ROWS = 10;
@@ -37,11 +40,11 @@ std::vector<MonthRow> month_rows(const std::vector<const TradeRecord*>& closed)
 {
     std::map<QString, MonthRow> by_month;  // QString orders by UTF-16 code units
     for (const TradeRecord* trade : closed) {
-        const QString month = fmt_month(base::json_text(month_source(*trade)));
+        const QString month = trade::fmt_month(base::json_text(month_source(*trade)));
         MonthRow& row = by_month[month];
         row.month = month;
         ++row.trades;
-        const std::optional<double> pl = realized_pl(*trade);
+        const std::optional<double> pl = trade::realized_pl(*trade);
         if (!pl) {
             continue;
         }
@@ -89,7 +92,7 @@ std::vector<RankedTradeRow> ranked_trades(const std::vector<TradeRecord>& trades
     std::vector<RankedTradeRow> rows;
     for (std::size_t i = 0; i < ranked.size() && i < TOP_ROWS; ++i) {
         const TradeRecord& trade = *ranked[i].trade;
-        rows.push_back(RankedTradeRow{trade.trade_id, trade.symbol, normalize_status(trade.status),
+        rows.push_back(RankedTradeRow{trade.trade_id, trade.symbol, trade::normalize_status(trade.status),
                                       trade.strategy_label(), ranked[i].pl, trade.opened_at, trade.closed_at});
     }
     return rows;
@@ -106,21 +109,21 @@ ReportData build_report_data(const std::vector<TradeRecord>& trades)
     std::vector<double> open_values;
     std::set<QString> symbols;
     // Each trade's P/L once: the summary, the option rows and both rankings use it.
-    const std::vector<std::optional<double>> known = known_pls(trades);
+    const std::vector<std::optional<double>> known = trade::known_pls(trades);
 
     for (size_t i = 0; i < trades.size(); ++i) {
         const TradeRecord& trade = trades[i];
-        const QString status = normalize_status(trade.status);
-        if (status == CLOSED_STATUS) {
+        const QString status = trade::normalize_status(trade.status);
+        if (status == trade::CLOSED_STATUS) {
             closed.push_back(&trade);
-        } else if (status == ACTIVE_STATUS) {
+        } else if (status == trade::ACTIVE_STATUS) {
             ++active_count;
-        } else if (status == WATCHLIST_STATUS) {
+        } else if (status == trade::WATCHLIST_STATUS) {
             ++watchlist_count;
         }
         stock_count += trade.is_stock() ? 1 : 0;
         option_count += trade.is_option() ? 1 : 0;
-        if (status != CLOSED_STATUS) {
+        if (status != trade::CLOSED_STATUS) {
             if (const std::optional<double> pl = known[i]) {  // its open P/L
                 open_values.push_back(*pl);
             }
@@ -131,10 +134,10 @@ ReportData build_report_data(const std::vector<TradeRecord>& trades)
     }
     std::vector<double> hold_values;
     for (const TradeRecord* trade : closed) {
-        if (const std::optional<double> pl = realized_pl(*trade)) {
+        if (const std::optional<double> pl = trade::realized_pl(*trade)) {
             realized_values.push_back(*pl);
         }
-        if (const std::optional<double> days = hold_days(*trade)) {
+        if (const std::optional<double> days = trade::hold_days(*trade)) {
             hold_values.push_back(*days);
         }
     }

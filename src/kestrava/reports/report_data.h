@@ -10,11 +10,11 @@
 
 namespace kestrava {
 
-ReportData build_report_data(const std::vector<TradeRecord>& trades);
+ReportData build_report_data(const std::vector<trade::TradeRecord>& trades);
 
 // Up to ten ranked trade rows by known P/L (`known`, one per trade: known_pls): descending when
 // `descending`, else ascending; stable in both directions.
-std::vector<RankedTradeRow> ranked_trades(const std::vector<TradeRecord>& trades,
+std::vector<RankedTradeRow> ranked_trades(const std::vector<trade::TradeRecord>& trades,
                                           const std::vector<std::optional<double>>& known, bool descending);
 
 }  // namespace kestrava

@@ -10,6 +10,9 @@
 #include "trade/trade_pl.h"
 
 namespace kestrava {
+
+using trade::TradeRecord;
+
 namespace {
 
 struct Group {
@@ -41,10 +44,10 @@ std::vector<double> known_realized_values(const std::vector<const TradeRecord*>&
 {
     std::vector<double> values;
     for (const TradeRecord* trade : trades) {
-        if (normalize_status(trade->status) != CLOSED_STATUS) {
+        if (trade::normalize_status(trade->status) != trade::CLOSED_STATUS) {
             continue;
         }
-        if (const std::optional<double> pl = realized_pl(*trade)) {
+        if (const std::optional<double> pl = trade::realized_pl(*trade)) {
             values.push_back(*pl);
         }
     }
@@ -94,12 +97,12 @@ std::vector<GroupRow> group_performance(const std::vector<TradeRecord>& trades,
         row.name = group.key;
         row.trades = static_cast<std::int64_t>(group.trades.size());
         for (const TradeRecord* trade : group.trades) {
-            const QString status = normalize_status(trade->status);
-            if (status == ACTIVE_STATUS) {
+            const QString status = trade::normalize_status(trade->status);
+            if (status == trade::ACTIVE_STATUS) {
                 ++row.active;
-            } else if (status == WATCHLIST_STATUS) {
+            } else if (status == trade::WATCHLIST_STATUS) {
                 ++row.watchlist;
-            } else if (status == CLOSED_STATUS) {
+            } else if (status == trade::CLOSED_STATUS) {
                 ++row.closed;
             }
         }

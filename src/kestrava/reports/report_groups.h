@@ -14,18 +14,18 @@ namespace kestrava {
 
 // Group rows (name, trades, active, watchlist, closed, realized_pl, win_rate, avg_pl), highest
 // realized P/L first, then more trades first; stable. An empty key groups under "Unknown".
-std::vector<GroupRow> group_performance(const std::vector<TradeRecord>& trades,
-                                        const std::function<QString(const TradeRecord&)>& key_fn);
+std::vector<GroupRow> group_performance(const std::vector<trade::TradeRecord>& trades,
+                                        const std::function<QString(const trade::TradeRecord&)>& key_fn);
 
 // The compensated mean of report values; none for an empty list.
 std::optional<double> mean_of(const std::vector<double>& values);
 
 // Group key of `strategy_rows`: the strategy label, "Unlabeled" when it is empty.
-QString strategy_group_key(const TradeRecord& trade);
+QString strategy_group_key(const trade::TradeRecord& trade);
 // Group key of `symbol_rows`: the symbol as stored, "Unknown" when it is empty.
-QString symbol_group_key(const TradeRecord& trade);
+QString symbol_group_key(const trade::TradeRecord& trade);
 
 // Tag rows (tag, trades, realized_pl, avg_pl), most trades first; stable.
-std::vector<TagRow> tag_rows(const std::vector<TradeRecord>& trades);
+std::vector<TagRow> tag_rows(const std::vector<trade::TradeRecord>& trades);
 
 }  // namespace kestrava

@@ -52,7 +52,7 @@ std::vector<ExportRow> report_summary_rows(const Json& report)
     return rows;
 }
 
-int export_report_summary_csv(const std::vector<TradeRecord>& trades, const QString& path)
+int export_report_summary_csv(const std::vector<trade::TradeRecord>& trades, const QString& path)
 {
     return write_csv(path, report_summary_rows(build_report_data(trades).to_json()));
 }

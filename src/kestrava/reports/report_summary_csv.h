@@ -16,6 +16,6 @@ namespace kestrava {
 std::vector<ExportRow> report_summary_rows(const Json& report);
 
 // Builds the report of `trades` and writes its summary rows; returns the number of lines written.
-int export_report_summary_csv(const std::vector<TradeRecord>& trades, const QString& path);
+int export_report_summary_csv(const std::vector<trade::TradeRecord>& trades, const QString& path);
 
 }  // namespace kestrava

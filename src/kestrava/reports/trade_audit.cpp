@@ -23,7 +23,7 @@ Json audit_issue(const QString& category, const QString& severity, const QString
 namespace {
 
 // The issues of one trade, appended to `issues`.
-void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>& issues)
+void audit_trade(const trade::TradeRecord& trade, const QDate& today, std::vector<Json>& issues)
 {
     const QString high = QStringLiteral("High");
     const QString position = QStringLiteral("Position");
@@ -32,8 +32,8 @@ void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>
 
     const QString& id = trade.trade_id;
     const QString& symbol = trade.symbol;
-    const QString status = normalize_status(trade.status);
-    const bool closed = status == CLOSED_STATUS;
+    const QString status = trade::normalize_status(trade.status);
+    const bool closed = status == trade::CLOSED_STATUS;
     auto add = [&](const QString& category, const QString& severity, const QString& message) {
         issues.push_back(audit_issue(category, severity, id, symbol, message));
     };
@@ -41,7 +41,7 @@ void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>
     if (symbol.isEmpty()) {
         add(QStringLiteral("Setup"), high, QStringLiteral("Trade is missing ticker symbol."));
     }
-    if (status != ACTIVE_STATUS && status != WATCHLIST_STATUS && !closed) {
+    if (status != trade::ACTIVE_STATUS && status != trade::WATCHLIST_STATUS && !closed) {
         add(QStringLiteral("Status"), QStringLiteral("Medium"), QStringLiteral("Unknown status: ") + trade.status);
     }
     if (!has_thesis(trade)) {
@@ -67,7 +67,7 @@ void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>
             add(position, high, QStringLiteral("Option trade has no option legs."));
         }
         int number = 0;
-        for (const OptionLegRecord& leg : trade.option_legs) {
+        for (const trade::OptionLegRecord& leg : trade.option_legs) {
             const QString prefix = QStringLiteral("Leg ") + QString::number(++number);
             if (leg.strike <= 0.0) {
                 add(option_leg, high, prefix + QStringLiteral(" is missing strike."));
@@ -82,7 +82,7 @@ void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>
                 add(option_leg, high, QStringLiteral("Closed trade has open ") + prefix + QStringLiteral("."));
             }
             if (!closed && !leg.exit_price) {
-                const auto day = expiration_day(leg.expiration);
+                const auto day = trade::expiration_day(leg.expiration);
                 if (day && *day < today) {
                     add(option_leg, QStringLiteral("Medium"),
                         prefix + QStringLiteral(" expired on %1 and is still open: no close was found to settle it.")
@@ -98,18 +98,20 @@ void audit_trade(const TradeRecord& trade, const QDate& today, std::vector<Json>
 template <typename Trades>
 std::vector<Json> audit_list(const Trades& trades, const QDate& today)
 {
-    return rows_of_trades(
-        trades, [&](const auto& trade, std::vector<Json>& issues) { audit_trade(record_of(trade), today, issues); });
+    return rows_of_trades(trades, [&](const auto& trade, std::vector<Json>& issues) {
+        audit_trade(trade::record_of(trade), today, issues);
+    });
 }
 
 }  // namespace
 
-std::vector<Json> audit_trades(const std::vector<TradeRecord>& trades, const QDate& today)
+std::vector<Json> audit_trades(const std::vector<trade::TradeRecord>& trades, const QDate& today)
 {
     return audit_list(trades, today);
 }
 
-std::vector<Json> audit_shared_trades(const std::vector<std::shared_ptr<const TradeRecord>>& trades, const QDate& today)
+std::vector<Json> audit_shared_trades(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades,
+                                      const QDate& today)
 {
     return audit_list(trades, today);
 }

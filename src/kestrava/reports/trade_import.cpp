@@ -21,6 +21,9 @@
 #include "trade/trade_record_tables.h"
 
 namespace kestrava {
+
+using trade::TradeRecord;
+
 namespace {
 
 // Dictionary equality as the journal's own reader sees it: members in any order, 1 equal to 1.0,
@@ -102,16 +105,17 @@ bool holds_object(const base::SharedJson& value, int depth)
 // the rest of the trade round, and puts them back: they are not written out, read back and
 // compared (for a long journal, most of the work). Other values go round with the trade.
 struct LargeDictionaries {
-    record_table::DictionarySlots<decltype(record_table::TRADE_TABLE)> of_trade;
-    std::vector<record_table::DictionarySlots<decltype(record_table::ENTRY_TABLE)>> of_entries;  // by journal entry
+    trade::record_table::DictionarySlots<decltype(trade::record_table::TRADE_TABLE)> of_trade;
+    std::vector<trade::record_table::DictionarySlots<decltype(trade::record_table::ENTRY_TABLE)>>
+        of_entries;  // by journal entry
 
     static LargeDictionaries set_apart(TradeRecord& trade)
     {
         LargeDictionaries apart;
-        move_apart(record_table::TRADE_TABLE, trade, TRADE_MEMBER_DEPTH, apart.of_trade);
+        move_apart(trade::record_table::TRADE_TABLE, trade, TRADE_MEMBER_DEPTH, apart.of_trade);
         apart.of_entries.resize(static_cast<size_t>(trade.journal_entries.size()));
         for (qsizetype i = 0; i < trade.journal_entries.size(); ++i) {
-            move_apart(record_table::ENTRY_TABLE, trade.journal_entries[i], ENTRY_MEMBER_DEPTH,
+            move_apart(trade::record_table::ENTRY_TABLE, trade.journal_entries[i], ENTRY_MEMBER_DEPTH,
                        apart.of_entries[static_cast<size_t>(i)]);
         }
         return apart;
@@ -126,9 +130,10 @@ struct LargeDictionaries {
     // `put` true puts the dictionaries back into `trade`; false sets the same ones apart again.
     void place(TradeRecord& trade, bool put)
     {
-        put_back(record_table::TRADE_TABLE, trade, of_trade, put);
+        put_back(trade::record_table::TRADE_TABLE, trade, of_trade, put);
         for (size_t i = 0; i < of_entries.size(); ++i) {
-            put_back(record_table::ENTRY_TABLE, trade.journal_entries[static_cast<qsizetype>(i)], of_entries[i], put);
+            put_back(trade::record_table::ENTRY_TABLE, trade.journal_entries[static_cast<qsizetype>(i)], of_entries[i],
+                     put);
         }
     }
 
@@ -136,7 +141,7 @@ private:
     template <typename Table, typename Record, typename Slots>
     static void move_apart(const Table& table, Record& record, int depth, Slots& kept)
     {
-        record_table::for_each_dictionary(table, [&](base::SharedJson Record::*member, size_t k) {
+        trade::record_table::for_each_dictionary(table, [&](base::SharedJson Record::*member, size_t k) {
             if (holds_object(record.*member, depth)) {
                 kept[k] = std::exchange(record.*member, base::SharedJson());
             }
@@ -146,7 +151,7 @@ private:
     template <typename Table, typename Record, typename Slots>
     static void put_back(const Table& table, Record& record, const Slots& kept, bool put)
     {
-        record_table::for_each_dictionary(table, [&](base::SharedJson Record::*member, size_t k) {
+        trade::record_table::for_each_dictionary(table, [&](base::SharedJson Record::*member, size_t k) {
             if (kept[k]) {
                 record.*member = put ? *kept[k] : base::SharedJson();
             }
@@ -159,7 +164,7 @@ private:
 void normalise(TradeRecord& record)
 {
     record.symbol = record.symbol.trimmed().toUpper();
-    record.status = normalize_status(record.status);
+    record.status = trade::normalize_status(record.status);
     record.asset_type = record.asset_type.trimmed().toLower();
     if (record.asset_type.isEmpty()) {
         record.asset_type = QStringLiteral("stock");
@@ -325,7 +330,7 @@ MergeResult merge_trades(const std::vector<TradeRecord>& existing, const std::ve
             ++result.added;
         }
     }
-    sort_newest_first(merged);
+    trade::sort_newest_first(merged);
     result.total = static_cast<int>(merged.size());
     result.trades = std::move(merged);
     return result;
@@ -335,7 +340,7 @@ CleanupResult cleanup_normalize_trades(const std::vector<TradeRecord>& trades)
 {
     CleanupResult result;
     {
-        const BlankRecordStamps blank;  // every place is filled below: no identifier or time needed
+        const trade::BlankRecordStamps blank;  // every place is filled below: no identifier or time needed
         result.trades.resize(trades.size());
     }
     std::vector<char> changed(trades.size(), 0);
@@ -348,11 +353,11 @@ CleanupResult cleanup_normalize_trades(const std::vector<TradeRecord>& trades)
     });
     for (size_t i = 0; i < trades.size(); ++i) {
         if (changed[i]) {
-            result.trades[i].updated_at = utc_now_iso();
+            result.trades[i].updated_at = trade::utc_now_iso();
             ++result.changed;
         }
     }
-    sort_newest_first(result.trades);
+    trade::sort_newest_first(result.trades);
     result.total = static_cast<int>(result.trades.size());
     return result;
 }

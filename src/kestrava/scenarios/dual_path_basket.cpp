@@ -110,7 +110,7 @@ BasketResult build_market_basket_scenarios(double budget_per_ticker, const Baske
                                            const ScenarioBuildServices& services, const BuildControl& control)
 {
     const DualPathTimeWindow window = resolve_dual_path_window(QStringLiteral("weeks"), 4, options.today);
-    const QString window_id = new_record_id();
+    const QString window_id = trade::new_record_id();
     const QString window_label = QStringLiteral("4-week basket ending %1").arg(window.target_date);
     const QStringList& tickers = market_basket_tickers();
     const int total = static_cast<int>(tickers.size());

@@ -44,9 +44,9 @@ constexpr const auto& SCENARIO_TABLE = record_table::SCENARIO_TABLE;
 constexpr size_t MEMBERS = SCENARIO_TABLE.size;
 
 // The members kept as their text: the snapshots (mappings) and their history.
-constexpr bool is_kept(record_table::Shape shape)
+constexpr bool is_kept(trade::record_table::Shape shape)
 {
-    return shape == record_table::Shape::Dictionary || shape == record_table::Shape::History;
+    return shape == trade::record_table::Shape::Dictionary || shape == trade::record_table::Shape::History;
 }
 constexpr auto KEPT_MEMBERS = [] {
     std::array<size_t, std::count_if(SCENARIO_TABLE.shapes.begin(), SCENARIO_TABLE.shapes.end(), is_kept)> kept{};
@@ -57,7 +57,7 @@ constexpr auto KEPT_MEMBERS = [] {
     }
     return kept;
 }();
-constexpr size_t HISTORY = record_table::first_of_shape(SCENARIO_TABLE, record_table::Shape::History);
+constexpr size_t HISTORY = trade::record_table::first_of_shape(SCENARIO_TABLE, trade::record_table::Shape::History);
 
 // The member of `key` kept as its text, or MEMBERS.
 size_t kept_member(std::string_view key)
@@ -75,7 +75,7 @@ struct ScannedScenario {
     ScannedScenario() { plain.get_ref<Json::object_t&>().reserve(MEMBERS); }
 
     Json plain = Json::object();
-    record_table::DictionarySlots<decltype(SCENARIO_TABLE)> snapshots;
+    trade::record_table::DictionarySlots<decltype(SCENARIO_TABLE)> snapshots;
     std::optional<std::vector<base::SharedJson>> history;  // the object entries, in order
 };
 
@@ -188,7 +188,7 @@ std::optional<std::string> add_element(Json&& element, DualPathFileContent& cont
 DualPathScenarioRecord build_scanned(ScannedScenario& scanned)
 {
     DualPathScenarioRecord s = DualPathScenarioRecord::from_dict(std::move(scanned.plain));
-    record_table::put_dictionaries(SCENARIO_TABLE, scanned.snapshots, s);
+    trade::record_table::put_dictionaries(SCENARIO_TABLE, scanned.snapshots, s);
     if (scanned.history) {
         s.*std::get<HISTORY>(SCENARIO_TABLE.fields).member = std::move(*scanned.history);
     }

@@ -124,7 +124,7 @@ QString option_lane_html(const DualPathScenarioRecord& scenario)
     }
     QString leg_html;
     for (size_t i = 0; i < static_cast<size_t>(lane.legs.size()); ++i) {
-        const OptionLegRecord& leg = lane.legs[i];
+        const trade::OptionLegRecord& leg = lane.legs[i];
         const MaybeMoney mark = i < marks.size() ? marks[i] : std::nullopt;
         leg_html += QStringLiteral("<li>") + esc(base::title_case(leg.side)) + QStringLiteral(" ") +
                     QString::number(leg.contracts) + QStringLiteral(" ") + esc(leg.right.toUpper()) +

@@ -15,6 +15,9 @@
 #include <set>
 
 namespace kestrava::dual_path {
+
+using trade::OptionLegRecord;
+
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();

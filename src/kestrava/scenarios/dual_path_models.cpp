@@ -57,7 +57,7 @@ Json option_lane_from_candidates(const Json& d)
         lane[key] = empty_like(value) ? Json("") : value;
     }
     for (const char* key : {"reasons", "pros", "cons"}) {
-        lane[key] = record_list_form(json_member(chosen, key), key);
+        lane[key] = trade::record_list_form(json_member(chosen, key), key);
     }
     return lane;
 }
@@ -95,37 +95,37 @@ void OptionLaneMember::read(const Json& d, DualPathScenarioRecord& s, const Read
 
 DualPathStockLaneRecord DualPathStockLaneRecord::from_dict(const Json& payload)
 {
-    return record_table::from_dict(record_table::STOCK_LANE_TABLE, payload);
+    return trade::record_table::from_dict(record_table::STOCK_LANE_TABLE, payload);
 }
 
 Json DualPathStockLaneRecord::to_dict() const
 {
-    return record_table::to_dict(record_table::STOCK_LANE_TABLE, *this);
+    return trade::record_table::to_dict(record_table::STOCK_LANE_TABLE, *this);
 }
 
 DualPathOptionLaneRecord DualPathOptionLaneRecord::from_dict(const Json& payload)
 {
-    return record_table::from_dict(record_table::OPTION_LANE_TABLE, payload);
+    return trade::record_table::from_dict(record_table::OPTION_LANE_TABLE, payload);
 }
 
 Json DualPathOptionLaneRecord::to_dict() const
 {
-    return record_table::to_dict(record_table::OPTION_LANE_TABLE, *this);
+    return trade::record_table::to_dict(record_table::OPTION_LANE_TABLE, *this);
 }
 
 DualPathScenarioRecord DualPathScenarioRecord::from_dict(const Json& payload)
 {
-    return record_table::from_dict(record_table::SCENARIO_TABLE, payload);
+    return trade::record_table::from_dict(record_table::SCENARIO_TABLE, payload);
 }
 
 DualPathScenarioRecord DualPathScenarioRecord::from_dict(Json&& payload)
 {
-    return record_table::from_dict_taking(record_table::SCENARIO_TABLE, payload);
+    return trade::record_table::from_dict_taking(record_table::SCENARIO_TABLE, payload);
 }
 
 Json DualPathScenarioRecord::to_dict() const
 {
-    return record_table::to_dict(record_table::SCENARIO_TABLE, *this);
+    return trade::record_table::to_dict(record_table::SCENARIO_TABLE, *this);
 }
 
 }  // namespace kestrava

@@ -70,7 +70,7 @@ struct DualPathOptionLaneRecord {
     QStringList reasons;
     QStringList pros;
     QStringList cons;
-    OptionLegList legs;
+    trade::OptionLegList legs;
 
     // Members this version does not know, written back as they were read.
     Json unknown_fields;
@@ -81,9 +81,9 @@ struct DualPathOptionLaneRecord {
 };
 
 struct DualPathScenarioRecord {
-    QString scenario_id = default_record_id();
-    QString created_at = default_record_time();
-    QString updated_at = default_record_time();
+    QString scenario_id = trade::default_record_id();
+    QString created_at = trade::default_record_time();
+    QString updated_at = trade::default_record_time();
     QString tracking_status = QStringLiteral("open");
     QString closed_at;
     QString collection_key = QStringLiteral("my_trades");

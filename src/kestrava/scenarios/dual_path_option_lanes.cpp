@@ -13,6 +13,9 @@
 #include <cmath>
 
 namespace kestrava::dual_path {
+
+using trade::OptionLegRecord;
+
 namespace {
 
 QString money(double value)

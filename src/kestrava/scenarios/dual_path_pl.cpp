@@ -21,7 +21,7 @@ std::optional<double> option_open_pl(DualPathOptionLaneRecord& lane, const std::
     double total = 0.0;
     double current_net = 0.0;
     for (qsizetype i = 0; i < lane.legs.size(); ++i) {
-        const OptionLegRecord& leg = lane.legs[i];
+        const trade::OptionLegRecord& leg = lane.legs[i];
         if (!leg.entry_price || !marks[i]) {
             return std::nullopt;
         }
@@ -34,8 +34,9 @@ std::optional<double> option_open_pl(DualPathOptionLaneRecord& lane, const std::
     return total;
 }
 
-std::optional<double> option_leg_mark(const OptionLegRecord& leg, const QString& symbol, const Json& live_snapshot,
-                                      const Json& entry_snapshot, const ScenarioMarket& market)
+std::optional<double> option_leg_mark(const trade::OptionLegRecord& leg, const QString& symbol,
+                                      const Json& live_snapshot, const Json& entry_snapshot,
+                                      const ScenarioMarket& market)
 {
     const Json detail = market.option_leg_mark_snapshot(symbol, leg.to_dict(), live_snapshot, entry_snapshot, true);
     return safe_float(detail.is_object() && detail.contains("mark") ? detail["mark"] : Json());

@@ -16,7 +16,8 @@ std::optional<double> stock_open_pl(const DualPathStockLaneRecord& lane);
 // otherwise also sets the lane's current_net_price to the signed net of the marks per share.
 std::optional<double> option_open_pl(DualPathOptionLaneRecord& lane, const std::vector<std::optional<double>>& marks);
 // The current mark of one leg (live quote, else estimate), nothing when there is none.
-std::optional<double> option_leg_mark(const OptionLegRecord& leg, const QString& symbol, const Json& live_snapshot,
-                                      const Json& entry_snapshot, const ScenarioMarket& market);
+std::optional<double> option_leg_mark(const trade::OptionLegRecord& leg, const QString& symbol,
+                                      const Json& live_snapshot, const Json& entry_snapshot,
+                                      const ScenarioMarket& market);
 
 }  // namespace kestrava::dual_path

@@ -10,6 +10,9 @@
 
 namespace kestrava::record_table {
 
+// These tables are made of the record tables' own kinds of member.
+using namespace trade::record_table;
+
 // clang-format off
 inline constexpr auto STOCK_LANE_TABLE = table("stock lane", "mapping", &DualPathStockLaneRecord::unknown_fields,
     text("position_side", &DualPathStockLaneRecord::position_side, TextRule::Choice, u"long"),

@@ -28,8 +28,9 @@ Json mark_detail(const std::optional<double>& mark, const QString& source, const
 
 }  // namespace
 
-LegSettlementPrice settlement_price_for_expired_leg(const DualPathScenarioRecord& scenario, const OptionLegRecord& leg,
-                                                    const QDate& exp_day, const ScenarioMarket& market)
+LegSettlementPrice settlement_price_for_expired_leg(const DualPathScenarioRecord& scenario,
+                                                    const trade::OptionLegRecord& leg, const QDate& exp_day,
+                                                    const ScenarioMarket& market)
 {
     std::optional<double> close = market.underlying_close_on_date(scenario.symbol, exp_day);
     QString source = QStringLiteral("expiration close");
@@ -48,14 +49,15 @@ LegSettlementPrice settlement_price_for_expired_leg(const DualPathScenarioRecord
     if (!close) {
         return {std::nullopt, std::nullopt, QStringLiteral("unavailable")};
     }
-    return {settlement_intrinsic(*close, leg.strike, leg.right), close, source};
+    return {trade::settlement_intrinsic(*close, leg.strike, leg.right), close, source};
 }
 
 bool is_settled_scenario(const DualPathScenarioRecord& scenario)
 {
     const auto& legs = scenario.option_lane.legs;
     return is_closed(scenario) && scenario.close_spot_price && !legs.empty() &&
-           std::all_of(legs.begin(), legs.end(), [](const OptionLegRecord& leg) { return leg.exit_price.has_value(); });
+           std::all_of(legs.begin(), legs.end(),
+                       [](const trade::OptionLegRecord& leg) { return leg.exit_price.has_value(); });
 }
 
 bool finalize_expired_option_scenario(DualPathScenarioRecord& scenario, const ScenarioMarket& market,
@@ -65,14 +67,14 @@ bool finalize_expired_option_scenario(DualPathScenarioRecord& scenario, const Sc
     if (legs.empty() || is_settled_scenario(scenario)) {
         return false;
     }
-    const QDateTime moment = now ? *now : utc_now();
-    const QDate today = as_of ? *as_of : new_york_date(moment);
+    const QDateTime moment = now ? *now : trade::utc_now();
+    const QDate today = as_of ? *as_of : trade::new_york_date(moment);
 
     std::optional<QDate> latest_day;
     std::vector<std::optional<double>> settled_marks;
     Json details = Json::array();
-    for (OptionLegRecord& leg : legs) {
-        const std::optional<QDate> exp_day = expiration_day(leg.expiration);
+    for (trade::OptionLegRecord& leg : legs) {
+        const std::optional<QDate> exp_day = trade::expiration_day(leg.expiration);
         if (!exp_day) {
             settled_marks.push_back(std::nullopt);
             details.push_back(mark_detail(std::nullopt, QStringLiteral("unavailable"),
@@ -82,7 +84,7 @@ bool finalize_expired_option_scenario(DualPathScenarioRecord& scenario, const Sc
         if (*exp_day > today) {
             return false;
         }
-        if (*exp_day == today && !expiration_settlement_ready(*exp_day, moment)) {
+        if (*exp_day == today && !trade::expiration_settlement_ready(*exp_day, moment)) {
             return false;
         }
         latest_day = latest_day ? std::max(*latest_day, *exp_day) : *exp_day;
@@ -108,7 +110,7 @@ bool finalize_expired_option_scenario(DualPathScenarioRecord& scenario, const Sc
     const double close = *scenario.close_spot_price;
     scenario.tracking_status = QStringLiteral("closed");
     if (scenario.closed_at.isEmpty()) {
-        scenario.closed_at = expiration_close_timestamp(*latest_day);
+        scenario.closed_at = trade::expiration_close_timestamp(*latest_day);
     }
     scenario.spot_price = close;
     Json live = scenario.live_snapshot.is_object() ? scenario.live_snapshot.get() : Json::object();
@@ -124,7 +126,7 @@ bool finalize_expired_option_scenario(DualPathScenarioRecord& scenario, const Sc
     scenario.stock_lane.current_price = close;
     scenario.stock_lane.current_pnl = stock_open_pl(scenario.stock_lane);
     scenario.option_lane.current_pnl = option_open_pl(scenario.option_lane, settled_marks);
-    scenario.updated_at = utc_now_iso();
+    scenario.updated_at = trade::utc_now_iso();
     return true;
 }
 

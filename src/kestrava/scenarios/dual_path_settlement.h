@@ -22,8 +22,9 @@ struct LegSettlementPrice {
 
 // The close of an expired leg: that day's close, else the live snapshot's previous close, its
 // spot, the latest price; (none, none, "unavailable") when none has a price.
-LegSettlementPrice settlement_price_for_expired_leg(const DualPathScenarioRecord& scenario, const OptionLegRecord& leg,
-                                                    const QDate& exp_day, const ScenarioMarket& market);
+LegSettlementPrice settlement_price_for_expired_leg(const DualPathScenarioRecord& scenario,
+                                                    const trade::OptionLegRecord& leg, const QDate& exp_day,
+                                                    const ScenarioMarket& market);
 
 // Closed, with a stored close and an exit price on every leg: settled before, nothing to redo.
 bool is_settled_scenario(const DualPathScenarioRecord& scenario);

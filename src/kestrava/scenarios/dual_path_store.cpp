@@ -127,7 +127,7 @@ void write_scenario_file(const QString& path, const std::vector<DualPathScenario
     }
     Json doc = Json::object();
     doc["version"] = 1;
-    doc["updated_at"] = utc_now_iso().toStdString();
+    doc["updated_at"] = trade::utc_now_iso().toStdString();
     doc["scenarios"] = std::move(list);
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -222,7 +222,7 @@ void DualPathStore::upsert_scenario(DualPathScenarioRecord& scenario)
 {
     ScenarioFileRead r = read_for_write(path_);
     sort_scenarios_newest_first(r.content.scenarios);
-    scenario.updated_at = utc_now_iso();
+    scenario.updated_at = trade::utc_now_iso();
     bool replaced = false;
     for (DualPathScenarioRecord& stored : r.content.scenarios) {
         if (stored.scenario_id == scenario.scenario_id) {
@@ -246,7 +246,7 @@ std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathSc
     }
     ScenarioFileRead r = read_for_write(path_);
     sort_scenarios_newest_first(r.content.scenarios);
-    const QString now = utc_now_iso();
+    const QString now = trade::utc_now_iso();
     for (const DualPathScenarioRecord& change : changes) {
         const auto first = std::find_if(r.content.scenarios.begin(), r.content.scenarios.end(),
                                         [&change](const auto& s) { return s.scenario_id == change.scenario_id; });

@@ -9,20 +9,20 @@ namespace {
 // Depth of the file layout of a scenario.
 constexpr int SCENARIO_DEPTH = 2;
 
-class StrictScenarioReader : public StrictRecordCursor {
+class StrictScenarioReader : public trade::StrictRecordCursor {
 public:
-    using StrictRecordCursor::StrictRecordCursor;
+    using trade::StrictRecordCursor::StrictRecordCursor;
 
     bool scenario(DualPathScenarioRecord& s)
     {
-        return record_table::read_strict(*this, SCENARIO_DEPTH, record_table::SCENARIO_TABLE, s);
+        return trade::record_table::read_strict(*this, SCENARIO_DEPTH, record_table::SCENARIO_TABLE, s);
     }
 
 protected:
     // An empty text is read as none, as the tolerant reader reads it.
-    QString ascii_text(std::string_view raw, TextForm form) override
+    QString ascii_text(std::string_view raw, trade::TextForm form) override
     {
-        return raw.empty() ? QString() : StrictRecordCursor::ascii_text(raw, form);
+        return raw.empty() ? QString() : trade::StrictRecordCursor::ascii_text(raw, form);
     }
 };
 
@@ -32,7 +32,7 @@ std::optional<DualPathScenarioRecord> read_strict_scenario(std::string_view text
                                                            const std::shared_ptr<const void>& owner)
 {
     // Every stamp and identifier comes from the text: none is made for the blank record.
-    const BlankRecordStamps blank;
+    const trade::BlankRecordStamps blank;
     DualPathScenarioRecord s;
     StrictScenarioReader reader(text, pos, owner);
     if (!reader.scenario(s)) {

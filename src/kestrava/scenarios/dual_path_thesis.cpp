@@ -84,7 +84,7 @@ QDate next_friday(const QDate& today)
 
 QDate new_york_today()
 {
-    return new_york_date(utc_now());
+    return trade::new_york_date(trade::utc_now());
 }
 
 DualPathTimeWindow resolve_dual_path_window(const QString& mode, int weeks, std::optional<QDate> today)

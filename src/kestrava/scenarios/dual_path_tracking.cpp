@@ -43,9 +43,9 @@ void capture_snapshot_history(DualPathScenarioRecord& scenario)
         as_of = scenario.created_at.trimmed();
     }
     if (as_of.isEmpty()) {
-        as_of = utc_now_iso();
+        as_of = trade::utc_now_iso();
     }
-    const std::string captured_at = utc_now_iso().toStdString();
+    const std::string captured_at = trade::utc_now_iso().toStdString();
     const std::string leader = better_performing_lane(scenario).toStdString();
     std::vector<base::SharedJson>& history = scenario.snapshot_history;
 
@@ -128,7 +128,7 @@ DualPathScenarioRecord& refresh_dual_path_scenario_live(DualPathScenarioRecord& 
     std::vector<std::optional<double>> marks;
     Json mark_list = Json::array();
     Json details = Json::array();
-    for (const OptionLegRecord& leg : scenario.option_lane.legs) {
+    for (const trade::OptionLegRecord& leg : scenario.option_lane.legs) {
         Json detail = market.option_leg_mark_snapshot(scenario.symbol, leg.to_dict(), scenario.live_snapshot,
                                                       scenario.entry_snapshot, true);
         const std::optional<double> mark = safe_float(member(detail, "mark"));

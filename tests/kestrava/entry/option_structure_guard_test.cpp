@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using kestrava::OptionLegList;
-using kestrava::OptionLegRecord;
+using trade::OptionLegList;
+using trade::OptionLegRecord;
 
 namespace {
 

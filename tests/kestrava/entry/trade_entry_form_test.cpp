@@ -4,9 +4,9 @@
 
 #include <QTimeZone>
 
-using kestrava::OptionLegList;
-using kestrava::OptionLegRecord;
 using kestrava::TradeEntryForm;
+using trade::OptionLegList;
+using trade::OptionLegRecord;
 
 namespace {
 

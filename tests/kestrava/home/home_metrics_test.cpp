@@ -6,6 +6,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 // A closed stock trade of one share whose realized P/L is exactly `pl`.
@@ -68,7 +70,7 @@ TEST(HomeMetrics, OptionTradeWithoutExitIsLeftOut)
     t.asset_type = QStringLiteral("option");
     t.symbol = QStringLiteral("SPY");
     t.status = QStringLiteral("closed");
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.entry_price = 1.5;  // no exit price
     t.option_legs.push_back(leg);
     auto cards = compute_home_metrics({t}).cards();

@@ -7,13 +7,16 @@
 #include <limits>
 
 using namespace kestrava;
+
+using trade::TradeRecord;
+
 using namespace kestrava::journal;
 
 namespace {
 
 const QString DASH = QStringLiteral("\u2014");
 
-TradeRecord option_trade(OptionLegList legs)
+TradeRecord option_trade(trade::OptionLegList legs)
 {
     TradeRecord t;
     t.asset_type = "option";
@@ -21,7 +24,7 @@ TradeRecord option_trade(OptionLegList legs)
     return t;
 }
 
-OptionLegRecord leg(double strike, const char* expiration, int contracts = 1, std::optional<double> exit = {})
+trade::OptionLegRecord leg(double strike, const char* expiration, int contracts = 1, std::optional<double> exit = {})
 {
     return test_support::option_leg("buy", contracts, "call", strike, expiration, 1.0, exit);
 }

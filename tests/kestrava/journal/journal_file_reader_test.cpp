@@ -20,6 +20,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 QByteArray read_bytes(const QString& path)
@@ -53,21 +55,21 @@ TradeRecord full_trade(const char* id, const char* opened)
                         {"list", Json::array()}};
     t.live_snapshot = {{"spot_price", 99.0}, {"option_marks", Json::array({1.1, 2.2})}};
     t.fees = 1.3;
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.side = "sell";
     leg.right = "put";
     leg.strike = 95.5;
     leg.expiration = "2026-01-16";
     leg.entry_price = 2.0;
     t.option_legs = {leg};
-    JournalEntryRecord entry;
+    trade::JournalEntryRecord entry;
     entry.entry_id = "e1";
     entry.created_at = "2024-01-03T00:00:00Z";
     entry.kind = "journal_plan";
     entry.title = "Plan";
     entry.note = "Followed \u00e9 the plan.";
     entry.payload = {{"quick_entries", Json::array({"Followed the plan."})}};
-    JournalEntryRecord bare;
+    trade::JournalEntryRecord bare;
     bare.entry_id = "e2";
     bare.created_at = "2024-01-04T00:00:00Z";
     t.journal_entries = {entry, bare};

@@ -78,7 +78,7 @@ TEST_F(JournalLayoutGolden, TheSavedJournalIsReadQuicklyAsTheWholeReadReadsItAnd
         EXPECT_EQ(quick_text, as_stored) << i;
         QStringList skipped;  // the entries that cannot be read, kept in the record
         std::string whole_text;
-        TradeRecord::from_dict(trades[i], &skipped).append_file_text(whole_text, 2);
+        trade::TradeRecord::from_dict(trades[i], &skipped).append_file_text(whole_text, 2);
         EXPECT_EQ(whole_text, as_stored) << i;
     }
     EXPECT_EQ(saved_again(QStringLiteral("written.json"), written), written);

@@ -18,15 +18,15 @@ using namespace kestrava;
 
 namespace {
 
-TradeRecord trade(const char* id, const char* opened, const char* expiration = nullptr)
+trade::TradeRecord journal_trade(const char* id, const char* opened, const char* expiration = nullptr)
 {
-    TradeRecord t;
+    trade::TradeRecord t;
     t.trade_id = id;
     t.created_at = t.updated_at = t.opened_at = opened;
     t.symbol = "AAPL";
     if (expiration) {
         t.asset_type = "option";
-        OptionLegRecord leg;
+        trade::OptionLegRecord leg;
         leg.side = "sell";
         leg.right = "call";
         leg.strike = 150;
@@ -85,7 +85,7 @@ TEST_F(JournalLoaderTest, ARequestDuringARunningReadGetsTheJournalOnceThatReadEn
         {"nothing written meanwhile", [] {}, {"opt/closed", "plain/active"}},
         {"a dialog saves a trade meanwhile",
          [this] {
-             TradeRecord added = trade("new", "2025-01-10T00:00:00Z");
+             trade::TradeRecord added = journal_trade("new", "2025-01-10T00:00:00Z");
              TradeStore(
                  path, [this] { return now; }, PriceSearches::InBackground)
                  .upsert_trade(added);
@@ -94,8 +94,8 @@ TEST_F(JournalLoaderTest, ARequestDuringARunningReadGetsTheJournalOnceThatReadEn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store().save_trades(
-            {trade("opt", "2025-01-02T00:00:00Z", "2025-01-17"), trade("plain", "2024-01-01T00:00:00Z")});
+        store().save_trades({journal_trade("opt", "2025-01-02T00:00:00Z", "2025-01-17"),
+                             journal_trade("plain", "2024-01-01T00:00:00Z")});
         test_support::SearchGate gate(*fake, history);
         JournalLoader& loader = JournalLoader::instance();
         loader.start(store());

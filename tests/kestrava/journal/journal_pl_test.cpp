@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 using namespace kestrava;
+
+using trade::realized_pl;
+using trade::TradeRecord;
+
 using namespace kestrava::journal;
 
 using test_support::option_leg;
@@ -23,7 +27,7 @@ TradeRecord stock(const char* side, double qty, double entry, double fees = 0.0)
     return t;
 }
 
-TradeRecord options(OptionLegList legs, double fees = 0.0)
+TradeRecord options(trade::OptionLegList legs, double fees = 0.0)
 {
     TradeRecord t;
     t.asset_type = "option";
@@ -120,7 +124,7 @@ TEST(JournalStockActions, PartialSalesKeepWhatTheyRealized)
     EXPECT_EQ(t.status, "active");
     t.live_snapshot = {{"spot_price", 11.0}};
     EXPECT_DOUBLE_EQ(*stock_unrealized(t, 11.0), 60.0 + 80.0);
-    EXPECT_DOUBLE_EQ(*open_pl(t), 140.0);
+    EXPECT_DOUBLE_EQ(*trade::open_pl(t), 140.0);
 
     apply_stock_transaction(t, trade_sale("sell", 60, 8, 1.5));
     EXPECT_EQ(t.status, "closed");
@@ -128,7 +132,7 @@ TEST(JournalStockActions, PartialSalesKeepWhatTheyRealized)
     EXPECT_EQ(t.stock_exit_price, 8.0);
     EXPECT_DOUBLE_EQ(*stock_realized(t), -41.5);
     EXPECT_DOUBLE_EQ(*realized_pl(t), -41.5);
-    EXPECT_DOUBLE_EQ(*known_pl(t), -41.5);
+    EXPECT_DOUBLE_EQ(*trade::known_pl(t), -41.5);
     EXPECT_DOUBLE_EQ(*current_and_pnl(t).pnl, -41.5);
 
     const Json& last = t.journal_entries.back().payload;
@@ -158,13 +162,13 @@ TEST(JournalStockActions, FlipAndReopenAndLegacy)
     EXPECT_EQ(again.stock_entry_price, 15.0);
     EXPECT_FALSE(again.stock_exit_price.has_value());
     again.live_snapshot = {{"spot_price", 16.0}};
-    EXPECT_DOUBLE_EQ(*open_pl(again), 200.0 + 30.0);
+    EXPECT_DOUBLE_EQ(*trade::open_pl(again), 200.0 + 30.0);
 
     // Without stored amounts a trade computes from its stock fields alone.
     TradeRecord legacy = stock("long", 60, 10, 1.0);
     legacy.status = "closed";
     legacy.stock_exit_price = 8.0;
-    JournalEntryRecord old_entry;
+    trade::JournalEntryRecord old_entry;
     old_entry.kind = "stock_transaction";
     old_entry.payload = trade_sale("sell", 40, 12);
     legacy.journal_entries.push_back(old_entry);
@@ -298,7 +302,7 @@ TEST(JournalOptionActions, AddAndCloseLegs)
     EXPECT_EQ(t.journal_entries.size(), 1u);
     EXPECT_TRUE(close_option_leg(t, 1, 0.5, "done"));
     EXPECT_EQ(t.status, "closed");
-    const JournalEntryRecord& e = t.journal_entries.back();
+    const trade::JournalEntryRecord& e = t.journal_entries.back();
     EXPECT_EQ(e.title, "Closed leg 2 @ 0.5");
     EXPECT_EQ(e.note, "done");
     EXPECT_EQ(e.payload.at("leg_index").get<int>(), 1);

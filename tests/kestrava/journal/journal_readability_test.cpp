@@ -48,7 +48,7 @@ TEST(JournalReadProblem, AJournalInTheStoresOwnLayoutIsJudgedAsTheWholeReadJudge
     QTemporaryDir tmp;
     const QString path = tmp.filePath("trade_journal.json");
     const auto stock = [](const char* id) {
-        return kestrava::TradeRecord::from_dict({{"trade_id", id}, {"symbol", "AAA"}});
+        return trade::TradeRecord::from_dict({{"trade_id", id}, {"symbol", "AAA"}});
     };
     kestrava::TradeStore(path).save_trades({stock("a"), stock("b")});
     QByteArray layout = read_text_file(path);

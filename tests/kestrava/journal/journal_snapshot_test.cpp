@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 using namespace kestrava;
+
+using trade::TradeRecord;
+
 using namespace kestrava::journal;
 
 using test_support::option_leg;

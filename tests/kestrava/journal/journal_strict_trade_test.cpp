@@ -19,6 +19,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 // A trade with every member filled, plain ASCII throughout, as the store writes it.
@@ -38,26 +40,26 @@ TradeRecord option_trade()
     t.entry_snapshot = {{"spot_price", 101.25}, {"as_of", "2024-01-02"}};
     t.fees = 1.3;
     t.stock_quantity = 0.30000000000000004;
-    OptionLegRecord open;
+    trade::OptionLegRecord open;
     open.side = "sell";
     open.contracts = 3;
     open.right = "put";
     open.strike = 95.5;
     open.expiration = "2026-01-16";
     open.entry_price = 2.0;
-    OptionLegRecord closed = open;
+    trade::OptionLegRecord closed = open;
     closed.side = "buy";
     closed.strike = 1e-7;
     closed.exit_price = 0.0;
     t.option_legs = {open, closed};
-    JournalEntryRecord entry;
+    trade::JournalEntryRecord entry;
     entry.entry_id = "e1";
     entry.created_at = "2024-01-03T00:00:00Z";
     entry.kind = "journal_plan";
     entry.title = "Plan";
     entry.note = "Followed the plan.";
     entry.payload = {{"quick_entries", Json::array({"Followed the plan."})}};
-    JournalEntryRecord bare;
+    trade::JournalEntryRecord bare;
     bare.entry_id = "e2";
     bare.created_at = "2024-01-04T00:00:00Z";
     t.journal_entries = {entry, bare};
@@ -169,7 +171,7 @@ TEST(StrictTradeRead, TakesOnlyTradesWrittenExactlyAsTheStoreWritesThem)
         JournalTextPool pool;
         size_t pos = 0;
         const std::optional<TradeRecord> quick = [&] {
-            const BlankRecordStamps blank;
+            const trade::BlankRecordStamps blank;
             return read_strict_trade(text, pos, nullptr, pool);
         }();
         EXPECT_EQ(quick.has_value(), edit.strict) << edit.to;
@@ -191,7 +193,7 @@ TEST(StrictTradeRead, KeepsDictionariesAsTheirTextAndSharesRepeatedTexts)
     auto owner = std::make_shared<const std::string>(file_text(option_trade()) + "," + file_text(option_trade()));
     const std::string_view text(*owner);
     JournalTextPool pool;
-    const BlankRecordStamps blank;
+    const trade::BlankRecordStamps blank;
     size_t pos = 0;
     const auto first = read_strict_trade(text, pos, owner, pool);
     ASSERT_TRUE(first.has_value());

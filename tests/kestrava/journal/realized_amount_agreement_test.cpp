@@ -11,6 +11,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 TradeRecord long_100_at_10()

@@ -32,6 +32,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 QByteArray read_bytes(const QString& path)
@@ -76,7 +78,7 @@ TradeRecord expiring_option(const char* id, const char* opened, const char* expi
     t.opened_at = opened;
     t.asset_type = "option";
     t.symbol = "AAPL";
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.side = "sell";
     leg.right = "call";
     leg.strike = 150;
@@ -441,7 +443,7 @@ TEST_F(TradeStoreTest, RecordsHandedOutAndTheRememberedJournalNeverChangeEachOth
     TradeStore s = store();
     TradeRecord a = stock("a", "2024-01-01T00:00:00Z");
     a.live_snapshot = {{"spot_price", 10.0}};
-    a.journal_entries = {JournalEntryRecord{}};
+    a.journal_entries = {trade::JournalEntryRecord{}};
     a.journal_entries[0].payload = {{"quick_entries", Json::array({"Plan"})}};
     s.save_trades({a});
 
@@ -847,7 +849,7 @@ TEST_F(TradeStoreTest, LargeJournalReadHandsOutEveryTradeInItsPlace)
         saved.push_back(i == settled ? expiring_option(id.constData(), opened.constData(), "2025-01-17")
                                      : stock(id.constData(), opened.constData()));
         saved.back().notes = QStringLiteral("note %1").arg(i);
-        saved.back().journal_entries = {JournalEntryRecord{}};
+        saved.back().journal_entries = {trade::JournalEntryRecord{}};
         saved.back().journal_entries[0].entry_id = QStringLiteral("e%1").arg(i);
     }
     s.save_trades(saved);
@@ -1100,7 +1102,7 @@ TEST_F(TradeStoreTest, StoredLiveSnapshotsWriteWhatAWholeWriteOfTheRecordsWould)
                 const bool updated = round == 2 || t.trade_id != "c";
                 EXPECT_EQ(t.live_snapshot.value("spot_price", 0.0), updated ? 100.5 + round : 0.0)
                     << t.trade_id.toStdString();
-                EXPECT_EQ(t.updated_at == iso_timestamp(now), updated) << t.trade_id.toStdString();
+                EXPECT_EQ(t.updated_at == trade::iso_timestamp(now), updated) << t.trade_id.toStdString();
             }
             EXPECT_EQ(records[2].notes, "kept");
             EXPECT_EQ(records[1].live_snapshot.at("company_name").get<std::string>(), "Caf\u00e9 \u20ac \"Corp\"");
@@ -1131,7 +1133,7 @@ TEST_F(TradeStoreTest, LiveSnapshotsStoredOnAnotherThreadLoseNoSaveMadeMeanwhile
     });
     for (int i = 0; i < kNotes; ++i) {
         TradeRecord a = *s.get_trade("a");
-        JournalEntryRecord note;
+        trade::JournalEntryRecord note;
         note.note = QStringLiteral("note %1").arg(i);
         a.journal_entries.push_back(note);
         s.upsert_trade(a);

@@ -12,8 +12,8 @@ using namespace kestrava::records;
 
 namespace {
 
-OptionLegRecord make_leg(const char* side, int contracts, const char* right, double strike, std::optional<double> entry,
-                         std::optional<double> exit = std::nullopt)
+trade::OptionLegRecord make_leg(const char* side, int contracts, const char* right, double strike,
+                                std::optional<double> entry, std::optional<double> exit = std::nullopt)
 {
     return test_support::option_leg(side, contracts, right, strike, "2025-01-17", entry, exit);
 }
@@ -81,7 +81,7 @@ TEST(PositionMath, CloseLegProjections)
     EXPECT_DOUBLE_EQ(*option_leg_close_pnl(make_leg("buy", 2, "put", 100, 2.50), 1.00), -300.0);
     EXPECT_EQ(option_leg_close_pnl(make_leg("buy", 1, "put", 100, std::nullopt), 1.0), std::nullopt);
 
-    TradeRecord trade;
+    trade::TradeRecord trade;
     trade.asset_type = QStringLiteral("option");
     trade.fees = 5.0;
     trade.option_legs = {make_leg("sell", 1, "call", 160, 1.20), make_leg("buy", 2, "put", 100, 2.50, 1.00),
@@ -95,7 +95,7 @@ TEST(PositionMath, CloseLegProjections)
 
 TEST(PositionMath, StockProjections)
 {
-    TradeRecord trade;
+    trade::TradeRecord trade;
     trade.stock_quantity = 100;
     trade.stock_entry_price = 10;
     trade.live_snapshot = Json{{"spot_price", 12.0}};

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 using namespace kestrava;
+
+using trade::JournalEntryRecord;
+using trade::TradeRecord;
+
 using namespace kestrava::records;
 
 TEST(SummaryKit, ScoreTextRoundsHalvesToEven)

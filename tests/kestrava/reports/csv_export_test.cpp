@@ -13,7 +13,7 @@
 #include "kestrava/reports/report_summary_csv.h"
 #include "report_test_fixtures.h"
 
-using kestrava::TradeRecord;
+using trade::TradeRecord;
 
 namespace {
 
@@ -279,10 +279,10 @@ TEST(CsvExport, ALongJournalsRowsFollowItsTradesInOrder)
                 expected_legs.push_back(id + QStringLiteral("#%1").arg(l).toStdString());
             }
         }
-        trades.push_back(report_fixtures::trade({{"trade_id", id},
-                                                 {"asset_type", i % 2 ? "option" : "stock"},
-                                                 {"journal_entries", entries},
-                                                 {"option_legs", legs}}));
+        trades.push_back(report_fixtures::journal_trade({{"trade_id", id},
+                                                         {"asset_type", i % 2 ? "option" : "stock"},
+                                                         {"journal_entries", entries},
+                                                         {"option_legs", legs}}));
     }
     std::vector<std::string> ids;
     for (const Json& row : kestrava::trade_export_rows(trades)) {

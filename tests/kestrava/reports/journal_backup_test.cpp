@@ -22,8 +22,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
-using kestrava::TradeRecord;
 using report_fixtures::error_text;
+using trade::TradeRecord;
 
 namespace {
 
@@ -64,10 +64,10 @@ TEST(JsonBackup, WritesTheJournalLayoutAndReadsBack)
     EXPECT_TRUE(read_text_file(path).contains("\"trades\": []"));
     EXPECT_FALSE(read_text_file(path).endsWith('\n'));
 
-    TradeRecord trade = report_fixtures::trade({{"trade_id", "u1"},
-                                                {"company_name", "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale"},
-                                                {"notes", "na\u00efve \u2603"},
-                                                {"stock_quantity", 100.0}});
+    TradeRecord trade = report_fixtures::journal_trade({{"trade_id", "u1"},
+                                                        {"company_name", "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale"},
+                                                        {"notes", "na\u00efve \u2603"},
+                                                        {"stock_quantity", 100.0}});
     EXPECT_EQ(kestrava::export_json_backup({trade}, path), 1);
     const QByteArray bytes = read_text_file(path);
     EXPECT_TRUE(bytes.contains("Soci\\u00e9t\\u00e9"));
@@ -90,11 +90,11 @@ TEST(JsonBackup, IsTheWholeDocumentWrittenInTheJournalLayout)
     std::vector<TradeRecord> made;
     for (int i = 0; i < 1800; ++i) {
         made.push_back(
-            report_fixtures::trade({{"trade_id", QStringLiteral("m%1").arg(i).toStdString()},
-                                    {"symbol", i % 2 ? "AAA" : "BBB"},
-                                    {"notes", "caf\u00e9"},
-                                    {"entry_snapshot", {{"spot_price", i * 0.5}, {"iv", std::nan("")}}},
-                                    {"journal_entries", {{{"entry_id", "e"}, {"payload", {{"step", i}}}}}}}));
+            report_fixtures::journal_trade({{"trade_id", QStringLiteral("m%1").arg(i).toStdString()},
+                                            {"symbol", i % 2 ? "AAA" : "BBB"},
+                                            {"notes", "caf\u00e9"},
+                                            {"entry_snapshot", {{"spot_price", i * 0.5}, {"iv", std::nan("")}}},
+                                            {"journal_entries", {{{"entry_id", "e"}, {"payload", {{"step", i}}}}}}}));
     }
     const QString journal = dir.filePath("trade_journal.json");
     kestrava::TradeStore(journal).save_trades(std::vector<TradeRecord>(made.begin(), made.begin() + 900));
@@ -235,8 +235,8 @@ TEST(StoreRestore, ReplacesTheJournalWithACheckedBackup)
     const QString journal = dir.filePath("data/trade_journal.json");
     write_file_checked(journal, JOURNAL);
     const QString backup = dir.filePath("backup.json");
-    std::vector<TradeRecord> trades{report_fixtures::trade({{"trade_id", "r1"}}),
-                                    report_fixtures::trade({{"trade_id", "r2"}})};
+    std::vector<TradeRecord> trades{report_fixtures::journal_trade({{"trade_id", "r1"}}),
+                                    report_fixtures::journal_trade({{"trade_id", "r2"}})};
     kestrava::export_json_backup(trades, backup);
     kestrava::restore_store_backup(backup, journal);
     EXPECT_EQ(read_text_file(journal), read_text_file(backup));
@@ -250,7 +250,7 @@ TEST(StoreRestore, AReadOnlyBackupLeavesAWritableJournal)
     const QString journal = dir.filePath("data/trade_journal.json");
     write_file_checked(journal, JOURNAL);
     const QString backup = dir.filePath("backup.json");
-    kestrava::export_json_backup({report_fixtures::trade({{"trade_id", "r1"}})}, backup);
+    kestrava::export_json_backup({report_fixtures::journal_trade({{"trade_id", "r1"}})}, backup);
     QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 
     kestrava::restore_store_backup(backup, journal);
@@ -321,8 +321,8 @@ TEST(StoreRestore, ABackupInTheStoresOwnLayoutIsJudgedByTheTradesTheStoreCanBuil
         }
         return bytes;
     };
-    const TradeRecord a = report_fixtures::trade({{"trade_id", "a1"}, {"symbol", "AAA"}});
-    const TradeRecord b = report_fixtures::trade({{"trade_id", "b1"}, {"symbol", "BBB"}});
+    const TradeRecord a = report_fixtures::journal_trade({{"trade_id", "a1"}, {"symbol", "AAA"}});
+    const TradeRecord b = report_fixtures::journal_trade({{"trade_id", "b1"}, {"symbol", "BBB"}});
     const std::tuple<const char*, QByteArray, bool> cases[] = {
         {"trades", layout({a, b}), true},
         {"no trades", layout({}), true},

@@ -4,8 +4,8 @@
 #include "trade/trade_pl.h"
 #include "report_test_fixtures.h"
 
-using kestrava::TradeRecord;
-using report_fixtures::trade;
+using report_fixtures::journal_trade;
+using trade::TradeRecord;
 
 namespace {
 
@@ -16,11 +16,11 @@ Json entry(const std::string& kind, const std::string& title)
 
 TradeRecord option_trade(const std::string& symbol, const Json& legs, const std::string& status = "active")
 {
-    return trade({{"trade_id", symbol + "-id"},
-                  {"asset_type", "option"},
-                  {"symbol", symbol},
-                  {"status", status},
-                  {"option_legs", legs}});
+    return journal_trade({{"trade_id", symbol + "-id"},
+                          {"asset_type", "option"},
+                          {"symbol", symbol},
+                          {"status", status},
+                          {"option_legs", legs}});
 }
 
 Json leg(int contracts, const std::string& right, std::optional<double> exit = std::nullopt)
@@ -47,10 +47,10 @@ TEST(JournalQuality, EmptyJournalHasNoPercentages)
 
 TEST(JournalQuality, CoverageAndReviewDetection)
 {
-    const TradeRecord tagged = trade(
+    const TradeRecord tagged = journal_trade(
         {{"thesis_tags", {"momentum"}}, {"status", "watchlist"}, {"journal_entries", {entry("note", "Trade REVIEW")}}});
-    const TradeRecord noted = trade({{"status", "closed"}, {"journal_entries", {entry("note", "Entry plan")}}});
-    const TradeRecord bare = trade({{"asset_type", "option"}});
+    const TradeRecord noted = journal_trade({{"status", "closed"}, {"journal_entries", {entry("note", "Entry plan")}}});
+    const TradeRecord bare = journal_trade({{"asset_type", "option"}});
     const Json quality = kestrava::journal_quality({tagged, noted, bare}).to_json();
     EXPECT_EQ(quality["with_thesis"], 1);
     EXPECT_EQ(quality["with_journal"], 2);
@@ -60,7 +60,7 @@ TEST(JournalQuality, CoverageAndReviewDetection)
     EXPECT_EQ(quality["journal_coverage_pct"].get<double>(), 2.0 / 3.0 * 100.0);
 
     const TradeRecord review_kind =
-        trade({{"thesis_summary", "x"}, {"journal_entries", {entry("journal_review", "")}}});
+        journal_trade({{"thesis_summary", "x"}, {"journal_entries", {entry("journal_review", "")}}});
     const Json full = kestrava::journal_quality({review_kind}).to_json();
     EXPECT_EQ(full["review_coverage_pct"].get<double>(), 100.0);
     EXPECT_TRUE(full["review_coverage_pct"].is_number_float());
@@ -71,11 +71,11 @@ TEST(OptionRows, LegCountsContractsAndSymbolOrder)
     const std::vector<TradeRecord> trades{
         option_trade("ZZZ", {leg(2, "call"), leg(3, "put"), leg(5, "call", 1.5)}),
         option_trade("AAA", Json::array(), "watchlist"),
-        trade({{"asset_type", "stock"}, {"symbol", "STK"}}),
+        journal_trade({{"asset_type", "stock"}, {"symbol", "STK"}}),
         option_trade("ZZZ", {leg(2, "call", 1.0), leg(3, "put", 1.0), leg(5, "straddle", 1.0)}, "closed"),
         option_trade("", {leg(1, "put")}),
     };
-    const Json rows = kestrava::rows_to_json(kestrava::option_report_rows(trades, kestrava::known_pls(trades)));
+    const Json rows = kestrava::rows_to_json(kestrava::option_report_rows(trades, trade::known_pls(trades)));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0]["symbol"], "");
     EXPECT_EQ(rows[1].dump(),

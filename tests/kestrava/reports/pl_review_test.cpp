@@ -17,8 +17,12 @@
 #include <limits>
 
 using namespace kestrava;
+
+using trade::fmt_month;
+using trade::TradeRecord;
+
+using report_fixtures::journal_trade;
 using report_fixtures::report_json;
-using report_fixtures::trade;
 
 namespace {
 
@@ -104,9 +108,9 @@ TEST(PlReview, WholeTradeFiguresFromStoredRecords)
          std::nullopt},
     };
     for (const Case& c : cases) {
-        const TradeRecord t = trade(c.fields);
-        const auto realized = realized_pl(t);
-        const auto open = open_pl(t);
+        const TradeRecord t = journal_trade(c.fields);
+        const auto realized = trade::realized_pl(t);
+        const auto open = trade::open_pl(t);
         ASSERT_EQ(realized.has_value(), c.realized.has_value()) << c.name;
         ASSERT_EQ(open.has_value(), c.open.has_value()) << c.name;
         if (c.realized) {
@@ -121,19 +125,19 @@ TEST(PlReview, WholeTradeFiguresFromStoredRecords)
 TEST(PlReview, StoredMarkWinsOverEstimateAndClosedLegHasNone)
 {
     // An open call whose stored positional mark is 0.0: zero is a mark, not a missing one.
-    TradeRecord t = trade({{"status", "active"},
-                           {"asset_type", "option"},
-                           {"symbol", "AAPL"},
-                           {"option_legs", Json::array({leg_dict("buy", 1, "call", 100, 5.0)})},
-                           {"live_snapshot", {{"option_marks", Json::array({0.0})}, {"spot_price", 120.0}}},
-                           {"entry_snapshot", {{"spot_price", 102.0}}}});
-    EXPECT_EQ(option_marks(t), (std::vector<std::optional<double>>{0.0}));
-    EXPECT_EQ(option_leg_mark(t, t.option_legs[0], 0), 0.0);
-    EXPECT_EQ(open_pl(t), -500.0);
+    TradeRecord t = journal_trade({{"status", "active"},
+                                   {"asset_type", "option"},
+                                   {"symbol", "AAPL"},
+                                   {"option_legs", Json::array({leg_dict("buy", 1, "call", 100, 5.0)})},
+                                   {"live_snapshot", {{"option_marks", Json::array({0.0})}, {"spot_price", 120.0}}},
+                                   {"entry_snapshot", {{"spot_price", 102.0}}}});
+    EXPECT_EQ(trade::option_marks(t), (std::vector<std::optional<double>>{0.0}));
+    EXPECT_EQ(trade::option_leg_mark(t, t.option_legs[0], 0), 0.0);
+    EXPECT_EQ(trade::open_pl(t), -500.0);
     // Without the stored mark the estimate applies: intrinsic 20 + extrinsic 3.
     t.live_snapshot.erase("option_marks");
-    EXPECT_EQ(option_marks(t), (std::vector<std::optional<double>>{23.0}));
-    EXPECT_EQ(open_pl(t), 1800.0);
+    EXPECT_EQ(trade::option_marks(t), (std::vector<std::optional<double>>{23.0}));
+    EXPECT_EQ(trade::open_pl(t), 1800.0);
 }
 
 TEST(PlReview, MonthLabelIsTheWrittenMonth)
@@ -150,12 +154,12 @@ TEST(PlReview, ReportLeavesUnknownFiguresOutOfSumsAndDenominators)
     trades.push_back(report_fixtures::closed_stock(50.0, "AAA"));
     trades.push_back(report_fixtures::closed_stock(-20.0, "BBB"));
     // Closed without exit price: counts as closed, but in no sum or denominator.
-    trades.push_back(trade({{"symbol", "CCC"},
-                            {"status", "closed"},
-                            {"asset_type", "stock"},
-                            {"closed_at", "2024-03-07T10:00:00Z"},
-                            {"stock_quantity", 1.0},
-                            {"stock_entry_price", 1.0}}));
+    trades.push_back(journal_trade({{"symbol", "CCC"},
+                                    {"status", "closed"},
+                                    {"asset_type", "stock"},
+                                    {"closed_at", "2024-03-07T10:00:00Z"},
+                                    {"stock_quantity", 1.0},
+                                    {"stock_entry_price", 1.0}}));
     // A pending trade: no status count, but its open P/L joins open_pl.
     trades.push_back(report_fixtures::open_stock(7.5, "DDD", "pending"));
     const Json report = report_json(trades);
@@ -203,14 +207,14 @@ TEST(PlReview, GroupWithoutResultsSortsBetweenGainsAndLosses)
 
 TEST(PlReview, TradeExportStatusTagsAndFigures)
 {
-    const TradeRecord open = trade({{"trade_id", "t1"},
-                                    {"status", "  Open "},
-                                    {"asset_type", "stock"},
-                                    {"thesis_tags", Json::array({"momentum", "earnings"})},
-                                    {"stock_quantity", 100.0},
-                                    {"stock_entry_price", 10.0},
-                                    {"live_snapshot", {{"spot_price", 11.0}}}});
-    const TradeRecord watch = trade({{"trade_id", "t2"}, {"status", "Watch List"}, {"asset_type", "stock"}});
+    const TradeRecord open = journal_trade({{"trade_id", "t1"},
+                                            {"status", "  Open "},
+                                            {"asset_type", "stock"},
+                                            {"thesis_tags", Json::array({"momentum", "earnings"})},
+                                            {"stock_quantity", 100.0},
+                                            {"stock_entry_price", 10.0},
+                                            {"live_snapshot", {{"spot_price", 11.0}}}});
+    const TradeRecord watch = journal_trade({{"trade_id", "t2"}, {"status", "Watch List"}, {"asset_type", "stock"}});
     const auto rows = trade_export_rows({open, watch});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["status"], "active");

@@ -11,11 +11,11 @@
 #include "report_test_fixtures.h"
 #include "support/scoped_env.h"
 
-using kestrava::TradeRecord;
 using report_fixtures::closed_stock;
+using report_fixtures::journal_trade;
 using report_fixtures::open_stock;
 using report_fixtures::report_json;
-using report_fixtures::trade;
+using trade::TradeRecord;
 
 namespace {
 
@@ -41,9 +41,9 @@ TEST(ReportMath, InfiniteValuesKeepEachSumsOwnEdge)
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(base::neumaier_sum({inf, 1.0}), inf);
     EXPECT_EQ(base::neumaier_sum({1e308, 1e308}), inf);
-    EXPECT_TRUE(std::isnan(*kestrava::avg_values({inf, 1.0})));
-    EXPECT_TRUE(std::isnan(*kestrava::avg_values({1e308, 1e308})));
-    EXPECT_EQ(*kestrava::avg_values({0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}),
+    EXPECT_TRUE(std::isnan(*trade::avg_values({inf, 1.0})));
+    EXPECT_TRUE(std::isnan(*trade::avg_values({1e308, 1e308})));
+    EXPECT_EQ(*trade::avg_values({0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}),
               base::neumaier_sum(std::vector<double>(10, 0.1)) / 10.0);
 }
 

@@ -11,36 +11,36 @@
 
 namespace report_fixtures {
 
-inline kestrava::TradeRecord trade(const Json& fields)
+inline trade::TradeRecord journal_trade(const Json& fields)
 {
-    return kestrava::TradeRecord::from_dict(fields);
+    return trade::TradeRecord::from_dict(fields);
 }
 
 // A closed long stock trade of one share whose realized P/L is `pl` (entry 0, exit pl).
-inline kestrava::TradeRecord closed_stock(double pl, const QString& symbol = QStringLiteral("AAA"),
-                                          const QString& closed_at = QStringLiteral("2024-03-05T10:00:00Z"))
+inline trade::TradeRecord closed_stock(double pl, const QString& symbol = QStringLiteral("AAA"),
+                                       const QString& closed_at = QStringLiteral("2024-03-05T10:00:00Z"))
 {
-    return trade({{"symbol", symbol.toStdString()},
-                  {"status", "closed"},
-                  {"asset_type", "stock"},
-                  {"opened_at", "2024-01-02T15:00:00Z"},
-                  {"closed_at", closed_at.toStdString()},
-                  {"stock_quantity", 1.0},
-                  {"stock_entry_price", 0.0},
-                  {"stock_exit_price", pl}});
+    return journal_trade({{"symbol", symbol.toStdString()},
+                          {"status", "closed"},
+                          {"asset_type", "stock"},
+                          {"opened_at", "2024-01-02T15:00:00Z"},
+                          {"closed_at", closed_at.toStdString()},
+                          {"stock_quantity", 1.0},
+                          {"stock_entry_price", 0.0},
+                          {"stock_exit_price", pl}});
 }
 
 // An active long stock trade of one share whose open P/L is `pl` (entry 0, spot pl).
-inline kestrava::TradeRecord open_stock(double pl, const QString& symbol = QStringLiteral("OPN"),
-                                        const QString& status = QStringLiteral("active"))
+inline trade::TradeRecord open_stock(double pl, const QString& symbol = QStringLiteral("OPN"),
+                                     const QString& status = QStringLiteral("active"))
 {
-    return trade({{"symbol", symbol.toStdString()},
-                  {"status", status.toStdString()},
-                  {"asset_type", "stock"},
-                  {"opened_at", "2024-02-01T15:00:00Z"},
-                  {"stock_quantity", 1.0},
-                  {"stock_entry_price", 0.0},
-                  {"live_snapshot", {{"spot_price", pl}}}});
+    return journal_trade({{"symbol", symbol.toStdString()},
+                          {"status", status.toStdString()},
+                          {"asset_type", "stock"},
+                          {"opened_at", "2024-02-01T15:00:00Z"},
+                          {"stock_quantity", 1.0},
+                          {"stock_entry_price", 0.0},
+                          {"live_snapshot", {{"spot_price", pl}}}});
 }
 
 // What `fn` threw, or nothing when it threw nothing.
@@ -56,7 +56,7 @@ QString error_text(Fn&& fn)
 }
 
 // The report of `trades` in its JSON form, as the summary CSV reads it.
-inline Json report_json(const std::vector<kestrava::TradeRecord>& trades)
+inline Json report_json(const std::vector<trade::TradeRecord>& trades)
 {
     return kestrava::build_report_data(trades).to_json();
 }

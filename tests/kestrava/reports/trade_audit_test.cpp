@@ -3,8 +3,8 @@
 #include "kestrava/reports/trade_audit.h"
 #include "report_test_fixtures.h"
 
-using kestrava::TradeRecord;
-using report_fixtures::trade;
+using report_fixtures::journal_trade;
+using trade::TradeRecord;
 
 namespace {
 
@@ -29,12 +29,12 @@ const Json one_entry = Json::array({{{"entry_id", "e1"}, {"kind", "note"}, {"not
 
 TEST(TradeAudit, CompleteStockTradeIsCleanUntilClosedWithoutExit)
 {
-    TradeRecord stock = trade({{"trade_id", "s1"},
-                               {"symbol", "AAPL"},
-                               {"thesis_summary", "Breakout"},
-                               {"journal_entries", one_entry},
-                               {"stock_quantity", 10},
-                               {"stock_entry_price", 0}});
+    TradeRecord stock = journal_trade({{"trade_id", "s1"},
+                                       {"symbol", "AAPL"},
+                                       {"thesis_summary", "Breakout"},
+                                       {"journal_entries", one_entry},
+                                       {"stock_quantity", 10},
+                                       {"stock_entry_price", 0}});
     EXPECT_TRUE(kestrava::audit_trades({stock}).empty());
     stock.status = QStringLiteral("done");
     const std::vector<Json> issues = kestrava::audit_trades({stock});
@@ -46,25 +46,25 @@ TEST(TradeAudit, CompleteStockTradeIsCleanUntilClosedWithoutExit)
 TEST(TradeAudit, IssuesComeTradeByTradeInCheckOrder)
 {
     const TradeRecord watch_option =
-        trade({{"trade_id", "w1"}, {"symbol", "SPY"}, {"status", "watchlist"}, {"asset_type", "option"}});
+        journal_trade({{"trade_id", "w1"}, {"symbol", "SPY"}, {"status", "watchlist"}, {"asset_type", "option"}});
     Json bad_leg = complete_leg();
     bad_leg["strike"] = 0.0;
     bad_leg["exit_price"] = nullptr;
-    const TradeRecord closed_option = trade({{"trade_id", "c1"},
-                                             {"symbol", "QQQ"},
-                                             {"status", "closed"},
-                                             {"asset_type", "option"},
-                                             {"thesis_notes", "n"},
-                                             {"journal_entries", one_entry},
-                                             {"option_legs", {complete_leg(), bad_leg}}});
+    const TradeRecord closed_option = journal_trade({{"trade_id", "c1"},
+                                                     {"symbol", "QQQ"},
+                                                     {"status", "closed"},
+                                                     {"asset_type", "option"},
+                                                     {"thesis_notes", "n"},
+                                                     {"journal_entries", one_entry},
+                                                     {"option_legs", {complete_leg(), bad_leg}}});
     const TradeRecord odd =
-        trade({{"trade_id", "x1"}, {"status", "paused"}, {"asset_type", "future"}, {"thesis_tags", {"t"}}});
-    const TradeRecord zero_quantity = trade({{"trade_id", "z1"},
-                                             {"symbol", "Z"},
-                                             {"thesis_summary", "s"},
-                                             {"journal_entries", one_entry},
-                                             {"stock_quantity", 0},
-                                             {"stock_entry_price", 0.0}});
+        journal_trade({{"trade_id", "x1"}, {"status", "paused"}, {"asset_type", "future"}, {"thesis_tags", {"t"}}});
+    const TradeRecord zero_quantity = journal_trade({{"trade_id", "z1"},
+                                                     {"symbol", "Z"},
+                                                     {"thesis_summary", "s"},
+                                                     {"journal_entries", one_entry},
+                                                     {"stock_quantity", 0},
+                                                     {"stock_entry_price", 0.0}});
     const std::vector<Json> issues = kestrava::audit_trades({watch_option, closed_option, odd, zero_quantity});
     EXPECT_EQ(messages(issues), (std::vector<std::string>{
                                     "Trade has no saved thesis.",
@@ -90,12 +90,12 @@ TEST(TradeAudit, ListsAnExpiredLegThatSettlementCouldNotClose)
 {
     Json open_leg = complete_leg();
     open_leg["exit_price"] = nullptr;  // expired 2024-06-21, no close found for it
-    const TradeRecord stuck = trade({{"trade_id", "o1"},
-                                     {"symbol", "ZZZZ"},
-                                     {"asset_type", "option"},
-                                     {"thesis_summary", "s"},
-                                     {"journal_entries", one_entry},
-                                     {"option_legs", {complete_leg(), open_leg}}});
+    const TradeRecord stuck = journal_trade({{"trade_id", "o1"},
+                                             {"symbol", "ZZZZ"},
+                                             {"asset_type", "option"},
+                                             {"thesis_summary", "s"},
+                                             {"journal_entries", one_entry},
+                                             {"option_legs", {complete_leg(), open_leg}}});
     EXPECT_EQ(
         messages(kestrava::audit_trades({stuck}, QDate(2024, 7, 1))),
         (std::vector<std::string>{"Leg 2 expired on 2024-06-21 and is still open: no close was found to settle it."}));
@@ -111,24 +111,25 @@ TEST(TradeAudit, ALongJournalListsItsIssuesInTradeOrderAsTradeByTrade)
         const QString id = QStringLiteral("t%1").arg(i);
         switch (i % 4) {
         case 0:
-            trades.push_back(trade({{"trade_id", id.toStdString()},
-                                    {"symbol", "AAPL"},
-                                    {"thesis_summary", "s"},
-                                    {"journal_entries", one_entry},
-                                    {"stock_quantity", 10},
-                                    {"stock_entry_price", 1.0}}));  // clean
+            trades.push_back(journal_trade({{"trade_id", id.toStdString()},
+                                            {"symbol", "AAPL"},
+                                            {"thesis_summary", "s"},
+                                            {"journal_entries", one_entry},
+                                            {"stock_quantity", 10},
+                                            {"stock_entry_price", 1.0}}));  // clean
             break;
         case 1:
-            trades.push_back(trade({{"trade_id", id.toStdString()}, {"status", "paused"}}));
+            trades.push_back(journal_trade({{"trade_id", id.toStdString()}, {"status", "paused"}}));
             break;
         case 2:
-            trades.push_back(trade({{"trade_id", id.toStdString()},
-                                    {"symbol", "QQQ"},
-                                    {"asset_type", "option"},
-                                    {"option_legs", {complete_leg(), complete_leg()}}}));
+            trades.push_back(journal_trade({{"trade_id", id.toStdString()},
+                                            {"symbol", "QQQ"},
+                                            {"asset_type", "option"},
+                                            {"option_legs", {complete_leg(), complete_leg()}}}));
             break;
         default:
-            trades.push_back(trade({{"trade_id", id.toStdString()}, {"symbol", "Z"}, {"asset_type", "future"}}));
+            trades.push_back(
+                journal_trade({{"trade_id", id.toStdString()}, {"symbol", "Z"}, {"asset_type", "future"}}));
             break;
         }
     }

@@ -15,9 +15,9 @@
 #include <limits>
 #include <memory>
 
-using kestrava::TradeRecord;
 using report_fixtures::error_text;
-using report_fixtures::trade;
+using report_fixtures::journal_trade;
+using trade::TradeRecord;
 
 namespace {
 
@@ -41,7 +41,8 @@ std::vector<std::string> ids(const std::vector<TradeRecord>& trades)
 
 TradeRecord dated(const std::string& id, const std::string& opened, const std::string& note = "")
 {
-    return trade({{"trade_id", id}, {"opened_at", opened}, {"created_at", "2020-01-01T00:00:00Z"}, {"notes", note}});
+    return journal_trade(
+        {{"trade_id", id}, {"opened_at", opened}, {"created_at", "2020-01-01T00:00:00Z"}, {"notes", note}});
 }
 
 // Trades with every kind of member the store writes: legs, entries with payloads, snapshots and
@@ -49,7 +50,7 @@ TradeRecord dated(const std::string& id, const std::string& opened, const std::s
 // holds, and tags a cleanup sorts.
 std::vector<TradeRecord> varied_trades()
 {
-    TradeRecord option = trade(
+    TradeRecord option = journal_trade(
         {{"trade_id", "opt1"},
          {"asset_type", "option"},
          {"symbol", "QQQ"},
@@ -61,12 +62,12 @@ std::vector<TradeRecord> varied_trades()
          {"option_legs", {{{"side", "sell"}, {"right", "call"}, {"strike", 420}, {"quantity", 1}, {"premium", 2.1}}}},
          {"journal_entries",
           {{{"entry_id", "e1"}, {"kind", "note"}, {"note", "held"}, {"payload", {{"mark", 1.5}}}}}}});
-    TradeRecord stock = trade({{"trade_id", "stk1"},
-                               {"symbol", "AAA"},
-                               {"opened_at", "2024-01-01T15:00:00Z"},
-                               {"stock_quantity", 10},
-                               {"stock_entry_price", 5.5},
-                               {"live_snapshot", {{"company_name", "Live Co"}, {"spot_price", 6.0}}}});
+    TradeRecord stock = journal_trade({{"trade_id", "stk1"},
+                                       {"symbol", "AAA"},
+                                       {"opened_at", "2024-01-01T15:00:00Z"},
+                                       {"stock_quantity", 10},
+                                       {"stock_entry_price", 5.5},
+                                       {"live_snapshot", {{"company_name", "Live Co"}, {"spot_price", 6.0}}}});
     return {option, stock};
 }
 
@@ -104,7 +105,7 @@ TEST(LoadTradesFromJson, ATradeOrEntryTheReaderRefusesFailsTheImportInTheStoresL
     // reason, and still does for a file in the store's own layout.
     QTemporaryDir dir;
     std::vector<TradeRecord> with_bad_entry = varied_trades();
-    kestrava::JournalEntryRecord bad_entry;
+    trade::JournalEntryRecord bad_entry;
     bad_entry.payload = Json("not a mapping");
     with_bad_entry[1].journal_entries.append(bad_entry);
     QByteArray unbuildable = store_layout_journal(dir, varied_trades());
@@ -344,7 +345,7 @@ TEST(CleanupNormalize, ALongJournalIsCleanedInOrderWithEveryChangeCounted)
     ASSERT_EQ(result.total, 2500);
     EXPECT_EQ(result.changed, 834);
     std::vector<TradeRecord> expected_order = trades;
-    kestrava::sort_newest_first(expected_order);
+    trade::sort_newest_first(expected_order);
     EXPECT_EQ(ids(result.trades), ids(expected_order));
     for (const TradeRecord& t : result.trades) {
         const bool tagged = std::stoi(t.trade_id.mid(1).toStdString()) % 3 == 0;
@@ -353,7 +354,7 @@ TEST(CleanupNormalize, ALongJournalIsCleanedInOrderWithEveryChangeCounted)
 
     // One trade the reader refuses (an entry it cannot read, kept aside by the store) ends the
     // cleanup with the reader's reason, as it did one trade after another.
-    kestrava::JournalEntryRecord unreadable;
+    trade::JournalEntryRecord unreadable;
     unreadable.payload = Json("not a mapping");
     trades[1700].journal_entries.append(unreadable);
     EXPECT_FALSE(error_text([&] { kestrava::cleanup_normalize_trades(trades); }).isEmpty());

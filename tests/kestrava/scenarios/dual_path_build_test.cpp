@@ -119,9 +119,9 @@ OptionLaneRequest lane_request(const char* profile, double budget)
 struct ClockAtSampleDay {
     ClockAtSampleDay()
     {
-        set_utc_clock([] { return QDateTime(QDate(2025, 1, 8), QTime(17, 0), Qt::UTC); });
+        trade::set_utc_clock([] { return QDateTime(QDate(2025, 1, 8), QTime(17, 0), Qt::UTC); });
     }
-    ~ClockAtSampleDay() { set_utc_clock({}); }
+    ~ClockAtSampleDay() { trade::set_utc_clock({}); }
 };
 
 ScenarioBuildRequest build_request()

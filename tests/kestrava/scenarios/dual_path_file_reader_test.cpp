@@ -45,7 +45,7 @@ DualPathScenarioRecord rich_scenario(const char* id, const char* updated)
     s.stock_lane.current_pnl = 12.5;
     s.option_lane.label = "Bull Call Spread";
     s.option_lane.current_pnl = -3.25;
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.side = "buy";
     leg.strike = 150.0;
     s.option_lane.legs.push_back(leg);

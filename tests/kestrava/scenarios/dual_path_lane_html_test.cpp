@@ -63,7 +63,7 @@ TEST(DualPathLaneHtml, PanesToneEscapeAndMatchMarksByPosition)
     s.stock_lane.current_pnl = 100.004;
     s.option_lane.current_pnl = 100.0;
     for (int i = 0; i < 3; ++i) {
-        OptionLegRecord leg;
+        trade::OptionLegRecord leg;
         leg.strike = i == 0 ? 150.0 : 152.5;
         leg.expiration = "2024-06-21";
         s.option_lane.legs.push_back(leg);

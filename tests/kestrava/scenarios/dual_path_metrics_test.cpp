@@ -14,13 +14,13 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-OptionLegRecord leg(const char* side, const char* right, double strike, std::optional<double> premium,
-                    int contracts = 1)
+trade::OptionLegRecord leg(const char* side, const char* right, double strike, std::optional<double> premium,
+                           int contracts = 1)
 {
     return test_support::option_leg(side, contracts, right, strike, "2025-02-21", premium);
 }
 
-DualPathOptionLaneRecord lane(OptionLegList legs)
+DualPathOptionLaneRecord lane(trade::OptionLegList legs)
 {
     DualPathOptionLaneRecord l;
     l.legs = std::move(legs);

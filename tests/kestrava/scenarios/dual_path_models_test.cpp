@@ -11,6 +11,8 @@
 
 using namespace kestrava;
 
+using trade::RecordFormatError;
+
 namespace {
 
 Json parse(const char* text)
@@ -206,7 +208,7 @@ TEST(DualPathModels, WriteThenReadGivesAnEqualRecordWithKeysInFieldOrder)
     s.snapshot_history = {Json{{"as_of", "2025-01-08"}}};
     s.stock_lane.entry_price = 410.5;
     s.stock_lane.pros = {"a", "b"};
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.strike = 400.0;
     leg.expiration = "2025-02-21";
     leg.entry_price = 12.5;

@@ -26,6 +26,9 @@
 #include <vector>
 
 using namespace kestrava;
+
+using trade::set_utc_clock;
+
 using namespace kestrava::dual_path;
 using test_support::FakeQuoteServer;
 
@@ -225,7 +228,7 @@ TEST(DualPathRecordedChain, BuildsBothLanesWithinTheBudgetAndStoresThem)
             EXPECT_GT(*scenario.option_lane.max_risk, 0.0);
             EXPECT_LE(*scenario.option_lane.max_risk, budget) << rec.symbol << " " << profile;
             EXPECT_FALSE(scenario.option_lane.reasons.isEmpty());
-            for (const OptionLegRecord& leg : scenario.option_lane.legs) {
+            for (const trade::OptionLegRecord& leg : scenario.option_lane.legs) {
                 // A listed expiration no earlier than the target and within a week after it.
                 const std::string exp = leg.expiration.toStdString();
                 EXPECT_NE(std::find(rec.expirations.begin(), rec.expirations.end(), exp), rec.expirations.end()) << exp;

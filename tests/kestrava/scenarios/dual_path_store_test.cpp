@@ -53,9 +53,9 @@ protected:
 
     void SetUp() override
     {
-        set_utc_clock([this] { return now; });
+        trade::set_utc_clock([this] { return now; });
     }
-    void TearDown() override { set_utc_clock({}); }
+    void TearDown() override { trade::set_utc_clock({}); }
 
     Json stored() { return base::parse_json_text(read_bytes(path).toStdString()); }
 };

@@ -70,14 +70,14 @@ DualPathScenarioRecord full_scenario()
     s.option_lane.current_pnl = 0.0;
     s.option_lane.reasons = {"Fits the move"};
     s.option_lane.cons = {"Capped", "Time decay"};
-    OptionLegRecord buy;
+    trade::OptionLegRecord buy;
     buy.side = "buy";
     buy.contracts = 3;
     buy.right = "put";
     buy.strike = 100.0;
     buy.expiration = "2025-03-21";
     buy.entry_price = 3.45;
-    OptionLegRecord sell = buy;
+    trade::OptionLegRecord sell = buy;
     sell.side = "sell";
     sell.strike = 94.0;
     sell.entry_price.reset();

@@ -77,9 +77,9 @@ TEST(DualPathThesis, TargetWindowFromAWednesday)
 TEST(DualPathThesis, WindowBaseIsTheNewYorkDate)
 {
     // 01:30 on Thursday in UTC is still Wednesday evening in New York.
-    set_utc_clock([] { return QDateTime(QDate(2025, 1, 9), QTime(1, 30), Qt::UTC); });
+    trade::set_utc_clock([] { return QDateTime(QDate(2025, 1, 9), QTime(1, 30), Qt::UTC); });
     const DualPathTimeWindow w = resolve_dual_path_window("weeks", 1);
-    set_utc_clock({});
+    trade::set_utc_clock({});
     EXPECT_EQ(w.target_date, "2025-01-15");
 }
 

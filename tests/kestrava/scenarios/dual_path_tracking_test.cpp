@@ -14,12 +14,15 @@
 #include <map>
 
 using namespace kestrava;
+
+using trade::expiration_close_timestamp;
+
 using namespace kestrava::dual_path;
 
 namespace {
 
-OptionLegRecord leg(const char* side, const char* right, double strike, std::optional<double> premium,
-                    const char* expiration = "2024-05-17", int contracts = 1)
+trade::OptionLegRecord leg(const char* side, const char* right, double strike, std::optional<double> premium,
+                           const char* expiration = "2024-05-17", int contracts = 1)
 {
     return test_support::option_leg(side, contracts, right, strike, expiration, premium);
 }
@@ -97,11 +100,11 @@ protected:
     FakeMarket fake;
     void SetUp() override
     {
-        set_utc_clock([this] { return now; });
+        trade::set_utc_clock([this] { return now; });
     }
     void TearDown() override
     {
-        set_utc_clock({});
+        trade::set_utc_clock({});
         tzset();  // a test may have changed TZ
     }
 };
@@ -147,12 +150,12 @@ TEST(DualPathSettlement, CloseStampsAndReadiness)
     EXPECT_EQ(expiration_close_timestamp(QDate(2024, 3, 15)), "2024-03-15T20:30:00Z");
     EXPECT_EQ(expiration_close_timestamp(QDate(2024, 11, 1)), "2024-11-01T20:30:00Z");
     EXPECT_EQ(expiration_close_timestamp(QDate(2024, 11, 8)), "2024-11-08T21:30:00Z");
-    EXPECT_FALSE(expiration_settlement_ready(QDate(2024, 5, 17), new_york(2024, 5, 17, 16, 29, 59)));
-    EXPECT_TRUE(expiration_settlement_ready(QDate(2024, 5, 17), new_york(2024, 5, 17, 16, 30, 0)));
+    EXPECT_FALSE(trade::expiration_settlement_ready(QDate(2024, 5, 17), new_york(2024, 5, 17, 16, 29, 59)));
+    EXPECT_TRUE(trade::expiration_settlement_ready(QDate(2024, 5, 17), new_york(2024, 5, 17, 16, 30, 0)));
     for (const char* text : {"2024-05-17", "2024-05-17T00:00:00Z", "2024-05-17 and more"}) {
-        EXPECT_EQ(expiration_day(text), QDate(2024, 5, 17)) << text;
+        EXPECT_EQ(trade::expiration_day(text), QDate(2024, 5, 17)) << text;
     }
-    EXPECT_FALSE(expiration_day("05/17/2024").has_value());
+    EXPECT_FALSE(trade::expiration_day("05/17/2024").has_value());
 }
 
 TEST_F(DualPathTrackingTest, SettlesAtFourThirtyNewYorkTime)

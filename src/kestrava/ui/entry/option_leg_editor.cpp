@@ -28,6 +28,8 @@
 
 namespace kestrava {
 
+using trade::OptionLegRecord;
+
 namespace {
 
 const QString kIsoDate = QStringLiteral("yyyy-MM-dd");

@@ -29,18 +29,18 @@ class ChoiceButtonGroup;
 class OptionLegEditor : public QFrame {
     Q_OBJECT
 public:
-    OptionLegEditor(const std::optional<OptionLegRecord>& leg, const shared::UiSettings& ui_settings,
+    OptionLegEditor(const std::optional<trade::OptionLegRecord>& leg, const shared::UiSettings& ui_settings,
                     QWidget* parent = nullptr);
 
     void set_title(const QString& text);
     void set_advice_text(const QString& text, bool warning = false);
     void set_exit_visible(bool visible);
-    void set_record(const OptionLegRecord& leg);
+    void set_record(const trade::OptionLegRecord& leg);
     // Fills right, strike, expiration and entry premium from {expiration, right, strike,
     // entry_price}; a strike or premium that is no finite number (or a premium of 0 or less)
     // leaves the field as it is.
     void apply_contract(const Json& contract);
-    OptionLegRecord to_record(bool include_exit) const;
+    trade::OptionLegRecord to_record(bool include_exit) const;
 
     // False while the expiration text is neither empty nor a real YYYY-MM-DD date.
     bool expiration_is_valid() const;

@@ -277,7 +277,7 @@ TradeEntryForm TradeEntryDialog::form() const
     return form;
 }
 
-OptionLegList TradeEntryDialog::collect_option_legs() const
+trade::OptionLegList TradeEntryDialog::collect_option_legs() const
 {
     return legs_->legs();
 }
@@ -337,7 +337,7 @@ QString TradeEntryDialog::fmt_pct(const Json& value)
     return TradeEntryMarketPart::fmt_pct(value);
 }
 
-void TradeEntryDialog::add_option_leg(const std::optional<OptionLegRecord>& leg)
+void TradeEntryDialog::add_option_leg(const std::optional<trade::OptionLegRecord>& leg)
 {
     legs_->add_leg(leg);
 }
@@ -460,7 +460,7 @@ void TradeEntryDialog::save_trade()
     }
     const TradeEntryForm current = form();
     const Json snapshot = resolved_snapshot();
-    TradeRecord record = build_trade_record(current, snapshot);
+    trade::TradeRecord record = build_trade_record(current, snapshot);
     try {
         store_.upsert_trade(record);
     } catch (const std::exception& error) {

@@ -75,11 +75,11 @@ public:
     static QSize minimum_size_for_scale(double scale);
 
     // The trade that was saved; none unless the run ended accepted.
-    const std::optional<TradeRecord>& created_trade() const { return created_trade_; }
+    const std::optional<trade::TradeRecord>& created_trade() const { return created_trade_; }
 
     // The form as a save would read it now.
     TradeEntryForm form() const;
-    OptionLegList collect_option_legs() const;
+    trade::OptionLegList collect_option_legs() const;
     std::optional<QString> validate() const;
     Json resolved_snapshot();
     const std::optional<SymbolLookupResult>& lookup_result() const;
@@ -92,7 +92,7 @@ public:
     // Operations the buttons run; public so that tests can drive them.
     void save_trade();
     void lookup_symbol(bool force = true, bool show_empty_warning = true);
-    void add_option_leg(const std::optional<OptionLegRecord>& leg = std::nullopt);
+    void add_option_leg(const std::optional<trade::OptionLegRecord>& leg = std::nullopt);
     void remove_option_leg(OptionLegEditor* row);
     void apply_option_template();
     void open_chain_lookup(OptionLegEditor* row = nullptr);
@@ -128,7 +128,7 @@ private:
     UiSettings ui_;
     double scale_ = 1.0;
     TradeEntryHooks hooks_;
-    std::optional<TradeRecord> created_trade_;
+    std::optional<trade::TradeRecord> created_trade_;
 
     TradeEntryMarketPart* market_ = nullptr;
     TradeEntrySetupBox* setup_ = nullptr;

@@ -18,6 +18,8 @@
 
 namespace kestrava {
 
+using trade::OptionLegList;
+
 namespace {
 
 const QString kDash = QString(QChar(0x2014));
@@ -96,9 +98,9 @@ OptionLegList TradeEntryOptionLegs::legs() const
     return legs;
 }
 
-void TradeEntryOptionLegs::add_leg(const std::optional<OptionLegRecord>& leg)
+void TradeEntryOptionLegs::add_leg(const std::optional<trade::OptionLegRecord>& leg)
 {
-    auto* card = new OptionLegEditor(leg.value_or(OptionLegRecord{}), *ui_, this);
+    auto* card = new OptionLegEditor(leg.value_or(trade::OptionLegRecord{}), *ui_, this);
     connect(card, &OptionLegEditor::remove_requested, this, [this](OptionLegEditor* row) { remove_leg(row); });
     connect(card, &OptionLegEditor::chain_requested, this, &TradeEntryOptionLegs::chain_requested);
     connect(card, &OptionLegEditor::changed, this, [this] { on_leg_changed(); });

@@ -36,10 +36,10 @@ public:
 
     const std::vector<OptionLegEditor*>& cards() const { return cards_; }
     // The legs as the cards hold them; exit prices only for a closed trade.
-    OptionLegList legs() const;
+    trade::OptionLegList legs() const;
     bool structure_warning() const { return structure_warning_; }
 
-    void add_leg(const std::optional<OptionLegRecord>& leg = std::nullopt);
+    void add_leg(const std::optional<trade::OptionLegRecord>& leg = std::nullopt);
     void remove_leg(OptionLegEditor* card);
     // Rebuilds the cards from the chosen strategy's template.
     void apply_template();

@@ -67,10 +67,11 @@ TradeEntrySetupBox::TradeEntrySetupBox(double scale, QWidget* parent) : QGroupBo
                                                  Choice(QStringLiteral("Option"), QStringLiteral("option"))},
                                                 this);
     asset_type_buttons_->setObjectName(QStringLiteral("assetTypeButtons"));
-    status_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
-                                             Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
-                                             Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
-                                            this);
+    status_buttons_ =
+        new ChoiceButtonGroup({Choice(QStringLiteral("Active"), QString::fromLatin1(trade::ACTIVE_STATUS)),
+                               Choice(QStringLiteral("Watchlist"), QString::fromLatin1(trade::WATCHLIST_STATUS)),
+                               Choice(QStringLiteral("Closed"), QString::fromLatin1(trade::CLOSED_STATUS))},
+                              this);
     status_buttons_->setObjectName(QStringLiteral("statusButtons"));
     std::vector<Choice> strategies;
     for (const QString& name : option_template_button_names()) {
@@ -181,7 +182,7 @@ bool TradeEntrySetupBox::is_option_mode() const
 
 bool TradeEntrySetupBox::is_closed_status() const
 {
-    return status() == QLatin1String(CLOSED_STATUS);
+    return status() == QLatin1String(trade::CLOSED_STATUS);
 }
 
 void TradeEntrySetupBox::show_strategy(bool shown)

@@ -122,7 +122,7 @@ TradeThesisDialog::TradeThesisDialog(const Json& payload, QWidget* parent, doubl
     tags_grid->setHorizontalSpacing(px(12));
     tags_grid->setVerticalSpacing(px(8));
     int index = 0;
-    for (const auto& tag : THESIS_TAGS) {
+    for (const auto& tag : trade::THESIS_TAGS) {
         auto* button = new QPushButton(QString::fromLatin1(tag.label), tags_box);
         button->setCheckable(true);
         button->setProperty("kind", QStringLiteral("secondary"));
@@ -243,7 +243,7 @@ ThesisFields TradeThesisDialog::fields() const
     f.timeline_mode = selected_timeline_mode();
     f.timeline_low_days = timeline_low_spin_->value();
     f.timeline_high_days = timeline_high_spin_->value();
-    for (const auto& tag : THESIS_TAGS) {
+    for (const auto& tag : trade::THESIS_TAGS) {
         const QString key = QString::fromLatin1(tag.key);
         if (QPushButton* button = tag_button(key); button && button->isChecked()) {
             f.tags << key;

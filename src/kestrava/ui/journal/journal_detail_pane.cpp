@@ -22,6 +22,8 @@
 
 namespace kestrava {
 
+using trade::TradeRecord;
+
 namespace {
 
 QPushButton* secondary_button(const QString& text, QWidget* parent)
@@ -138,7 +140,7 @@ void JournalDetailPane::enable_actions(const TradeRecord* trade)
     add_leg_btn_->setEnabled(trade != nullptr && trade->is_option());
     bool open_leg = false;
     if (trade != nullptr) {
-        for (const OptionLegRecord& leg : trade->option_legs) {
+        for (const trade::OptionLegRecord& leg : trade->option_legs) {
             if (leg.is_open()) {
                 open_leg = true;
                 break;
@@ -214,7 +216,7 @@ QString JournalDetailPane::notes_html(const TradeRecord& trade)
     const QString dash = journal::MISSING_TEXT;
     QStringList tags;
     for (const QString& key : trade.thesis_tags) {
-        tags << thesis_label(key);
+        tags << trade::thesis_label(key);
     }
     const QString summary = !trade.thesis_summary.isEmpty() ? trade.thesis_summary : trade.thesis_notes;
     QStringList blocks;
@@ -229,7 +231,7 @@ QString JournalDetailPane::notes_html(const TradeRecord& trade)
         const auto& all = trade.journal_entries;
         const size_t first = all.size() > 12 ? all.size() - 12 : 0;
         for (size_t i = all.size(); i-- > first;) {
-            const JournalEntryRecord& e = all[i];
+            const trade::JournalEntryRecord& e = all[i];
             QString when = e.created_at.left(16);
             when.replace(QLatin1Char('T'), QLatin1Char(' '));
             QString title = e.title;

@@ -34,7 +34,7 @@ public:
     JournalDetailPane(const UiSettings* ui_settings, double scale, QWidget* parent = nullptr);
 
     // Shows a trade and enables the actions it allows.
-    void show_trade(const TradeRecord& trade);
+    void show_trade(const trade::TradeRecord& trade);
     // No trade is selected: the actions and "View" are disabled, the texts stay.
     void show_no_selection();
     // Nothing to show: `headline`, every other text and view cleared, every action disabled.
@@ -44,9 +44,9 @@ public:
     void set_quote_client(std::shared_ptr<quote::QuoteClient> client);
 
     // The thesis and notes text (rich text; every stored value escaped).
-    static QString notes_html(const TradeRecord& trade);
+    static QString notes_html(const trade::TradeRecord& trade);
     // The stored-progress line.
-    static QString stored_progress_text(const TradeRecord& trade);
+    static QString stored_progress_text(const trade::TradeRecord& trade);
 
     QLabel* headline() const { return headline_; }
     QLabel* summary() const { return summary_; }
@@ -62,7 +62,7 @@ signals:
 
 private:
     QWidget* build_trade_card(double scale);
-    void enable_actions(const TradeRecord* trade);
+    void enable_actions(const trade::TradeRecord* trade);
 
     QLabel* headline_ = nullptr;
     QLabel* summary_ = nullptr;

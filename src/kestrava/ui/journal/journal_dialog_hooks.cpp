@@ -13,6 +13,8 @@
 
 namespace kestrava {
 
+using trade::TradeRecord;
+
 void refresh_trade_live_snapshot(TradeRecord& trade)
 {
     Json live = require_live_snapshot(trade.symbol);
@@ -20,7 +22,7 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
         Json marks = Json::array();
         Json rows = Json::array();
         for (qsizetype i = 0; i < trade.option_legs.size(); ++i) {
-            const OptionLegRecord& leg = trade.option_legs[i];
+            const trade::OptionLegRecord& leg = trade.option_legs[i];
             Json info = leg.exit_price
                             ? Json{{"mark", nullptr}, {"source", "closed"}, {"detail", "Leg is closed"}}
                             : option_leg_mark_snapshot(trade.symbol, leg.to_dict(), live, trade.entry_snapshot, true);
@@ -49,7 +51,8 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
 JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts, double scale)
 {
     JournalDialogHooks hooks;
-    hooks.journal_note = [prompts](const TradeRecord& trade, QWidget* parent) -> std::optional<JournalEntryRecord> {
+    hooks.journal_note = [prompts](const TradeRecord& trade,
+                                   QWidget* parent) -> std::optional<trade::JournalEntryRecord> {
         JournalNoteDialog dialog(trade, parent, prompts);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
@@ -64,7 +67,7 @@ JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts, double
         return dialog.payload();
     };
     hooks.add_option_leg = [prompts](const TradeRecord& trade,
-                                     QWidget* parent) -> std::optional<std::pair<OptionLegRecord, QString>> {
+                                     QWidget* parent) -> std::optional<std::pair<trade::OptionLegRecord, QString>> {
         OptionLegDialog dialog(trade, parent, prompts);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;

@@ -26,16 +26,17 @@ struct JournalDialogHooks {
         QString note;
     };
     // Each returns nothing when its dialog was not accepted.
-    std::function<std::optional<JournalEntryRecord>(const TradeRecord&, QWidget*)> journal_note;
-    std::function<std::optional<Json>(const TradeRecord&, QWidget*)> stock_transaction;
-    std::function<std::optional<std::pair<OptionLegRecord, QString>>(const TradeRecord&, QWidget*)> add_option_leg;
-    std::function<std::optional<CloseLeg>(const TradeRecord&, QWidget*)> close_option_leg;
+    std::function<std::optional<trade::JournalEntryRecord>(const trade::TradeRecord&, QWidget*)> journal_note;
+    std::function<std::optional<Json>(const trade::TradeRecord&, QWidget*)> stock_transaction;
+    std::function<std::optional<std::pair<trade::OptionLegRecord, QString>>(const trade::TradeRecord&, QWidget*)>
+        add_option_leg;
+    std::function<std::optional<CloseLeg>(const trade::TradeRecord&, QWidget*)> close_option_leg;
     // True when an edit was saved from inside the summary.
-    std::function<bool(TradeStore&, const TradeRecord&, const UiSettings&, QWidget*)> trade_summary;
+    std::function<bool(TradeStore&, const trade::TradeRecord&, const UiSettings&, QWidget*)> trade_summary;
     // The new trade's id ("" when the dialog saved none); nothing when it was not accepted.
     std::function<std::optional<QString>(TradeStore&, const UiSettings&, QWidget*)> new_trade;
     // Re-marks one copy of a trade on a pool thread; throws when no current data is at hand.
-    std::function<void(TradeRecord&)> refresh_trade;
+    std::function<void(trade::TradeRecord&)> refresh_trade;
 
     // The program's dialogs and market lookups; `scale` is the journal's UI scale (ui_scale_of).
     static JournalDialogHooks standard(const UiPrompts& prompts, double scale = 1.0);
@@ -43,6 +44,6 @@ struct JournalDialogHooks {
 
 // The live snapshot of one trade copy, with one mark per option leg (closed legs cost no lookup).
 // Throws when the lookup has no current price, so that the stored values stay.
-void refresh_trade_live_snapshot(TradeRecord& trade);
+void refresh_trade_live_snapshot(trade::TradeRecord& trade);
 
 }  // namespace kestrava

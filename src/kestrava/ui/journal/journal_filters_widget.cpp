@@ -30,14 +30,14 @@ JournalFiltersWidget::JournalFiltersWidget(const QString& status_filter, double 
     layout->addWidget(plain_label(QStringLiteral("Status:"), "", this));
     status_filter_buttons_ =
         new ChoiceButtonGroup({{QStringLiteral("All Statuses"), QStringLiteral("all")},
-                               {QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)},
-                               {QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)},
-                               {QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS)}},
+                               {QStringLiteral("Active"), QString::fromLatin1(trade::ACTIVE_STATUS)},
+                               {QStringLiteral("Watchlist"), QString::fromLatin1(trade::WATCHLIST_STATUS)},
+                               {QStringLiteral("Closed"), QString::fromLatin1(trade::CLOSED_STATUS)}},
                               this);
     layout->addWidget(status_filter_buttons_);
     // Fixed before any signal is connected, so that it starts no filtering.
     if (!status_filter_.isEmpty()) {
-        status_filter_buttons_->set_current_value(normalize_status(status_filter_));
+        status_filter_buttons_->set_current_value(trade::normalize_status(status_filter_));
         status_filter_buttons_->setEnabled(false);
     }
     connect(search_edit_, &QLineEdit::textChanged, this, &JournalFiltersWidget::filters_changed);

@@ -11,6 +11,8 @@
 
 namespace kestrava {
 
+using trade::TradeRecord;
+
 namespace {
 
 QString item_label(const TradeRecord& trade)
@@ -56,7 +58,7 @@ void JournalLiveRefresh::refresh_visible(const std::vector<Trade>& visible)
     std::vector<Trade> open;
     open.reserve(visible.size());
     for (const Trade& trade : visible) {
-        if (normalize_status(trade->status) != QLatin1String(CLOSED_STATUS)) {
+        if (trade::normalize_status(trade->status) != QLatin1String(trade::CLOSED_STATUS)) {
             open.push_back(trade);
         }
     }

@@ -26,13 +26,13 @@ class JournalLiveRefresh : public QObject {
     Q_OBJECT
 public:
     // `refresh_trade` re-marks one copy on a pool thread and throws when no current data is at hand.
-    JournalLiveRefresh(TradeStore& store, std::function<void(TradeRecord&)> refresh_trade, RefreshStatusBanner* banner,
-                       QObject* parent = nullptr);
+    JournalLiveRefresh(TradeStore& store, std::function<void(trade::TradeRecord&)> refresh_trade,
+                       RefreshStatusBanner* banner, QObject* parent = nullptr);
 
     // Every trade of `visible` that is not closed (records nobody changes, such as those a store
     // lends), or a copy of one trade.
-    void refresh_visible(const std::vector<std::shared_ptr<const TradeRecord>>& visible);
-    void refresh_one(const TradeRecord& trade);
+    void refresh_visible(const std::vector<std::shared_ptr<const trade::TradeRecord>>& visible);
+    void refresh_one(const trade::TradeRecord& trade);
 
     // True from a run's start until what it refreshed is stored.
     bool is_running() const;
@@ -46,13 +46,13 @@ signals:
     void finished(bool refreshed_any, const QString& save_error, const QStringList& failures);
 
 private:
-    using Trade = std::shared_ptr<const TradeRecord>;
+    using Trade = std::shared_ptr<const trade::TradeRecord>;
 
     void start(std::vector<Trade> trades, const QString& run_label, const QString& success_label);
     void store_results(std::vector<LiveSnapshotUpdate> refreshed, const QStringList& failures, bool cancelled);
 
     TradeStore& store_;
-    std::function<void(TradeRecord&)> refresh_trade_;
+    std::function<void(trade::TradeRecord&)> refresh_trade_;
     BackgroundRefreshController* controller_;
     int writes_in_flight_ = 0;
     bool shut_down_ = false;

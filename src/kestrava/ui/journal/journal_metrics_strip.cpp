@@ -22,8 +22,8 @@ JournalMetrics journal_metrics(const JournalTableModel& model, const JournalFilt
     m.rows = proxy.rowCount();
     for (int r = 0; r < m.rows; ++r) {
         const JournalRow& row = model.row_at(proxy.source_row(r));
-        m.active += row.status == QLatin1String(ACTIVE_STATUS) ? 1 : 0;
-        m.closed += row.status == QLatin1String(CLOSED_STATUS) ? 1 : 0;
+        m.active += row.status == QLatin1String(trade::ACTIVE_STATUS) ? 1 : 0;
+        m.closed += row.status == QLatin1String(trade::CLOSED_STATUS) ? 1 : 0;
         if (row.pnl) {
             sum += *row.pnl;
             any = true;

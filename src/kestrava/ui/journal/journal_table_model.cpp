@@ -15,6 +15,8 @@
 
 namespace kestrava {
 
+using trade::TradeRecord;
+
 namespace {
 
 // What a row's cells are worked out from: the trade, and what more than one cell or the row
@@ -106,7 +108,7 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
     using namespace journal;
     JournalRow row;
     row.trade_id = trade.trade_id;
-    row.status = normalize_status(trade.status);
+    row.status = trade::normalize_status(trade.status);
     row.asset_type = trade.asset_type;
     const QString strategy = trade.strategy_label();
     row.haystack = (trade.symbol + QLatin1Char(' ') + strategy + QLatin1Char(' ') + trade.company_name).toLower();

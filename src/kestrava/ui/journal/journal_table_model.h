@@ -36,12 +36,12 @@ struct JournalRow {
     const QString& cell(JournalColumn column) const { return cells.at(static_cast<size_t>(column_index(column))); }
 };
 
-JournalRow journal_row_for_trade(const TradeRecord& trade);
+JournalRow journal_row_for_trade(const trade::TradeRecord& trade);
 // journal_row_for_trade of every trade, in order. A large list is built in slices side by side
 // (the records are only read); the calling thread builds one slice and waits for the others.
-std::vector<JournalRow> journal_rows_for_trades(const std::vector<TradeRecord>& trades);
+std::vector<JournalRow> journal_rows_for_trades(const std::vector<trade::TradeRecord>& trades);
 // The same over records a store lends (TradeStore::read_shared_trades).
-std::vector<JournalRow> journal_rows_for_trades(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
+std::vector<JournalRow> journal_rows_for_trades(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades);
 
 // Rows as the table shows them, with the row of each id (the first row of an id wins, as a search
 // through the list from the top would): made on any thread, so that a long journal's index is
@@ -60,7 +60,7 @@ public:
     JournalTableModel(QColor muted, bool is_dark, QObject* parent = nullptr);
 
     // Row i shows trades[i].
-    void set_trades(const std::vector<TradeRecord>& trades);
+    void set_trades(const std::vector<trade::TradeRecord>& trades);
     // Shows rows built beforehand (journal_rows_for_trades), in their order. The rows shown until
     // then are let go on a pool thread.
     void set_rows(std::vector<JournalRow> rows);

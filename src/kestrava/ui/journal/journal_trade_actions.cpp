@@ -8,6 +8,8 @@
 
 namespace kestrava {
 
+using trade::TradeRecord;
+
 namespace {
 
 const QString GONE_TEXT = QStringLiteral("This trade is no longer in the journal; reload to see the current list.");

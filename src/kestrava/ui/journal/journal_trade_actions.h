@@ -30,10 +30,10 @@ public:
                         QWidget* window);
 
     // On the given trade (the window's selection; null does nothing).
-    void add_journal_entry(const TradeRecord* current);
-    void apply_stock_transaction(const TradeRecord* current);
-    void add_option_leg(const TradeRecord* current);
-    void close_option_leg(const TradeRecord* current);
+    void add_journal_entry(const trade::TradeRecord* current);
+    void apply_stock_transaction(const trade::TradeRecord* current);
+    void add_option_leg(const trade::TradeRecord* current);
+    void close_option_leg(const trade::TradeRecord* current);
     void open_trade_summary(const QString& trade_id);
     void open_new_trade();
 
@@ -47,9 +47,9 @@ signals:
 
 private:
     // The store's copy of a trade, or nothing after a warning (gone, or the file unreadable).
-    std::optional<TradeRecord> stored_trade(const QString& trade_id, const QString& title);
+    std::optional<trade::TradeRecord> stored_trade(const QString& trade_id, const QString& title);
     // Saves; a store error is shown and nothing else changes.
-    void save(TradeRecord& trade, const QString& title);
+    void save(trade::TradeRecord& trade, const QString& title);
 
     TradeStore& store_;
     const UiSettings& ui_;

@@ -60,6 +60,8 @@
 
 namespace kestrava {
 
+using trade::TradeRecord;
+
 namespace {
 
 QString theme_of(const UiSettings& ui)
@@ -153,11 +155,11 @@ auto guarded_result(Fn fn)
 QString TradeJournalDialog::title_for_filter(const QString& status_filter)
 {
     if (!status_filter.isEmpty()) {
-        const QString s = normalize_status(status_filter);
-        if (s == QLatin1String(ACTIVE_STATUS)) {
+        const QString s = trade::normalize_status(status_filter);
+        if (s == QLatin1String(trade::ACTIVE_STATUS)) {
             return QStringLiteral("Active Trades");
         }
-        if (s == QLatin1String(CLOSED_STATUS)) {
+        if (s == QLatin1String(trade::CLOSED_STATUS)) {
             return QStringLiteral("Closed Trades");
         }
     }
@@ -523,7 +525,7 @@ int TradeJournalDialog::visible_row_of(const QString& trade_id) const
 void TradeJournalDialog::apply_filters()
 {
     const KeptSidewaysPosition sideways(table_);
-    const QString fixed = status_filter_.isEmpty() ? QString() : normalize_status(status_filter_);
+    const QString fixed = status_filter_.isEmpty() ? QString() : trade::normalize_status(status_filter_);
     const QString kept_id = current_trade_ ? current_trade_->trade_id : QString();
     // A filter pass works on the loaded rows only: it keeps a visible selection as it is and
     // starts no market lookup, so typing never waits for the file or the network.

@@ -97,8 +97,8 @@ public:
     void open_market_view();
     void open_trade_summary();
 
-    const std::optional<TradeRecord>& current_trade() const { return current_trade_; }
-    std::vector<TradeRecord> filtered_trades() const;
+    const std::optional<trade::TradeRecord>& current_trade() const { return current_trade_; }
+    std::vector<trade::TradeRecord> filtered_trades() const;
     BackgroundRefreshController* refresh_controller() const;
     // True from a live refresh's start (or while one waits for the trades to run over) until its
     // results are stored and shown in the table.
@@ -123,9 +123,9 @@ public:
     QPushButton* market_view_button() const;
 
     // The thesis and notes text (rich text; every stored value escaped).
-    static QString notes_html(const TradeRecord& trade);
+    static QString notes_html(const trade::TradeRecord& trade);
     // The stored-progress line of the detail pane.
-    static QString stored_progress_text(const TradeRecord& trade);
+    static QString stored_progress_text(const trade::TradeRecord& trade);
 
 signals:
     // A live refresh has ended and the table shows what it stored (at once when it stored
@@ -186,11 +186,11 @@ private:
     std::optional<quint64> metrics_rows_version_;  // the visible rows the metric strip sums
     // The store's own records, lent read-only: the model's row i is *trades_[i]. The selection
     // and every action work on copies, so nothing here changes what the store keeps.
-    std::vector<std::shared_ptr<const TradeRecord>> trades_;
-    std::optional<TradeRecord> current_trade_;
+    std::vector<std::shared_ptr<const trade::TradeRecord>> trades_;
+    std::optional<trade::TradeRecord> current_trade_;
     // The loaded record the detail pane shows; a filter pass that leaves it selected keeps the
     // pane as it is instead of drawing the same trade again.
-    std::shared_ptr<const TradeRecord> shown_record_;
+    std::shared_ptr<const trade::TradeRecord> shown_record_;
 
     MarketDataStatusWidget* market_status_ = nullptr;
     CompanyInfoWidget* company_info_ = nullptr;

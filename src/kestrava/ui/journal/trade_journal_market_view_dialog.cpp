@@ -20,8 +20,8 @@
 
 namespace kestrava {
 
-TradeJournalMarketViewDialog::TradeJournalMarketViewDialog(const TradeRecord& trade, const UiSettings& ui_settings,
-                                                           QWidget* parent)
+TradeJournalMarketViewDialog::TradeJournalMarketViewDialog(const trade::TradeRecord& trade,
+                                                           const UiSettings& ui_settings, QWidget* parent)
     : QDialog(parent), trade_(trade), ui_(ui_settings)
 {
     setWindowTitle(QStringLiteral("Market View - ") + trade_.symbol);

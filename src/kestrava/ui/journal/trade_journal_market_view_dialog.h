@@ -11,12 +11,13 @@ namespace kestrava {
 class TradeJournalMarketViewDialog : public QDialog {
     Q_OBJECT
 public:
-    TradeJournalMarketViewDialog(const TradeRecord& trade, const UiSettings& ui_settings, QWidget* parent = nullptr);
+    TradeJournalMarketViewDialog(const trade::TradeRecord& trade, const UiSettings& ui_settings,
+                                 QWidget* parent = nullptr);
 
 private:
     void build_ui();
 
-    TradeRecord trade_;
+    trade::TradeRecord trade_;
     UiSettings ui_;
 };
 

@@ -20,7 +20,7 @@ namespace kestrava {
 
 using namespace records;
 
-CloseOptionLegDialog::CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
+CloseOptionLegDialog::CloseOptionLegDialog(const trade::TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     for (qsizetype i = 0; i < trade_.option_legs.size(); ++i) {
@@ -97,7 +97,7 @@ QString CloseOptionLegDialog::note() const
     return note_edit_->toPlainText().trimmed();
 }
 
-std::pair<int, const OptionLegRecord*> CloseOptionLegDialog::selected_leg() const
+std::pair<int, const trade::OptionLegRecord*> CloseOptionLegDialog::selected_leg() const
 {
     const int idx = leg_index();
     if (idx >= 0 && idx < static_cast<int>(trade_.option_legs.size())) {
@@ -109,7 +109,7 @@ std::pair<int, const OptionLegRecord*> CloseOptionLegDialog::selected_leg() cons
 std::optional<double> CloseOptionLegDialog::selected_mark() const
 {
     const int idx = leg_index();
-    const auto marks = option_marks(trade_);
+    const auto marks = trade::option_marks(trade_);
     if (idx >= 0 && idx < static_cast<int>(marks.size())) {
         return marks[static_cast<std::size_t>(idx)];
     }
@@ -126,8 +126,8 @@ void CloseOptionLegDialog::on_leg_selection_changed()
 
 QString CloseOptionLegDialog::current_structure_html() const
 {
-    const auto marks = option_marks(trade_);
-    const auto pnl = known_pl(trade_);
+    const auto marks = trade::option_marks(trade_);
+    const auto pnl = trade::known_pl(trade_);
     QStringList lines;
     lines << QStringLiteral("<b>Open Contracts:</b> ") + general_number(open_contracts(trade_.option_legs));
     lines << QStringLiteral("<b>Current Trade P/L:</b> ") + signed_money_text(pnl);
@@ -148,7 +148,7 @@ QString CloseOptionLegDialog::current_structure_html() const
 
 std::optional<double> CloseOptionLegDialog::projected_known_option_pnl(int selected_index, double selected_exit) const
 {
-    return records::projected_known_option_pnl(trade_, option_marks(trade_), selected_index, selected_exit);
+    return records::projected_known_option_pnl(trade_, trade::option_marks(trade_), selected_index, selected_exit);
 }
 
 void CloseOptionLegDialog::refresh_preview()

@@ -22,7 +22,7 @@ class ChoiceButtonGroup;
 class CloseOptionLegDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CloseOptionLegDialog(const TradeRecord& trade, QWidget* parent = nullptr,
+    explicit CloseOptionLegDialog(const trade::TradeRecord& trade, QWidget* parent = nullptr,
                                   shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // The chosen leg's position in option_legs; -1 when no leg can be chosen.
@@ -35,12 +35,12 @@ public:
     std::optional<double> projected_known_option_pnl(int selected_index, double selected_exit) const;
 
 private:
-    std::pair<int, const OptionLegRecord*> selected_leg() const;
+    std::pair<int, const trade::OptionLegRecord*> selected_leg() const;
     std::optional<double> selected_mark() const;
     void on_leg_selection_changed();
     void refresh_preview();
 
-    TradeRecord trade_;
+    trade::TradeRecord trade_;
     std::vector<int> open_indices_;
     shared::UiPrompts prompts_;
 

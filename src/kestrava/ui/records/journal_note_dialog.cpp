@@ -39,7 +39,7 @@ const std::vector<std::pair<QString, QString>>& JournalNoteDialog::quick_templat
     return templates;
 }
 
-JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
+JournalNoteDialog::JournalNoteDialog(const trade::TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Journal - ") + trade_.symbol);
@@ -109,7 +109,7 @@ JournalNoteDialog::JournalNoteDialog(const TradeRecord& trade, QWidget* parent, 
     sync_title_from_type();
 }
 
-QString JournalNoteDialog::previous_entries_html(const TradeRecord& trade)
+QString JournalNoteDialog::previous_entries_html(const trade::TradeRecord& trade)
 {
     QStringList blocks;
     const auto& entries = trade.journal_entries;
@@ -183,9 +183,9 @@ void JournalNoteDialog::accept_entry()
     accept();
 }
 
-JournalEntryRecord JournalNoteDialog::entry() const
+trade::JournalEntryRecord JournalNoteDialog::entry() const
 {
-    JournalEntryRecord record;
+    trade::JournalEntryRecord record;
     const QString type = entry_type_buttons_->current_value().trimmed();
     record.kind = QStringLiteral("journal_") + (type.isEmpty() ? QStringLiteral("note") : type);
     record.title = title_edit_->text().trimmed();

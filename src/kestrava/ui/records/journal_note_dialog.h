@@ -25,13 +25,13 @@ public:
     // Quick-build buttons: label and the sentence they insert.
     static const std::vector<std::pair<QString, QString>>& quick_templates();
 
-    explicit JournalNoteDialog(const TradeRecord& trade, QWidget* parent = nullptr,
+    explicit JournalNoteDialog(const trade::TradeRecord& trade, QWidget* parent = nullptr,
                                shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // A new entry from the form (new id and time stamp each call).
-    JournalEntryRecord entry() const;
+    trade::JournalEntryRecord entry() const;
 
-    static QString previous_entries_html(const TradeRecord& trade);
+    static QString previous_entries_html(const trade::TradeRecord& trade);
 
     std::vector<std::pair<QPushButton*, QString>> quick_buttons() const { return quick_buttons_; }
 
@@ -41,7 +41,7 @@ private:
     void on_quick_toggled(QPushButton* button, bool checked);
     void accept_entry();
 
-    TradeRecord trade_;
+    trade::TradeRecord trade_;
     std::vector<std::pair<QPushButton*, QString>> quick_buttons_;
     bool title_manually_edited_ = false;
     shared::UiPrompts prompts_;

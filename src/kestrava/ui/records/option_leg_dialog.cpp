@@ -23,7 +23,8 @@ namespace kestrava {
 
 using namespace records;
 
-OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidget* parent, shared::UiPrompts prompts)
+OptionLegDialog::OptionLegDialog(const std::optional<trade::TradeRecord>& trade, QWidget* parent,
+                                 shared::UiPrompts prompts)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Add Option Leg"));
@@ -90,9 +91,9 @@ OptionLegDialog::OptionLegDialog(const std::optional<TradeRecord>& trade, QWidge
     refresh_preview();
 }
 
-OptionLegRecord OptionLegDialog::leg() const
+trade::OptionLegRecord OptionLegDialog::leg() const
 {
-    OptionLegRecord out;
+    trade::OptionLegRecord out;
     out.side = side_buttons_->current_value();
     out.contracts = contracts_spin_->value();
     out.right = right_buttons_->current_value();
@@ -112,8 +113,8 @@ QString OptionLegDialog::current_structure_html() const
     if (!trade_ || trade_->option_legs.empty()) {
         return QStringLiteral("<i>No existing option legs.</i>");
     }
-    const auto marks = option_marks(*trade_);
-    const auto pnl = known_pl(*trade_);
+    const auto marks = trade::option_marks(*trade_);
+    const auto pnl = trade::known_pl(*trade_);
     QStringList lines;
     lines << QStringLiteral("<b>Open Contracts:</b> ") + general_number(open_contracts(trade_->option_legs));
     lines << QStringLiteral("<b>Net Entry Basis:</b> ") +
@@ -132,8 +133,8 @@ QString OptionLegDialog::current_structure_html() const
 
 void OptionLegDialog::refresh_preview()
 {
-    const OptionLegRecord new_leg = leg();
-    const OptionLegList existing = trade_ ? trade_->option_legs : OptionLegList{};
+    const trade::OptionLegRecord new_leg = leg();
+    const trade::OptionLegList existing = trade_ ? trade_->option_legs : trade::OptionLegList{};
     const std::optional<double> current_basis =
         existing.empty() ? std::optional<double>(0.0) : option_legs_entry_value(existing);
     const auto new_cash = option_leg_cash_effect(new_leg);

@@ -21,11 +21,11 @@ class ChoiceButtonGroup;
 class OptionLegDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit OptionLegDialog(const std::optional<TradeRecord>& trade = std::nullopt, QWidget* parent = nullptr,
+    explicit OptionLegDialog(const std::optional<trade::TradeRecord>& trade = std::nullopt, QWidget* parent = nullptr,
                              shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // The new open leg as the inputs stand, unchecked.
-    OptionLegRecord leg() const;
+    trade::OptionLegRecord leg() const;
     QString note() const;
     QString current_structure_html() const;
 
@@ -33,7 +33,7 @@ private:
     void refresh_preview();
     void accept_leg();
 
-    std::optional<TradeRecord> trade_;
+    std::optional<trade::TradeRecord> trade_;
     shared::UiPrompts prompts_;
 
     QTextBrowser* current_browser_ = nullptr;

@@ -40,7 +40,7 @@ QFormLayout* card_frame(QFrame* card, QLabel* title, QPushButton* remove_btn)
 
 }  // namespace
 
-OptionLegEditRow::OptionLegEditRow(const OptionLegRecord& leg, int index, QWidget* parent)
+OptionLegEditRow::OptionLegEditRow(const trade::OptionLegRecord& leg, int index, QWidget* parent)
     : QFrame(parent), unknown_fields_(leg.unknown_fields)
 {
     auto* title = new QLabel(QStringLiteral("Leg %1").arg(index + 1), this);
@@ -89,7 +89,7 @@ void OptionLegEditRow::remove()
     hide();
 }
 
-OptionLegRecord OptionLegEditRow::leg() const
+trade::OptionLegRecord OptionLegEditRow::leg() const
 {
     const auto strike = optional_float_from_text(strike_edit_->text(), QStringLiteral("Leg strike"));
     if (!strike || *strike <= 0) {
@@ -99,7 +99,7 @@ OptionLegRecord OptionLegEditRow::leg() const
     if (expiration.isEmpty()) {
         throw RecordInputError("Each option leg needs an expiration.");
     }
-    OptionLegRecord out;
+    trade::OptionLegRecord out;
     out.entry_price = optional_float_from_text(entry_edit_->text(), QStringLiteral("Entry premium"));
     out.exit_price = optional_float_from_text(exit_edit_->text(), QStringLiteral("Exit premium"));
     out.side = side_buttons_->current_value();
@@ -111,7 +111,7 @@ OptionLegRecord OptionLegEditRow::leg() const
     return out;
 }
 
-JournalEntryEditRow::JournalEntryEditRow(const JournalEntryRecord& entry, int index, QWidget* parent)
+JournalEntryEditRow::JournalEntryEditRow(const trade::JournalEntryRecord& entry, int index, QWidget* parent)
     : QFrame(parent), entry_id_(entry.entry_id),
       payload_(entry.payload.is_object() ? entry.payload.get() : Json::object()), unknown_fields_(entry.unknown_fields)
 {
@@ -144,12 +144,12 @@ void JournalEntryEditRow::remove()
     hide();
 }
 
-JournalEntryRecord JournalEntryEditRow::entry() const
+trade::JournalEntryRecord JournalEntryEditRow::entry() const
 {
-    JournalEntryRecord out;
+    trade::JournalEntryRecord out;
     out.entry_id = entry_id_;
     const QString created = created_edit_->text().trimmed();
-    out.created_at = created.isEmpty() ? utc_now_iso() : created;
+    out.created_at = created.isEmpty() ? trade::utc_now_iso() : created;
     const QString kind = kind_edit_->text().trimmed().toLower();
     out.kind = kind.isEmpty() ? QStringLiteral("note") : kind;
     out.title = title_edit_->text().trimmed();

@@ -21,11 +21,11 @@ class ChoiceButtonGroup;
 class OptionLegEditRow : public QFrame {
     Q_OBJECT
 public:
-    OptionLegEditRow(const OptionLegRecord& leg, int index, QWidget* parent = nullptr);
+    OptionLegEditRow(const trade::OptionLegRecord& leg, int index, QWidget* parent = nullptr);
 
     bool is_removed() const { return removed_; }
     // Throws records::RecordInputError with the text to show.
-    OptionLegRecord leg() const;
+    trade::OptionLegRecord leg() const;
 
 private:
     void remove();
@@ -45,11 +45,11 @@ private:
 class JournalEntryEditRow : public QFrame {
     Q_OBJECT
 public:
-    JournalEntryEditRow(const JournalEntryRecord& entry, int index, QWidget* parent = nullptr);
+    JournalEntryEditRow(const trade::JournalEntryRecord& entry, int index, QWidget* parent = nullptr);
 
     bool is_removed() const { return removed_; }
     // Keeps the entry's id, payload and the stored keys the form does not show as they were.
-    JournalEntryRecord entry() const;
+    trade::JournalEntryRecord entry() const;
 
 private:
     void remove();

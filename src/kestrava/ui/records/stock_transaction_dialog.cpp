@@ -24,8 +24,8 @@ namespace kestrava {
 
 using namespace records;
 
-StockTransactionDialog::StockTransactionDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts,
-                                               double scale)
+StockTransactionDialog::StockTransactionDialog(const trade::TradeRecord& trade, QWidget* parent,
+                                               shared::UiPrompts prompts, double scale)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Stock Transaction"));

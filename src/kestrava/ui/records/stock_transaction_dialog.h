@@ -19,7 +19,7 @@ class StockTransactionDialog : public QDialog {
     Q_OBJECT
 public:
     // `scale` is the window's UI scale (ui_scale_of): the window grows with it, inside the screen.
-    explicit StockTransactionDialog(const TradeRecord& trade, QWidget* parent = nullptr,
+    explicit StockTransactionDialog(const trade::TradeRecord& trade, QWidget* parent = nullptr,
                                     shared::UiPrompts prompts = shared::UiPrompts::standard(), double scale = 1.0);
 
     // {"action", "shares", "price", "fees", "note", "realized_pl"}: the last is the P/L the
@@ -32,7 +32,7 @@ private:
     void refresh_preview();
     void accept_transaction();
 
-    TradeRecord trade_;
+    trade::TradeRecord trade_;
     shared::UiPrompts prompts_;
 
     QTextBrowser* current_browser_ = nullptr;

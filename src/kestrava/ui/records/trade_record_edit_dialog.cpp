@@ -26,6 +26,8 @@
 
 namespace kestrava {
 
+using trade::TradeRecord;
+
 using namespace records;
 
 namespace {
@@ -138,12 +140,13 @@ QWidget* TradeRecordEditDialog::setup_tab()
     symbol_edit_->setObjectName(QStringLiteral("symbolEdit"));
     company_edit_ = new QLineEdit(trade_.company_name, page);
     company_edit_->setObjectName(QStringLiteral("companyEdit"));
-    status_buttons_ = new ChoiceButtonGroup({Choice(QStringLiteral("Active"), QString::fromLatin1(ACTIVE_STATUS)),
-                                             Choice(QStringLiteral("Watchlist"), QString::fromLatin1(WATCHLIST_STATUS)),
-                                             Choice(QStringLiteral("Closed"), QString::fromLatin1(CLOSED_STATUS))},
-                                            page);
+    status_buttons_ =
+        new ChoiceButtonGroup({Choice(QStringLiteral("Active"), QString::fromLatin1(trade::ACTIVE_STATUS)),
+                               Choice(QStringLiteral("Watchlist"), QString::fromLatin1(trade::WATCHLIST_STATUS)),
+                               Choice(QStringLiteral("Closed"), QString::fromLatin1(trade::CLOSED_STATUS))},
+                              page);
     status_buttons_->setObjectName(QStringLiteral("statusButtons"));
-    status_buttons_->set_current_value(normalize_status(trade_.status));
+    status_buttons_->set_current_value(trade::normalize_status(trade_.status));
     strategy_edit_ = new QLineEdit(trade_.strategy_template, page);
     strategy_edit_->setObjectName(QStringLiteral("strategyEdit"));
     created_edit_ = new QLineEdit(trade_.created_at, page);
@@ -202,18 +205,18 @@ QWidget* TradeRecordEditDialog::position_tab()
     for (const auto& leg : trade_.option_legs) {
         add_option_leg_row(leg);
     }
-    connect(add, &QPushButton::clicked, this, [this] { add_option_leg_row(OptionLegRecord{}); });
+    connect(add, &QPushButton::clicked, this, [this] { add_option_leg_row(trade::OptionLegRecord{}); });
     return page;
 }
 
-void TradeRecordEditDialog::add_option_leg_row(const OptionLegRecord& leg)
+void TradeRecordEditDialog::add_option_leg_row(const trade::OptionLegRecord& leg)
 {
     auto* row = new OptionLegEditRow(leg, static_cast<int>(option_rows_.size()), this);
     option_rows_.push_back(row);
     insert_card(option_rows_layout_, row);
 }
 
-void TradeRecordEditDialog::add_journal_row(const JournalEntryRecord& entry)
+void TradeRecordEditDialog::add_journal_row(const trade::JournalEntryRecord& entry)
 {
     auto* row = new JournalEntryEditRow(entry, static_cast<int>(journal_rows_.size()), this);
     journal_rows_.push_back(row);
@@ -304,7 +307,7 @@ QWidget* TradeRecordEditDialog::journal_tab()
         add_journal_row(entry);
     }
     connect(add, &QPushButton::clicked, this, [this] {
-        JournalEntryRecord entry;
+        trade::JournalEntryRecord entry;
         entry.title = QStringLiteral("Journal Entry");
         add_journal_row(entry);
     });
@@ -332,7 +335,7 @@ TradeRecord TradeRecordEditDialog::build_record() const
     }
     trade.symbol = symbol;
     trade.company_name = company_edit_->text().trimmed();
-    trade.status = normalize_status(status_buttons_->current_value());
+    trade.status = trade::normalize_status(status_buttons_->current_value());
     trade.strategy_template = strategy_edit_->text().trimmed();
     if (const QString created = created_edit_->text().trimmed(); !created.isEmpty()) {
         trade.created_at = created;
@@ -340,8 +343,8 @@ TradeRecord TradeRecordEditDialog::build_record() const
     if (const QString opened = opened_edit_->text().trimmed(); !opened.isEmpty()) {
         trade.opened_at = opened;
     }
-    trade.closed_at = trade.status == QLatin1String(CLOSED_STATUS) ? closed_edit_->text().trimmed() : QString();
-    trade.updated_at = utc_now_iso();
+    trade.closed_at = trade.status == QLatin1String(trade::CLOSED_STATUS) ? closed_edit_->text().trimmed() : QString();
+    trade.updated_at = trade::utc_now_iso();
     trade.fees = optional_float_from_text(fees_edit_->text(), QStringLiteral("Fees")).value_or(0.0);
     trade.notes = notes_edit_->toPlainText().trimmed();
 
@@ -355,7 +358,7 @@ TradeRecord TradeRecordEditDialog::build_record() const
         trade.stock_entry_price = optional_float_from_text(stock_entry_edit_->text(), QStringLiteral("Average entry"));
         trade.stock_exit_price = optional_float_from_text(stock_exit_edit_->text(), QStringLiteral("Exit price"));
     } else if (trade.is_option()) {
-        OptionLegList legs;
+        trade::OptionLegList legs;
         for (const auto* row : option_rows_) {
             if (!row->is_removed()) {
                 legs.push_back(row->leg());
@@ -395,7 +398,7 @@ TradeRecord TradeRecordEditDialog::build_record() const
     payload["timeline_high_days"] = std::max(low, timeline_high_spin_->value());
     trade.thesis_payload = payload;
 
-    JournalEntryList entries;
+    trade::JournalEntryList entries;
     for (const auto* row : journal_rows_) {
         if (!row->is_removed()) {
             entries.push_back(row->entry());

@@ -25,17 +25,17 @@ class OptionLegEditRow;
 class TradeRecordEditDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent = nullptr,
+    explicit TradeRecordEditDialog(const trade::TradeRecord& trade, QWidget* parent = nullptr,
                                    shared::UiPrompts prompts = shared::UiPrompts::standard());
 
     // The edited trade after a successful save; none otherwise.
-    const std::optional<TradeRecord>& record() const { return record_; }
+    const std::optional<trade::TradeRecord>& record() const { return record_; }
 
     // Tags at every ",", trimmed, empty parts dropped; order and repeats kept.
     static QStringList split_tags(const QString& text);
 
-    void add_option_leg_row(const OptionLegRecord& leg);
-    void add_journal_row(const JournalEntryRecord& entry);
+    void add_option_leg_row(const trade::OptionLegRecord& leg);
+    void add_journal_row(const trade::JournalEntryRecord& entry);
     // Builds the record from the form; a refusal is shown under "Edit Trade" and keeps the form.
     void save();
 
@@ -47,12 +47,12 @@ private:
     QWidget* position_tab();
     QWidget* thesis_tab();
     QWidget* journal_tab();
-    TradeRecord build_record() const;
+    trade::TradeRecord build_record() const;
 
-    TradeRecord trade_;
+    trade::TradeRecord trade_;
     std::vector<OptionLegEditRow*> option_rows_;
     std::vector<JournalEntryEditRow*> journal_rows_;
-    std::optional<TradeRecord> record_;
+    std::optional<trade::TradeRecord> record_;
     shared::UiPrompts prompts_;
 
     QTabWidget* tabs_ = nullptr;

@@ -27,6 +27,8 @@
 
 namespace kestrava {
 
+using trade::TradeRecord;
+
 using namespace records;
 
 using base::json_member;
@@ -51,7 +53,7 @@ Json text_json(const QString& text)
 
 QString status_label(const QString& status)
 {
-    return word_title(normalize_status(status));
+    return word_title(trade::normalize_status(status));
 }
 
 QString size_text(const TradeRecord& trade)
@@ -76,7 +78,7 @@ QString size_text(const TradeRecord& trade)
             }
         }
         const bool any_open = std::any_of(trade.option_legs.begin(), trade.option_legs.end(),
-                                          [](const OptionLegRecord& leg) { return leg.is_open(); });
+                                          [](const trade::OptionLegRecord& leg) { return leg.is_open(); });
         const int n = any_open ? open : all;
         if (n == 0) {
             return em_dash();
@@ -216,7 +218,7 @@ void TradeRecordSummaryDialog::refresh()
 
 QString TradeRecordSummaryDialog::overview_html() const
 {
-    const auto pnl = known_pl(trade_);
+    const auto pnl = trade::known_pl(trade_);
     // Grid cells escape their texts themselves, so dates go in unescaped here.
     const auto raw_dt_text = [](const QString& text) {
         QString value = text.trimmed();
@@ -316,9 +318,9 @@ QString TradeRecordSummaryDialog::position_html() const
                                           summary_section(QStringLiteral("Position Details"), kv_grid(colours_, rows)));
     }
     const auto marks = option_marks(trade_);
-    const auto pnl = known_pl(trade_);
+    const auto pnl = trade::known_pl(trade_);
     const auto open = std::count_if(trade_.option_legs.begin(), trade_.option_legs.end(),
-                                    [](const OptionLegRecord& leg) { return leg.is_open(); });
+                                    [](const trade::OptionLegRecord& leg) { return leg.is_open(); });
     const auto all = static_cast<long>(trade_.option_legs.size());
     const std::vector<MetricCard> cards = {
         {QStringLiteral("Open Contracts"), size_text(trade_), QStringLiteral("Contracts from open legs"), QString()},
@@ -397,11 +399,11 @@ QString TradeRecordSummaryDialog::thesis_html() const
     QStringList tags;
     if (!trade_.thesis_tags.isEmpty()) {
         for (const QString& key : trade_.thesis_tags) {
-            tags << thesis_label(key);
+            tags << trade::thesis_label(key);
         }
     } else if (json_member(payload, "tags").is_array()) {
         for (const auto& key : json_member(payload, "tags")) {
-            tags << thesis_label(key);
+            tags << trade::thesis_label(key);
         }
     }
     const QString direction = json_member(payload, "direction_label").is_null()

@@ -22,15 +22,15 @@ class TradeRecordSummaryDialog : public QDialog {
     Q_OBJECT
 public:
     // Runs the record editor on the stored trade; the edited record, or none when cancelled.
-    using EditorRunner = std::function<std::optional<TradeRecord>(const TradeRecord& current, QWidget* parent,
-                                                                  const shared::UiPrompts& prompts)>;
+    using EditorRunner = std::function<std::optional<trade::TradeRecord>(
+        const trade::TradeRecord& current, QWidget* parent, const shared::UiPrompts& prompts)>;
 
-    TradeRecordSummaryDialog(TradeStore& store, const TradeRecord& trade, const UiSettings& ui_settings,
+    TradeRecordSummaryDialog(TradeStore& store, const trade::TradeRecord& trade, const UiSettings& ui_settings,
                              QWidget* parent = nullptr, shared::UiPrompts prompts = shared::UiPrompts::standard(),
                              EditorRunner editor = {});
 
     QString trade_id() const { return trade_.trade_id; }
-    const TradeRecord& trade() const { return trade_; }
+    const trade::TradeRecord& trade() const { return trade_; }
     // True once an edit was saved from here.
     bool changed = false;
 
@@ -54,7 +54,7 @@ private:
 
     TradeStore& store_;
     UiSettings ui_;
-    TradeRecord trade_;
+    trade::TradeRecord trade_;
     records::SummaryColours colours_;
     shared::UiPrompts prompts_;
     EditorRunner editor_;

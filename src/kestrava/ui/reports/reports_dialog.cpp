@@ -330,7 +330,7 @@ ReportsDialog::Loaded ReportsDialog::load(TradeStore& store)
     return loaded;
 }
 
-ReportsDialog::Loaded ReportsDialog::loaded_from(const std::vector<std::shared_ptr<const TradeRecord>>& trades)
+ReportsDialog::Loaded ReportsDialog::loaded_from(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades)
 {
     Loaded loaded;
     loaded.trades.reserve(trades.size());
@@ -588,7 +588,7 @@ void ReportsDialog::run_export(const CsvExporter& exporter, const QString& defau
         return;
     }
     try {
-        const std::vector<TradeRecord> trades = store_->load_trades();
+        const std::vector<trade::TradeRecord> trades = store_->load_trades();
         const int rows = exporter(trades, *path);
         show_message(MessageKind::Information, QStringLiteral("Export Complete"),
                      QStringLiteral("Exported %1 %2 rows to:\n%3")

@@ -86,11 +86,11 @@ private:
 
     // The trades read and the report made from them, on any thread.
     struct Loaded {
-        std::vector<TradeRecord> trades;
+        std::vector<trade::TradeRecord> trades;
         std::shared_ptr<const ReportData> report;
     };
     static Loaded load(TradeStore& store);
-    static Loaded loaded_from(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
+    static Loaded loaded_from(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades);
     // Shows the window as loading until a read of the journal by the journal loader (after the
     // one running in the background) and the report made from it have arrived.
     void load_after_background_read();
@@ -123,7 +123,7 @@ private:
     shared::ThemePalette p_;
     bool is_dark_ = false;
     bool loading_ = false;
-    std::vector<TradeRecord> trades_;
+    std::vector<trade::TradeRecord> trades_;
     std::shared_ptr<const ReportData> report_ = std::make_shared<const ReportData>();
     shared::UiPrompts prompts_ = shared::UiPrompts::standard();
 

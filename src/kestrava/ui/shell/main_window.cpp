@@ -176,12 +176,12 @@ void MainWindow::on_open_journal()
 
 void MainWindow::on_open_open_positions()
 {
-    open_journal_window(QString::fromLatin1(ACTIVE_STATUS));
+    open_journal_window(QString::fromLatin1(trade::ACTIVE_STATUS));
 }
 
 void MainWindow::on_open_closed_trades()
 {
-    open_journal_window(QString::fromLatin1(CLOSED_STATUS));
+    open_journal_window(QString::fromLatin1(trade::CLOSED_STATUS));
 }
 
 // The dialog shares the store; a reset later hands the window a new one and the dialog's

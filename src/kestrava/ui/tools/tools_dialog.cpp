@@ -287,7 +287,7 @@ void ToolsDialog::refresh()
     show_journal(store_.load_shared_trades());
 }
 
-void ToolsDialog::show_journal(const std::vector<std::shared_ptr<const TradeRecord>>& trades)
+void ToolsDialog::show_journal(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades)
 {
     const QString journal = QDir::toNativeSeparators(store_.path());
     subtitle->setText(QStringLiteral("%1 saved trades. Current journal: %2").arg(trades.size()).arg(journal));
@@ -389,7 +389,7 @@ void ToolsDialog::export_json()
         }
         // Every stored trade, with the records the store cannot read, so a restore loses nothing.
         // A journal that cannot be read at all throws here: no backup of nothing is written.
-        std::vector<TradeRecord> trades;
+        std::vector<trade::TradeRecord> trades;
         try {
             trades = store_.read_trades();
         } catch (const TradeStoreError& e) {

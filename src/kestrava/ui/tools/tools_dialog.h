@@ -88,7 +88,7 @@ private:
     QFrame* action_card(const QString& title, const QString& body, const QString& button_text,
                         void (ToolsDialog::*callback)());
 
-    void show_journal(const std::vector<std::shared_ptr<const TradeRecord>>& trades);
+    void show_journal(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades);
     void fill_audit(const std::vector<Json>& rows);
     void run_csv_export(const CsvExporter& exporter, const QString& default_name, const QString& label);
     std::optional<QString> save_path(const QString& default_name, const QString& file_filter);

@@ -88,7 +88,7 @@ void ToolsDialog::merge_import()
         return;
     }
     try {
-        const std::vector<TradeRecord> incoming = load_trades_from_json(source);
+        const std::vector<trade::TradeRecord> incoming = load_trades_from_json(source);
         if (incoming.empty()) {
             prompts_.information(this, QStringLiteral("Import"),
                                  QStringLiteral("No trade records were found in that file."));

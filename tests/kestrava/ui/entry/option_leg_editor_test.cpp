@@ -18,7 +18,7 @@
 #include "support/option_leg_record.h"
 
 using kestrava::OptionLegEditor;
-using kestrava::OptionLegRecord;
+using trade::OptionLegRecord;
 
 using test_support::option_leg;
 

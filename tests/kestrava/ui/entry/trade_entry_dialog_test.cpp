@@ -37,9 +37,9 @@
 #include <qcustomplot.h>
 
 using kestrava::OptionLegEditor;
-using kestrava::OptionLegRecord;
 using kestrava::SymbolLookupResult;
 using kestrava::TradeEntryDialog;
+using trade::OptionLegRecord;
 
 namespace {
 
@@ -687,7 +687,7 @@ TEST_F(TradeEntryDialogTest, TabOrderFollowsTheForm)
 {
     auto d = make();
     asset_type_buttons(*d)->set_current_value(QStringLiteral("option"));
-    status_buttons(*d)->set_current_value(QString::fromLatin1(kestrava::CLOSED_STATUS));
+    status_buttons(*d)->set_current_value(QString::fromLatin1(trade::CLOSED_STATUS));
     ASSERT_FALSE(d->leg_rows().empty());
     QWidget* first_card_strike = d->leg_rows().front()->strike_spin();
     QStringList order;

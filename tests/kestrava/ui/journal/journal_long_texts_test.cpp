@@ -19,6 +19,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 const QString kSymbol = QString(3000, QLatin1Char('W'));

@@ -29,8 +29,8 @@
 #include <vector>
 
 using kestrava::TradeJournalDialog;
-using kestrava::TradeRecord;
 using test_support::FakeQuoteServer;
+using trade::TradeRecord;
 using Response = FakeQuoteServer::Response;
 
 namespace {

@@ -18,6 +18,9 @@
 #include <functional>
 
 using namespace kestrava;
+
+using trade::TradeRecord;
+
 using test_support::pump_until;
 
 namespace {
@@ -55,7 +58,7 @@ TradeRecord option(const char* id, const char* symbol)
     t.asset_type = "option";
     t.stock_quantity = 0;
     t.stock_entry_price.reset();
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.strike = 100;
     leg.expiration = "2030-01-18";
     leg.entry_price = 3.0;
@@ -100,18 +103,18 @@ struct Window {
         prompts.warning_question = prompts.question;
         JournalDialogHooks hooks;
         hooks.refresh_trade = [](TradeRecord& t) { t.live_snapshot = {{"spot_price", 12.0}, {"as_of", "now"}}; };
-        hooks.journal_note = [this](const TradeRecord&, QWidget*) -> std::optional<JournalEntryRecord> {
+        hooks.journal_note = [this](const TradeRecord&, QWidget*) -> std::optional<trade::JournalEntryRecord> {
             ++dialogs_opened;
-            return JournalEntryRecord{};
+            return trade::JournalEntryRecord{};
         };
         hooks.stock_transaction = [this](const TradeRecord&, QWidget*) -> std::optional<Json> {
             ++dialogs_opened;
             return Json{{"action", "sell"}, {"shares", 10.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}};
         };
         hooks.add_option_leg = [this](const TradeRecord&,
-                                      QWidget*) -> std::optional<std::pair<OptionLegRecord, QString>> {
+                                      QWidget*) -> std::optional<std::pair<trade::OptionLegRecord, QString>> {
             ++dialogs_opened;
-            return std::make_pair(OptionLegRecord{}, QString());
+            return std::make_pair(trade::OptionLegRecord{}, QString());
         };
         hooks.close_option_leg = [this](const TradeRecord&, QWidget*) -> std::optional<JournalDialogHooks::CloseLeg> {
             ++dialogs_opened;

@@ -45,7 +45,7 @@ TEST(JournalScreenshots, JournalWithSelectedTradeAndAfterRefresh)
 
     QTemporaryDir dir;
     TradeStore store(dir.filePath("trade_journal.json"));
-    TradeRecord spread;
+    trade::TradeRecord spread;
     spread.trade_id = "spy1";
     spread.symbol = "SPY";
     spread.company_name = "SPDR S&P 500";
@@ -58,22 +58,22 @@ TEST(JournalScreenshots, JournalWithSelectedTradeAndAfterRefresh)
                              {"previous_close", 535.0},         {"ma_regime", "bullish"},
                              {"market_flag_regime", "Risk-On"}, {"market_flag_composite_score", 68},
                              {"move_today_pct", 0.6},           {"earnings_text", "Earnings: n/a"}};
-    OptionLegRecord buy;
+    trade::OptionLegRecord buy;
     buy.side = "buy";
     buy.strike = 540;
     buy.expiration = "2030-06-21";
     buy.entry_price = 9.2;
-    OptionLegRecord sell = buy;
+    trade::OptionLegRecord sell = buy;
     sell.side = "sell";
     sell.strike = 560;
     sell.entry_price = 3.1;
     spread.option_legs = {buy, sell};
-    JournalEntryRecord entry;
+    trade::JournalEntryRecord entry;
     entry.title = "Plan";
     entry.note = "Hold through the retest.";
     spread.journal_entries = {entry};
     store.upsert_trade(spread);
-    TradeRecord apple;
+    trade::TradeRecord apple;
     apple.trade_id = "aapl1";
     apple.symbol = "AAPL";
     apple.company_name = "Apple Inc.";
@@ -81,7 +81,7 @@ TEST(JournalScreenshots, JournalWithSelectedTradeAndAfterRefresh)
     apple.stock_quantity = 100;
     apple.stock_entry_price = 198.5;
     store.upsert_trade(apple);
-    TradeRecord msft = apple;
+    trade::TradeRecord msft = apple;
     msft.trade_id = "msft1";
     msft.symbol = "MSFT";
     msft.company_name = "Microsoft Corporation";

@@ -12,6 +12,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 TradeRecord stock_trade()
@@ -37,13 +39,13 @@ TradeRecord option_trade()
     t.symbol = "SPY";
     t.strategy_template = "Bull Put Spread";
     t.status = "watchlist";
-    t.option_legs.push_back(OptionLegRecord{.side = "sell",
-                                            .contracts = 2,
-                                            .right = "put",
-                                            .strike = 95.0,
-                                            .expiration = "2025-03-21",
-                                            .entry_price = 1.25});
-    t.option_legs.push_back(OptionLegRecord{
+    t.option_legs.push_back(trade::OptionLegRecord{.side = "sell",
+                                                   .contracts = 2,
+                                                   .right = "put",
+                                                   .strike = 95.0,
+                                                   .expiration = "2025-03-21",
+                                                   .entry_price = 1.25});
+    t.option_legs.push_back(trade::OptionLegRecord{
         .side = "buy", .contracts = 2, .right = "put", .strike = 90.0, .expiration = "2025-03-21", .entry_price = 0.5});
     return t;
 }

@@ -43,6 +43,10 @@
 #include <condition_variable>
 
 using namespace kestrava;
+
+using trade::JournalEntryRecord;
+using trade::TradeRecord;
+
 using test_support::pump_until;
 
 namespace {
@@ -69,7 +73,7 @@ TradeRecord option(const char* id, const char* symbol, const char* opened)
     t.asset_type = "option";
     t.opened_at = opened;
     t.strategy_template = "Long Call";
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.strike = 100;
     leg.expiration = "2030-01-18";
     leg.entry_price = 3.0;
@@ -327,7 +331,7 @@ TEST(TradeJournalDialog, RefreshResultsAreStoredAndReloadedOffTheGuiThread)
     TradeStore watched(f.store.path(), [&] {
         const std::lock_guard lock(guard);
         users.push_back(QThread::currentThread());
-        return utc_now();
+        return trade::utc_now();
     });
     const QThread* gui = QThread::currentThread();
     TradeJournalDialog d(watched, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
@@ -775,9 +779,9 @@ TEST(TradeJournalDialog, TheStoresOwnRecordsShowAsTheirCopiesWould)
     f.fake->set_history("AAPL", test_support::make_daily_history("AAPL", QDate(2025, 1, 24),
                                                                  {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}));
     TradeRecord keyed = option("k1", "SPY", "2025-01-04T10:00:00Z");
-    keyed.live_snapshot = {{"option_marks", {1.0}},
-                           {"option_leg_marks",
-                            {{{"key", kestrava::option_leg_key(keyed.option_legs[0]).toStdString()}, {"mark", 5.25}}}}};
+    keyed.live_snapshot = {
+        {"option_marks", {1.0}},
+        {"option_leg_marks", {{{"key", trade::option_leg_key(keyed.option_legs[0]).toStdString()}, {"mark", 5.25}}}}};
     TradeRecord estimated = option("e1", "QQQ", "2025-01-05T10:00:00Z");
     estimated.live_snapshot = {{"spot_price", 104.0}};
     estimated.entry_snapshot = {{"spot_price", 100.0}, {"ret_stdev_20d_pct", 1.5}};
@@ -806,7 +810,7 @@ TEST(TradeJournalDialog, TheStoresOwnRecordsShowAsTheirCopiesWould)
         d.select_trade_id(copy.trade_id);
         ASSERT_TRUE(d.current_trade().has_value());
         EXPECT_EQ(*d.current_trade(), copy) << copy.trade_id.toStdString();
-        saw_settled = saw_settled || (copy.trade_id == "x1" && copy.status == QLatin1String(CLOSED_STATUS));
+        saw_settled = saw_settled || (copy.trade_id == "x1" && copy.status == QLatin1String(trade::CLOSED_STATUS));
     }
     EXPECT_TRUE(saw_settled);
     EXPECT_EQ(d.filtered_trades(), copies);

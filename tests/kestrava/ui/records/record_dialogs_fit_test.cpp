@@ -25,6 +25,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 TradeRecord sample_option_trade()

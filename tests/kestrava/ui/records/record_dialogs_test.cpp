@@ -26,6 +26,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 QPushButton* ok_button(QDialog& dialog)
@@ -33,13 +35,13 @@ QPushButton* ok_button(QDialog& dialog)
     return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
 }
 
-OptionLegRecord leg(const char* side, int contracts, const char* right, double strike, std::optional<double> entry,
-                    std::optional<double> exit = std::nullopt)
+trade::OptionLegRecord leg(const char* side, int contracts, const char* right, double strike,
+                           std::optional<double> entry, std::optional<double> exit = std::nullopt)
 {
     return test_support::option_leg(side, contracts, right, strike, "2025-01-17", entry, exit);
 }
 
-TradeRecord option_trade(OptionLegList legs)
+TradeRecord option_trade(trade::OptionLegList legs)
 {
     TradeRecord trade;
     trade.asset_type = QStringLiteral("option");
@@ -99,7 +101,7 @@ TEST(JournalNoteDialog, PreviousEntriesNewestFirstEscapedWithNotes)
 {
     TradeRecord trade;
     for (int i = 0; i < 20; ++i) {
-        JournalEntryRecord entry;
+        trade::JournalEntryRecord entry;
         entry.title = QStringLiteral("E%1").arg(i);
         entry.created_at = QStringLiteral("2024-05-01T14:03:22Z");
         trade.journal_entries.push_back(entry);
@@ -202,7 +204,7 @@ TEST(OptionLegDialog, WorkedExampleAndRefusals)
 
     ok_button(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    const OptionLegRecord added = dialog.leg();
+    const trade::OptionLegRecord added = dialog.leg();
     EXPECT_EQ(
         added.to_dict().dump(),
         R"({"side":"buy","contracts":2,"right":"call","strike":150.0,"expiration":"2025-01-17","entry_price":3.25,"exit_price":null})");

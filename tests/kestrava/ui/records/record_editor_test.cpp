@@ -20,6 +20,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 void click_save(TradeRecordEditDialog& dialog)
@@ -58,7 +60,7 @@ TradeRecord option_trade()
 
 TEST(RecordEditRows, LegCardReadsAndRefuses)
 {
-    OptionLegEditRow row(OptionLegRecord{}, 3);
+    OptionLegEditRow row(trade::OptionLegRecord{}, 3);
     EXPECT_EQ(child<QLabel>(row, "sectionLabel")->text(), QStringLiteral("Leg 4"));
     EXPECT_EQ(child<QLineEdit>(row, "strikeEdit")->text(), QString());
     const struct {
@@ -90,7 +92,7 @@ TEST(RecordEditRows, LegCardReadsAndRefuses)
     EXPECT_DOUBLE_EQ(leg.strike, 1250.0);
     EXPECT_EQ(leg.entry_price, std::nullopt);
 
-    JournalEntryRecord entry;
+    trade::JournalEntryRecord entry;
     entry.entry_id = QStringLiteral("keep");
     entry.payload = Json{{"x", 1}};
     JournalEntryEditRow card(entry, 0);
@@ -135,7 +137,7 @@ TEST(TradeRecordEditDialog, RefusalsInOrderAndLegChangesClearLiveSnapshot)
     child<QLineEdit>(dialog, "feesEdit")->setText(QStringLiteral("12 dollars"));
     click_save(dialog);
     child<QLineEdit>(dialog, "feesEdit")->setText(QStringLiteral("$1,250.50"));
-    dialog.add_option_leg_row(OptionLegRecord{});
+    dialog.add_option_leg_row(trade::OptionLegRecord{});
     click_save(dialog);
     child<QLineEdit>(dialog, "moveLowEdit")->setText(QStringLiteral("inf"));
     child<QPushButton>(*dialog.option_rows().back(), "removeButton")->click();

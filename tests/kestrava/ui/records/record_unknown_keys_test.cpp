@@ -24,6 +24,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 const Json kTradeExtra = Json{{"schema_hint", 3}, {"broker", Json{{"account", "X-1"}, {"tags", {1, 2}}}}};

@@ -24,6 +24,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 struct Step {
@@ -148,8 +150,8 @@ TEST(StockPlEverywhere, EveryWindowShowsTheStoredRealizedResult)
         const QString pl_text = records::signed_money_text(h.pl);
 
         // The store's rule and the journal window's P/L column.
-        ASSERT_TRUE(known_pl(trade));
-        EXPECT_NEAR(*known_pl(trade), h.pl, 1e-9);
+        ASSERT_TRUE(trade::known_pl(trade));
+        EXPECT_NEAR(*trade::known_pl(trade), h.pl, 1e-9);
         const auto column = journal_row_for_trade(trade).pnl;
         ASSERT_TRUE(column);
         EXPECT_NEAR(*column, h.pl, 1e-9);

@@ -15,6 +15,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 // The label/value pairs of the "Trade Setup" grid, in order.
@@ -107,7 +109,7 @@ TEST(TradeSummaryJournal, EventsStandApartInFramedBoxes)
     trade.opened_at = QStringLiteral("2025-01-10T15:00:00Z");
     trade.closed_at = QStringLiteral("2025-02-20T15:00:00Z");
     for (const char* at : {"2025-01-20T15:00:00Z", "2025-02-01T15:00:00Z", "2025-02-20T15:00:00Z"}) {
-        JournalEntryRecord entry;
+        trade::JournalEntryRecord entry;
         entry.created_at = QString::fromLatin1(at);
         entry.kind = QStringLiteral("stock_transaction");
         entry.title = QStringLiteral("Sold 20 shares");

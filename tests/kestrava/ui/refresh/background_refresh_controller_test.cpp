@@ -467,14 +467,14 @@ TEST(ControllerWithLookups, TradeWithoutAPriceIsAnIssueAndKeepsItsSnapshot)
     fake->set_fast_quote("MSFT", test_support::make_fast_quote("MSFT", 410.5, 405.0, "Microsoft"));
     test_support::ScopedDefaultQuoteClient scope(fake);
 
-    std::map<QString, kestrava::TradeRecord> store;
+    std::map<QString, trade::TradeRecord> store;
     for (const char* symbol : {"AAPL", "ZZZZ", "MSFT"}) {
-        kestrava::TradeRecord trade;
+        trade::TradeRecord trade;
         trade.symbol = QString::fromLatin1(symbol);
         trade.live_snapshot = Json{{"spot_price", 99.0}, {"company_name", "before"}};
         store[trade.trade_id] = trade;
     }
-    std::vector<kestrava::TradeRecord> copies;
+    std::vector<trade::TradeRecord> copies;
     for (const auto& [id, trade] : store) {
         copies.push_back(trade);
     }
@@ -483,13 +483,13 @@ TEST(ControllerWithLookups, TradeWithoutAPriceIsAnIssueAndKeepsItsSnapshot)
     auto* banner = new RefreshStatusBanner(shared::UiSettings{}, &window);
     auto* controller = new BackgroundRefreshController(banner, &window);
     bool done = false;
-    ASSERT_TRUE(controller->start<kestrava::TradeRecord>(
+    ASSERT_TRUE(controller->start<trade::TradeRecord>(
         copies,
-        [](kestrava::TradeRecord& trade, const ShouldContinueFn&) -> std::optional<kestrava::TradeRecord> {
+        [](trade::TradeRecord& trade, const ShouldContinueFn&) -> std::optional<trade::TradeRecord> {
             trade.live_snapshot = kestrava::require_live_snapshot(trade.symbol);
             return std::nullopt;
         },
-        [&store, &done](std::vector<kestrava::TradeRecord> refreshed, QStringList failures, bool) {
+        [&store, &done](std::vector<trade::TradeRecord> refreshed, QStringList failures, bool) {
             for (const auto& trade : refreshed) {
                 store[trade.trade_id].live_snapshot = trade.live_snapshot;
             }
@@ -497,7 +497,7 @@ TEST(ControllerWithLookups, TradeWithoutAPriceIsAnIssueAndKeepsItsSnapshot)
             done = true;
         },
         QStringLiteral("3 trade rows"), QStringLiteral("trade rows"),
-        [](const kestrava::TradeRecord& trade) {
+        [](const trade::TradeRecord& trade) {
             return trade.symbol.isEmpty() ? QStringLiteral("Unknown") : trade.symbol;
         }));
     ASSERT_TRUE(pump_until([&] { return done; }));

@@ -31,9 +31,9 @@
 using kestrava::BackgroundRefreshController;
 using kestrava::RefreshStatusBanner;
 using kestrava::ShouldContinueFn;
-using kestrava::TradeRecord;
 using test_support::FakeQuoteServer;
 using test_support::pump_until;
+using trade::TradeRecord;
 using Response = FakeQuoteServer::Response;
 
 namespace {

@@ -21,7 +21,7 @@ TEST(ReportsLongTexts, EveryTableKeepsItsColumnsInView)
     const QString symbol(3000, QLatin1Char('W'));
     const QString strategy = QStringLiteral("Iron ") + QString(3000, QLatin1Char('M'));
     for (int i = 0; i < 2; ++i) {
-        TradeRecord trade;
+        trade::TradeRecord trade;
         trade.trade_id = QStringLiteral("t%1").arg(i);
         trade.symbol = i == 0 ? symbol : QStringLiteral("AAPL");
         trade.strategy_template = strategy;

@@ -16,7 +16,7 @@
 
 using kestrava::HomeAction;
 using kestrava::HomeScreen;
-using kestrava::TradeRecord;
+using trade::TradeRecord;
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST(HomeScreen, CardsFromTheStoreAndSymbolsShownAsPlainText)
     win.stock_entry_price = 10.0;
     win.stock_exit_price = 12.504;
     TradeRecord loss = win;
-    loss.trade_id = kestrava::new_record_id();
+    loss.trade_id = trade::new_record_id();
     loss.symbol = QStringLiteral("<B>X</B>");  // journal text with markup in it
     loss.stock_exit_price = 9.0;
     store->save_trades({win, loss});

@@ -213,7 +213,7 @@ TEST(MainWindow, ToolsDialogRebuildsHomeOnlyWhenTheJournalChanged)
     EXPECT_EQ(win.home_screen(), first.data());
 
     // A cleanup that rewrote the journal: a new home screen, the old one deleted only later.
-    kestrava::TradeRecord t;
+    trade::TradeRecord t;
     t.symbol = QStringLiteral("AAPL");
     t.live_snapshot = {{"company_name", "Apple Inc."}};
     win.store()->save_trades({t});
@@ -241,7 +241,7 @@ TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
     Answers answers;
     win.set_prompts(answers.make());
 
-    kestrava::TradeRecord t;
+    trade::TradeRecord t;
     t.symbol = QStringLiteral("MSFT");
     win.store()->save_trades({t});
     write_text_file(data + "/exports/kestrava_trades.csv", "a,b");

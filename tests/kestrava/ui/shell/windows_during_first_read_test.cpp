@@ -24,6 +24,8 @@
 
 using namespace kestrava;
 
+using trade::TradeRecord;
+
 namespace {
 
 // What the test reads of one window: whether it still waits for the journal, and a line of what
@@ -169,7 +171,7 @@ TEST(WindowsDuringTheFirstRead, ATradeSettledInTheBackgroundIsShownByTheOpenWind
     expired.trade_id = "expired";
     expired.asset_type = "option";
     expired.symbol = "AAPL";
-    OptionLegRecord leg;
+    trade::OptionLegRecord leg;
     leg.side = "sell";
     leg.right = "call";
     leg.strike = 150;

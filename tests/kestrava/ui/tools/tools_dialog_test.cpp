@@ -24,7 +24,7 @@
 #include <deque>
 
 using kestrava::ToolsDialog;
-using kestrava::TradeRecord;
+using trade::TradeRecord;
 
 namespace {
 
@@ -111,8 +111,8 @@ TradeRecord needs_cleanup(TradeRecord t)
     return t;
 }
 
-TradeRecord trade(const QString& id, const QString& symbol, const QString& opened_at,
-                  const QString& status = QStringLiteral("active"))
+TradeRecord journal_trade(const QString& id, const QString& symbol, const QString& opened_at,
+                          const QString& status = QStringLiteral("active"))
 {
     TradeRecord t;
     t.trade_id = id;
@@ -215,11 +215,11 @@ TEST_F(ToolsDialogTest, OpensFilledWithEmptyJournalAndScaledSize)
 
 TEST_F(ToolsDialogTest, RestoreCancelOrNoWritesNothingAndTakesNoBackup)
 {
-    write_journal({trade("keep", "AAPL", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("keep", "AAPL", "2024-01-01T00:00:00Z")});
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("other.json");
     write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
-                                journal_of({trade("other", "MSFT", "2024-02-01T00:00:00Z")}))));
+                                journal_of({journal_trade("other", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
 
     dialog->restore_backup();  // the file chooser is cancelled
@@ -239,12 +239,12 @@ TEST_F(ToolsDialogTest, RestoreCancelOrNoWritesNothingAndTakesNoBackup)
 
 TEST_F(ToolsDialogTest, RestoreTakesSafetyBackupBeforeReplacing)
 {
-    write_journal({trade("old", "AAPL", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("old", "AAPL", "2024-01-01T00:00:00Z")});
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("backup.json");
-    write_text_file(
-        source, QByteArray::fromStdString(base::dump_json_file_text(journal_of(
-                    {trade("new1", "MSFT", "2024-02-01T00:00:00Z"), trade("new2", "TSLA", "2024-03-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
+                                journal_of({journal_trade("new1", "MSFT", "2024-02-01T00:00:00Z"),
+                                            journal_trade("new2", "TSLA", "2024-03-01T00:00:00Z")}))));
     auto dialog = open_dialog();
     prompts.open_answers = {source};
     dialog->restore_backup();
@@ -263,7 +263,7 @@ TEST_F(ToolsDialogTest, RestoreTakesSafetyBackupBeforeReplacing)
 
 TEST_F(ToolsDialogTest, RestoreRefusesAFileThatIsNotAJournal)
 {
-    write_journal({trade("keep", "AAPL", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("keep", "AAPL", "2024-01-01T00:00:00Z")});
     const QByteArray before = read_text_file(journal);
     const QString not_journal = tmp.filePath("notes.json");
     write_text_file(not_journal, "{\"hello\": \"world\"}");
@@ -287,11 +287,11 @@ TEST_F(ToolsDialogTest, RestoreRefusesAFileThatIsNotAJournal)
 
 TEST_F(ToolsDialogTest, FailedSafetyBackupLeavesJournalUntouched)
 {
-    write_journal({needs_cleanup(trade("keep", "AAPL", "2024-01-01T00:00:00Z"))});
+    write_journal({needs_cleanup(journal_trade("keep", "AAPL", "2024-01-01T00:00:00Z"))});
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(
-                                base::dump_json_file_text(journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
+                                journal_of({journal_trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     fail_backup = true;
     auto dialog = open_dialog();
 
@@ -316,12 +316,12 @@ TEST_F(ToolsDialogTest, FailedSafetyBackupLeavesJournalUntouched)
 
 TEST_F(ToolsDialogTest, MergeCountsWithDuplicateIdAndWritesAfterBackup)
 {
-    TradeRecord stored = trade("a", "AAPL", "2024-01-01T00:00:00Z");
+    TradeRecord stored = journal_trade("a", "AAPL", "2024-01-01T00:00:00Z");
     write_journal({stored});
     const QByteArray before = read_text_file(journal);
     TradeRecord updated = stored;
     updated.notes = QStringLiteral("edited");
-    TradeRecord first = trade("n1", "MSFT", "2024-02-01T00:00:00Z");
+    TradeRecord first = journal_trade("n1", "MSFT", "2024-02-01T00:00:00Z");
     TradeRecord second = first;
     second.notes = QStringLiteral("the later copy");
     const QString source = tmp.filePath("import.json");
@@ -357,7 +357,7 @@ TEST_F(ToolsDialogTest, MergeCountsWithDuplicateIdAndWritesAfterBackup)
 
 TEST_F(ToolsDialogTest, MergeWithoutTradesOrWithBadFileWritesNothing)
 {
-    write_journal({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("a", "AAPL", "2024-01-01T00:00:00Z")});
     const QByteArray before = read_text_file(journal);
     const QString empty = tmp.filePath("empty.json");
     write_text_file(empty, "{\"version\": 1, \"trades\": []}");
@@ -382,8 +382,8 @@ TEST_F(ToolsDialogTest, MergeAndCleanupRefuseAnUnreadableJournal)
     const QByteArray broken = "{\"version\": 1, \"trades\": [{\"trade_id\": \"precious\"";
     write_text_file(journal, broken);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(
-                                base::dump_json_file_text(journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
+                                journal_of({journal_trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
 
     prompts.open_answers = {source};
@@ -403,13 +403,13 @@ TEST_F(ToolsDialogTest, MergeAndCleanupRefuseAnUnreadableJournal)
 TEST_F(ToolsDialogTest, MergeRefusesAJournalWithADamagedTrade)
 {
     // The readers skip the damaged trade; a merge written from their list would drop it.
-    Json doc = journal_of({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    Json doc = journal_of({journal_trade("a", "AAPL", "2024-01-01T00:00:00Z")});
     doc["trades"].push_back({{"trade_id", "damaged"}, {"thesis_tags", 5}});
     write_text_file(journal, QByteArray::fromStdString(base::dump_json_file_text(doc)));
     const QByteArray before = read_text_file(journal);
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(
-                                base::dump_json_file_text(journal_of({trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
+                                journal_of({journal_trade("new", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
 
     prompts.open_answers = {source};
@@ -423,8 +423,8 @@ TEST_F(ToolsDialogTest, MergeRefusesAJournalWithADamagedTrade)
 
 TEST_F(ToolsDialogTest, CleanupNormalizesAfterYesAndBackup)
 {
-    write_journal(
-        {needs_cleanup(trade("a", "AAPL", "2024-01-01T00:00:00Z")), trade("b", "MSFT", "2024-02-01T00:00:00Z")});
+    write_journal({needs_cleanup(journal_trade("a", "AAPL", "2024-01-01T00:00:00Z")),
+                   journal_trade("b", "MSFT", "2024-02-01T00:00:00Z")});
     auto dialog = open_dialog();
 
     prompts.answer_yes = false;
@@ -460,7 +460,7 @@ TEST_F(ToolsDialogTest, CreateBackupReportsPathOrMissingJournal)
     EXPECT_EQ(prompts.boxes[0].title, "Backup Failed");
     EXPECT_EQ(prompts.boxes[0].text, "Journal file not found: " + QDir::toNativeSeparators(journal));
 
-    write_journal({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("a", "AAPL", "2024-01-01T00:00:00Z")});
     prompts.boxes.clear();
     dialog->create_backup();
     ASSERT_EQ(prompts.boxes.size(), 1u);
@@ -472,7 +472,8 @@ TEST_F(ToolsDialogTest, CreateBackupReportsPathOrMissingJournal)
 
 TEST_F(ToolsDialogTest, AuditKeepsUserSortOrderAcrossRefreshes)
 {
-    write_journal({trade("t1", "MMM", "2024-01-01T00:00:00Z"), trade("t2", "AAA", "2024-02-01T00:00:00Z")});
+    write_journal(
+        {journal_trade("t1", "MMM", "2024-01-01T00:00:00Z"), journal_trade("t2", "AAA", "2024-02-01T00:00:00Z")});
     auto dialog = open_dialog();
     QTableWidget* table = audit_table(*dialog);
     ASSERT_GT(table->rowCount(), 1);
@@ -494,8 +495,9 @@ TEST_F(ToolsDialogTest, AuditKeepsUserSortOrderAcrossRefreshes)
         }
         return true;
     };
-    write_journal({trade("t1", "MMM", "2024-01-01T00:00:00Z"), trade("t2", "AAA", "2024-02-01T00:00:00Z"),
-                   trade("t3", "ZZZ", "2024-03-01T00:00:00Z")});
+    write_journal({journal_trade("t1", "MMM", "2024-01-01T00:00:00Z"),
+                   journal_trade("t2", "AAA", "2024-02-01T00:00:00Z"),
+                   journal_trade("t3", "ZZZ", "2024-03-01T00:00:00Z")});
     dialog->refresh();
     const QStringList after = symbols();
     EXPECT_TRUE(after.contains("ZZZ"));
@@ -536,7 +538,7 @@ TEST_F(ToolsDialogTest, JsonBackupRefusesAJournalItCannotReadWhole)
 TEST_F(ToolsDialogTest, JsonBackupCarriesATradeAndAnEntryTheStoreCannotBuild)
 {
     const QString json = tmp.filePath("out/kestrava_backup.json");
-    Json stored = journal_of({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    Json stored = journal_of({journal_trade("a", "AAPL", "2024-01-01T00:00:00Z")});
     stored["trades"][0]["journal_entries"] = Json::array({{{"entry_id", "odd"}, {"payload", 5}}});
     stored["trades"].push_back({{"trade_id", "damaged"}, {"thesis_tags", 5}});
     write_text_file(journal, QByteArray::fromStdString(base::dump_json_file_text(stored)));
@@ -554,7 +556,7 @@ TEST_F(ToolsDialogTest, JsonBackupCarriesATradeAndAnEntryTheStoreCannotBuild)
 
 TEST_F(ToolsDialogTest, RefusedRestoreLeavesNoSafetyBackupBehind)
 {
-    write_journal({trade("keep", "AAPL", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("keep", "AAPL", "2024-01-01T00:00:00Z")});
     const QString not_journal = tmp.filePath("notes.json");
     write_text_file(not_journal, "{\"hello\": \"world\"}");
     auto dialog = open_dialog();
@@ -570,7 +572,7 @@ TEST_F(ToolsDialogTest, RefusedRestoreLeavesNoSafetyBackupBehind)
 
 TEST_F(ToolsDialogTest, ExportsCancelSucceedOrFail)
 {
-    write_journal({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("a", "AAPL", "2024-01-01T00:00:00Z")});
     auto dialog = open_dialog();
 
     dialog->export_trades();  // cancelled
@@ -700,10 +702,10 @@ TEST_F(ToolsDialogTest, RepeatsOfAHeldReturnRunNoTool)
 
 TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
 {
-    write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("t1", "AAA", "2024-01-01T00:00:00Z")});
     const QString source = tmp.filePath("old_backup.json");
-    write_text_file(source, QByteArray::fromStdString(
-                                base::dump_json_file_text(journal_of({trade("t2", "BBB", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
+                                journal_of({journal_trade("t2", "BBB", "2024-02-01T00:00:00Z")}))));
     std::vector<QStringList> choosers;
     auto dialog = open_dialog();
     shared::UiPrompts recorded = prompts.make();
@@ -749,8 +751,8 @@ TEST_F(ToolsDialogTest, FileChooserTitlesStartsFiltersAndRestoreTexts)
 TEST_F(ToolsDialogTest, MissingJournalTakesNoSafetyBackupAndStillRestoresOrMerges)
 {
     const QString source = tmp.filePath("import.json");
-    write_text_file(source, QByteArray::fromStdString(
-                                base::dump_json_file_text(journal_of({trade("m1", "MSFT", "2024-02-01T00:00:00Z")}))));
+    write_text_file(source, QByteArray::fromStdString(base::dump_json_file_text(
+                                journal_of({journal_trade("m1", "MSFT", "2024-02-01T00:00:00Z")}))));
     auto dialog = open_dialog();
     QFile::remove(journal);  // the store made an empty one; it went away since
 
@@ -778,7 +780,7 @@ TEST_F(ToolsDialogTest, MissingJournalTakesNoSafetyBackupAndStillRestoresOrMerge
 
 TEST_F(ToolsDialogTest, ImportFilesWithoutTradesAndTradesWithoutIds)
 {
-    write_journal({trade("a", "AAPL", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade("a", "AAPL", "2024-01-01T00:00:00Z")});
     const QByteArray before = read_text_file(journal);
     const std::pair<const char*, const char*> no_trades[] = {
         {"no_list.json", "{\"version\": 1}"},
@@ -816,8 +818,8 @@ TEST_F(ToolsDialogTest, ImportFilesWithoutTradesAndTradesWithoutIds)
 TEST_F(ToolsDialogTest, AuditOpensWithTheWorstIssuesFirstAndSortsSeverityByWeight)
 {
     // A missing symbol is High, an unknown status Medium, a trade without journal entries Low.
-    write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z"), trade("t2", "", "2024-02-01T00:00:00Z"),
-                   trade("t3", "CCC", "2024-03-01T00:00:00Z", QStringLiteral("pending"))});
+    write_journal({journal_trade("t1", "AAA", "2024-01-01T00:00:00Z"), journal_trade("t2", "", "2024-02-01T00:00:00Z"),
+                   journal_trade("t3", "CCC", "2024-03-01T00:00:00Z", QStringLiteral("pending"))});
     auto dialog = open_dialog();
     QTableWidget* table = audit_table(*dialog);
     auto severities = [table] {
@@ -838,9 +840,9 @@ TEST_F(ToolsDialogTest, AuditOpensWithTheWorstIssuesFirstAndSortsSeverityByWeigh
 TEST_F(ToolsDialogTest, AuditColumnsFitTheirTextsAndEveryRowIsOneLineOfOneHeight)
 {
     // Ids and symbols of different lengths, each trade with an issue ("pending" is no status).
-    write_journal({trade("t1", "AAA", "2024-01-01T00:00:00Z", QStringLiteral("pending")),
-                   trade("a-longer-trade-id", "BRK.B", "2024-02-01T00:00:00Z", QStringLiteral("pending")),
-                   trade("t3", "", "2024-03-01T00:00:00Z")});
+    write_journal({journal_trade("t1", "AAA", "2024-01-01T00:00:00Z", QStringLiteral("pending")),
+                   journal_trade("a-longer-trade-id", "BRK.B", "2024-02-01T00:00:00Z", QStringLiteral("pending")),
+                   journal_trade("t3", "", "2024-03-01T00:00:00Z")});
     auto dialog = open_dialog();
     tabs(*dialog)->setCurrentIndex(2);
     dialog->show();
@@ -871,7 +873,7 @@ TEST_F(ToolsDialogTest, AuditColumnsFitTheirTextsAndEveryRowIsOneLineOfOneHeight
 
     // A stored id too long for any column stops at the cap, elided, instead of widening the table.
     const QString long_id(80, QLatin1Char('x'));
-    write_journal({trade(long_id, "AAA", "2024-01-01T00:00:00Z")});
+    write_journal({journal_trade(long_id, "AAA", "2024-01-01T00:00:00Z")});
     dialog->refresh();
     QCoreApplication::processEvents();
     EXPECT_EQ(table->item(0, 2)->text(), long_id);
