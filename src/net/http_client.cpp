@@ -231,7 +231,6 @@ void fail_to_start(HttpResponse& response, const std::string& url)
     log_setup_failure(CURLE_FAILED_INIT, response.error, url);
 }
 
-
 // Multi handles that no transfer uses now, each with the connections its transfers left open. A
 // hop takes one for its transfer and gives it back after, so that the next request, on whichever
 // thread, goes over a connection kept open instead of connecting (and, over HTTPS, shaking hands)

@@ -308,8 +308,9 @@ get_option_quote_with_reason(const QString& underlying_symbol, const DateLike& e
         }
     }
     if (!found) {
-        return Reply{std::nullopt, QStringLiteral("strike not found (%1 %2)")
-                                       .arg(QString::fromStdString(base::format_g(target)), right_norm)};
+        return Reply{
+            std::nullopt,
+            QStringLiteral("strike not found (%1 %2)").arg(QString::fromStdString(base::format_g(target)), right_norm)};
     }
     return Reply{OptionQuote{cell(found->bid), cell(found->ask), cell(found->last_price)}, std::nullopt};
 }

@@ -87,7 +87,7 @@ TEST(RtfToPlainText, Windows1252Decoding)
 {
     const QByteArray bytes("\x80\x81\x8d\x8f\x90\x9d\x9f\xe9\x41", 9);
     EXPECT_EQ(base::decode_windows_1252(bytes), QString::fromUtf8("\xE2\x82\xAC\xC5\xB8\xC3\xA9"
-                                                                    "A"));
+                                                                  "A"));
     EXPECT_FALSE(base::decode_windows_1252_byte(0x90).has_value());
     EXPECT_EQ(base::decode_windows_1252_byte(0x99), char32_t(0x2122));
     EXPECT_EQ(base::decode_windows_1252_byte(0xA0), char32_t(0xA0));

@@ -75,8 +75,8 @@ TEST(TextFormat, PrintfStyleNumbers)
 TEST(TextFormat, FixedAndGeneralFormsAgreeWithPrintf)
 {
     std::mt19937_64 rng(7);
-    std::vector<double> values = {0.0,    -0.0,   0.005,   0.015,  1.005,  -2.675, 1e-300, 123456789.125,
-                                  1e15,   -1e21,  1e300,   -1e308, 4.35,   0.045,  99.995, 1.0 / 3.0};
+    std::vector<double> values = {0.0,  -0.0,  0.005, 0.015,  1.005, -2.675, 1e-300, 123456789.125,
+                                  1e15, -1e21, 1e300, -1e308, 4.35,  0.045,  99.995, 1.0 / 3.0};
     std::uniform_real_distribution<double> price(-5000.0, 5000.0);
     std::uniform_int_distribution<int> exponent(-30, 40);
     for (int i = 0; i < 2000; ++i) {

@@ -92,8 +92,8 @@ std::string row_text(const quote::OptionRow& r)
                                       const quote::Result<quote::OptionChain>& b)
 {
     if (a.ok() != b.ok() || (!a.ok() && a.error() != b.error())) {
-        return ::testing::AssertionFailure() << (a.ok() ? "chain" : a.error()) << " vs "
-                                             << (b.ok() ? "chain" : b.error());
+        return ::testing::AssertionFailure()
+               << (a.ok() ? "chain" : a.error()) << " vs " << (b.ok() ? "chain" : b.error());
     }
     if (!a.ok()) {
         return ::testing::AssertionSuccess();
@@ -220,7 +220,8 @@ TEST(ChainAnswer, ReadsMalformedAndUnusualTextsAsTheGenericReaderDoes)
         {"beyond unsigned", "[18446744073709551616]"},
         {"beyond signed", "[-9223372036854775809, -9223372036854775808]"},
         {"negative zero", "[-0, 0, -0.0, 0.0, 1E2, 1e+2]"},
-        {"long digits", "[3.14159265358979323846264338327950288419716939937510, 0.1e1, 123456789012345678901234567890]"},
+        {"long digits",
+         "[3.14159265358979323846264338327950288419716939937510, 0.1e1, 123456789012345678901234567890]"},
         {"lone low surrogate", "[\"\\udc00\"]"},
         {"lone high surrogate", "[\"\\ud800\"]"},
         {"surrogate pair", "[\"\\ud83d\\ude00\"]"},
@@ -237,8 +238,7 @@ TEST(ChainAnswer, ReadsMalformedAndUnusualTextsAsTheGenericReaderDoes)
 "options":[{"puts":[{"strike":4}]}]}],"error":"first"},"optionChain":{"result":[{"options":[{"expirationDate":1646092800,
 "calls":[{"strike":5,"strike":"6","bid":1,"bid":{"fmt":"x"},"inTheMoney":true,"inTheMoney":0}]}],
 "quote":{"a":1,"b":2,"a":3}}]}})"},
-        {"second result and block",
-         R"({"optionChain":{"result":[5,{"options":[{"calls":[{"strike":1}]}]}]}})"},
+        {"second result and block", R"({"optionChain":{"result":[5,{"options":[{"calls":[{"strike":1}]}]}]}})"},
         {"chain under another key", R"({"other":{"result":[{"options":[{"calls":[{"strike":1}]}]}]}})"},
         {"service error", R"({"optionChain":{"result":null,"error":{"code":"Not Found","description":"No data"}}})"},
         {"root list", "[{\"optionChain\":{}}]"},

@@ -26,14 +26,15 @@ std::optional<trade::TradeRecord> read_strict_trade(std::string_view text, size_
 
 // A trade of the "trades" list read the quick way.
 struct QuickTrade {
-    size_t begin = 0;  // its '{'
-    size_t end = 0;    // past its closing brace
+    size_t begin = 0;                     // its '{'
+    size_t end = 0;                       // past its closing brace
     std::shared_ptr<StoredTrade> stored;  // its `due` not set yet
 };
 
 // The trades in text[from...] that start a line two levels deep and are in that exact form, read
 // on a few threads at once for a large text, in text order. Nothing else about the text is
 // checked: the caller walks the whole list and takes a quick trade only where one begins.
-std::vector<QuickTrade> read_strict_trades(std::string_view text, size_t from, const std::shared_ptr<const void>& owner);
+std::vector<QuickTrade> read_strict_trades(std::string_view text, size_t from,
+                                           const std::shared_ptr<const void>& owner);
 
 }  // namespace kestrava

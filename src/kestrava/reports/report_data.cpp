@@ -187,9 +187,8 @@ ReportData build_report_data(const std::vector<TradeRecord>& trades)
             report.top_losers = ranked_trades(trades, known, false);
         },
     };
-    const size_t lanes = trades.size() < PARALLEL_PARTS
-                             ? 1
-                             : std::clamp<size_t>(base::usable_cores(), 1, std::size(parts));
+    const size_t lanes =
+        trades.size() < PARALLEL_PARTS ? 1 : std::clamp<size_t>(base::usable_cores(), 1, std::size(parts));
     base::run_slices(lanes, [&](size_t lane) {
         for (size_t i = lane; i < std::size(parts); i += lanes) {
             parts[i]();

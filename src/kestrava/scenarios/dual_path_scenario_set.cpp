@@ -27,9 +27,9 @@ DualPathScenarioSet::DualPathScenarioSet(std::vector<DualPathScenarioRecord> new
     // A record is large and moving one into memory nobody has used yet costs a page fault every
     // few records. The largest scope keeps the given list's memory, its records closed up in
     // place; the others move once, into lists that have their room from the start.
-    const QString largest =
-        std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
-            ->first;
+    const QString largest = std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
     for (const auto& [scope, size] : sizes) {
         by_scope_[scope].reserve(scope == largest ? 0 : size);
     }

@@ -168,8 +168,8 @@ void MarketConditionsGaugeCard::on_snapshots_failed(const QString& error_text)
     latest_snapshots_ = Json::object();
     line1_->setText(
         QStringLiteral("Market Flag: <b>Regime %1 | Composite %1</b>  |  Market gauge unavailable").arg(kDash));
-    const QString shown =
-        error_text.isEmpty() ? QStringLiteral("Data unavailable. Click to retry later.") : base::html_escape(error_text);
+    const QString shown = error_text.isEmpty() ? QStringLiteral("Data unavailable. Click to retry later.")
+                                               : base::html_escape(error_text);
     line2_->setText(QStringLiteral("<span style='color:") + color("muted", "#6b7280") + QStringLiteral(";'>") + shown +
                     QStringLiteral("</span>  |  <b>Click for Why</b>"));
 }

@@ -89,7 +89,8 @@ void MarketDataStatusWidget::set_chain_quality_sample(const std::vector<Json>& r
 {
     chain_sample_ = option_chain::summarize_chain_quality(rows, load_stats, sample_limit);
     const Json& label = base::json_member(load_stats, "provider_source_label");
-    provider_label_ = (label.is_null() || base::is_empty_value(label)) ? QString() : base::json_to_text(label).trimmed();
+    provider_label_ =
+        (label.is_null() || base::is_empty_value(label)) ? QString() : base::json_to_text(label).trimmed();
     if (provider_label_.isEmpty()) {
         provider_label_ = option_chain::provider_label_from_rows(rows);
     }

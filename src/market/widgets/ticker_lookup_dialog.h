@@ -32,7 +32,8 @@ public:
     static constexpr unsigned long STOP_EXTRA_WAIT_MS = 1000;
 
     // Without settings the saved ones are loaded; only the scale is used.
-    explicit TickerLookupDialog(QWidget* parent = nullptr, std::optional<shared::UiSettings> ui_settings = std::nullopt);
+    explicit TickerLookupDialog(QWidget* parent = nullptr,
+                                std::optional<shared::UiSettings> ui_settings = std::nullopt);
     ~TickerLookupDialog() override;
 
     QStringList selected_symbols() const;

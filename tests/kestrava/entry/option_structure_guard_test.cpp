@@ -137,8 +137,7 @@ TEST(OptionStructureGuard, PerLegAdvice)
     EXPECT_TRUE(long_call.warning);
     EXPECT_FALSE(advice("Single Leg", 0, {leg("buy", "call", 1)}).warning);
 
-    const OptionLegList three = {leg("buy", "call", 100), leg("sell", "call", 110),
-                                                leg("buy", "call", 120)};
+    const OptionLegList three = {leg("buy", "call", 100), leg("sell", "call", 110), leg("buy", "call", 120)};
     EXPECT_EQ(advice("Bull Call Spread", 2, three).text, QStringLiteral("Extra leg for this strategy."));
     EXPECT_TRUE(advice("Bull Call Spread", 2, three).warning);
 
@@ -153,8 +152,8 @@ TEST(OptionStructureGuard, PerLegAdvice)
                   "Buy Call here. This leg is usually the lower strike call. Keep both legs on the same expiration."));
     EXPECT_FALSE(first.warning);
 
-    const OptionLegList condor = {leg("buy", "put", 90), leg("sell", "put", 95),
-                                                 leg("sell", "call", 105), leg("buy", "call", 110)};
+    const OptionLegList condor = {leg("buy", "put", 90), leg("sell", "put", 95), leg("sell", "call", 105),
+                                  leg("buy", "call", 110)};
     EXPECT_EQ(advice("Iron Condor", 3, condor).text,
               QStringLiteral("Buy Call fits the condor. Usually the higher call wing. Same expiration across all four "
                              "legs is standard."));

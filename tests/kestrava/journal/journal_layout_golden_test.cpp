@@ -32,7 +32,7 @@ namespace {
 QByteArray golden(const char* name)
 {
     return read_text_file(QStringLiteral(KESTRAVA_SOURCE_DIR "/tests/kestrava/journal/layout_golden/") +
-                      QLatin1String(name));
+                          QLatin1String(name));
 }
 
 class JournalLayoutGolden : public ::testing::Test {

@@ -182,8 +182,7 @@ TEST(StrictTradeRead, TakesOnlyTradesWrittenExactlyAsTheStoreWritesThem)
         ASSERT_FALSE(parsed.is_null()) << edit.to;
         EXPECT_EQ(pos, text.size()) << edit.to;
         EXPECT_EQ(*quick, whole) << edit.to;
-        EXPECT_EQ(base::dump_json_canonical(quick->to_dict()), base::dump_json_canonical(whole.to_dict()))
-            << edit.to;
+        EXPECT_EQ(base::dump_json_canonical(quick->to_dict()), base::dump_json_canonical(whole.to_dict())) << edit.to;
         EXPECT_EQ(file_text(*quick), text) << edit.to;
     }
 }

@@ -50,7 +50,9 @@ DualPathScenarioRecord rich_scenario(const char* id, const char* updated)
     leg.strike = 150.0;
     s.option_lane.legs.push_back(leg);
     s.entry_snapshot = Json{{"spot_price", 101.5}, {"nested", {{"list", {1, 2.5, nullptr}}}}, {"extra_key", "kept"}};
-    s.live_snapshot = Json{{"spot_price", 1e-05}, {"marks", Json::array()}, {"gap", Json::object()},
+    s.live_snapshot = Json{{"spot_price", 1e-05},
+                           {"marks", Json::array()},
+                           {"gap", Json::object()},
                            {"nan", std::numeric_limits<double>::quiet_NaN()}};
     s.snapshot_history = {Json{{"as_of", "2025-01-03"}, {"live_snapshot", {{"spot_price", 100.0}}}},
                           Json{{"as_of", "2025-01-04"}}};
@@ -143,9 +145,9 @@ TEST_F(DualPathFileReaderTest, TextsInAnyOtherLayoutAreLeftToTheWholeParse)
         {"broken value", std::string(good).replace(good.find("101.5"), 5, "10x.5")},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(read_dual_path_file_layout(std::make_shared<const QByteArray>(QByteArray::fromStdString(c.text)),
-                                                path)
-                         .has_value())
+        EXPECT_FALSE(
+            read_dual_path_file_layout(std::make_shared<const QByteArray>(QByteArray::fromStdString(c.text)), path)
+                .has_value())
             << c.name;
     }
 }
@@ -243,9 +245,9 @@ TEST_F(DualPathFileReaderTest, LongFileReadInPartsReadsAsTheWholeParse)
             EXPECT_EQ(read->kept.size(), 20u) << c.name;
         }
     }
-    EXPECT_FALSE(read_dual_path_file_layout(std::make_shared<const QByteArray>(QByteArray::fromStdString(late_indent)),
-                                            path)
-                     .has_value());
+    EXPECT_FALSE(
+        read_dual_path_file_layout(std::make_shared<const QByteArray>(QByteArray::fromStdString(late_indent)), path)
+            .has_value());
 }
 
 // A file large enough to be read in parts into memory of its own, its scenarios out of order:

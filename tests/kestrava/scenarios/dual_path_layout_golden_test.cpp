@@ -31,7 +31,7 @@ namespace {
 QByteArray golden(const char* name)
 {
     return read_text_file(QStringLiteral(KESTRAVA_SOURCE_DIR "/tests/kestrava/scenarios/layout_golden/") +
-                      QLatin1String(name));
+                          QLatin1String(name));
 }
 
 class DualPathLayoutGolden : public ::testing::Test {

@@ -64,7 +64,8 @@ TEST(DualPathScenarioSet, ScopesOfEveryArrangement)
         {"one scope", {"my_trades", "my_trades", "my_trades"}},
         {"largest scope first", {"my_trades", "my_trades", "my_trades", "market_basket", "x"}},
         {"largest scope last", {"x", "market_basket", "market_basket", "market_basket"}},
-        {"largest scope interleaved", {"market_basket", "my_trades", "market_basket", "x", "market_basket", "my_trades"}},
+        {"largest scope interleaved",
+         {"market_basket", "my_trades", "market_basket", "x", "market_basket", "my_trades"}},
         {"two scopes tied", {"market_basket", "my_trades", "my_trades", "market_basket"}},
         {"blank keys are my trades", {"", "market_basket", " ", "my_trades", "market_basket"}},
     };

@@ -11,8 +11,8 @@
 #include "shared/theme.h"
 
 using market::MarketDataStatusWidget;
-using shared::UiSettings;
 using option_chain::MarketDataStatus;
+using shared::UiSettings;
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
 
-using shared::UiSettings;
 using market::UnderlyingMovingAverageChart;
+using shared::UiSettings;
 
 namespace {
 

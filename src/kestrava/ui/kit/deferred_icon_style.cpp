@@ -20,8 +20,7 @@ class DeferredStandardIconEngine : public QIconEngine {
 public:
     DeferredStandardIconEngine(QStyle* base, QStyle::StandardPixmap which, std::optional<QStyleOption> option)
         : base_(base), which_(which), option_(std::move(option))
-    {
-    }
+    {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {

@@ -56,8 +56,7 @@ QPixmap load_png_pixmap(const QString& path)
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
-PngReadAhead::PngReadAhead(const QString& path)
-    : path_(path)
+PngReadAhead::PngReadAhead(const QString& path) : path_(path)
 {
     std::shared_future<QImage> read;
     try {

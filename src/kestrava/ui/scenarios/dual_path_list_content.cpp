@@ -26,10 +26,9 @@ DualPathListContent DualPathListContent::of(const std::vector<DualPathScenarioRe
 
 void DualPathListContent::measure_in(const QFont& font)
 {
-    advances = JournalColumnSizer::measure(font, static_cast<int>(rows.size()), DUAL_PATH_COLUMN_COUNT,
-                                           [this](int row, int column) {
-                                               return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
-                                           });
+    advances = JournalColumnSizer::measure(
+        font, static_cast<int>(rows.size()), DUAL_PATH_COLUMN_COUNT,
+        [this](int row, int column) { return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)]; });
 }
 
 }  // namespace kestrava

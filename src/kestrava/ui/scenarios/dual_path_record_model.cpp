@@ -18,15 +18,16 @@ constexpr size_t MAX_SLICES = 4;
 const std::array<QString, DUAL_PATH_COLUMN_COUNT>& column_headers()
 {
     static const std::array<QString, DUAL_PATH_COLUMN_COUNT> headers = {
-        QStringLiteral("Opened"),       QStringLiteral("Symbol"),    QStringLiteral("Direction"),
-        QStringLiteral("Budget"),       QStringLiteral("Options Lane"), QStringLiteral("Stock P/L"),
-        QStringLiteral("Option P/L"),   QStringLiteral("Leader"),    QStringLiteral("Target")};
+        QStringLiteral("Opened"),     QStringLiteral("Symbol"),       QStringLiteral("Direction"),
+        QStringLiteral("Budget"),     QStringLiteral("Options Lane"), QStringLiteral("Stock P/L"),
+        QStringLiteral("Option P/L"), QStringLiteral("Leader"),       QStringLiteral("Target")};
     return headers;
 }
 
 bool centred(int column)
 {
-    return column != static_cast<int>(DualPathColumn::Symbol) && column != static_cast<int>(DualPathColumn::OptionsLane);
+    return column != static_cast<int>(DualPathColumn::Symbol) &&
+           column != static_cast<int>(DualPathColumn::OptionsLane);
 }
 
 }  // namespace
@@ -35,13 +36,16 @@ DualPathRecordRow dual_path_record_row(const DualPathScenarioRecord& s)
 {
     DualPathRecordRow row;
     row.scenario_id = s.scenario_id;
-    auto set = [&row](DualPathColumn column, QString text) { row.cells.at(static_cast<size_t>(column)) = std::move(text); };
+    auto set = [&row](DualPathColumn column, QString text) {
+        row.cells.at(static_cast<size_t>(column)) = std::move(text);
+    };
     set(DualPathColumn::Opened, QString(s.created_at.left(16)).replace(QLatin1Char('T'), QLatin1Char(' ')));
     set(DualPathColumn::Symbol, s.symbol);
     set(DualPathColumn::Direction,
         s.direction == QLatin1String("up") ? QStringLiteral("Bullish") : QStringLiteral("Bearish"));
     set(DualPathColumn::Budget, fmt_money(s.budget));
-    set(DualPathColumn::OptionsLane, s.option_lane.label.isEmpty() ? QStringLiteral("Option Lane") : s.option_lane.label);
+    set(DualPathColumn::OptionsLane,
+        s.option_lane.label.isEmpty() ? QStringLiteral("Option Lane") : s.option_lane.label);
     set(DualPathColumn::StockPl, signed_money(s.stock_lane.current_pnl));
     set(DualPathColumn::OptionPl, signed_money(s.option_lane.current_pnl));
     set(DualPathColumn::Leader, leader_short_text(s));

@@ -79,15 +79,15 @@ TEST(JournalFilterProxy, EveryStepOfTypingShowsTheRowsOfAFullPass)
         {"", "all", "all", "nvd"},   // deleted back
         {"", "all", "all", "nvdx"},  // another letter after a deletion
         {"", "all", "all", "nv"},
-        {"", "all", "all", "v"},     // the start deleted: not inside any earlier search
+        {"", "all", "all", "v"},  // the start deleted: not inside any earlier search
         {"", "all", "all", "iron c"},
         {"", "all", "all", "iron co"},
         {"", "open", "all", "iron co"},  // another status between keys
         {"", "open", "all", "iron con"},
         {"", "open", "all", "iron co"},
-        {"", "all", "all", "iron co"},   // the status back: rows it had hidden come back
+        {"", "all", "all", "iron co"},  // the status back: rows it had hidden come back
         {"", "all", "option", "iron"},
-        {"open", "closed", "all", "iron"},  // a fixed status overrides the chosen one
+        {"open", "closed", "all", "iron"},   // a fixed status overrides the chosen one
         {"", "all", "all", "condor apple"},  // pasted
         {"", "all", "all", "zzz"},
         {"", "all", "all", ""},

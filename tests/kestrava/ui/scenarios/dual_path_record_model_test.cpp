@@ -80,7 +80,8 @@ TEST(DualPathRecordModel, HeadersAlignmentAndIds)
                                     "Option P/L", "Leader", "Target"}));
     for (int c = 0; c < model.columnCount(); ++c) {
         const QVariant alignment = model.index(0, c).data(Qt::TextAlignmentRole);
-        const bool left = c == static_cast<int>(DualPathColumn::Symbol) || c == static_cast<int>(DualPathColumn::OptionsLane);
+        const bool left =
+            c == static_cast<int>(DualPathColumn::Symbol) || c == static_cast<int>(DualPathColumn::OptionsLane);
         EXPECT_EQ(alignment.isValid(), !left) << c;
         if (!left) {
             EXPECT_EQ(alignment.toInt(), int(Qt::AlignCenter)) << c;
