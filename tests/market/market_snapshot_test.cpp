@@ -185,12 +185,14 @@ TEST(MarketSnapshot, ReturnVolatilityNeedsTwentyFiveCloses)
         r.push_back((zigzag[i] - zigzag[i - 1]) / zigzag[i - 1] * 100.0);
     }
     double mean = 0;
-    for (double x : r)
+    for (double x : r) {
         mean += x;
+    }
     mean /= r.size();
     double var = 0;
-    for (double x : r)
+    for (double x : r) {
         var += (x - mean) * (x - mean);
+    }
     var /= (r.size() - 1);
     EXPECT_NEAR(snapshot_of(zigzag)["ret_stdev_20d_pct"].get<double>(), std::sqrt(var), 1e-12);
 }

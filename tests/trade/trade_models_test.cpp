@@ -234,8 +234,9 @@ TEST_F(TradeModelsTest, ACopysLegsAndEntriesChangeOnlyInThatCopy)
         {"index", [](TradeRecord& t) { t.option_legs[1].exit_price = 2.5; }},
         {"loop",
          [](TradeRecord& t) {
-             for (OptionLegRecord& leg : t.option_legs)
+             for (OptionLegRecord& leg : t.option_legs) {
                  leg.contracts = 9;
+             }
          }},
         {"back", [](TradeRecord& t) { t.journal_entries.back().note += QStringLiteral(" kept"); }},
         {"append", [](TradeRecord& t) { t.journal_entries.push_back(trade::JournalEntryRecord{}); }},

@@ -33,49 +33,59 @@ QString sign_of(double value)
 
 QString fmt_money(MaybeMoney value)
 {
-    if (!value)
+    if (!value) {
         return kMissing;
-    if (std::isinf(*value))
+    }
+    if (std::isinf(*value)) {
         return kInfinity;
+    }
     return QStringLiteral("$") + grouped(*value, 2);
 }
 
 QString fmt_qty(MaybeMoney value)
 {
-    if (!value)
+    if (!value) {
         return kMissing;
+    }
     QString text = grouped(*value, 4);
-    if (!std::isfinite(*value))
+    if (!std::isfinite(*value)) {
         return text;
-    while (text.endsWith(QLatin1Char('0')))
+    }
+    while (text.endsWith(QLatin1Char('0'))) {
         text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
         text.chop(1);
+    }
     return text;
 }
 
 QString fmt_stamp(const QString& value)
 {
     const QString raw = value.trimmed();
-    if (raw.isEmpty() || raw == QLatin1String("0") || raw.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+    if (raw.isEmpty() || raw == QLatin1String("0") || raw.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
         return {};
+    }
     QString text = raw;
     text.replace(QLatin1Char('Z'), QLatin1String("+00:00"));
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:.(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,6}))?)?([+-]\d{2}:?\d{2}(?::\d{2})?)?)?$)"));
     const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
         return raw;
+    }
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid())
+    if (!date.isValid()) {
         return raw;
+    }
     int hour = 0;
     int minute = 0;
     if (m.capturedLength(4) > 0) {
         const QTime time(m.captured(4).toInt(), m.captured(5).toInt(),
                          m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0);
-        if (!time.isValid())
+        if (!time.isValid()) {
             return raw;
+        }
         hour = time.hour();
         minute = time.minute();
     }
@@ -85,21 +95,26 @@ QString fmt_stamp(const QString& value)
 
 QString signed_money(MaybeMoney value)
 {
-    if (!value)
+    if (!value) {
         return kMissing;
-    if (std::isinf(*value))
+    }
+    if (std::isinf(*value)) {
         return kInfinity;
+    }
     return sign_of(*value) + QStringLiteral("$") + grouped(std::fabs(*value), 2);
 }
 
 QString metric_money(MaybeMoney value, bool is_signed)
 {
-    if (!value)
+    if (!value) {
         return kMissing;
-    if (std::isinf(*value))
+    }
+    if (std::isinf(*value)) {
         return kInfinity;
-    if (is_signed)
+    }
+    if (is_signed) {
         return sign_of(*value) + QStringLiteral("$") + grouped(std::fabs(*value), 0);
+    }
     return QStringLiteral("$") + grouped(*value, 0);
 }
 
@@ -112,30 +127,38 @@ QString leader_short_text(const DualPathScenarioRecord& scenario)
 {
     const MaybeMoney stock = scenario.stock_lane.current_pnl;
     const MaybeMoney option = scenario.option_lane.current_pnl;
-    if (!stock && !option)
+    if (!stock && !option) {
         return QStringLiteral("Pending");
-    if (!stock)
+    }
+    if (!stock) {
         return QStringLiteral("Option");
-    if (!option)
+    }
+    if (!option) {
         return QStringLiteral("Stock");
-    if (std::fabs(*stock - *option) < kTieTolerance)
+    }
+    if (std::fabs(*stock - *option) < kTieTolerance) {
         return QStringLiteral("Tied");
+    }
     return *stock > *option ? QStringLiteral("Stock") : QStringLiteral("Option");
 }
 
 QString comparison_tone(MaybeMoney value, MaybeMoney other, bool higher_is_better)
 {
-    if (!value || !other)
+    if (!value || !other) {
         return {};
+    }
     const double left = *value;
     const double right = *other;
-    if (std::isinf(left) && std::isinf(right))
+    if (std::isinf(left) && std::isinf(right)) {
         return {};
+    }
     // NaN compares false both ways and below the tolerance never: it takes no tone.
-    if (std::isnan(left) || std::isnan(right))
+    if (std::isnan(left) || std::isnan(right)) {
         return {};
-    if (std::fabs(left - right) < kTieTolerance)
+    }
+    if (std::fabs(left - right) < kTieTolerance) {
         return {};
+    }
     const bool is_better = higher_is_better ? left > right : left < right;
     return is_better ? QStringLiteral("positive") : QStringLiteral("negative");
 }

@@ -19,17 +19,20 @@ QString esc(const QString& text)
 QString items(const QStringList& list)
 {
     QString out;
-    for (const QString& item : list)
+    for (const QString& item : list) {
         out += QStringLiteral("<li>") + esc(item) + QStringLiteral("</li>");
+    }
     return out;
 }
 
 QString json_text(const Json& value)
 {
-    if (value.is_string())
+    if (value.is_string()) {
         return QString::fromStdString(value.get<std::string>());
-    if (value.is_null())
+    }
+    if (value.is_null()) {
         return {};
+    }
     return QString::fromStdString(value.dump());
 }
 
@@ -40,8 +43,9 @@ QString live_as_of(const DualPathScenarioRecord& scenario)
         const auto it = snapshot.find("as_of");
         if (it != snapshot.end()) {
             const QString as_of = json_text(*it);
-            if (!as_of.trimmed().isEmpty())
+            if (!as_of.trimmed().isEmpty()) {
                 return fmt_stamp(as_of);
+            }
         }
     }
     return fmt_stamp(scenario.updated_at);
@@ -65,10 +69,12 @@ QString scenario_status_line(const DualPathScenarioRecord& scenario)
     QString state;
     if (is_closed_scenario(scenario)) {
         QString when = fmt_stamp(scenario.closed_at);
-        if (when.isEmpty())
+        if (when.isEmpty()) {
             when = as_of;
-        if (when.isEmpty())
+        }
+        if (when.isEmpty()) {
             when = QStringLiteral("at expiration");
+        }
         state = QStringLiteral("Closed ") + when;
     } else {
         state = QStringLiteral("Live marks ") + (as_of.isEmpty() ? QStringLiteral("pending") : as_of);
@@ -118,8 +124,9 @@ QString option_lane_html(const DualPathScenarioRecord& scenario)
     if (scenario.live_snapshot.is_object()) {
         const auto it = scenario.live_snapshot.find("option_marks");
         if (it != scenario.live_snapshot.end() && it->is_array()) {
-            for (const Json& mark : *it)
+            for (const Json& mark : *it) {
                 marks.push_back(base::json_to_float(mark));
+            }
         }
     }
     QString leg_html;

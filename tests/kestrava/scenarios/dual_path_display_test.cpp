@@ -90,8 +90,9 @@ TEST(DualPathDisplay, Stamps)
         {"2024-13-03", "2024-13-03"},
         {"2024-05-03T25:00", "2024-05-03T25:00"},
     };
-    for (const auto& [in, out] : cases)
+    for (const auto& [in, out] : cases) {
         EXPECT_EQ(fmt_stamp(in), out) << in;
+    }
 }
 
 TEST(DualPathDisplay, LeaderAndClosed)
@@ -125,8 +126,9 @@ TEST(DualPathDisplay, ComparisonTones)
         {std::nullopt, 3.0, true, ""}, {3.0, std::nullopt, true, ""},   {INF, INF, true, ""},
         {INF, -INF, true, ""},         {INF, 100.0, false, "negative"}, {100.0, INF, false, "positive"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(comparison_tone(c.value, c.other, c.higher), c.tone);
+    }
 }
 
 TEST(DualPathDisplay, ToneBlocksEscapeAndFallBackToNeutral)

@@ -137,9 +137,11 @@ QByteArray file_bytes(const QString& path)
 
 int row_of(QTableView* table, const QString& id)
 {
-    for (int r = 0; r < table->model()->rowCount(); ++r)
-        if (table->model()->index(r, 0).data(Qt::UserRole).toString() == id)
+    for (int r = 0; r < table->model()->rowCount(); ++r) {
+        if (table->model()->index(r, 0).data(Qt::UserRole).toString() == id) {
             return r;
+        }
+    }
     return -1;
 }
 
@@ -665,8 +667,9 @@ TEST_F(DualPathDialogTest, TrackerPicturesInADarkAndALightTheme)
 TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
 {
     const QString shots = qEnvironmentVariable("KESTRAVA_SCREENSHOT_DIR");
-    if (shots.isEmpty() || qEnvironmentVariable("KESTRAVA_QUOTE_BASE_URL").isEmpty())
+    if (shots.isEmpty() || qEnvironmentVariable("KESTRAVA_QUOTE_BASE_URL").isEmpty()) {
         GTEST_SKIP() << "pictures only on request";
+    }
     QTemporaryDir dir;
     auto store = std::make_shared<DualPathStore>(dir.filePath("dual_path_trax.json"));
     QStringList seen;
