@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 tzdata fonts-dejavu-core xvfb xauth
   xdotool x11-apps desktop-file-utils
-  zip unzip
+  zip unzip clang-format
 )
 
 missing=()
