@@ -661,6 +661,13 @@ int main(int argc, char** argv)
             .save_trades(bench::make_bench_trades(std::atoi(argv[2]), false, argv[4]));
         return 0;
     }
+    // --make-scenarios <count> <path>: the "What IF?" file of the bench, for profiling its window by hand.
+    if (argc == 4 && std::strcmp(argv[1], "--make-scenarios") == 0) {
+        QCoreApplication app(argc, argv);
+        bench::write_bench_scenarios(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]),
+                                     QDateTime::currentDateTimeUtc().addDays(-1));
+        return 0;
+    }
     std::vector<int> sizes = {5000, 50000, 100000};
     int rounds = 5;
     int first_display = 160;

@@ -1,7 +1,8 @@
 #pragma once
-// One writer at a time for each journal file of the process. Every write of the store holds this
-// lock while it reads the file as it is now, merges its change into it and writes it, so that no
-// write is built from a list read before another write ended. It is held only for that: never
+// One writer at a time for each journal file of the process (the "What IF?" scenario file's store
+// takes it too). Every write of the store holds this lock while it reads the file as it is now,
+// merges its change into it and writes it, so that no write is built from a list read before
+// another write ended. It is held only for that: never
 // while settlement waits on the quote service, so a save waits at most for one write.
 #include <QString>
 

@@ -7,6 +7,7 @@
 #include "shared/app_paths.h"
 #include "base/file_bytes.h"
 #include "kestrava/scenarios/dual_path_file_reader.h"
+#include "kestrava/journal/journal_write_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -181,6 +182,7 @@ DualPathStore::DualPathStore(const QString& path)
 
 bool DualPathStore::ensure_store_exists()
 {
+    const JournalWriteLock lock(path_);
     if (QFileInfo::exists(path_)) {
         return false;
     }
@@ -214,12 +216,14 @@ std::vector<DualPathScenarioRecord> DualPathStore::load_scenarios()
 
 void DualPathStore::save_scenarios(const std::vector<DualPathScenarioRecord>& scenarios)
 {
+    const JournalWriteLock lock(path_);
     const ScenarioFileRead r = read_for_write(path_);
     write_scenario_file(path_, scenarios, r.content.kept);
 }
 
 void DualPathStore::upsert_scenario(DualPathScenarioRecord& scenario)
 {
+    const JournalWriteLock lock(path_);
     ScenarioFileRead r = read_for_write(path_);
     sort_scenarios_newest_first(r.content.scenarios);
     scenario.updated_at = trade::utc_now_iso();
@@ -244,6 +248,7 @@ std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathSc
     if (changes.empty()) {
         return replaced;
     }
+    const JournalWriteLock lock(path_);
     ScenarioFileRead r = read_for_write(path_);
     sort_scenarios_newest_first(r.content.scenarios);
     const QString now = trade::utc_now_iso();
@@ -276,6 +281,7 @@ bool DualPathStore::delete_scenario(const QString& scenario_id)
     if (key.isEmpty()) {
         return false;
     }
+    const JournalWriteLock lock(path_);
     ScenarioFileRead r = read_scenario_file(path_);
     if (r.state != FileState::Readable) {
         return false;  // nothing readable to remove; an unreadable file is never written
@@ -296,6 +302,7 @@ int DualPathStore::delete_basket_window(const QString& basket_window_id)
     if (key.isEmpty()) {
         return 0;
     }
+    const JournalWriteLock lock(path_);
     ScenarioFileRead r = read_scenario_file(path_);
     if (r.state != FileState::Readable) {
         return 0;

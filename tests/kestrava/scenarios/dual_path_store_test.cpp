@@ -1,6 +1,7 @@
 #include "kestrava/scenarios/dual_path_store.h"
 
 #include "base/json_io.h"
+#include "kestrava/journal/journal_write_lock.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -351,4 +355,44 @@ TEST_F(DualPathStoreTest, MembersThisVersionDoesNotKnowAreKeptByEveryWrite)
     EXPECT_EQ(kept["stock_lane"]["broker_account"], "IRA");
     EXPECT_EQ(kept["option_lane"]["greeks"], newer["option_lane"]["greeks"]);
     EXPECT_FALSE(after[0].contains("review_score"));
+}
+
+// Two writers of one file, as the window's refresh (on a pool thread) and a delete in the window:
+// the second waits for the first and merges over what it wrote, so neither change is lost.
+TEST_F(DualPathStoreTest, AWriteWhileAnotherHoldsTheFileWaitsForItAndKeepsBoth)
+{
+    DualPathStore store(path);
+    store.save_scenarios({scenario("x", "2024-01-01T00:00:00Z"), scenario("y", "2024-02-01T00:00:00Z")});
+
+    std::promise<void> taken;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> takers{0};
+    JournalWriteLock::set_taken_hook([&](const QString& taken_path) {
+        if (QFileInfo(taken_path).absoluteFilePath() == QFileInfo(path).absoluteFilePath() && takers++ == 0) {
+            taken.set_value();
+            released.wait();
+        }
+    });
+    DualPathScenarioRecord change = scenario("x", "");
+    change.stock_lane.current_pnl = 7.5;
+    auto refresh = std::async(std::launch::async, [&] {
+        return store.merge_scenarios({change}, [](DualPathScenarioRecord stored_one, const DualPathScenarioRecord& c) {
+            stored_one.stock_lane.current_pnl = c.stock_lane.current_pnl;
+            return stored_one;
+        });
+    });
+    ASSERT_EQ(taken.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the merge did not take the file's write lock";
+    auto deletion = std::async(std::launch::async, [&] { return DualPathStore(path).delete_scenario("y"); });
+    EXPECT_EQ(deletion.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "the delete wrote while the merge held the file";
+    release.set_value();
+    EXPECT_EQ(refresh.get(), std::vector<QString>{"x"});
+    EXPECT_TRUE(deletion.get());
+    JournalWriteLock::set_taken_hook({});
+
+    const std::vector<DualPathScenarioRecord> after = store.load_scenarios();
+    ASSERT_EQ(ids(after), QStringList{"x"});
+    EXPECT_EQ(after[0].stock_lane.current_pnl, 7.5);
 }

@@ -1,5 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_refresh_runner.h"
 
+#include "base/pool_task.h"
 #include "kestrava/scenarios/dual_path_refresh_store.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "kestrava/scenarios/dual_path_tracking.h"
@@ -80,30 +81,53 @@ void DualPathRefreshRunner::store_results(Mode mode, const QString& scope_key, c
     if (closed_) {
         return;
     }
-    std::vector<DualPathScenarioRecord> records;
-    records.reserve(refreshed.size());
-    for (const auto& scenario : refreshed) {
-        records.push_back(*scenario);
-    }
-    // Only scenarios still stored are written back; one deleted during the run stays deleted.
-    const TrackedRefreshSave saved = save_tracked_refresh(*store_, records);
-    DualPathRefreshOutcome outcome;
-    outcome.scope_key = scope_key;
-    outcome.select_id = focus_id;
-    outcome.first_saved_id = saved.saved_ids.empty() ? QString() : saved.saved_ids.front();
-    outcome.error = saved.error;
-    outcome.wrote = !saved.saved_ids.empty() || !saved.error.isEmpty();
-    const int kept = static_cast<int>(saved.saved_ids.size());
-    if (!saved.error.isEmpty()) {
-        outcome.status = QStringLiteral("Could not save the refreshed What IF? records: ") + saved.error;
-    } else if (kept > 0 && failures.isEmpty()) {
-        const int count = mode == Mode::Scope ? kept : 1;
-        outcome.status = QStringLiteral("Refreshed ") + QString::number(count) + QLatin1Char(' ') +
-                         scope_word(scope_key) + records_word(count) + QLatin1Char('.');
-    } else if (!failures.isEmpty()) {
-        outcome.status = failures.front();
-    }
-    finished_(outcome);
+    // The store rewrites the whole file, which grows with the scenarios: on a pool thread, under
+    // the file's write lock, while the window stays responsive.
+    base::run_in_pool(
+        this,
+        [store = store_, refreshed] {
+            std::vector<DualPathScenarioRecord> records;
+            records.reserve(refreshed.size());
+            for (const auto& scenario : refreshed) {
+                records.push_back(*scenario);
+            }
+            // Only scenarios still stored are written back; one deleted during the run stays deleted.
+            return save_tracked_refresh(*store, records);
+        },
+        [this, mode, scope_key, focus_id, failures](const TrackedRefreshSave& saved) {
+            if (closed_) {
+                return;
+            }
+            DualPathRefreshOutcome outcome;
+            outcome.scope_key = scope_key;
+            outcome.select_id = focus_id;
+            outcome.first_saved_id = saved.saved_ids.empty() ? QString() : saved.saved_ids.front();
+            outcome.error = saved.error;
+            outcome.wrote = !saved.saved_ids.empty() || !saved.error.isEmpty();
+            const int kept = static_cast<int>(saved.saved_ids.size());
+            if (!saved.error.isEmpty()) {
+                outcome.status = QStringLiteral("Could not save the refreshed What IF? records: ") + saved.error;
+            } else if (kept > 0 && failures.isEmpty()) {
+                const int count = mode == Mode::Scope ? kept : 1;
+                outcome.status = QStringLiteral("Refreshed ") + QString::number(count) + QLatin1Char(' ') +
+                                 scope_word(scope_key) + records_word(count) + QLatin1Char('.');
+            } else if (!failures.isEmpty()) {
+                outcome.status = failures.front();
+            }
+            finished_(outcome);
+        },
+        [this, scope_key, focus_id](const QString& error) {
+            if (closed_) {
+                return;
+            }
+            DualPathRefreshOutcome outcome;
+            outcome.scope_key = scope_key;
+            outcome.select_id = focus_id;
+            outcome.error = error;
+            outcome.wrote = true;
+            outcome.status = QStringLiteral("Could not save the refreshed What IF? records: ") + error;
+            finished_(outcome);
+        });
 }
 
 void DualPathRefreshRunner::shutdown()

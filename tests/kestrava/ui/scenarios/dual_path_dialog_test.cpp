@@ -1,5 +1,6 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 
+#include "kestrava/journal/journal_write_lock.h"
 #include "kestrava/scenarios/dual_path_lane_html.h"
 #include "shared/widgets/steady_label.h"
 #include "kestrava/ui/refresh/refresh_status_banner.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -428,6 +431,34 @@ TEST_F(DualPathDialogTest, DeletingAMarketBasketRemovesTheSelectedRecordsWindow)
     EXPECT_EQ(row_count(record_table(dialog)), 0);
     EXPECT_EQ(stack_of(dialog)->currentWidget(), builder_page(dialog));
     EXPECT_TRUE(store->get_scenario(mine.scenario_id));
+}
+
+// The refresh rewrites the whole scenario file: never on the GUI thread, which a long file would
+// hold for as long as the write takes.
+TEST_F(DualPathDialogTest, TheRefreshStoresItsResultsOffTheGuiThread)
+{
+    DualPathScenarioRecord s = scenario("AAPL");
+    store->upsert_scenario(s);
+    std::atomic<int> on_gui{0};
+    std::atomic<int> off_gui{0};
+    QThread* const gui = QCoreApplication::instance()->thread();
+    JournalWriteLock::set_taken_hook([&](const QString& path) {
+        if (QFileInfo(path).absoluteFilePath() == QFileInfo(store->path()).absoluteFilePath()) {
+            ++(QThread::currentThread() == gui ? on_gui : off_gui);
+        }
+    });
+    {
+        DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        gate->release();
+        EXPECT_TRUE(pump_until([&] { return dialog.status_line()->text().startsWith("Refreshed"); }, 10000))
+            << dialog.status_line()->text().toStdString();
+    }
+    JournalWriteLock::set_taken_hook({});
+    EXPECT_EQ(on_gui.load(), 0);
+    EXPECT_EQ(off_gui.load(), 1);
+    const auto after = store->get_scenario(s.scenario_id);
+    ASSERT_TRUE(after && after->stock_lane.current_pnl);
+    EXPECT_DOUBLE_EQ(*after->stock_lane.current_pnl, 500.0);
 }
 
 TEST_F(DualPathDialogTest, ClosingDuringARefreshStoresNothing)
