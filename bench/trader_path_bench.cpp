@@ -31,8 +31,9 @@
 // Every goal prints PASS or FAIL. The option chain's first load of a symbol is chain_load_bench's,
 // which this program runs at the end, taking its figure into the table.
 //
-// Run: make bench   (or build/bin/trader_path_bench [--sizes 5000,50000] [--rounds N] [--displays 140-149];
-// with BENCH_TRACE set, each run's moments go to standard error)
+// Run: make bench   (or build/bin/trader_path_bench [--sizes 5000,50000] [--rounds N] [--displays 140-149]
+// [--only memory]; with BENCH_TRACE set, each run's moments go to standard error). --only memory runs the
+// home screen's and the journal window's runs alone, for their figures (the peaks of memory among them).
 #include "kestrava/journal/trade_store.h"
 #include "support/bench_scenarios.h"
 #include "support/bench_trades.h"
@@ -131,7 +132,8 @@ struct HomeRun {
     }
 };
 
-std::string failure;  // the last run's reason for giving no figure
+std::string failure;       // the last run's reason for giving no figure
+bool memory_only = false;  // --only memory
 
 std::optional<HomeRun> start_to_home(const Setup& setup, const QString& data_dir)
 {
@@ -490,6 +492,9 @@ void bench_size(const Setup& setup, int count, int rounds, const QString& empty_
     for (int round = 0; round < rounds; ++round) {
         main_ok = main_ok && run_main(setup, journal, empty_journal, bytes, round, s);
         journal_ok = journal_ok && run_journal(setup, journal, bytes, round, s);
+        if (memory_only) {
+            continue;
+        }
         reports_ok = reports_ok && run_reports(setup, journal, round, s);
         keys_ok = keys_ok && run_keystrokes(setup, journal, s);
         run_bare(setup, s);
@@ -529,6 +534,9 @@ void bench_size(const Setup& setup, int count, int rounds, const QString& empty_
         no_figure(count, journal_name, "<= 0.25x json.load");
     }
     const char* reports_name = "reports window: click -> painted";
+    if (memory_only) {
+        return;
+    }
     if (reports_ok) {
         const double r = median_of(s.reports_ratio);
         figure(count, reports_name, "<= 0.5x json.load", format("%.3fx json.load", r), true, r <= 0.5,
@@ -679,6 +687,8 @@ int main(int argc, char** argv)
             const QStringList range = QString::fromLocal8Bit(argv[i + 1]).split(QLatin1Char('-'));
             first_display = range.value(0).toInt();
             last_display = range.size() > 1 ? range.value(1).toInt() : first_display;
+        } else if (option == "--only") {
+            memory_only = std::string(argv[i + 1]) == "memory";
         } else if (option == "--rounds") {
             rounds = std::max(1, std::atoi(argv[i + 1]));
         } else if (option == "--sizes") {
@@ -721,8 +731,10 @@ int main(int argc, char** argv)
     for (const int size : sizes) {
         bench_size(setup, size, rounds, empty_journal, expiration.c_str(), all);
     }
-    bench_what_if(setup, rounds, empty_journal);
-    bench_chain(here);
+    if (!memory_only) {
+        bench_what_if(setup, rounds, empty_journal);
+        bench_chain(here);
+    }
     if (!all.bare_ms.empty() && !all.empty_start.empty()) {
         const double ours = median_of(all.empty_start);
         const double bare = median_of(all.bare_ms);

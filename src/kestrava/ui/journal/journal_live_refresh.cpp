@@ -2,6 +2,7 @@
 
 #include "base/pool_task.h"
 #include "base/values.h"
+#include "kestrava/app/allocator_tuning.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
@@ -138,6 +139,9 @@ void JournalLiveRefresh::store_results(std::vector<LiveSnapshotUpdate> refreshed
         [store = store_, updates]() mutable -> QString {
             try {
                 store.store_live_snapshots(*updates);
+                // What the workers' copies freed would otherwise stay in their threads' heaps,
+                // beside the rows the window's reload builds next.
+                return_free_memory();
             } catch (const TradeStoreError& error) {
                 if (journal_unreadable(store)) {
                     // Nothing is merged into a journal that cannot be read; the window's reload
