@@ -216,6 +216,26 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
     return t;
 }
 
+// A trade built from its `text` in the file, with the journal entries it skipped logged. The
+// file's text is kept when it is what the store writes for this record; a trade the reader
+// normalised keeps the text it will be written as.
+void keep_built_trade(TradeRecord t, const QStringList& skipped, std::string_view text,
+                      const std::shared_ptr<const void>& file, const QString& path, size_t index, JournalTextPool& pool,
+                      JournalSnapshot& snapshot)
+{
+    for (const QString& what : skipped) {
+        reader_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
+                               path.toStdString(), index, what.toStdString());
+    }
+    std::string written;
+    t.append_file_text(written, TRADE_DEPTH);
+    if (written == text) {
+        snapshot.trades.push_back(make_stored_trade(std::move(t), text, file, &pool));
+    } else {
+        snapshot.trades.push_back(make_stored_trade(std::move(t), std::move(written), &pool));
+    }
+}
+
 // Reads the trade at the cursor by its scan (a trade not in the exact form the store writes, or
 // one that cannot be built: that one is kept unbuildable, as the file holds it). False when the
 // text is not a trade of the store's layout.
@@ -231,19 +251,7 @@ bool read_scanned_trade(TradeScanner& scan, const std::shared_ptr<const void>& f
     QStringList skipped;
     try {
         TradeRecord t = build_scanned(scanned, &skipped);
-        for (const QString& what : skipped) {
-            reader_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
-                                   path.toStdString(), index, what.toStdString());
-        }
-        // The file's text is kept when it is what the store writes for this record; a trade
-        // the reader normalised keeps the text it will be written as.
-        std::string written;
-        t.append_file_text(written, TRADE_DEPTH);
-        if (written == text) {
-            snapshot.trades.push_back(make_stored_trade(std::move(t), text, file, &pool));
-        } else {
-            snapshot.trades.push_back(make_stored_trade(std::move(t), std::move(written), &pool));
-        }
+        keep_built_trade(std::move(t), skipped, text, file, path, index, pool, snapshot);
     } catch (const std::exception& e) {
         reader_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
                                path.toStdString(), index, e.what());
@@ -292,18 +300,7 @@ bool read_whole_trade(TradeScanner& scan, size_t begin, const std::shared_ptr<co
     QStringList skipped;
     try {
         TradeRecord t = TradeRecord::from_dict(item, &skipped);
-        for (const QString& what : skipped) {
-            reader_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
-                                   path.toStdString(), index, what.toStdString());
-        }
-        // As a scanned trade: the file's text is kept when it is what the store writes for it.
-        std::string written;
-        t.append_file_text(written, TRADE_DEPTH);
-        if (written == text) {
-            snapshot.trades.push_back(make_stored_trade(std::move(t), text, file, &pool));
-        } else {
-            snapshot.trades.push_back(make_stored_trade(std::move(t), std::move(written), &pool));
-        }
+        keep_built_trade(std::move(t), skipped, text, file, path, index, pool, snapshot);
     } catch (const std::exception& e) {
         reader_logger()->error("Skipped unreadable trade in Kestrava journal: path={} index={} error={}",
                                path.toStdString(), index, e.what());
