@@ -188,11 +188,23 @@ std::optional<long long> click_home_button(const Setup& setup, HomeRun& run, con
 
 // ---- the figures of one size ----
 
+// A window's times beside python's json.load in the same rounds, and their ratios.
+struct AgainstPython {
+    std::vector<double> ms, python, ratio;
+
+    void add(double ours, double py)
+    {
+        ms.push_back(ours);
+        python.push_back(py);
+        ratio.push_back(ours / py);
+    }
+};
+
 struct Samples {
     std::vector<double> main_ratio, main_ms, empty_ms, main_python;
     std::vector<double> stall_ms;
-    std::vector<double> journal_ratio, journal_ms, journal_python, refresh_ms;
-    std::vector<double> reports_ratio, reports_ms, reports_python;
+    AgainstPython journal, reports;
+    std::vector<double> refresh_ms;
     std::vector<double> key_median, key_longest, key_counts, key_stall;
     std::vector<double> home_memory, journal_memory;
     std::vector<double> empty_start, bare_ms;
@@ -294,9 +306,7 @@ bool run_journal(const Setup& setup, const QString& journal, double file_bytes, 
     if (!python) {
         return false;
     }
-    s.journal_ms.push_back(ms);
-    s.journal_python.push_back(*python);
-    s.journal_ratio.push_back(ms / *python);
+    s.journal.add(ms, *python);
     return true;
 }
 
@@ -321,9 +331,7 @@ bool run_reports(const Setup& setup, const QString& journal, int round, Samples&
     if (!python) {
         return false;
     }
-    s.reports_ms.push_back(ms);
-    s.reports_python.push_back(*python);
-    s.reports_ratio.push_back(ms / *python);
+    s.reports.add(ms, *python);
     return true;
 }
 
@@ -517,9 +525,9 @@ void bench_size(const Setup& setup, int count, int rounds, const QString& empty_
     }
     const char* journal_name = "journal window: click -> rows painted";
     if (journal_ok) {
-        const double r = median_of(s.journal_ratio);
+        const double r = median_of(s.journal.ratio);
         figure(count, journal_name, "<= 0.25x json.load", format("%.3fx json.load", r), true, r <= 0.25,
-               format("%.0f ms vs json.load %.0f ms", median_of(s.journal_ms), median_of(s.journal_python)));
+               format("%.0f ms vs json.load %.0f ms", median_of(s.journal.ms), median_of(s.journal.python)));
         const double memory = median_of(s.journal_memory);
         figure(count, "peak memory: journal window after its refresh / file", "<= 2.5x from 50,000",
                format("%.2fx", memory), large, memory <= 2.5,
@@ -528,7 +536,7 @@ void bench_size(const Setup& setup, int count, int rounds, const QString& empty_
         if (!s.refresh_ms.empty()) {
             figure(count, "journal window: click -> open-time refresh ended", "",
                    format("%.0f ms", median_of(s.refresh_ms)), false, true,
-                   format("%.1fx json.load", median_of(s.refresh_ms) / median_of(s.journal_python)));
+                   format("%.1fx json.load", median_of(s.refresh_ms) / median_of(s.journal.python)));
         }
     } else {
         no_figure(count, journal_name, "<= 0.25x json.load");
@@ -538,9 +546,9 @@ void bench_size(const Setup& setup, int count, int rounds, const QString& empty_
         return;
     }
     if (reports_ok) {
-        const double r = median_of(s.reports_ratio);
+        const double r = median_of(s.reports.ratio);
         figure(count, reports_name, "<= 0.5x json.load", format("%.3fx json.load", r), true, r <= 0.5,
-               format("%.0f ms vs json.load %.0f ms", median_of(s.reports_ms), median_of(s.reports_python)));
+               format("%.0f ms vs json.load %.0f ms", median_of(s.reports.ms), median_of(s.reports.python)));
     } else {
         no_figure(count, reports_name, "<= 0.5x json.load");
     }
@@ -566,7 +574,7 @@ void bench_what_if(const Setup& setup, int rounds, const QString& empty_journal)
     bench::write_bench_scenarios(file, kScenarios, QDateTime::currentDateTimeUtc().addDays(-1));
     std::printf("\n\"What IF?\": %d scenarios, %.2f MB, an empty journal, %d rounds\n", kScenarios,
                 static_cast<double>(QFileInfo(file).size()) / 1e6, rounds);
-    std::vector<double> ratios, ms, python;
+    AgainstPython times;
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round) {
         double one = 0.0;
@@ -590,9 +598,7 @@ void bench_what_if(const Setup& setup, int rounds, const QString& empty_journal)
         });
         ok = py.has_value();
         if (ok) {
-            ratios.push_back(one / *py);
-            ms.push_back(one);
-            python.push_back(*py);
+            times.add(one, *py);
         }
     }
     const char* name = "\"What IF?\" over 1,000 scenarios: click -> first paint";
@@ -600,9 +606,9 @@ void bench_what_if(const Setup& setup, int rounds, const QString& empty_journal)
         no_figure(0, name, "<= 0.5x json.load");
         return;
     }
-    const double r = median_of(ratios);
+    const double r = median_of(times.ratio);
     figure(0, name, "<= 0.5x json.load", format("%.3fx json.load", r), true, r <= 0.5,
-           format("%.0f ms vs json.load of its file %.0f ms", median_of(ms), median_of(python)));
+           format("%.0f ms vs json.load of its file %.0f ms", median_of(times.ms), median_of(times.python)));
 }
 
 // chain_load_bench, beside this program, run as it is on its own (its lines passed on), its figure
