@@ -32,8 +32,9 @@
 // which this program runs at the end, taking its figure into the table.
 //
 // Run: make bench   (or build/bin/trader_path_bench [--sizes 5000,50000] [--rounds N] [--displays 140-149]
-// [--only memory]; with BENCH_TRACE set, each run's moments go to standard error). --only memory runs the
-// home screen's and the journal window's runs alone, for their figures (the peaks of memory among them).
+// [--only memory|whatif]; with BENCH_TRACE set, each run's moments go to standard error). --only memory runs
+// the home screen's and the journal window's runs alone, for their figures (the peaks of memory among them);
+// --only whatif the "What IF?" window's alone.
 #include "kestrava/journal/trade_store.h"
 #include "support/bench_scenarios.h"
 #include "support/bench_trades.h"
@@ -132,8 +133,9 @@ struct HomeRun {
     }
 };
 
-std::string failure;       // the last run's reason for giving no figure
-bool memory_only = false;  // --only memory
+std::string failure;        // the last run's reason for giving no figure
+bool memory_only = false;   // --only memory
+bool what_if_only = false;  // --only whatif
 
 std::optional<HomeRun> start_to_home(const Setup& setup, const QString& data_dir)
 {
@@ -695,6 +697,7 @@ int main(int argc, char** argv)
             last_display = range.size() > 1 ? range.value(1).toInt() : first_display;
         } else if (option == "--only") {
             memory_only = std::string(argv[i + 1]) == "memory";
+            what_if_only = std::string(argv[i + 1]) == "whatif";
         } else if (option == "--rounds") {
             rounds = std::max(1, std::atoi(argv[i + 1]));
         } else if (option == "--sizes") {
@@ -734,12 +737,14 @@ int main(int argc, char** argv)
                 "answering after %d ms; medians of %d rounds, python3 json.load in fresh processes alternating\n",
                 display.name().c_str(), kServiceDelayMs, rounds);
     Samples all;
-    for (const int size : sizes) {
+    for (const int size : what_if_only ? std::vector<int>{} : sizes) {
         bench_size(setup, size, rounds, empty_journal, expiration.c_str(), all);
     }
     if (!memory_only) {
         bench_what_if(setup, rounds, empty_journal);
-        bench_chain(here);
+        if (!what_if_only) {
+            bench_chain(here);
+        }
     }
     if (!all.bare_ms.empty() && !all.empty_start.empty()) {
         const double ours = median_of(all.empty_start);

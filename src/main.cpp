@@ -16,6 +16,7 @@
 #include "kestrava/app/app_logging.h"
 #include "kestrava/journal/journal_loader.h"
 #include "kestrava/journal/trade_store.h"
+#include "shared/app_style.h"
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "kestrava/ui/kit/png_pixmap.h"
@@ -182,6 +183,9 @@ int main(int argc, char** argv)
         }
 
         kestrava::MainWindow win(settings);
+        // While the user reads the home screen: the first text of each window opened from it
+        // would otherwise load its glyphs one by one.
+        shared::warm_up_glyphs_after_first_paint(&win, shared::app_style_font_sizes(settings.scale));
         win.show();
         force_window_visible(&win, win.is_closing());
         QTimer::singleShot(350, &win, [&win] { force_window_visible(&win, win.is_closing()); });

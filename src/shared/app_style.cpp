@@ -218,7 +218,8 @@ int scaled_px(int n, double scale)
 
 AppStyleFontSizes app_style_font_sizes(double scale)
 {
-    return {scaled_px(10, scale), std::max(8, scaled_px(9, scale)), scaled_px(16, scale)};
+    return {scaled_px(10, scale), std::max(8, scaled_px(9, scale)), scaled_px(16, scale), scaled_px(12, scale),
+            scaled_px(18, scale)};
 }
 
 bool is_macos()
@@ -253,8 +254,8 @@ QString build_app_style_sheet(const UiSettings& settings, AppStyleRules rules, b
     const QString base_pt = QString::number(v.fonts.base) + QStringLiteral("pt");
     const QString small_pt = QString::number(v.fonts.small) + QStringLiteral("pt");
     const QString title_pt = QString::number(v.fonts.title) + QStringLiteral("pt");
-    const QString pt12 = QString::number(scaled_px(12, v.s)) + QStringLiteral("pt");
-    const QString pt18 = QString::number(scaled_px(18, v.s)) + QStringLiteral("pt");
+    const QString pt12 = QString::number(v.fonts.section) + QStringLiteral("pt");
+    const QString pt18 = QString::number(v.fonts.metric) + QStringLiteral("pt");
     const bool app = rules == AppStyleRules::Application;
 
     SheetWriter w;

@@ -21,9 +21,11 @@ int scaled_px(int n, double scale);
 
 // Font sizes of the sheet for a scale.
 struct AppStyleFontSizes {
-    int base;   // int(10 x s)
-    int small;  // max(8, int(9 x s))
-    int title;  // int(16 x s)
+    int base;     // int(10 x s)
+    int small;    // max(8, int(9 x s))
+    int title;    // int(16 x s)
+    int section;  // int(12 x s): section headings
+    int metric;   // int(18 x s): the metric cards' values
 };
 AppStyleFontSizes app_style_font_sizes(double scale);
 

@@ -2,12 +2,20 @@
 
 #include "shared/app_style.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
+#include <QList>
+#include <QPainter>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
+#include <cmath>
+#include <iterator>
 #include <utility>
 
 #ifdef KESTRAVA_HAVE_FONTCONFIG
@@ -26,7 +34,99 @@ void look_up_fallbacks(const QFont& font)
     (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("0"));
 }
 
+// The characters whose glyphs are loaded: printable ASCII, the dash and the ellipsis of elided texts.
+const QString& warmed_characters()
+{
+    static const QString text = [] {
+        QString out;
+        for (char c = 0x20; c < 0x7f; ++c) {
+            out += QLatin1Char(c);
+        }
+        return out + QChar(0x2014) + QChar(0x2026);
+    }();
+    return text;
+}
+
+// A glyph's picture is kept for each quarter of a pixel a text may start at.
+constexpr double SUBPIXEL_STARTS[] = {0.0, 0.25, 0.5, 0.75};
+
+// Draws the characters in one font at one start per timer tick (a millisecond or two), into an
+// image of the kind a window's backing store is.
+class GlyphWarmUp : public QObject {
+public:
+    GlyphWarmUp(QWidget* window, const AppStyleFontSizes& sizes) : QObject(window), window_(window)
+    {
+        for (const int points : {sizes.base, sizes.small, sizes.title, sizes.section, sizes.metric}) {
+            if (!points_.contains(points)) {
+                points_.push_back(points);
+            }
+        }
+        window->installEventFilter(this);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { next(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Paint && !started_) {
+            started_ = true;
+            window_->removeEventFilter(this);
+            // Once this paint has ended, in the fonts the style sheet gave the window.
+            QTimer::singleShot(0, this, [this] { start(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void start()
+    {
+        for (const int points : points_) {
+            for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold, QFont::Bold}) {
+                QFont font = window_->font();
+                font.setPointSize(points);
+                font.setWeight(weight);
+                fonts_.push_back(font);
+            }
+        }
+        timer_.start();
+    }
+
+    void next()
+    {
+        const qsizetype font_index = step_ / static_cast<qsizetype>(std::size(SUBPIXEL_STARTS));
+        if (font_index >= fonts_.size()) {
+            timer_.stop();
+            deleteLater();
+            return;
+        }
+        const QFont& font = fonts_[font_index];
+        const double origin = SUBPIXEL_STARTS[step_ % static_cast<qsizetype>(std::size(SUBPIXEL_STARTS))];
+        ++step_;
+        const QFontMetricsF metrics(font);
+        const QSize size(static_cast<int>(std::ceil(metrics.horizontalAdvance(warmed_characters()))) + 2,
+                         static_cast<int>(std::ceil(metrics.height())) + 2);
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.drawText(QPointF(1.0 + origin, 1.0 + metrics.ascent()), warmed_characters());
+    }
+
+    QWidget* window_;  // the parent
+    QList<int> points_;
+    QList<QFont> fonts_;
+    qsizetype step_ = 0;  // fonts_[step_ / 4] at SUBPIXEL_STARTS[step_ % 4] comes next
+    QTimer timer_;
+    bool started_ = false;
+};
+
 }  // namespace
+
+void warm_up_glyphs_after_first_paint(QWidget* window, const AppStyleFontSizes& sizes)
+{
+    if (window != nullptr) {
+        new GlyphWarmUp(window, sizes);
+    }
+}
 
 std::shared_future<void> start_font_configuration()
 {

@@ -6,7 +6,11 @@
 // configuration's own, and the application's font database, which Qt guards with a lock.
 #include <future>
 
+class QWidget;
+
 namespace shared {
+
+struct AppStyleFontSizes;
 
 // Reads the system's font configuration (no application object needed). The last copy of the
 // returned future waits for the read as it ends.
@@ -17,5 +21,14 @@ namespace shared {
 // families of the style sheet's fonts and the application's, which the database keeps too. Call once the QGuiApplication
 // exists; the returned future must end (its destructor waits) before the application does.
 [[nodiscard]] std::future<void> start_font_database(std::shared_future<void> configuration);
+
+// Once `window` has painted for the first time, loads the glyphs of the printable ASCII characters
+// in the style sheet's fonts (each of its sizes, regular, semibold and bold, in the window's
+// families) on the calling thread: their shapes and their cached pictures, one font per turn of the
+// event loop, so that no input waits for more than one font. The windows opened afterwards measure
+// and draw their first texts without loading each glyph from the font file as they go, which is
+// about a tenth of opening a window full of text. Font engines and their glyph caches belong to
+// the thread that uses them: call on the GUI thread. Ends when `window` goes.
+void warm_up_glyphs_after_first_paint(QWidget* window, const AppStyleFontSizes& sizes);
 
 }  // namespace shared

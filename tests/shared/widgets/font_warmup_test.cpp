@@ -2,11 +2,15 @@
 
 #include "shared/app_style.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,4 +45,39 @@ TEST(FontWarmupDeathTest, TheGuiThreadMeasuresTextWhileTheDatabaseFills)
                            : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The glyph warm-up still attached to `window`, if any.
+int warm_ups_of(const QWidget& window)
+{
+    int count = 0;
+    for (const QObject* child : window.children()) {
+        count += child->isWidgetType() ? 0 : 1;
+    }
+    return count;
+}
+
+}  // namespace
+
+// The warm-up waits for the window's first paint, then runs through its fonts between events and
+// goes: a timer of its own left ticking would keep the GUI thread busy for the program's life.
+TEST(GlyphWarmup, StartsAfterTheFirstPaintAndEnds)
+{
+    QWidget window;
+    window.resize(200, 100);
+    const int before = warm_ups_of(window);
+    shared::warm_up_glyphs_after_first_paint(&window, shared::app_style_font_sizes(1.0));
+    ASSERT_EQ(warm_ups_of(window), before + 1);
+
+    window.show();
+    window.repaint();
+    QElapsedTimer waited;
+    waited.start();
+    while (warm_ups_of(window) > before && waited.elapsed() < 10000) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(warm_ups_of(window), before) << "the warm-up did not end";
 }
