@@ -4,6 +4,7 @@
 #include "base/pool_task.h"
 #include "base/values.h"
 #include "kestrava/app/allocator_tuning.h"
+#include "kestrava/journal/journal_cache.h"
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/journal/journal_pl.h"
 
@@ -27,13 +28,16 @@ struct JournalRowFacts {
     journal::CurrentAndPnl current;
 };
 
-// One column of the table: its title, how its cells look and the text of its cell for a row.
-// Short texts and numbers are centred; names of free length keep the default alignment.
+// One column of the table: its title, how its cells look, whether its texts repeat down a journal
+// (days, sizes, strategies: the rows built together share one copy of each) and the text of its
+// cell for a row. Short texts and numbers are centred; names of free length keep the default
+// alignment.
 struct JournalColumnSpec {
     JournalColumn column;
     const char* header;
     bool centred;
     bool muted;
+    bool repeats;
     QString (*cell)(const JournalRowFacts&);
 };
 
@@ -58,16 +62,16 @@ using Col = JournalColumn;
 // The columns in display order; a column is its enumerator and one line here.
 // clang-format off
 constexpr std::array<JournalColumnSpec, JOURNAL_COLUMN_COUNT> COLUMNS = {{
-    {Col::Opened,     "Opened",     true,  false, opened_text},
-    {Col::Symbol,     "Symbol",     false, false, [](const Facts& f) { return f.trade.symbol; }},
-    {Col::Type,       "Type",       true,  false, [](const Facts& f) { return journal::journal_title_case(f.trade.asset_type); }},
-    {Col::Size,       "Size",       true,  true,  [](const Facts& f) { return journal::trade_size_text(f.trade); }},
-    {Col::Strategy,   "Strategy",   false, false, [](const Facts& f) { return f.strategy; }},
-    {Col::Expiration, "Expiration", true,  false, [](const Facts& f) { return journal::trade_expiration_text(f.trade); }},
-    {Col::Status,     "Status",     true,  true,  [](const Facts& f) { return journal::status_label(f.trade.status); }},
-    {Col::Entry,      "Entry",      true,  false, entry_text},
-    {Col::Current,    "Current",    true,  false, [](const Facts& f) { return f.current.text; }},
-    {Col::Pnl,        "P/L",        true,  false, [](const Facts& f) { return journal::signed_money(f.current.pnl); }},
+    {Col::Opened,     "Opened",     true,  false, true,  opened_text},
+    {Col::Symbol,     "Symbol",     false, false, false, [](const Facts& f) { return f.trade.symbol; }},
+    {Col::Type,       "Type",       true,  false, true,  [](const Facts& f) { return journal::journal_title_case(f.trade.asset_type); }},
+    {Col::Size,       "Size",       true,  true,  true,  [](const Facts& f) { return journal::trade_size_text(f.trade); }},
+    {Col::Strategy,   "Strategy",   false, false, true,  [](const Facts& f) { return f.strategy; }},
+    {Col::Expiration, "Expiration", true,  false, true,  [](const Facts& f) { return journal::trade_expiration_text(f.trade); }},
+    {Col::Status,     "Status",     true,  true,  true,  [](const Facts& f) { return journal::status_label(f.trade.status); }},
+    {Col::Entry,      "Entry",      true,  false, false, entry_text},
+    {Col::Current,    "Current",    true,  false, false, [](const Facts& f) { return f.current.text; }},
+    {Col::Pnl,        "P/L",        true,  false, false, [](const Facts& f) { return journal::signed_money(f.current.pnl); }},
 }};
 // clang-format on
 
@@ -134,8 +138,22 @@ std::vector<JournalRow> rows_in_slices(size_t count, TradeAt trade)
     // One core is left to the GUI thread, which makes the window's widgets meanwhile.
     const size_t slices = base::list_slices(count, kRowsPerSlice, kMostSlices, 1);
     // Each slice writes its own rows; a record's snapshots parse once, under their own lock,
-    // whichever slice reads them first.
-    base::run_each_in_slices(count, slices, [&](size_t i) { rows[i] = journal_row_for_trade(trade(i)); });
+    // whichever slice reads them first. A slice's rows share one copy of each repeated text: a
+    // long journal's rows would otherwise hold each day, size and strategy again.
+    base::run_list_slices(count, slices, [&](size_t, size_t begin, size_t end) {
+        JournalTextPool texts;
+        for (size_t i = begin; i < end; ++i) {
+            JournalRow& row = rows[i];
+            row = journal_row_for_trade(trade(i));
+            texts.share(row.status);
+            texts.share(row.haystack);
+            for (const JournalColumnSpec& column : COLUMNS) {
+                if (column.repeats) {
+                    texts.share(row.cells.at(static_cast<size_t>(column_index(column.column))));
+                }
+            }
+        }
+    });
     return rows;
 }
 

@@ -101,3 +101,25 @@ TEST(JournalTableModel, ColumnsShowTheirTitlesTextsAndLooksInOrder)
 }
 
 }  // namespace
+
+// A long journal's rows share one copy of each text that repeats down it (days, types, sizes,
+// strategies, expirations, statuses), and keep a copy of their own of the numbers: the rows are
+// held beside the records, and a copy per row of each would make them a third of the journal.
+TEST(JournalTableModel, RowsBuiltTogetherShareTheirRepeatedTexts)
+{
+    std::vector<TradeRecord> trades(400, option_trade());
+    for (size_t i = 0; i < trades.size(); ++i) {
+        trades[i].trade_id = QStringLiteral("o%1").arg(i);
+        trades[i].option_legs[0].entry_price = 1.0 + static_cast<double>(i) / 100.0;
+    }
+    const std::vector<JournalRow> rows = journal_rows_for_trades(trades);
+    ASSERT_EQ(rows.size(), trades.size());
+    using Col = JournalColumn;
+    for (const Col column : {Col::Opened, Col::Type, Col::Size, Col::Strategy, Col::Expiration, Col::Status}) {
+        EXPECT_EQ(rows[0].cell(column), rows[1].cell(column));
+        // One copy: the same characters (a text built into the program has no count to share).
+        EXPECT_EQ(rows[0].cell(column).constData(), rows[1].cell(column).constData()) << column_index(column);
+    }
+    EXPECT_EQ(rows[0].haystack.constData(), rows[1].haystack.constData());
+    EXPECT_NE(rows[0].cell(Col::Entry), rows[1].cell(Col::Entry));
+}
