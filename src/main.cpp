@@ -22,6 +22,7 @@
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "kestrava/ui/shell/bench_moments.h"
+#include "kestrava/ui/shell/home_screen.h"
 #include "kestrava/ui/shell/launch_agreement_dialog.h"
 #include "kestrava/ui/shell/main_window.h"
 #include "kestrava/ui/shell/program_logo.h"
@@ -128,6 +129,21 @@ int fail_to_stderr(const std::exception_ptr& error)
     return 1;
 }
 
+// While the user reads the home screen's figures: the first text of each window opened from it
+// would otherwise load its glyphs one by one. Not before the figures are in, which the journal's
+// first read brings: on a machine of few cores the two would share them.
+void warm_up_glyphs_once_home_is_filled(kestrava::MainWindow& win, const kestrava::UiSettings& settings)
+{
+    auto* glyphs = new shared::GlyphWarmUp(&win, shared::app_style_font_sizes(settings.scale));
+    kestrava::HomeScreen* home = win.home_screen();
+    if (home == nullptr || home->metrics_ready()) {
+        glyphs->content_ready();
+        return;
+    }
+    QObject::connect(home, &kestrava::HomeScreen::metrics_shown, glyphs, &shared::GlyphWarmUp::content_ready,
+                     Qt::SingleShotConnection);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -183,9 +199,7 @@ int main(int argc, char** argv)
         }
 
         kestrava::MainWindow win(settings);
-        // While the user reads the home screen: the first text of each window opened from it
-        // would otherwise load its glyphs one by one.
-        shared::warm_up_glyphs_after_first_paint(&win, shared::app_style_font_sizes(settings.scale));
+        warm_up_glyphs_once_home_is_filled(win, settings);
         win.show();
         force_window_visible(&win, win.is_closing());
         QTimer::singleShot(350, &win, [&win] { force_window_visible(&win, win.is_closing()); });

@@ -49,83 +49,76 @@ const QString& warmed_characters()
 
 // A glyph's picture is kept for each quarter of a pixel a text may start at.
 constexpr double SUBPIXEL_STARTS[] = {0.0, 0.25, 0.5, 0.75};
-
-// Draws the characters in one font at one start per timer tick (a millisecond or two), into an
-// image of the kind a window's backing store is.
-class GlyphWarmUp : public QObject {
-public:
-    GlyphWarmUp(QWidget* window, const AppStyleFontSizes& sizes) : QObject(window), window_(window)
-    {
-        for (const int points : {sizes.base, sizes.small, sizes.title, sizes.section, sizes.metric}) {
-            if (!points_.contains(points)) {
-                points_.push_back(points);
-            }
-        }
-        window->installEventFilter(this);
-        timer_.setInterval(0);
-        connect(&timer_, &QTimer::timeout, this, [this] { next(); });
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == window_ && event->type() == QEvent::Paint && !started_) {
-            started_ = true;
-            window_->removeEventFilter(this);
-            // Once this paint has ended, in the fonts the style sheet gave the window.
-            QTimer::singleShot(0, this, [this] { start(); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void start()
-    {
-        for (const int points : points_) {
-            for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold, QFont::Bold}) {
-                QFont font = window_->font();
-                font.setPointSize(points);
-                font.setWeight(weight);
-                fonts_.push_back(font);
-            }
-        }
-        timer_.start();
-    }
-
-    void next()
-    {
-        const qsizetype font_index = step_ / static_cast<qsizetype>(std::size(SUBPIXEL_STARTS));
-        if (font_index >= fonts_.size()) {
-            timer_.stop();
-            deleteLater();
-            return;
-        }
-        const QFont& font = fonts_[font_index];
-        const double origin = SUBPIXEL_STARTS[step_ % static_cast<qsizetype>(std::size(SUBPIXEL_STARTS))];
-        ++step_;
-        const QFontMetricsF metrics(font);
-        const QSize size(static_cast<int>(std::ceil(metrics.horizontalAdvance(warmed_characters()))) + 2,
-                         static_cast<int>(std::ceil(metrics.height())) + 2);
-        QImage image(size, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.setFont(font);
-        painter.drawText(QPointF(1.0 + origin, 1.0 + metrics.ascent()), warmed_characters());
-    }
-
-    QWidget* window_;  // the parent
-    QList<int> points_;
-    QList<QFont> fonts_;
-    qsizetype step_ = 0;  // fonts_[step_ / 4] at SUBPIXEL_STARTS[step_ % 4] comes next
-    QTimer timer_;
-    bool started_ = false;
-};
+constexpr qsizetype STARTS = static_cast<qsizetype>(std::size(SUBPIXEL_STARTS));
 
 }  // namespace
 
-void warm_up_glyphs_after_first_paint(QWidget* window, const AppStyleFontSizes& sizes)
+GlyphWarmUp::GlyphWarmUp(QWidget* window, const AppStyleFontSizes& sizes) : QObject(window), window_(window)
 {
-    if (window != nullptr) {
-        new GlyphWarmUp(window, sizes);
+    for (const int points : {sizes.base, sizes.small, sizes.title, sizes.section, sizes.metric}) {
+        if (!points_.contains(points)) {
+            points_.push_back(points);
+        }
     }
+    window->installEventFilter(this);
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, [this] { next(); });
+}
+
+void GlyphWarmUp::content_ready()
+{
+    content_ready_ = true;
+    start_when_ready();
+}
+
+bool GlyphWarmUp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        window_->removeEventFilter(this);
+        // Once this paint has ended.
+        QTimer::singleShot(0, this, [this] { start_when_ready(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void GlyphWarmUp::start_when_ready()
+{
+    if (!painted_ || !content_ready_ || timer_.isActive() || !fonts_.isEmpty()) {
+        return;
+    }
+    // In the fonts the style sheet gave the window.
+    for (const int points : points_) {
+        for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold, QFont::Bold}) {
+            QFont font = window_->font();
+            font.setPointSize(points);
+            font.setWeight(weight);
+            fonts_.push_back(font);
+        }
+    }
+    timer_.start();
+}
+
+// Draws the characters in one font at one start into an image of the kind a window's backing
+// store is: a millisecond or two, a few when the font's file is first opened.
+void GlyphWarmUp::next()
+{
+    const qsizetype font_index = step_ / STARTS;
+    if (font_index >= fonts_.size()) {
+        timer_.stop();
+        deleteLater();
+        return;
+    }
+    const QFont& font = fonts_[font_index];
+    const double origin = SUBPIXEL_STARTS[step_ % STARTS];
+    ++step_;
+    const QFontMetricsF metrics(font);
+    const QSize size(static_cast<int>(std::ceil(metrics.horizontalAdvance(warmed_characters()))) + 2,
+                     static_cast<int>(std::ceil(metrics.height())) + 2);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.drawText(QPointF(1.0 + origin, 1.0 + metrics.ascent()), warmed_characters());
 }
 
 std::shared_future<void> start_font_configuration()

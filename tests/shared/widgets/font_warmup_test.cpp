@@ -61,23 +61,35 @@ int warm_ups_of(const QWidget& window)
 
 }  // namespace
 
-// The warm-up waits for the window's first paint, then runs through its fonts between events and
-// goes: a timer of its own left ticking would keep the GUI thread busy for the program's life.
-TEST(GlyphWarmup, StartsAfterTheFirstPaintAndEnds)
+// The warm-up waits for the window's first paint and its content, then runs through its fonts
+// between events and goes: a timer of its own left ticking would keep the GUI thread busy for the
+// program's life.
+TEST(GlyphWarmup, StartsOncePaintedAndFilledAndEnds)
 {
-    QWidget window;
-    window.resize(200, 100);
-    const int before = warm_ups_of(window);
-    shared::warm_up_glyphs_after_first_paint(&window, shared::app_style_font_sizes(1.0));
-    ASSERT_EQ(warm_ups_of(window), before + 1);
-
-    window.show();
-    window.repaint();
-    QElapsedTimer waited;
-    waited.start();
-    while (warm_ups_of(window) > before && waited.elapsed() < 10000) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (const bool content_first : {false, true}) {
+        QWidget window;
+        window.resize(200, 100);
+        const int before = warm_ups_of(window);
+        auto* warm_up = new shared::GlyphWarmUp(&window, shared::app_style_font_sizes(1.0));
+        if (content_first) {
+            warm_up->content_ready();
+        }
+        window.show();
+        window.repaint();
+        const auto settle = [&window, before](qint64 ms) {
+            QElapsedTimer waited;
+            waited.start();
+            while (warm_ups_of(window) > before && waited.elapsed() < ms) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+        };
+        if (!content_first) {
+            settle(300);
+            ASSERT_EQ(warm_ups_of(window), before + 1) << "it started before the window's content was in";
+            warm_up->content_ready();
+        }
+        settle(5000);
+        EXPECT_EQ(warm_ups_of(window), before) << "the warm-up did not end";
     }
-    EXPECT_EQ(warm_ups_of(window), before) << "the warm-up did not end";
 }
