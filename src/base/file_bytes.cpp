@@ -49,8 +49,12 @@ char* map_large_pages(size_t& length)
         ::munmap(reinterpret_cast<void*>(aligned + rounded), end - (aligned + rounded));
     }
 #if defined(MADV_HUGEPAGE)
-    // Only a hint: without large pages the memory is still good, in small pages.
-    ::madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+    // Only a hint: without large pages the memory is still good, in small pages. The last, partly
+    // filled large page stays in small ones: as a large page it would be resident whole, up to
+    // two megabytes the file does not fill.
+    if (const size_t whole = length / LARGE_PAGE * LARGE_PAGE; whole > 0) {
+        ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+    }
 #endif
     length = rounded;
     return reinterpret_cast<char*>(aligned);

@@ -248,10 +248,10 @@ bool StrictRecordCursor::texts(int depth, std::string_view name, TextForm form, 
 
 bool StrictRecordCursor::dictionary(int depth, std::string_view name, base::SharedJson& out)
 {
-    return key(depth, name) && dictionary_value(depth, out);
+    return key(depth, name) && dictionary_value(depth, out, name);
 }
 
-bool StrictRecordCursor::dictionary_value(int depth, base::SharedJson& out)
+bool StrictRecordCursor::dictionary_value(int depth, base::SharedJson& out, std::string_view name)
 {
     if (!at('{')) {
         return false;
@@ -260,11 +260,11 @@ bool StrictRecordCursor::dictionary_value(int depth, base::SharedJson& out)
     if (!base::skip_json_file_value(s_, p_, depth)) {
         return false;
     }
-    out = kept_dictionary(text_from(begin), depth);
+    out = kept_dictionary(text_from(begin), depth, name);
     return true;
 }
 
-base::SharedJson StrictRecordCursor::kept_dictionary(std::string_view text, int depth)
+base::SharedJson StrictRecordCursor::kept_dictionary(std::string_view text, int depth, std::string_view /*name*/)
 {
     return base::SharedJson::from_file_text(owner_, text, depth);
 }

@@ -66,8 +66,8 @@ public:
     bool texts(int depth, std::string_view name, TextForm form, QStringList& out);
     // An object member `depth` deep, checked and kept as its text (kept_dictionary).
     bool dictionary(int depth, std::string_view name, base::SharedJson& out);
-    // The same for the object at the cursor.
-    bool dictionary_value(int depth, base::SharedJson& out);
+    // The same for the object at the cursor, the value of the member `name` (empty: an item of a list).
+    bool dictionary_value(int depth, base::SharedJson& out, std::string_view name = {});
 
     // A list member `depth` deep whose items `item()` reads one level deeper.
     template <typename Item>
@@ -110,9 +110,9 @@ public:
 protected:
     // The record's copy of printable ASCII `raw`, a text of `form`: a reader may share repeated ones.
     virtual QString ascii_text(std::string_view raw, TextForm form);
-    // The record's copy of the checked object `text`, written `depth` deep: held as that text,
-    // parsed on first use.
-    virtual base::SharedJson kept_dictionary(std::string_view text, int depth);
+    // The record's copy of the checked object `text`, written `depth` deep as the value of the
+    // member `name` (empty: an item of a list): held as that text, parsed on first use.
+    virtual base::SharedJson kept_dictionary(std::string_view text, int depth, std::string_view name);
     // Called with each list of texts read, and the text it was read from (its member's key
     // included): a reader may share repeated lists.
     virtual void kept_texts(std::string_view text, QStringList& list);

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <numeric>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -347,18 +348,26 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
 void index_snapshot(JournalSnapshot& snapshot)
 {
     const auto& trades = snapshot.trades;
-    // Each trade's key beside its place, so that the sort reads no record.
+    snapshot.newest_first.resize(trades.size());
+    std::iota(snapshot.newest_first.begin(), snapshot.newest_first.end(), size_t{0});
+    // The store writes newest first: only a file in another order needs sorting, and the list of
+    // keys that sort takes is made for it alone.
+    const auto key_of = [&trades](size_t i) { return QStringView(trade::newest_first_key(trades[i]->record)); };
+    bool in_order = true;
+    for (size_t i = 1; i < trades.size() && in_order; ++i) {
+        in_order = key_of(i - 1).compare(key_of(i)) >= 0;
+    }
+    if (in_order) {
+        return;
+    }
+    // Each trade's key beside its place, so that the sort reads no record. Trades of one key keep
+    // the file's order.
     std::vector<std::pair<QStringView, size_t>> keyed(trades.size());
     for (size_t i = 0; i < trades.size(); ++i) {
-        keyed[i] = {trade::newest_first_key(trades[i]->record), i};
+        keyed[i] = {key_of(i), i};
     }
-    // The store writes newest first; only a file in another order needs sorting. Trades of one
-    // key keep the file's order.
-    const auto newer = [](const auto& a, const auto& b) { return a.first.compare(b.first) > 0; };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), newer)) {
-        std::stable_sort(keyed.begin(), keyed.end(), newer);
-    }
-    snapshot.newest_first.resize(trades.size());
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) > 0; });
     for (size_t i = 0; i < keyed.size(); ++i) {
         snapshot.newest_first[i] = keyed[i].second;
     }

@@ -343,8 +343,7 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
     }
     // The trades in the exact form the store writes, read first (on a few threads); the walk
     // below checks the whole list and reads every other trade the whole way.
-    std::vector<QuickTrade> quick = read_strict_trades(s, scan.pos(), file);
-    size_t next_quick = 0;
+    QuickTrades quick = read_strict_trades(s, scan.pos(), file);
     snapshot->trades.reserve(quick.size());
     JournalTextPool pool;
     size_t index = 0;
@@ -353,15 +352,11 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
             return std::nullopt;
         }
         const size_t begin = scan.pos();
-        while (next_quick < quick.size() && quick[next_quick].begin < begin) {
-            ++next_quick;
-        }
-        if (next_quick < quick.size() && quick[next_quick].begin == begin) {
+        if (QuickTrade* t = quick.take(begin)) {
             // Its text is what the store writes for it: kept as the file's own bytes.
-            QuickTrade& t = quick[next_quick];
-            t.stored->due = trade::settlement_due_at(t.stored->record).value_or(QDateTime());
-            snapshot->trades.push_back(std::move(t.stored));
-            scan.set_pos(t.end);
+            t->stored->due = trade::settlement_due_at(t->stored->record).value_or(QDateTime());
+            snapshot->trades.push_back(std::move(t->stored));
+            scan.set_pos(t->end);
         } else if (!read_scanned_trade(scan, file, path, index, pool, *snapshot) &&
                    !read_whole_trade(scan, begin, file, path, index, pool, *snapshot)) {
             return std::nullopt;

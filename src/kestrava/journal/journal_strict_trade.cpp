@@ -12,14 +12,17 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <numeric>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace kestrava {
 namespace {
 
 // Depth of the file layout of a trade.
 constexpr int TRADE_DEPTH = 2;
+// The trade's members whose dictionaries no other trade repeats.
+constexpr std::string_view OWN_DICTIONARIES[] = {"entry_snapshot", "live_snapshot"};
 
 class StrictTradeReader : public trade::StrictRecordCursor {
 public:
@@ -40,10 +43,18 @@ protected:
         return form == trade::TextForm::Id ? trade::StrictRecordCursor::ascii_text(raw, form) : pool_.latin1(raw);
     }
 
-    // An empty dictionary is no text to keep.
-    base::SharedJson kept_dictionary(std::string_view text, int depth) override
+    // An empty dictionary is no text to keep. A trade's market snapshots are its own (prices to the
+    // last digit, times): only other dictionaries (payloads many entries repeat) are looked up in
+    // the pool, which would otherwise hold one entry for each trade's snapshot until the read ends.
+    base::SharedJson kept_dictionary(std::string_view text, int depth, std::string_view name) override
     {
-        return text == "{}" ? base::SharedJson() : pool_.dictionary(owner_, text, depth);
+        if (text == "{}") {
+            return base::SharedJson();
+        }
+        if (std::find(std::begin(OWN_DICTIONARIES), std::end(OWN_DICTIONARIES), name) != std::end(OWN_DICTIONARIES)) {
+            return base::SharedJson::from_file_text(owner_, text, depth);
+        }
+        return pool_.dictionary(owner_, text, depth);
     }
 
     void kept_texts(std::string_view text, QStringList& list) override { pool_.share(text, list); }
@@ -102,12 +113,37 @@ std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to,
             at = begin;
         }
     }
+    out.shrink_to_fit();  // kept until the caller has taken them all
     return out;
 }
 
 }  // namespace
 
-std::vector<QuickTrade> read_strict_trades(std::string_view text, size_t from, const std::shared_ptr<const void>& owner)
+QuickTrades::QuickTrades(std::vector<std::vector<QuickTrade>> pieces) : pieces_(std::move(pieces))
+{
+    for (const auto& piece : pieces_) {
+        count_ += piece.size();
+    }
+}
+
+QuickTrade* QuickTrades::take(size_t begin)
+{
+    while (piece_ < pieces_.size()) {
+        std::vector<QuickTrade>& piece = pieces_[piece_];
+        while (next_ < piece.size() && piece[next_].begin < begin) {
+            piece[next_++].stored.reset();
+        }
+        if (next_ < piece.size()) {
+            return piece[next_].begin == begin ? &piece[next_] : nullptr;
+        }
+        std::vector<QuickTrade>().swap(piece);
+        ++piece_;
+        next_ = 0;
+    }
+    return nullptr;
+}
+
+QuickTrades read_strict_trades(std::string_view text, size_t from, const std::shared_ptr<const void>& owner)
 {
     const size_t size = text.size() > from ? text.size() - from : 0;
     const unsigned readers = base::text_slices(size, PARALLEL_TEXT, MAX_READERS);
@@ -131,13 +167,7 @@ std::vector<QuickTrade> read_strict_trades(std::string_view text, size_t from, c
         }
     };
     base::run_slices(readers, read);
-    std::vector<QuickTrade> all = std::move(parts[0]);
-    all.reserve(std::accumulate(parts.begin(), parts.end(), size_t{0},
-                                [](size_t n, const std::vector<QuickTrade>& part) { return n + part.size(); }));
-    for (size_t i = 1; i < pieces; ++i) {
-        all.insert(all.end(), std::make_move_iterator(parts[i].begin()), std::make_move_iterator(parts[i].end()));
-    }
-    return all;
+    return QuickTrades(std::move(parts));
 }
 
 }  // namespace kestrava

@@ -31,10 +31,28 @@ struct QuickTrade {
     std::shared_ptr<StoredTrade> stored;  // its `due` not set yet
 };
 
+// The quick trades of a text in text order, as the readers left them: one list per piece of the
+// text. The caller takes them in order (take()), and each piece's list is let go once passed, so
+// that the lists never stand beside a second, merged copy at the end of a long journal's read.
+class QuickTrades {
+public:
+    explicit QuickTrades(std::vector<std::vector<QuickTrade>> pieces);
+
+    size_t size() const { return count_; }
+    // The quick trade that begins at `begin`, or null; `begin` grows from call to call. A trade
+    // passed over is dropped.
+    QuickTrade* take(size_t begin);
+
+private:
+    std::vector<std::vector<QuickTrade>> pieces_;
+    size_t count_ = 0;
+    size_t piece_ = 0;
+    size_t next_ = 0;  // in pieces_[piece_]
+};
+
 // The trades in text[from...] that start a line two levels deep and are in that exact form, read
 // on a few threads at once for a large text, in text order. Nothing else about the text is
 // checked: the caller walks the whole list and takes a quick trade only where one begins.
-std::vector<QuickTrade> read_strict_trades(std::string_view text, size_t from,
-                                           const std::shared_ptr<const void>& owner);
+QuickTrades read_strict_trades(std::string_view text, size_t from, const std::shared_ptr<const void>& owner);
 
 }  // namespace kestrava
