@@ -257,10 +257,12 @@ void StoredTrade::append_text_parts(std::vector<std::string_view>& parts) const
         return;
     }
     size_t at = 0;
-    for (const StoredTextSplice& splice : splices) {
-        parts.push_back(text.substr(at, splice.begin - at));
-        parts.push_back(splice.text);
-        at = splice.end;
+    if (splices) {
+        for (const StoredTextSplice& splice : splices->stretches) {
+            parts.push_back(text.substr(at, splice.begin - at));
+            parts.push_back(splice.text);
+            at = splice.end;
+        }
     }
     parts.push_back(text.substr(at));
 }
@@ -318,10 +320,11 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
     // The stretches of the text as read: a trade stored this way before keeps the ones it has.
     std::pair<size_t, size_t> stamp_at;
     std::pair<size_t, size_t> live_at;
-    if (stored.splices.size() == 2) {
-        stamp_at = {stored.splices[0].begin, stored.splices[0].end};
-        live_at = {stored.splices[1].begin, stored.splices[1].end};
-    } else if (!stored.splices.empty()) {
+    const size_t spliced = stored.splices ? stored.splices->stretches.size() : 0;
+    if (spliced == 2) {
+        stamp_at = {stored.splices->stretches[0].begin, stored.splices->stretches[0].end};
+        live_at = {stored.splices->stretches[1].begin, stored.splices->stretches[1].end};
+    } else if (spliced != 0) {
         return nullptr;
     } else {
         const auto stamp_span = member_value_span(stored.text, "updated_at");
@@ -332,15 +335,17 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
         stamp_at = *stamp_span;
         live_at = *live_span;
     }
-    auto owned_stamp = std::make_shared<const std::string>(std::move(*stamp));
     auto trade = std::make_shared<StoredTrade>();
     trade->record = stored.record;
     trade->record.live_snapshot = live_snapshot;  // keeps the live text alive with the record
     trade->record.updated_at = updated_at;
     trade->text = stored.text;
     trade->text_owner = stored.text_owner;
-    trade->splices = {{stamp_at.first, stamp_at.second, *owned_stamp}, {live_at.first, live_at.second, *live_text}};
-    trade->splice_owner = std::move(owned_stamp);
+    auto splices = std::make_shared<StoredTextSplices>();
+    splices->stamp = std::move(*stamp);
+    splices->stretches = {{stamp_at.first, stamp_at.second, splices->stamp},
+                          {live_at.first, live_at.second, *live_text}};
+    trade->splices = std::move(splices);
     trade->due = stored.due;
     return trade;
 }

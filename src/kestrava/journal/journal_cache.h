@@ -48,17 +48,23 @@ struct StoredTextSplice {
     std::string_view text;
 };
 
+// The stretches of a stored trade's text that differ in this trade, in order and apart, with the
+// texts of theirs that nothing else keeps alive.
+struct StoredTextSplices {
+    std::vector<StoredTextSplice> stretches;
+    std::string stamp;  // a new time stamp's text, which a stretch may view
+};
+
 // One trade as stored. Shared between snapshots, so a write that keeps a trade copies nothing.
 struct StoredTrade {
     trade::TradeRecord record;               // as a read of the file builds it
     std::string_view text;                   // its text in the file layout, when known (empty: not yet)
     std::shared_ptr<const void> text_owner;  // keeps `text` alive (the file read, or its own copy)
-    // Stretches of `text` that differ in this trade, in order and apart: a trade whose time stamp
-    // and live snapshot were stored over those read keeps the read text around its new values,
-    // instead of a whole text of its own.
-    std::vector<StoredTextSplice> splices;
-    std::shared_ptr<const void> splice_owner;  // keeps the splices' texts alive
-    QDateTime due;                             // earliest moment settlement can change it (invalid: never)
+    // Stretches of `text` that differ in this trade (null: none): a trade whose time stamp and live
+    // snapshot were stored over those read keeps the read text around its new values, instead of
+    // a whole text of its own. One pointer, as most trades have none.
+    std::shared_ptr<const StoredTextSplices> splices;
+    QDateTime due;  // earliest moment settlement can change it (invalid: never)
 
     bool has_text() const { return !text.empty(); }
     // Its text in the file layout as consecutive parts (nothing when not known).
