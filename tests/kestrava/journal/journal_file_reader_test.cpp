@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 using namespace kestrava;
 
@@ -438,4 +440,43 @@ TEST_F(JournalFileReaderTest, AnyOneByteChangeReadsAsTheWholeReadReadsTheSameJso
     // Both kinds of change were met.
     EXPECT_GT(refused, 100);
     EXPECT_GT(read_alike, 100);
+}
+
+// A journal long enough to be read in many pieces side by side: odd trades in the first piece, in
+// the middle and at the end are read the whole way in their places, and every other trade keeps
+// its text in the file, in the file's order, whichever piece read it.
+TEST_F(JournalFileReaderTest, ALongJournalReadInPiecesKeepsEveryTradeInItsPlace)
+{
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 3000; ++i) {
+        trades.push_back(full_trade(QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0')).toLatin1().constData(),
+                                    "2024-01-05T00:00:00Z"));
+    }
+    store().save_trades(trades);
+    QByteArray bytes = read_bytes(path);
+    ASSERT_GT(bytes.size(), 3 * 1024 * 1024) << "too short to be read in pieces";
+    const std::vector<int> odd = {1, 1500, 2999};
+    for (const int i : odd) {
+        const QByteArray id = "\"trade_id\": \"" + QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0')).toLatin1();
+        const qsizetype at = bytes.indexOf(id);
+        ASSERT_GE(at, 0);
+        const qsizetype symbol = bytes.indexOf("\"symbol\": \"MSFT\",", at);
+        bytes.insert(symbol, "\"x_broker\": 1,\n      ");
+    }
+    const auto file = std::make_shared<const QByteArray>(bytes);
+    const auto fast = read_journal_file_layout(file, path);
+    ASSERT_TRUE(fast.has_value());
+    const JournalSnapshot& snapshot = **fast;
+    ASSERT_EQ(snapshot.trades.size(), trades.size());
+    for (size_t i = 0; i < trades.size(); ++i) {
+        const StoredTrade& stored = *snapshot.trades[i];
+        ASSERT_EQ(stored.record.trade_id, trades[i].trade_id) << i;
+        const bool in_file =
+            stored.text.data() >= file->constData() && stored.text.data() < file->constData() + file->size();
+        const bool is_odd = std::find(odd.begin(), odd.end(), static_cast<int>(i)) != odd.end();
+        EXPECT_EQ(in_file, !is_odd) << i;
+        if (is_odd) {
+            EXPECT_EQ(stored.record.unknown_fields.value("x_broker", 0), 1) << i;
+        }
+    }
 }
