@@ -10,9 +10,9 @@
 #include <QStringView>
 
 #include <algorithm>
-#include <numeric>
 #include <atomic>
 #include <cerrno>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
