@@ -13,6 +13,27 @@ namespace base {
 
 namespace {
 
+// What a value held in two parts keeps alive: its tail, and what keeps its head.
+struct SplitText {
+    std::shared_ptr<const void> head_owner;
+    std::string tail;
+};
+
+// Whether the texts a1 a2 and b1 b2, each joined, are equal.
+bool joined_equal(std::string_view a1, std::string_view a2, std::string_view b1, std::string_view b2)
+{
+    if (a1.size() + a2.size() != b1.size() + b2.size()) {
+        return false;
+    }
+    if (a1.size() > b1.size()) {
+        std::swap(a1, b1);
+        std::swap(a2, b2);
+    }
+    // a1 is the shorter head: it begins b1, and a2 is the rest of b1 followed by b2.
+    const size_t rest = b1.size() - a1.size();
+    return b1.substr(0, a1.size()) == a1 && a2.substr(0, rest) == b1.substr(a1.size()) && a2.substr(rest) == b2;
+}
+
 // A few locks shared by all held texts, picked by the node's address: values read on several
 // threads at once (a large journal's rows are built in slices) parse side by side instead of
 // one after another, and a node always meets the same lock.
@@ -85,7 +106,8 @@ void SharedJson::read_members(const std::string_view* keys, size_t count, Json* 
         std::string_view one;
         std::vector<std::string_view> several(count > 1 ? count : 0);
         std::string_view* texts = count > 1 ? several.data() : &one;
-        if (scan_members(value_->text, value_->depth, keys, count, texts)) {
+        std::string joined;
+        if (scan_members(value_->whole_text(joined), value_->depth, keys, count, texts)) {
             try {
                 for (size_t i = 0; i < count; ++i) {
                     out[i] = texts[i].empty() ? Json(nullptr) : parse_json_text(texts[i]);
@@ -118,26 +140,72 @@ SharedJson SharedJson::from_file_text(std::shared_ptr<const void> owner, std::st
     return held;
 }
 
+SharedJson SharedJson::from_file_text(std::shared_ptr<const void> owner, std::string_view head, std::string tail,
+                                      int depth)
+{
+    if (tail.empty()) {
+        return from_file_text(std::move(owner), head, depth);
+    }
+    auto split = std::make_shared<SplitText>(SplitText{std::move(owner), std::move(tail)});
+    SharedJson held;
+    held.value_ = std::make_shared<const Node>(std::move(split), head, depth, true);
+    return held;
+}
+
 SharedJson SharedJson::with_own_parse() const
 {
     if (!value_ || value_->text.empty() || value_->ready.load(std::memory_order_acquire)) {
         return *this;
     }
-    return from_file_text(value_->owner, value_->text, value_->depth);
+    SharedJson own;
+    own.value_ = std::make_shared<const Node>(value_->owner, value_->text, value_->depth, value_->split);
+    return own;
 }
 
 std::optional<std::string_view> SharedJson::file_text(int depth) const
 {
-    if (!value_ || value_->text.empty() || value_->depth != depth) {
+    if (!value_ || value_->text.empty() || value_->depth != depth || value_->split) {
         return std::nullopt;
     }
     return value_->text;
 }
 
+std::optional<SharedJson::FileTextParts> SharedJson::file_text_parts(int depth) const
+{
+    if (!value_ || value_->text.empty() || value_->depth != depth) {
+        return std::nullopt;
+    }
+    return value_->parts();
+}
+
 bool SharedJson::same_text(const SharedJson& other) const
 {
-    return value_ && other.value_ && !value_->text.empty() && value_->depth == other.value_->depth &&
-           value_->text == other.value_->text;
+    if (!value_ || !other.value_ || value_->text.empty() || other.value_->text.empty() ||
+        value_->depth != other.value_->depth) {
+        return false;
+    }
+    const FileTextParts a = value_->parts();
+    const FileTextParts b = other.value_->parts();
+    return joined_equal(a.head, a.tail, b.head, b.tail);
+}
+
+SharedJson::FileTextParts SharedJson::Node::parts() const
+{
+    if (!split) {
+        return {text, {}};
+    }
+    return {text, static_cast<const SplitText*>(owner.get())->tail};
+}
+
+std::string_view SharedJson::Node::whole_text(std::string& joined) const
+{
+    if (!split) {
+        return text;
+    }
+    const FileTextParts both = parts();
+    joined.reserve(both.head.size() + both.tail.size());
+    joined.assign(both.head).append(both.tail);
+    return joined;
 }
 
 void SharedJson::Node::parse() const
@@ -147,7 +215,8 @@ void SharedJson::Node::parse() const
         return;
     }
     try {
-        json = parse_json_text(text);
+        std::string joined;
+        json = parse_json_text(whole_text(joined));
     } catch (const JsonParseError&) {
         // The holder checked the text before; should it still not read, the value is empty
         // rather than a crash in a reader that cannot fail. Its text stays for the writers.
@@ -161,6 +230,7 @@ void SharedJson::Node::drop_text()
     value();
     text = {};
     owner.reset();
+    split = false;
 }
 
 }  // namespace base

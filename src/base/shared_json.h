@@ -37,10 +37,22 @@ public:
     // first use. The caller has checked that `text` is one complete JSON value in that layout;
     // `owner` keeps the memory of `text` alive.
     static SharedJson from_file_text(std::shared_ptr<const void> owner, std::string_view text, int depth);
+    // The value written as `head` followed by `tail`, on the same terms: values that begin alike
+    // (the snapshots of one symbol with each trade's own members after) hold one copy of their
+    // common head, which `owner` keeps alive; the tail is this value's own.
+    static SharedJson from_file_text(std::shared_ptr<const void> owner, std::string_view head, std::string tail,
+                                     int depth);
 
     // The text the value was read from, while no copy changed it and when it was written at
-    // `depth`; else none.
+    // `depth`, if it is held whole; else none.
     std::optional<std::string_view> file_text(int depth) const;
+    // That text as it is held, whole or in two parts (`tail` empty when whole); on the terms of
+    // file_text() otherwise.
+    struct FileTextParts {
+        std::string_view head;
+        std::string_view tail;
+    };
+    std::optional<FileTextParts> file_text_parts(int depth) const;
     // Whether the value has been built from its text yet (always true for others).
     bool is_parsed() const { return !value_ || value_->ready.load(std::memory_order_acquire); }
 
@@ -148,8 +160,8 @@ private:
     // The value, or its text until first read.
     struct Node {
         explicit Node(Json value) : json(std::move(value)), ready(true) {}
-        Node(std::shared_ptr<const void> owner, std::string_view text, int depth)
-            : owner(std::move(owner)), text(text), depth(depth), ready(false)
+        Node(std::shared_ptr<const void> owner, std::string_view text, int depth, bool split = false)
+            : owner(std::move(owner)), text(text), depth(depth), ready(false), split(split)
         {}
 
         const Json& value() const
@@ -161,12 +173,16 @@ private:
         }
         void parse() const;  // builds `json` from `text` (once, under a lock)
         void drop_text();    // the value is about to change: its text no longer is it
+        FileTextParts parts() const;
+        // The text whole: `text` itself, or both parts joined in `joined`.
+        std::string_view whole_text(std::string& joined) const;
 
         mutable Json json;
-        std::shared_ptr<const void> owner;  // keeps `text` alive
-        std::string_view text;              // empty: none
+        std::shared_ptr<const void> owner;  // keeps `text` alive (a SplitText when `split`)
+        std::string_view text;              // empty: none; the head when `split`
         int depth = 0;
         mutable std::atomic<bool> ready;
+        bool split = false;  // `text` is followed by the tail that `owner` holds
     };
 
     static const Json& empty_object()

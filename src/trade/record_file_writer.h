@@ -35,8 +35,8 @@ public:
     void dictionary(std::string_view key, const base::SharedJson& value)
     {
         member(key);
-        if (const auto text = value.file_text(depth_ + 1)) {
-            out_ += *text;
+        if (const auto text = value.file_text_parts(depth_ + 1)) {
+            out_.append(text->head).append(text->tail);
         } else {
             base::append_json_file_text(out_, value.get(), depth_ + 1);
         }

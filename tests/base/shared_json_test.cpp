@@ -240,3 +240,54 @@ TEST(SharedJson, SeveralMembersReadInOnePassAreEachWhatAReadOfItAloneGives)
     (void)held.members({"option_marks", "option_leg_marks"});
     EXPECT_FALSE(held.is_parsed());  // the value itself was not built
 }
+
+// A value held in two parts, its head shared with others, reads, compares and hands its text to a
+// writer as the same value held whole would, at every cut; a change makes it its holder's own.
+TEST(SharedJson, AValueHeldInTwoPartsIsTheValueOfBothJoined)
+{
+    const Json snapshot = {{"symbol", "AAPL"},
+                           {"spot_price", 187.25},
+                           {"option_marks", Json::array({1.5, nullptr})},
+                           {"option_leg_marks", Json::array({{{"mark", 1.5}}})}};
+    const std::string written = base::dump_json_file_text_at(snapshot, 3);
+    auto whole_owner = std::make_shared<const std::string>(written);
+    const SharedJson whole = SharedJson::from_file_text(whole_owner, *whole_owner, 3);
+    for (const size_t cut : {size_t{1}, written.find("\"option_marks\"") - 1, written.size() - 1}) {
+        SCOPED_TRACE(cut);
+        auto head = std::make_shared<const std::string>(written.substr(0, cut));
+        const SharedJson held = SharedJson::from_file_text(head, *head, written.substr(cut), 3);
+        const SharedJson other = SharedJson::from_file_text(head, *head, written.substr(cut), 3);
+
+        EXPECT_FALSE(held.file_text(3).has_value());  // no single text to copy
+        const auto parts = held.file_text_parts(3);
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(parts->head.data(), head->data());  // the head is not copied
+        EXPECT_EQ(std::string(parts->head) + std::string(parts->tail), written);
+        EXPECT_FALSE(held.file_text_parts(2).has_value());
+
+        EXPECT_EQ(text(held.member("option_marks")), text(snapshot["option_marks"]));
+        EXPECT_EQ(held, whole);  // equal texts, neither built
+        EXPECT_EQ(held, other);
+        EXPECT_FALSE(held.is_parsed());
+        EXPECT_FALSE(whole.is_parsed());
+        EXPECT_EQ(held.with_own_parse().get(), snapshot);
+        EXPECT_FALSE(held.is_parsed());
+        EXPECT_EQ(held.get(), snapshot);
+
+        SharedJson changed = held;
+        changed["spot_price"] = 190.0;
+        EXPECT_FALSE(changed.file_text_parts(3).has_value());
+        EXPECT_NE(changed, held);
+        EXPECT_EQ(held["spot_price"], 187.25);
+    }
+    const auto parts = whole.file_text_parts(3);
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->head, written);
+    EXPECT_TRUE(parts->tail.empty());
+    Json moved = snapshot;
+    moved["spot_price"] = 188.0;
+    const std::string moved_text = base::dump_json_file_text_at(moved, 3);
+    const size_t cut = moved_text.find("\"option_marks\"") - 1;
+    auto moved_head = std::make_shared<const std::string>(moved_text.substr(0, cut));
+    EXPECT_NE(SharedJson::from_file_text(moved_head, *moved_head, moved_text.substr(cut), 3), whole);
+}

@@ -259,7 +259,9 @@ void StoredTrade::append_text_parts(std::vector<std::string_view>& parts) const
     size_t at = 0;
     if (splices) {
         for (const StoredTextSplice& splice : splices->stretches) {
-            parts.push_back(text.substr(at, splice.begin - at));
+            if (splice.begin > at) {
+                parts.push_back(text.substr(at, splice.begin - at));
+            }
             parts.push_back(splice.text);
             at = splice.end;
         }
@@ -312,16 +314,18 @@ std::optional<std::string> plain_quoted(const QString& text)
 std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored, const base::SharedJson& live_snapshot,
                                                       const QString& updated_at)
 {
-    const std::optional<std::string_view> live_text = live_snapshot.file_text(STORED_TRADE_DEPTH + 1);
+    const auto live_text = live_snapshot.file_text_parts(STORED_TRADE_DEPTH + 1);
     std::optional<std::string> stamp = plain_quoted(updated_at);
     if (!stored.has_text() || !live_text || !stamp) {
         return nullptr;
     }
-    // The stretches of the text as read: a trade stored this way before keeps the ones it has.
+    // The stretches of the text as read: a trade stored this way before keeps the ones it has
+    // (the time stamp's, the live snapshot's, and the empty one after it where a snapshot held in
+    // two parts put its second).
     std::pair<size_t, size_t> stamp_at;
     std::pair<size_t, size_t> live_at;
     const size_t spliced = stored.splices ? stored.splices->stretches.size() : 0;
-    if (spliced == 2) {
+    if (spliced == 2 || spliced == 3) {
         stamp_at = {stored.splices->stretches[0].begin, stored.splices->stretches[0].end};
         live_at = {stored.splices->stretches[1].begin, stored.splices->stretches[1].end};
     } else if (spliced != 0) {
@@ -344,7 +348,10 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
     auto splices = std::make_shared<StoredTextSplices>();
     splices->stamp = std::move(*stamp);
     splices->stretches = {{stamp_at.first, stamp_at.second, splices->stamp},
-                          {live_at.first, live_at.second, *live_text}};
+                          {live_at.first, live_at.second, live_text->head}};
+    if (!live_text->tail.empty()) {
+        splices->stretches.push_back({live_at.second, live_at.second, live_text->tail});
+    }
     trade->splices = std::move(splices);
     trade->due = stored.due;
     return trade;

@@ -48,8 +48,9 @@ struct StoredTextSplice {
     std::string_view text;
 };
 
-// The stretches of a stored trade's text that differ in this trade, in order and apart, with the
-// texts of theirs that nothing else keeps alive.
+// The stretches of a stored trade's text that differ in this trade, in order and apart (an empty
+// one may follow another where a text is put in two parts), with the texts of theirs that nothing
+// else keeps alive.
 struct StoredTextSplices {
     std::vector<StoredTextSplice> stretches;
     std::string stamp;  // a new time stamp's text, which a stretch may view

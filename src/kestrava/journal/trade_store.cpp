@@ -686,31 +686,76 @@ bool same_but_live_values(const TradeRecord& stored, const TradeRecord& taken)
 
 }  // namespace
 
-base::SharedJson live_snapshot_as_stored(const base::SharedJson& live_snapshot)
+namespace {
+
+constexpr int LIVE_SNAPSHOT_DEPTH = STORED_TRADE_DEPTH + 1;
+
+// The live snapshot written in the store's layout into a buffer kept for the thread; null when it
+// is held as that text already or is no object. A text grown in place keeps up to twice its size,
+// so what is kept is copied from the buffer at its size.
+const std::string* written_live_snapshot(const base::SharedJson& live_snapshot)
 {
-    constexpr int depth = STORED_TRADE_DEPTH + 1;
-    if (live_snapshot.file_text(depth) || !live_snapshot.is_object()) {
-        return live_snapshot;
+    if (live_snapshot.file_text_parts(LIVE_SNAPSHOT_DEPTH) || !live_snapshot.is_object()) {
+        return nullptr;
     }
-    // Written into a buffer kept for the thread, then copied once at its size: a text grown in
-    // place keeps up to twice its size, and a run keeps one per trade.
     thread_local std::string buffer;
     buffer.clear();
-    base::append_json_file_text(buffer, live_snapshot.get(), depth);
-    auto text = std::make_shared<const std::string>(buffer);
+    base::append_json_file_text(buffer, live_snapshot.get(), LIVE_SNAPSHOT_DEPTH);
+    return &buffer;
+}
+
+// Where the members of a trade's own begin in its written live snapshot: the line of its first
+// "option_marks" member (strings hold no line break and deeper lines are indented further), or
+// none. What stands before is its symbol's snapshot, the same for every trade of the symbol.
+std::optional<size_t> own_members_at(std::string_view text)
+{
+    std::string marker = "\n";
+    marker.append(static_cast<size_t>(2 * (LIVE_SNAPSHOT_DEPTH + 1)), ' ').append("\"option_marks\": ");
+    const size_t found = text.find(marker);
+    if (found == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+}  // namespace
+
+base::SharedJson live_snapshot_as_stored(const base::SharedJson& live_snapshot)
+{
+    const std::string* written = written_live_snapshot(live_snapshot);
+    if (!written) {
+        return live_snapshot;
+    }
+    auto text = std::make_shared<const std::string>(*written);
     const std::string_view view(*text);
-    return base::SharedJson::from_file_text(std::move(text), view, depth);
+    return base::SharedJson::from_file_text(std::move(text), view, LIVE_SNAPSHOT_DEPTH);
 }
 
 base::SharedJson LiveSnapshotTextPool::held(const base::SharedJson& live_snapshot)
 {
-    const base::SharedJson held = live_snapshot_as_stored(live_snapshot);
-    const std::optional<std::string_view> text = held.file_text(STORED_TRADE_DEPTH + 1);
-    if (!text) {
-        return held;
+    const std::string* written = written_live_snapshot(live_snapshot);
+    if (!written) {
+        return live_snapshot;
     }
+    const std::string_view text(*written);
+    const std::optional<size_t> own = own_members_at(text);
+    const std::string_view head = own ? text.substr(0, *own) : text;
     const std::lock_guard<std::mutex> lock(mutex_);
-    return texts_.try_emplace(*text, held).first->second;
+    auto found = heads_.find(head);
+    if (found == heads_.end()) {
+        auto kept = std::make_shared<const std::string>(head);
+        found = heads_.emplace(std::string_view(*kept), std::move(kept)).first;
+    }
+    const std::shared_ptr<const std::string>& kept = found->second;
+    if (!own) {
+        // Equal snapshots: one held value.
+        auto [whole, added] = wholes_.try_emplace(kept.get());
+        if (added) {
+            whole->second = base::SharedJson::from_file_text(kept, *kept, LIVE_SNAPSHOT_DEPTH);
+        }
+        return whole->second;
+    }
+    return base::SharedJson::from_file_text(kept, *kept, std::string(text.substr(*own)), LIVE_SNAPSHOT_DEPTH);
 }
 
 TradeStore::TradeStore(const QString& path, Clock clock, PriceSearches searches)

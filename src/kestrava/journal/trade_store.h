@@ -54,16 +54,19 @@ struct LiveSnapshotUpdate {
 // object is given back as it is.
 base::SharedJson live_snapshot_as_stored(const base::SharedJson& live_snapshot);
 
-// live_snapshot_as_stored with one held text for equal snapshots: the trades of one symbol
-// without legs of their own get the same snapshot from a refresh, and a long journal has
-// thousands of them. Any thread.
+// live_snapshot_as_stored that holds what a refresh's snapshots have in common once: the trades
+// of one symbol get the same snapshot of it, followed by the marks of their own legs for an
+// option trade, and a long journal has thousands of them. Equal snapshots are one held value;
+// those with marks share the text before them. Any thread.
 class LiveSnapshotTextPool {
 public:
     base::SharedJson held(const base::SharedJson& live_snapshot);
 
 private:
     std::mutex mutex_;
-    std::unordered_map<std::string_view, base::SharedJson> texts_;  // keys view the values' texts
+    // The texts before each snapshot's own members, or the whole snapshot; keys view the values.
+    std::unordered_map<std::string_view, std::shared_ptr<const std::string>> heads_;
+    std::unordered_map<const std::string*, base::SharedJson> wholes_;  // by the head they hold
 };
 
 // The stored journal a list of trades was read from (read_trades()), for a rewrite of the whole

@@ -1037,14 +1037,18 @@ TEST_F(TradeStoreTest, ARewriteFromAnEarlierReadKeepsWhatWasWrittenSince)
 // Live snapshots stored onto the trades they were taken from give the file a whole write of the
 // same records gives, byte for byte, whether the stored trades keep their text around the new
 // values (the store's layout, a second time over such a trade) or are written the whole way (a
-// file in another layout); a trade changed or deleted meanwhile keeps what it has.
+// file in another layout), and whether each snapshot is its own text or a refresh's pool holds
+// the part before the trade's marks once; a trade changed or deleted meanwhile keeps what it has.
 TEST_F(TradeStoreTest, StoredLiveSnapshotsWriteWhatAWholeWriteOfTheRecordsWould)
 {
     struct Case {
         const char* name;
         bool compact_file;  // the journal on disk in a layout of another program
+        bool pooled;        // the snapshots held as a refresh holds them (LiveSnapshotTextPool)
     };
-    for (const Case& c : {Case{"store layout", false}, Case{"other layout", true}}) {
+    for (const Case& c : {Case{"store layout", false, false}, Case{"other layout", true, false},
+                          Case{"store layout, pooled snapshots", false, true},
+                          Case{"other layout, pooled snapshots", true, true}}) {
         SCOPED_TRACE(c.name);
         JournalCache::instance().clear();
         QFile::remove(path);
@@ -1063,12 +1067,21 @@ TEST_F(TradeStoreTest, StoredLiveSnapshotsWriteWhatAWholeWriteOfTheRecordsWould)
             const auto lent = s.load_shared_trades();
             ASSERT_EQ(lent.size(), round == 1 ? 4u : 3u);
             std::vector<LiveSnapshotUpdate> updates;
+            LiveSnapshotTextPool pool;
             for (const auto& trade : lent) {
                 const Json live = {{"spot_price", 100.5 + round},
                                    {"company_name", "Caf\u00e9 \u20ac \"Corp\""},
                                    {"option_marks", Json::array({1.25, nullptr})},
                                    {"nested", {{"as_of", "2025-01-20"}, {"empty", Json::object()}}}};
-                updates.push_back({trade, live_snapshot_as_stored(base::SharedJson(live))});
+                const base::SharedJson given(live);
+                updates.push_back({trade, c.pooled ? pool.held(given) : live_snapshot_as_stored(given)});
+            }
+            if (c.pooled) {
+                const auto first = updates.front().live_snapshot.file_text_parts(STORED_TRADE_DEPTH + 1);
+                const auto last = updates.back().live_snapshot.file_text_parts(STORED_TRADE_DEPTH + 1);
+                ASSERT_TRUE(first && last);
+                ASSERT_FALSE(first->tail.empty());
+                EXPECT_EQ(first->head.data(), last->head.data());  // one copy of the common part
             }
             if (round == 1) {
                 // Meanwhile: a note on "c", "d" deleted.
@@ -1223,6 +1236,24 @@ TEST(LiveSnapshotTextPool, EqualSnapshotsShareOneHeldText)
     EXPECT_EQ(first.get(), live);
     const base::SharedJson list(Json::array({1}));
     EXPECT_TRUE(pool.held(list).shares_with(list));
+
+    // Option trades of the symbol: the snapshot before their marks is held once, the marks apart.
+    Json with_marks = live;
+    with_marks["option_marks"] = Json::array({1.5});
+    with_marks["option_leg_marks"] = Json::array({{{"mark", 1.5}}});
+    Json other_marks = live;
+    other_marks["option_marks"] = Json::array({2.5, nullptr});
+    const base::SharedJson a = pool.held(base::SharedJson(with_marks));
+    const base::SharedJson b = pool.held(base::SharedJson(other_marks));
+    const auto a_parts = a.file_text_parts(STORED_TRADE_DEPTH + 1);
+    const auto b_parts = b.file_text_parts(STORED_TRADE_DEPTH + 1);
+    ASSERT_TRUE(a_parts && b_parts);
+    EXPECT_EQ(a_parts->head.data(), b_parts->head.data());
+    EXPECT_EQ(std::string(a_parts->head) + std::string(a_parts->tail),
+              base::dump_json_file_text_at(with_marks, STORED_TRADE_DEPTH + 1));
+    EXPECT_EQ(a.get(), with_marks);
+    EXPECT_EQ(b.get(), other_marks);
+    EXPECT_TRUE(pool.held(a).shares_with(a));  // held already
 }
 
 // The windows' store never waits for a price: its reads and saves leave what is due as it is and
