@@ -1046,9 +1046,9 @@ TEST_F(TradeStoreTest, StoredLiveSnapshotsWriteWhatAWholeWriteOfTheRecordsWould)
         bool compact_file;  // the journal on disk in a layout of another program
         bool pooled;        // the snapshots held as a refresh holds them (LiveSnapshotTextPool)
     };
-    for (const Case& c : {Case{"store layout", false, false}, Case{"other layout", true, false},
-                          Case{"store layout, pooled snapshots", false, true},
-                          Case{"other layout, pooled snapshots", true, true}}) {
+    for (const Case& c :
+         {Case{"store layout", false, false}, Case{"other layout", true, false},
+          Case{"store layout, pooled snapshots", false, true}, Case{"other layout, pooled snapshots", true, true}}) {
         SCOPED_TRACE(c.name);
         JournalCache::instance().clear();
         QFile::remove(path);
