@@ -385,20 +385,16 @@ void index_snapshot(JournalSnapshot& snapshot)
     }
 }
 
-JournalDigest journal_digest(const std::vector<std::string_view>& all_parts)
+JournalDigest journal_digest(const std::vector<std::string_view>& parts)
 {
-    // The parts that hold text, and where each starts in the whole text.
-    std::vector<std::string_view> parts;
-    std::vector<size_t> starts;
-    parts.reserve(all_parts.size());
-    starts.reserve(all_parts.size());
+    // Where each part starts in the whole text. The last part starting at or before a byte of the
+    // text is the one holding it: parts after it start later, and empty parts before it are
+    // passed. No list of the parts themselves: a long journal's write has hundreds of thousands.
+    std::vector<size_t> starts(parts.size());
     size_t total = 0;
-    for (const std::string_view part : all_parts) {
-        if (!part.empty()) {
-            parts.push_back(part);
-            starts.push_back(total);
-            total += part.size();
-        }
+    for (size_t k = 0; k < parts.size(); ++k) {
+        starts[k] = total;
+        total += parts[k].size();
     }
     const size_t count = std::max<size_t>(1, (total + DIGEST_BLOCK - 1) / DIGEST_BLOCK);
     std::vector<JournalDigest> hashes(count);
