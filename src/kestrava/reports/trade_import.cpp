@@ -94,8 +94,8 @@ constexpr int ENTRY_MEMBER_DEPTH = 5;
 // Whether `value` is an object, without building a value still held as its text.
 bool holds_object(const base::SharedJson& value, int depth)
 {
-    if (const auto text = value.file_text(depth)) {
-        return !text->empty() && text->front() == '{';
+    if (const auto text = value.file_text_parts(depth)) {
+        return !text->head.empty() && text->head.front() == '{';
     }
     return value.is_object();
 }
