@@ -345,7 +345,7 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
     trade->record.updated_at = updated_at;
     trade->text = stored.text;
     trade->text_owner = stored.text_owner;
-    auto splices = std::make_shared<StoredTextSplices>();
+    auto splices = std::make_unique<StoredTextSplices>();
     splices->stamp = std::move(*stamp);
     splices->stretches = {{stamp_at.first, stamp_at.second, splices->stamp},
                           {live_at.first, live_at.second, live_text->head}};

@@ -63,8 +63,9 @@ struct StoredTrade {
     std::shared_ptr<const void> text_owner;  // keeps `text` alive (the file read, or its own copy)
     // Stretches of `text` that differ in this trade (null: none): a trade whose time stamp and live
     // snapshot were stored over those read keeps the read text around its new values, instead of
-    // a whole text of its own. One pointer, as most trades have none.
-    std::shared_ptr<const StoredTextSplices> splices;
+    // a whole text of its own. One pointer, as most trades have none, and no count beside it: a
+    // stored trade is shared, never copied.
+    std::unique_ptr<const StoredTextSplices> splices;
     QDateTime due;  // earliest moment settlement can change it (invalid: never)
 
     bool has_text() const { return !text.empty(); }
