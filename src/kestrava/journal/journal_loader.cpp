@@ -162,6 +162,8 @@ void JournalLoader::run(const QString& key)
                 const std::lock_guard<std::mutex> lock(mutex_);
                 queues_[key].asked = false;
             }
+            // The read before goes first: a long journal's list of trades is not held twice.
+            last.reset();
             last = read_journal_load(path, clock, PriceSearches::OnCaller);
             if (last->notes.wrote) {
                 emit journal_settled(path);

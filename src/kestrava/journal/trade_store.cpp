@@ -484,14 +484,24 @@ std::vector<TradeToWrite> settled_over(const JournalSnapshot& fresh, const Settl
 
 // One read of the journal as its callers get it.
 struct SettledRead {
-    SettledTrades settled;            // the records `order` points to
-    std::vector<TradeToWrite> order;  // newest first
+    SettledTrades settled;  // the records `order` points to
+    // Newest first, once settlement went through the trades; empty when it did not (nothing due,
+    // or left to a read in the background): the stored journal's own order holds then, and a long
+    // journal's read makes no second list of it.
+    std::vector<TradeToWrite> order;
     // The stored journal `order` comes from: the one written back, else the one read (none for a
     // missing file).
     std::shared_ptr<const JournalSnapshot> stored;
     bool wrote = false;              // settlement changed trades and wrote them back
     bool written_meanwhile = false;  // others wrote the file while settlement searched
     bool due = false;                // PriceSearches::InBackground: trades due that this read left as they are
+
+    // The trades read, newest first.
+    size_t count() const { return order.empty() && stored ? stored->newest_first.size() : order.size(); }
+    TradeToWrite at(size_t i) const
+    {
+        return order.empty() ? TradeToWrite{stored->trades[stored->newest_first[i]], nullptr} : order[i];
+    }
 };
 
 // Writes what settlement changed, under the write lock, over the file as it is when the lock is
@@ -522,14 +532,15 @@ void write_settled(const QString& path, const QDateTime& moment, SettledRead& re
     }
 }
 
-std::vector<TradeRecord> records_of(const std::vector<TradeToWrite>& order)
+std::vector<TradeRecord> records_of(const SettledRead& read)
 {
     std::vector<TradeRecord> trades;
-    const unsigned parts = base::text_slices(order.size(), PARALLEL_COPIES, MAX_COPIERS);
+    const size_t n = read.count();
+    const unsigned parts = base::text_slices(n, PARALLEL_COPIES, MAX_COPIERS);
     if (parts == 1) {
-        trades.reserve(order.size());
-        for (const TradeToWrite& t : order) {
-            trades.push_back(t.value());
+        trades.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            trades.push_back(read.at(i).value());
         }
         return trades;
     }
@@ -537,22 +548,23 @@ std::vector<TradeRecord> records_of(const std::vector<TradeToWrite>& order)
     // into places made first: blank ones, so that none draws a fresh identifier or clock reading.
     {
         const trade::BlankRecordStamps blank;
-        trades.resize(order.size());
+        trades.resize(n);
     }
-    const size_t n = order.size();
     base::run_slices(parts, [&](size_t part) {
         for (size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
-            trades[i] = order[i].value();
+            trades[i] = read.at(i).value();
         }
     });
     return trades;
 }
 
-std::vector<std::shared_ptr<const TradeRecord>> shared_records_of(const std::vector<TradeToWrite>& order)
+std::vector<std::shared_ptr<const TradeRecord>> shared_records_of(const SettledRead& read)
 {
     std::vector<std::shared_ptr<const TradeRecord>> trades;
-    trades.reserve(order.size());
-    for (const TradeToWrite& t : order) {
+    const size_t n = read.count();
+    trades.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const TradeToWrite t = read.at(i);
         // A stored trade lends its record; one settled only in memory (its write-back failed)
         // becomes a record of its own.
         trades.push_back(t.record ? std::make_shared<const TradeRecord>(*t.record)
@@ -583,12 +595,11 @@ bool read_settled_journal(const QString& path, const QDateTime& moment, bool thr
     }
     out.stored = r.snapshot;
     if (searches == PriceSearches::InBackground) {
-        out.order = stored_order(*r.snapshot);
         out.due = has_due(*r.snapshot, moment);
         return true;
     }
     // The searches run without the write lock: a save made meanwhile waits for no quote.
-    if (settle_stored(*r.snapshot, moment, out.settled, out.order)) {
+    if (has_due(*r.snapshot, moment) && settle_stored(*r.snapshot, moment, out.settled, out.order)) {
         write_settled(path, moment, out);
     }
     return true;
@@ -801,7 +812,7 @@ std::vector<TradeRecord> TradeStore::load_trades()
         if (read.due) {
             settle_in_background();
         }
-        return records_of(read.order);
+        return records_of(read);
     } catch (const std::exception& e) {
         store_logger()->error("Failed loading Kestrava journal: path={}\n{}", path_.toStdString(), e.what());
         return {};
@@ -819,7 +830,7 @@ std::vector<TradeRecord> TradeStore::read_trades(JournalRevision* revision)
         if (revision) {
             revision->snapshot_ = read.stored;
         }
-        return records_of(read.order);
+        return records_of(read);
     } catch (const TradeStoreError&) {
         throw;
     } catch (const std::exception& e) {
@@ -850,7 +861,7 @@ std::vector<std::shared_ptr<const TradeRecord>> TradeStore::read_shared_trades(J
             notes->wrote = read.wrote;
             notes->written_meanwhile = read.written_meanwhile;
         }
-        return shared_records_of(read.order);
+        return shared_records_of(read);
     } catch (const TradeStoreError&) {
         throw;
     } catch (const std::exception& e) {
