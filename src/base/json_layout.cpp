@@ -293,6 +293,13 @@ bool scan_json_file_string(std::string_view text, size_t& pos, std::string_view&
     return true;
 }
 
+std::string json_file_key_line(int depth)
+{
+    std::string line(1, '\n');
+    line.append(static_cast<size_t>(2 * std::max(depth, 0)), ' ').push_back('"');
+    return line;
+}
+
 bool skip_json_file_line(std::string_view text, size_t& pos, int depth)
 {
     const size_t width = static_cast<size_t>(2 * depth);

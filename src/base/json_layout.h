@@ -3,6 +3,7 @@
 // the journal keeps the parts of a file it does not need at once as their text (see
 // SharedJson::from_file_text) and still refuses a file whose text anywhere is not JSON.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace base {
@@ -17,6 +18,12 @@ bool skip_json_file_value(std::string_view text, size_t& pos, int depth);
 // Whether text[pos...] is a line break followed by exactly `depth` levels of the layout's
 // indentation; on success `pos` is moved past them.
 bool skip_json_file_line(std::string_view text, size_t& pos, int depth);
+
+// A line break, `depth` levels of the layout's indentation and a key's opening quote: how each
+// member of an object written `depth - 1` levels deep begins. Strings hold no line break and
+// deeper lines are indented further, so a search for it followed by a key finds only that
+// object's own member.
+std::string json_file_key_line(int depth);
 
 // The raw characters of the string that text[pos] opens (between its quotes, escapes as written)
 // when it is valid in the file layout; `pos` is moved past the closing quote. False otherwise.

@@ -1,6 +1,7 @@
 #include "kestrava/journal/journal_cache.h"
 
 #include "base/file_bytes.h"
+#include "base/json_layout.h"
 #include "base/parallel_slices.h"
 #include "trade/expiry_settlement.h"
 
@@ -277,18 +278,15 @@ namespace {
 // member's own. None when it is not there or is the trade's last member.
 std::optional<std::pair<size_t, size_t>> member_value_span(std::string_view text, std::string_view key)
 {
-    // A line break, the member depth's indent and the key's opening quote.
-    std::string indent(static_cast<size_t>(2 * (STORED_TRADE_DEPTH + 1)) + 2, ' ');
-    indent.front() = '\n';
-    indent.back() = '"';
-    std::string marker = indent;
+    const std::string line = base::json_file_key_line(STORED_TRADE_DEPTH + 1);
+    std::string marker = line;
     marker.append(key).append("\": ");
     const size_t found = text.find(marker);
     if (found == std::string_view::npos) {
         return std::nullopt;
     }
     const size_t begin = found + marker.size();
-    const size_t end = text.find(std::string(1, ',').append(indent), begin);
+    const size_t end = text.find(std::string(1, ',').append(line), begin);
     if (end == std::string_view::npos) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "kestrava/journal/trade_store.h"
 
 #include "base/json_io.h"
+#include "base/json_layout.h"
 #include "base/parallel_slices.h"
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
@@ -715,14 +716,12 @@ const std::string* written_live_snapshot(const base::SharedJson& live_snapshot)
     return &buffer;
 }
 
-// Where the members of a trade's own begin in its written live snapshot: the line of its first
-// "option_marks" member (strings hold no line break and deeper lines are indented further), or
-// none. What stands before is its symbol's snapshot, the same for every trade of the symbol.
+// Where the members of a trade's own begin in its written live snapshot: the line of its
+// "option_marks" member, or none. What stands before is its symbol's snapshot, the same for every
+// trade of the symbol.
 std::optional<size_t> own_members_at(std::string_view text)
 {
-    std::string marker = "\n";
-    marker.append(static_cast<size_t>(2 * (LIVE_SNAPSHOT_DEPTH + 1)), ' ').append("\"option_marks\": ");
-    const size_t found = text.find(marker);
+    const size_t found = text.find(base::json_file_key_line(LIVE_SNAPSHOT_DEPTH + 1).append("option_marks\": "));
     if (found == std::string_view::npos) {
         return std::nullopt;
     }
@@ -752,21 +751,21 @@ base::SharedJson LiveSnapshotTextPool::held(const base::SharedJson& live_snapsho
     const std::optional<size_t> own = own_members_at(text);
     const std::string_view head = own ? text.substr(0, *own) : text;
     const std::lock_guard<std::mutex> lock(mutex_);
-    auto found = heads_.find(head);
-    if (found == heads_.end()) {
-        auto kept = std::make_shared<const std::string>(head);
-        found = heads_.emplace(std::string_view(*kept), std::move(kept)).first;
-    }
-    const std::shared_ptr<const std::string>& kept = found->second;
-    if (!own) {
-        // Equal snapshots: one held value.
-        auto [whole, added] = wholes_.try_emplace(kept.get());
-        if (added) {
-            whole->second = base::SharedJson::from_file_text(kept, *kept, LIVE_SNAPSHOT_DEPTH);
+    auto found = texts_.find(head);
+    if (found == texts_.end()) {
+        HeldText held{std::make_shared<const std::string>(head), {}};
+        if (!own) {
+            // Equal snapshots: one held value.
+            held.whole = base::SharedJson::from_file_text(held.text, *held.text, LIVE_SNAPSHOT_DEPTH);
         }
-        return whole->second;
+        const std::string_view key(*held.text);
+        found = texts_.emplace(key, std::move(held)).first;
     }
-    return base::SharedJson::from_file_text(kept, *kept, std::string(text.substr(*own)), LIVE_SNAPSHOT_DEPTH);
+    const HeldText& held = found->second;
+    if (!own) {
+        return held.whole;
+    }
+    return base::SharedJson::from_file_text(held.text, *held.text, std::string(text.substr(*own)), LIVE_SNAPSHOT_DEPTH);
 }
 
 TradeStore::TradeStore(const QString& path, Clock clock, PriceSearches searches)

@@ -63,10 +63,14 @@ public:
     base::SharedJson held(const base::SharedJson& live_snapshot);
 
 private:
+    // The text before a snapshot's own members (it ends in a comma), or a whole snapshot without
+    // them (it ends in a brace) with the value held over it.
+    struct HeldText {
+        std::shared_ptr<const std::string> text;
+        base::SharedJson whole;
+    };
     std::mutex mutex_;
-    // The texts before each snapshot's own members, or the whole snapshot; keys view the values.
-    std::unordered_map<std::string_view, std::shared_ptr<const std::string>> heads_;
-    std::unordered_map<const std::string*, base::SharedJson> wholes_;  // by the head they hold
+    std::unordered_map<std::string_view, HeldText> texts_;  // keys view the texts
 };
 
 // The stored journal a list of trades was read from (read_trades()), for a rewrite of the whole
