@@ -11,7 +11,9 @@
 #include <QBrush>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 namespace kestrava {
@@ -127,31 +129,42 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
 
 namespace {
 
-// journal_row_for_trade of `count` records, record i being trade(i).
-template <typename TradeAt>
-std::vector<JournalRow> rows_in_slices(size_t count, TradeAt trade)
+// How many slices side by side make the rows of `count` records.
+size_t row_slices(size_t count)
 {
     // Below this many rows a helper thread costs more than it saves.
     constexpr size_t kRowsPerSlice = 250;
     constexpr size_t kMostSlices = 12;
-    std::vector<JournalRow> rows(count);
     // One core is left to the GUI thread, which makes the window's widgets meanwhile.
-    const size_t slices = base::list_slices(count, kRowsPerSlice, kMostSlices, 1);
-    // Each slice writes its own rows; a record's snapshots parse once, under their own lock,
-    // whichever slice reads them first. A slice's rows share one copy of each repeated text: a
-    // long journal's rows would otherwise hold each day, size and strategy again.
-    base::run_list_slices(count, slices, [&](size_t, size_t begin, size_t end) {
+    return base::list_slices(count, kRowsPerSlice, kMostSlices, 1);
+}
+
+// journal_row_for_trade with its repeated texts shared through `texts`: a long journal's rows
+// would otherwise hold each day, size and strategy again.
+JournalRow shared_row_for_trade(const TradeRecord& trade, JournalTextPool& texts)
+{
+    JournalRow row = journal_row_for_trade(trade);
+    texts.share(row.status);
+    texts.share(row.haystack);
+    for (const JournalColumnSpec& column : COLUMNS) {
+        if (column.repeats) {
+            texts.share(row.cells.at(static_cast<size_t>(column_index(column.column))));
+        }
+    }
+    return row;
+}
+
+// journal_row_for_trade of `count` records, record i being trade(i).
+template <typename TradeAt>
+std::vector<JournalRow> rows_in_slices(size_t count, TradeAt trade)
+{
+    std::vector<JournalRow> rows(count);
+    // Each slice writes its own rows, its texts shared among them; a record's snapshots parse
+    // once, under their own lock, whichever slice reads them first.
+    base::run_list_slices(count, row_slices(count), [&](size_t, size_t begin, size_t end) {
         JournalTextPool texts;
         for (size_t i = begin; i < end; ++i) {
-            JournalRow& row = rows[i];
-            row = journal_row_for_trade(trade(i));
-            texts.share(row.status);
-            texts.share(row.haystack);
-            for (const JournalColumnSpec& column : COLUMNS) {
-                if (column.repeats) {
-                    texts.share(row.cells.at(static_cast<size_t>(column_index(column.column))));
-                }
-            }
+            rows[i] = shared_row_for_trade(trade(i), texts);
         }
     });
     return rows;
@@ -169,8 +182,77 @@ std::vector<JournalRow> journal_rows_for_trades(const std::vector<std::shared_pt
     return rows_in_slices(trades.size(), [&trades](size_t i) -> const TradeRecord& { return *trades[i]; });
 }
 
+const QString& JournalRowChanges::text(const JournalTableRows& shown, int row, int column) const
+{
+    const auto whole =
+        std::lower_bound(rows.begin(), rows.end(), row,
+                         [](const std::pair<int, JournalRow>& r, int wanted) { return r.first < wanted; });
+    if (whole != rows.end() && whole->first == row) {
+        return whole->second.cells.at(static_cast<size_t>(column));
+    }
+    const auto cell = std::lower_bound(
+        cells.begin(), cells.end(), std::make_pair(row, column),
+        [](const Cell& c, const std::pair<int, int>& wanted) { return std::make_pair(c.row, c.column) < wanted; });
+    if (cell != cells.end() && cell->row == row && cell->column == column) {
+        return cell->text;
+    }
+    return shown.rows.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column));
+}
+
+std::optional<JournalRowChanges> journal_row_changes(const JournalTableRows& shown,
+                                                     const std::vector<std::shared_ptr<const TradeRecord>>& before,
+                                                     const std::vector<std::shared_ptr<const TradeRecord>>& after)
+{
+    const size_t count = after.size();
+    if (before.size() != count || shown.rows.size() != count) {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (after[i] != before[i] && after[i]->trade_id != shown.rows[i].trade_id) {
+            return std::nullopt;
+        }
+    }
+    // A row depends on its record alone: a record the store still lends as it did has its row.
+    const size_t slices = row_slices(count);
+    std::vector<JournalRowChanges> parts(slices);
+    base::run_list_slices(count, slices, [&](size_t slice, size_t begin, size_t end) {
+        JournalRowChanges& out = parts[slice];
+        JournalTextPool texts;
+        for (size_t i = begin; i < end; ++i) {
+            if (after[i] == before[i]) {
+                continue;
+            }
+            const int r = static_cast<int>(i);
+            JournalRow row = shared_row_for_trade(*after[i], texts);
+            const JournalRow& old = shown.rows[i];
+            if (row.status != old.status || row.asset_type != old.asset_type || row.haystack != old.haystack) {
+                out.rows.emplace_back(r, std::move(row));
+                continue;
+            }
+            for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
+                QString& text = row.cells.at(static_cast<size_t>(c));
+                if (text != old.cells.at(static_cast<size_t>(c))) {
+                    out.cells.push_back({r, c, std::move(text)});
+                }
+            }
+            if (row.pnl != old.pnl) {
+                out.pnls.emplace_back(r, row.pnl);
+            }
+        }
+    });
+    JournalRowChanges changes = std::move(parts.front());
+    for (size_t s = 1; s < parts.size(); ++s) {
+        const auto append = [](auto& to, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(to)); };
+        append(changes.cells, parts[s].cells);
+        append(changes.pnls, parts[s].pnls);
+        append(changes.rows, parts[s].rows);
+    }
+    return changes;
+}
+
 JournalTableModel::JournalTableModel(QColor muted, bool is_dark, QObject* parent)
-    : QAbstractTableModel(parent), muted_(std::move(muted)), is_dark_(is_dark)
+    : QAbstractTableModel(parent), rows_(std::make_shared<JournalTableRows>()), muted_(std::move(muted)),
+      is_dark_(is_dark)
 {}
 
 void JournalTableModel::set_trades(const std::vector<TradeRecord>& trades)
@@ -201,16 +283,47 @@ void JournalTableModel::set_rows(JournalTableRows rows)
     beginResetModel();
     // A long journal's rows are tens of thousands of small texts: freeing them here would hold the
     // GUI thread up for as long as building them did.
-    auto old = std::make_pair(std::exchange(rows_, std::move(rows.rows)),
-                              std::exchange(row_of_id_, std::move(rows.row_of_id)));
-    const bool many = old.first.size() >= MANY_ROWS;
+    auto old = std::exchange(rows_, std::make_shared<JournalTableRows>(std::move(rows)));
+    ++generation_;
+    const bool many = old->rows.size() >= MANY_ROWS;
     base::release_in_pool(std::move(old), many ? std::function<void()>(&return_free_memory) : nullptr);
     endResetModel();
 }
 
+bool JournalTableModel::apply_changes(quint64 generation, JournalRowChanges changes)
+{
+    if (generation != generation_) {
+        return false;
+    }
+    beginResetModel();
+    if (rows_.use_count() != 1) {
+        // A reload still reads these rows on a pool thread: it keeps them as they are.
+        rows_ = std::make_shared<JournalTableRows>(*rows_);
+    } else {
+        // The last other holder let go on its own thread; what it read comes before this write.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    std::vector<JournalRow>& rows = rows_->rows;
+    // The replaced texts change places with the new ones and go with `changes`.
+    for (JournalRowChanges::Cell& cell : changes.cells) {
+        std::swap(rows.at(static_cast<size_t>(cell.row)).cells.at(static_cast<size_t>(cell.column)), cell.text);
+    }
+    for (const auto& [row, pnl] : changes.pnls) {
+        rows.at(static_cast<size_t>(row)).pnl = pnl;
+    }
+    for (auto& [row, replaced] : changes.rows) {
+        std::swap(rows.at(static_cast<size_t>(row)), replaced);
+    }
+    ++generation_;
+    const bool many = changes.cells.size() + changes.rows.size() >= MANY_ROWS;
+    base::release_in_pool(std::move(changes), many ? std::function<void()>(&return_free_memory) : nullptr);
+    endResetModel();
+    return true;
+}
+
 int JournalTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_->rows.size());
 }
 
 int JournalTableModel::columnCount(const QModelIndex& parent) const
@@ -220,13 +333,13 @@ int JournalTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant JournalTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_->rows.size())) {
         return {};
     }
     if (index.column() < 0 || index.column() >= JOURNAL_COLUMN_COUNT) {
         return {};
     }
-    const JournalRow& row = rows_[static_cast<size_t>(index.row())];
+    const JournalRow& row = rows_->rows[static_cast<size_t>(index.row())];
     const auto column = static_cast<JournalColumn>(index.column());
     switch (role) {
     case Qt::DisplayRole:

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrava {
@@ -52,6 +53,31 @@ struct JournalTableRows {
 };
 JournalTableRows journal_table_rows(std::vector<JournalRow> rows);
 
+// What a reload changes in the rows shown when it shows the same trades in the same order: the
+// cells whose text changed, the known P/L that changed, and the rows changed beyond those (their
+// status, kind or search text), each list by row. A refresh of a long journal changes two cells
+// of most rows; the rest of each row is kept, not made again beside it.
+struct JournalRowChanges {
+    struct Cell {
+        int row;
+        int column;
+        QString text;
+    };
+    std::vector<Cell> cells;  // by row, then column
+    std::vector<std::pair<int, std::optional<double>>> pnls;
+    std::vector<std::pair<int, JournalRow>> rows;  // replaced whole
+
+    // The text of that cell once the changes are applied over `shown`.
+    const QString& text(const JournalTableRows& shown, int row, int column) const;
+};
+
+// The changes that turn `shown`, the rows of `before`, into the rows of `after`; none when
+// `after` lists other trades or another order. Only the trades whose records were replaced are
+// made again, in slices side by side as journal_rows_for_trades makes them.
+std::optional<JournalRowChanges>
+journal_row_changes(const JournalTableRows& shown, const std::vector<std::shared_ptr<const trade::TradeRecord>>& before,
+                    const std::vector<std::shared_ptr<const trade::TradeRecord>>& after);
+
 class JournalTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -65,10 +91,18 @@ public:
     // then are let go on a pool thread.
     void set_rows(std::vector<JournalRow> rows);
     void set_rows(JournalTableRows rows);
-    const JournalRow& row_at(int row) const { return rows_.at(static_cast<size_t>(row)); }
-    int row_count() const { return static_cast<int>(rows_.size()); }
+    // The rows shown, for a pool thread to work a reload's changes out over, and which rows they
+    // are: the count goes up with every change of them.
+    std::shared_ptr<const JournalTableRows> shown_rows() const { return rows_; }
+    quint64 rows_generation() const { return generation_; }
+    // Applies changes worked out over the rows of `generation` (journal_row_changes), as a reset
+    // of the model; false, and nothing changed, when other rows are shown by now. The texts they
+    // replace are let go on a pool thread.
+    bool apply_changes(quint64 generation, JournalRowChanges changes);
+    const JournalRow& row_at(int row) const { return rows_->rows.at(static_cast<size_t>(row)); }
+    int row_count() const { return static_cast<int>(rows_->rows.size()); }
     // The row of the trade with that id, or -1.
-    int row_of_id(const QString& trade_id) const { return row_of_id_.value(trade_id, -1); }
+    int row_of_id(const QString& trade_id) const { return rows_->row_of_id.value(trade_id, -1); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -76,8 +110,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<JournalRow> rows_;
-    QHash<QString, int> row_of_id_;
+    // Never null. Shared with the pool threads reading it, and changed in place only when no
+    // other holder is left.
+    std::shared_ptr<JournalTableRows> rows_;
+    quint64 generation_ = 0;
     QColor muted_;
     bool is_dark_;
 };

@@ -108,12 +108,42 @@ QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const Tr
     }
 }
 
-// A whole reload made on another thread: the trades, why they could not be read, and their rows.
+// A whole reload made on another thread: the trades, why they could not be read, and their rows:
+// the changes to the rows of `generation` when the same trades are listed in the same order, or
+// else rows of their own.
 struct ReloadedJournal {
     std::vector<std::shared_ptr<const TradeRecord>> trades;
     QString problem;
+    quint64 generation = 0;
+    std::optional<JournalRowChanges> changes;
+    JournalColumnAdvances changed_advances;  // measured over the rows as the changes leave them
     OpeningRows rows;
 };
+
+// Reads the journal again and works out what its rows change in `shown` (the rows of `before`),
+// measured in `font`, which ends here.
+ReloadedJournal reloaded_journal(TradeStore& store, std::vector<std::shared_ptr<const TradeRecord>> before,
+                                 std::shared_ptr<const JournalTableRows> shown, QFont font)
+{
+    ReloadedJournal loaded;
+    loaded.problem = read_lent_trades(store, loaded.trades);
+    if (loaded.problem.isEmpty()) {
+        loaded.changes = journal_row_changes(*shown, before, loaded.trades);
+    }
+    // The records shown until now may be the last of their kind: the window lets go of them once
+    // it shows these, and this thread holds none of them meanwhile.
+    before.clear();
+    if (loaded.changes) {
+        const JournalRowChanges& changes = *loaded.changes;
+        loaded.changed_advances =
+            JournalColumnSizer::measure(font, static_cast<int>(shown->rows.size()), JOURNAL_COLUMN_COUNT,
+                                        [&](int row, int column) { return changes.text(*shown, row, column); });
+    } else {
+        shown.reset();
+        loaded.rows = opening_rows(loaded.trades, std::move(font));
+    }
+    return loaded;
+}
 
 // Keeps the table's sideways position across a reload or a new current row, which would scroll it
 // back to the first column: a user reading the P/L column keeps it in view after an action.
@@ -653,10 +683,19 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
             return;  // a later reload shows newer content
         }
         const KeptSidewaysPosition sideways(table_);
+        if (loaded.changes && !model_->apply_changes(loaded.generation, std::move(*loaded.changes))) {
+            reload_and_select(keep_id);  // the rows changed since: their changes are read again
+            note_refresh_shown();
+            return;
+        }
         // The records shown until now go with their last holder, on a pool thread, and the heap
         // hands their memory back: a long journal's refresh replaces most of them.
         base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)), &return_free_memory);
-        show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
+        if (loaded.changes) {
+            show_rows_changed(loaded.problem, &loaded.changed_advances);
+        } else {
+            show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
+        }
         apply_filters();
         if (!keep_id.isEmpty()) {
             select_trade_id(keep_id);
@@ -665,10 +704,10 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
     };
     base::run_in_pool(
         this,
-        [store = store_, font = JournalColumnSizer::detached_font(font())]() mutable {
-            ReloadedJournal loaded;
-            loaded.problem = read_lent_trades(store, loaded.trades);
-            loaded.rows = opening_rows(loaded.trades, std::move(font));
+        [store = store_, before = trades_, shown = model_->shown_rows(), generation = model_->rows_generation(),
+         font = JournalColumnSizer::detached_font(font())]() mutable {
+            ReloadedJournal loaded = reloaded_journal(store, std::move(before), std::move(shown), std::move(font));
+            loaded.generation = generation;
             return loaded;
         },
         guarded_result(std::move(shown)),
@@ -698,8 +737,13 @@ bool TradeJournalDialog::live_refresh_running() const
 void TradeJournalDialog::show_loaded(const QString& problem, JournalTableRows rows,
                                      const JournalColumnAdvances* measured)
 {
-    read_problem_->show_problem(problem);
     model_->set_rows(std::move(rows));
+    show_rows_changed(problem, measured);
+}
+
+void TradeJournalDialog::show_rows_changed(const QString& problem, const JournalColumnAdvances* measured)
+{
+    read_problem_->show_problem(problem);
     column_sizer_->fit(measured);
     current_trade_.reset();
     shown_record_.reset();

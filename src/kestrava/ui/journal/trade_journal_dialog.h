@@ -151,6 +151,8 @@ private:
     QString read_from_store();
     // `measured`: the rows' texts measured beforehand, or null.
     void show_loaded(const QString& problem, JournalTableRows rows, const JournalColumnAdvances* measured = nullptr);
+    // What follows a change of the model's rows: the read's problem, the column widths.
+    void show_rows_changed(const QString& problem, const JournalColumnAdvances* measured);
     // reload_trades(), then `trade_id` selected (once the trades have arrived).
     void reload_and_select(const QString& trade_id);
     // Asks the journal loader for the trades and shows the window as loading until they arrive.

@@ -123,3 +123,137 @@ TEST(JournalTableModel, RowsBuiltTogetherShareTheirRepeatedTexts)
     EXPECT_EQ(rows[0].haystack.constData(), rows[1].haystack.constData());
     EXPECT_NE(rows[0].cell(Col::Entry), rows[1].cell(Col::Entry));
 }
+
+namespace {
+
+using Trades = std::vector<std::shared_ptr<const TradeRecord>>;
+
+Trades lent(const std::vector<TradeRecord>& trades)
+{
+    Trades out;
+    for (const TradeRecord& t : trades) {
+        out.push_back(std::make_shared<const TradeRecord>(t));
+    }
+    return out;
+}
+
+// Every cell, P/L, status, kind and search text of the model, by row.
+std::vector<JournalRow> model_rows(const JournalTableModel& model)
+{
+    std::vector<JournalRow> rows;
+    for (int r = 0; r < model.row_count(); ++r) {
+        rows.push_back(model.row_at(r));
+    }
+    return rows;
+}
+
+void expect_same_rows(const std::vector<JournalRow>& shown, const std::vector<JournalRow>& expected)
+{
+    ASSERT_EQ(shown.size(), expected.size());
+    for (size_t r = 0; r < shown.size(); ++r) {
+        EXPECT_EQ(shown[r].trade_id, expected[r].trade_id) << r;
+        EXPECT_EQ(shown[r].cells, expected[r].cells) << r;
+        EXPECT_EQ(shown[r].pnl, expected[r].pnl) << r;
+        EXPECT_EQ(shown[r].status, expected[r].status) << r;
+        EXPECT_EQ(shown[r].asset_type, expected[r].asset_type) << r;
+        EXPECT_EQ(shown[r].haystack, expected[r].haystack) << r;
+    }
+}
+
+}  // namespace
+
+// A reload that lists the same trades applies only what changed to the rows shown; what the table
+// shows afterwards, and what its widths are measured over beforehand, is what rows made afresh
+// from the new records would show. Enough trades for the changes to be worked out in slices.
+TEST(JournalTableModel, AReloadsChangesLeaveTheRowsNewRowsWouldBe)
+{
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 900; ++i) {
+        TradeRecord t = i % 2 == 0 ? option_trade() : stock_trade();
+        t.trade_id = QStringLiteral("t%1").arg(i);
+        t.status = "active";
+        trades.push_back(std::move(t));
+    }
+    const Trades before = lent(trades);
+    struct Change {
+        const char* what;
+        int row;
+        void (*apply)(TradeRecord&);
+    };
+    const std::vector<Change> changes = {
+        {"a stock's live price: its current and P/L cells", 1,
+         [](TradeRecord& t) {
+             t.live_snapshot = {{"spot_price", 415.0}};
+         }},
+        {"an option's marks", 2,
+         [](TradeRecord& t) {
+             t.live_snapshot = {{"option_marks", {1.5, 0.25}}};
+         }},
+        {"the status: a row of its own", 3, [](TradeRecord& t) { t.status = "closed"; }},
+        {"the company, which is searched", 5, [](TradeRecord& t) { t.company_name = "Other Co"; }},
+        {"a repeated text: the strategy", 6, [](TradeRecord& t) { t.strategy_template = "Iron Condor"; }},
+        {"a copy equal to the record", 7, [](TradeRecord&) {}},
+        {"the last row", 899, [](TradeRecord& t) { t.stock_entry_price = 1.0; }},
+    };
+    std::vector<TradeRecord> changed = trades;
+    Trades after = before;
+    for (const Change& c : changes) {
+        c.apply(changed[static_cast<size_t>(c.row)]);
+        after[static_cast<size_t>(c.row)] = std::make_shared<const TradeRecord>(changed[static_cast<size_t>(c.row)]);
+    }
+    const std::vector<JournalRow> expected = journal_rows_for_trades(changed);
+
+    JournalTableModel model(QColor("#778899"), false);
+    model.set_rows(journal_rows_for_trades(before));
+    const quint64 generation = model.rows_generation();
+    std::optional<JournalRowChanges> found = journal_row_changes(*model.shown_rows(), before, after);
+    ASSERT_TRUE(found.has_value());
+    // Only the replaced records were made again; a row whose status or search text changed is
+    // replaced whole, the others by their cells.
+    std::vector<int> whole;
+    for (const auto& [row, replaced] : found->rows) {
+        whole.push_back(row);
+    }
+    EXPECT_EQ(whole, (std::vector<int>{3, 5, 6}));
+    for (const JournalRowChanges::Cell& cell : found->cells) {
+        EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [&](const Change& c) { return c.row == cell.row; }))
+            << cell.row;
+    }
+    for (int r = 0; r < model.row_count(); ++r) {
+        for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
+            ASSERT_EQ(found->text(*model.shown_rows(), r, c), expected[static_cast<size_t>(r)].cells.at(c))
+                << r << "," << c;
+        }
+    }
+
+    const std::shared_ptr<const JournalTableRows> held = model.shown_rows();  // a reload still reading
+    const std::vector<JournalRow> held_before = held->rows;
+    ASSERT_TRUE(model.apply_changes(generation, std::move(*found)));
+    expect_same_rows(model_rows(model), expected);
+    expect_same_rows(held->rows, held_before);
+    EXPECT_EQ(model.row_of_id("t899"), 899);
+
+    // Changes worked out over rows no longer shown change nothing.
+    std::optional<JournalRowChanges> stale = journal_row_changes(*held, before, after);
+    ASSERT_TRUE(stale.has_value());
+    EXPECT_FALSE(model.apply_changes(generation, std::move(*stale)));
+    expect_same_rows(model_rows(model), expected);
+}
+
+// Another list of trades is no change of the rows shown: it is shown as rows of its own.
+TEST(JournalTableModel, OtherTradesOrAnotherOrderAreNoChangesOfTheRows)
+{
+    const Trades before = lent({stock_trade(), option_trade()});
+    const JournalTableRows shown = journal_table_rows(journal_rows_for_trades(before));
+    const Trades swapped = {before[1], before[0]};
+    TradeRecord other = stock_trade();
+    other.trade_id = "s2";
+    const Trades renamed = {std::make_shared<const TradeRecord>(other), before[1]};
+    const Trades shorter = {before[0]};
+    for (const Trades* after : {&swapped, &renamed, &shorter}) {
+        EXPECT_FALSE(journal_row_changes(shown, before, *after).has_value());
+    }
+    const std::optional<JournalRowChanges> same = journal_row_changes(shown, before, before);
+    ASSERT_TRUE(same.has_value());
+    EXPECT_TRUE(same->cells.empty() && same->pnls.empty() && same->rows.empty());
+}
