@@ -309,6 +309,17 @@ JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
 JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
                                    const std::vector<std::string_view>& item_parts,
                                    const std::vector<size_t>& item_ends, std::string_view tail)
+    : JsonListFileText(
+          head, list_key, item_ends.size(), item_parts.size(),
+          [&](size_t i, std::vector<std::string_view>& parts) {
+              const auto first = item_parts.begin() + static_cast<std::ptrdiff_t>(i == 0 ? 0 : item_ends[i - 1]);
+              parts.insert(parts.end(), first, item_parts.begin() + static_cast<std::ptrdiff_t>(item_ends[i]));
+          },
+          tail)
+{}
+
+JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key, size_t items, size_t part_count,
+                                   const ItemParts& item_parts, std::string_view tail)
 {
     opening_ += '{';
     const DumpStyle style{2, ",", ": ", false};
@@ -321,7 +332,7 @@ JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
     }
     opening_ += "\n  ";
     dump_string(opening_, list_key);
-    if (item_ends.empty()) {
+    if (items == 0) {
         opening_ += ": []";
         opening_ += tail;
         opening_ += "\n}";
@@ -329,14 +340,11 @@ JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
         return;
     }
     opening_ += ": [";
-    parts_.reserve(item_parts.size() + item_ends.size() + 2);
+    parts_.reserve(part_count + items + 2);
     parts_.emplace_back(opening_);
-    size_t part = 0;
-    for (size_t i = 0; i < item_ends.size(); ++i) {
+    for (size_t i = 0; i < items; ++i) {
         parts_.emplace_back(i == 0 ? std::string_view("\n    ") : std::string_view(",\n    "));
-        for (; part < item_ends[i]; ++part) {
-            parts_.push_back(item_parts[part]);
-        }
+        item_parts(i, parts_);
     }
     closing_ += "\n  ]";
     closing_ += tail;

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,11 @@ public:
     // item_ends[i - 1] (0 for the first) up to item_ends[i].
     JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& item_parts,
                      const std::vector<size_t>& item_ends, std::string_view tail = {});
+    // The same for `items` elements of `part_count` parts in all, element i's parts appended to
+    // `parts` by item_parts(i, parts): they are put in their place once, with no list beside.
+    using ItemParts = std::function<void(size_t item, std::vector<std::string_view>& parts)>;
+    JsonListFileText(const Json& head, std::string_view list_key, size_t items, size_t part_count,
+                     const ItemParts& item_parts, std::string_view tail = {});
     JsonListFileText(const JsonListFileText&) = delete;
     JsonListFileText& operator=(const JsonListFileText&) = delete;
 

@@ -252,22 +252,40 @@ std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, 
     return make_stored_trade(std::move(record), view, std::move(owned), pool);
 }
 
-void StoredTrade::append_text_parts(std::vector<std::string_view>& parts) const
+namespace {
+
+// Calls part() with each consecutive part of the stored trade's text.
+template <typename Part>
+void each_text_part(const StoredTrade& trade, Part part)
 {
-    if (!has_text()) {
+    if (!trade.has_text()) {
         return;
     }
     size_t at = 0;
-    if (splices) {
-        for (const StoredTextSplice& splice : splices->stretches) {
+    if (trade.splices) {
+        for (const StoredTextSplice& splice : trade.splices->in_order()) {
             if (splice.begin > at) {
-                parts.push_back(text.substr(at, splice.begin - at));
+                part(trade.text.substr(at, splice.begin - at));
             }
-            parts.push_back(splice.text);
+            part(splice.text);
             at = splice.end;
         }
     }
-    parts.push_back(text.substr(at));
+    part(trade.text.substr(at));
+}
+
+}  // namespace
+
+void StoredTrade::append_text_parts(std::vector<std::string_view>& parts) const
+{
+    each_text_part(*this, [&parts](std::string_view part) { parts.push_back(part); });
+}
+
+size_t StoredTrade::text_part_count() const
+{
+    size_t count = 0;
+    each_text_part(*this, [&count](std::string_view) { ++count; });
+    return count;
 }
 
 namespace {
@@ -293,28 +311,27 @@ std::optional<std::pair<size_t, size_t>> member_value_span(std::string_view text
     return std::make_pair(begin, end);
 }
 
-// A time stamp as the file layout writes a text: quoted as it is, when nothing in it is escaped.
-std::optional<std::string> plain_quoted(const QString& text)
+}  // namespace
+
+std::optional<StoredStamp> stored_stamp(const QString& value)
 {
+    // Quoted as it is, when nothing in it is escaped.
     std::string out = "\"";
-    for (const QChar c : text) {
+    for (const QChar c : value) {
         if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == QLatin1Char('"') || c == QLatin1Char('\\')) {
             return std::nullopt;
         }
         out += static_cast<char>(c.unicode());
     }
     out += '"';
-    return out;
+    return StoredStamp{value, std::make_shared<const std::string>(std::move(out))};
 }
 
-}  // namespace
-
 std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored, const base::SharedJson& live_snapshot,
-                                                      const QString& updated_at)
+                                                      const StoredStamp& updated_at)
 {
     const auto live_text = live_snapshot.file_text_parts(STORED_TRADE_DEPTH + 1);
-    std::optional<std::string> stamp = plain_quoted(updated_at);
-    if (!stored.has_text() || !live_text || !stamp) {
+    if (!stored.has_text() || !live_text || !updated_at.text) {
         return nullptr;
     }
     // The stretches of the text as read: a trade stored this way before keeps the ones it has
@@ -322,7 +339,7 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
     // two parts put its second).
     std::pair<size_t, size_t> stamp_at;
     std::pair<size_t, size_t> live_at;
-    const size_t spliced = stored.splices ? stored.splices->stretches.size() : 0;
+    const size_t spliced = stored.splices ? stored.splices->count : 0;
     if (spliced == 2 || spliced == 3) {
         stamp_at = {stored.splices->stretches[0].begin, stored.splices->stretches[0].end};
         live_at = {stored.splices->stretches[1].begin, stored.splices->stretches[1].end};
@@ -340,15 +357,16 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
     auto trade = std::make_shared<StoredTrade>();
     trade->record = stored.record;
     trade->record.live_snapshot = live_snapshot;  // keeps the live text alive with the record
-    trade->record.updated_at = updated_at;
+    trade->record.updated_at = updated_at.value;
     trade->text = stored.text;
     trade->text_owner = stored.text_owner;
     auto splices = std::make_unique<StoredTextSplices>();
-    splices->stamp = std::move(*stamp);
-    splices->stretches = {{stamp_at.first, stamp_at.second, splices->stamp},
-                          {live_at.first, live_at.second, live_text->head}};
+    splices->stamp = updated_at.text;
+    splices->stretches[0] = {stamp_at.first, stamp_at.second, *splices->stamp};
+    splices->stretches[1] = {live_at.first, live_at.second, live_text->head};
+    splices->count = 2;
     if (!live_text->tail.empty()) {
-        splices->stretches.push_back({live_at.second, live_at.second, live_text->tail});
+        splices->stretches[splices->count++] = {live_at.second, live_at.second, live_text->tail};
     }
     trade->splices = std::move(splices);
     trade->due = stored.due;

@@ -16,10 +16,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,12 +50,26 @@ struct StoredTextSplice {
     std::string_view text;
 };
 
+// A time stamp stored over trades' texts: the records' value, and its text in the file layout,
+// one copy for all the trades one write stamps.
+struct StoredStamp {
+    QString value;
+    std::shared_ptr<const std::string> text;
+};
+// None when the file layout would escape something in it.
+std::optional<StoredStamp> stored_stamp(const QString& value);
+
 // The stretches of a stored trade's text that differ in this trade, in order and apart (an empty
 // one may follow another where a text is put in two parts), with the texts of theirs that nothing
-// else keeps alive.
+// else keeps alive. At most three (the time stamp's, the live snapshot's, the second part of a
+// snapshot held in two), in place: a refresh of a long journal gives tens of thousands.
 struct StoredTextSplices {
-    std::vector<StoredTextSplice> stretches;
-    std::string stamp;  // a new time stamp's text, which a stretch may view
+    static constexpr size_t MOST = 3;
+    std::array<StoredTextSplice, MOST> stretches;
+    size_t count = 0;
+    std::shared_ptr<const std::string> stamp;  // a new time stamp's text, which a stretch may view
+
+    std::span<const StoredTextSplice> in_order() const { return {stretches.data(), count}; }
 };
 
 // One trade as stored. Shared between snapshots, so a write that keeps a trade copies nothing.
@@ -69,8 +85,9 @@ struct StoredTrade {
     QDateTime due;  // earliest moment settlement can change it (invalid: never)
 
     bool has_text() const { return !text.empty(); }
-    // Its text in the file layout as consecutive parts (nothing when not known).
+    // Its text in the file layout as consecutive parts (nothing when not known), and how many.
     void append_text_parts(std::vector<std::string_view>& parts) const;
+    size_t text_part_count() const;
 };
 
 // Gives equal short texts of the records passed through it one shared copy (symbols, kinds,
@@ -110,7 +127,7 @@ std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, 
 // those two values replaced when `live_snapshot` is held as its text at a trade member's depth;
 // else null (the caller writes the record the whole way).
 std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored, const base::SharedJson& live_snapshot,
-                                                      const QString& updated_at);
+                                                      const StoredStamp& updated_at);
 // The depth of a trade's members' values in the store's file layout (the trades list's items
 // stand at 2).
 inline constexpr int STORED_TRADE_DEPTH = 2;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -328,21 +329,24 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
         }
         written->trades.push_back(serialised(*t.record, pool));
     }
-    std::vector<std::string_view> item_parts;
-    std::vector<size_t> item_ends;
-    item_parts.reserve(trades.size() + kept_raw.size());
-    item_ends.reserve(trades.size() + kept_raw.size());
-    for (const auto& stored : written->trades) {
-        stored->append_text_parts(item_parts);
-        item_ends.push_back(item_parts.size());
-    }
     std::vector<std::string> raw_texts;
     raw_texts.reserve(kept_raw.size());
     for (const Json& raw : kept_raw) {
         raw_texts.push_back(base::dump_json_file_text_at(raw, STORED_TRADE_DEPTH));
-        item_parts.emplace_back(raw_texts.back());
-        item_ends.push_back(item_parts.size());
     }
+    // A refreshed trade is several parts: the file's list of them is the only one made.
+    size_t part_count = raw_texts.size();
+    for (const auto& stored : written->trades) {
+        part_count += stored->text_part_count();
+    }
+    const size_t kept = written->trades.size();
+    const auto item_parts = [&](size_t i, std::vector<std::string_view>& parts) {
+        if (i < kept) {
+            written->trades[i]->append_text_parts(parts);
+        } else {
+            parts.emplace_back(raw_texts[i - kept]);
+        }
+    };
     written->unbuildable = kept_raw;
     if (previous) {
         written->extra_members = previous->extra_members;
@@ -351,7 +355,8 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
     Json head = Json::object();
     head["version"] = 1;
     head["updated_at"] = trade::iso_timestamp(now.toUTC()).toStdString();
-    const base::JsonListFileText text(head, "trades", item_parts, item_ends, written->extra_members);
+    const base::JsonListFileText text(head, "trades", kept + raw_texts.size(), part_count, item_parts,
+                                      written->extra_members);
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -963,6 +968,7 @@ int TradeStore::store_live_snapshots(const std::vector<LiveSnapshotUpdate>& upda
     }
     const QDateTime moment = now();
     const QString stamp = trade::iso_timestamp(moment.toUTC());
+    const StoredStamp stored_at = stored_stamp(stamp).value_or(StoredStamp{stamp, nullptr});
     // Merged over the file as it is once this writer's turn has come: what others wrote since
     // the refresh read the trades is kept, and nothing waits on the quote service under the lock
     // (settlement is left to a later read).
@@ -976,27 +982,29 @@ int TradeStore::store_live_snapshots(const std::vector<LiveSnapshotUpdate>& upda
     }
     std::vector<TradeToWrite> order = stored_order(*r.snapshot);
     // Records of their own for the updated trades that cannot keep their stored text around the
-    // new values; made before any is pointed at, since the list must not grow afterwards.
-    std::vector<TradeRecord> rewritten;
-    rewritten.reserve(updates.size());
+    // new values, which stay where they are as more are added.
+    std::deque<TradeRecord> rewritten;
     std::vector<std::shared_ptr<const StoredTrade>> spliced;
     spliced.reserve(updates.size());
-    std::unordered_set<QString> done;
     int stored = 0;
     for (TradeToWrite& t : order) {
         const auto found = by_id.find(t.stored->record.trade_id);
-        // Further trades with the same id (a hand-edited file) are kept as they are; a trade
-        // changed since the refresh read it keeps the change (it is re-marked next time).
-        if (found == by_id.end() || !done.insert(found->first).second ||
-            !same_but_live_values(t.stored->record, *found->second->taken_from)) {
+        if (found == by_id.end()) {
             continue;
         }
-        if (auto trade = with_live_snapshot(*t.stored, found->second->live_snapshot, stamp)) {
+        // Further trades with the same id (a hand-edited file) are kept as they are; a trade
+        // changed since the refresh read it keeps the change (it is re-marked next time).
+        const LiveSnapshotUpdate& update = *found->second;
+        by_id.erase(found);
+        if (!same_but_live_values(t.stored->record, *update.taken_from)) {
+            continue;
+        }
+        if (auto trade = with_live_snapshot(*t.stored, update.live_snapshot, stored_at)) {
             spliced.push_back(std::move(trade));
             t = {spliced.back(), nullptr};
         } else {
             TradeRecord record = t.stored->record;
-            record.live_snapshot = found->second->live_snapshot;
+            record.live_snapshot = update.live_snapshot;
             record.updated_at = stamp;
             rewritten.push_back(std::move(record));
             t = {nullptr, &rewritten.back()};
