@@ -684,8 +684,7 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
         }
         const KeptSidewaysPosition sideways(table_);
         if (loaded.changes && !model_->apply_changes(loaded.generation, std::move(*loaded.changes))) {
-            reload_and_select(keep_id);  // the rows changed since: their changes are read again
-            note_refresh_shown();
+            reload_in_background(keep_id);  // other rows are shown by now: the changes to them are worked out
             return;
         }
         // The records shown until now go with their last holder, on a pool thread, and the heap
