@@ -234,12 +234,11 @@ std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, 
     if (pool) {
         pool->share(record);
     }
-    auto stored = std::make_shared<StoredTrade>();
-    stored->due = trade::settlement_due_at(record).value_or(QDateTime());
-    stored->record = std::move(record);
-    stored->text = text;
-    stored->text_owner = std::move(owner);
-    return stored;
+    // Made from the record, not filled in after: a record made empty first takes a new id and
+    // time stamps of its own.
+    const QDateTime due = trade::settlement_due_at(record).value_or(QDateTime());
+    return std::make_shared<StoredTrade>(
+        StoredTrade{.record = std::move(record), .text = text, .text_owner = std::move(owner), .due = due});
 }
 
 std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, std::string text, JournalTextPool* pool)
@@ -354,12 +353,10 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
         stamp_at = *stamp_span;
         live_at = *live_span;
     }
-    auto trade = std::make_shared<StoredTrade>();
-    trade->record = stored.record;
+    auto trade = std::make_shared<StoredTrade>(
+        StoredTrade{.record = stored.record, .text = stored.text, .text_owner = stored.text_owner, .due = stored.due});
     trade->record.live_snapshot = live_snapshot;  // keeps the live text alive with the record
     trade->record.updated_at = updated_at.value;
-    trade->text = stored.text;
-    trade->text_owner = stored.text_owner;
     auto splices = std::make_unique<StoredTextSplices>();
     splices->stamp = updated_at.text;
     splices->stretches[0] = {stamp_at.first, stamp_at.second, *splices->stamp};
@@ -369,7 +366,6 @@ std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored,
         splices->stretches[splices->count++] = {live_at.second, live_at.second, live_text->tail};
     }
     trade->splices = std::move(splices);
-    trade->due = stored.due;
     return trade;
 }
 
