@@ -32,15 +32,16 @@ struct JournalRowFacts {
 
 // One column of the table: its title, how its cells look, whether its texts repeat down a journal
 // (days, sizes, strategies: the rows built together share one copy of each) and the text of its
-// cell for a row. Short texts and numbers are centred; names of free length keep the default
-// alignment.
+// cell for a row: kept in the row, or worked out from the row's numbers each time it is shown.
+// Short texts and numbers are centred; names of free length keep the default alignment.
 struct JournalColumnSpec {
     JournalColumn column;
     const char* header;
     bool centred;
     bool muted;
     bool repeats;
-    QString (*cell)(const JournalRowFacts&);
+    QString (*cell)(const JournalRowFacts&);  // null: shown from the numbers
+    QString (*shown)(bool stock, const std::optional<double>& entry, const std::optional<double>& pnl);
 };
 
 QString opened_text(const JournalRowFacts& f)
@@ -50,12 +51,22 @@ QString opened_text(const JournalRowFacts& f)
     return opened;
 }
 
-QString entry_text(const JournalRowFacts& f)
+std::optional<double> entry_value(const TradeRecord& trade)
 {
-    if (f.trade.is_stock()) {
-        return journal::fmt_price(f.trade.stock_entry_price);
+    if (trade.is_stock()) {
+        return trade.stock_entry_price;
     }
-    return journal::fmt_money(f.trade.option_legs.empty() ? std::nullopt : journal::option_entry_value(f.trade));
+    return trade.option_legs.empty() ? std::nullopt : journal::option_entry_value(trade);
+}
+
+QString entry_text(bool stock, const std::optional<double>& entry, const std::optional<double>&)
+{
+    return stock ? journal::fmt_price(entry) : journal::fmt_money(entry);
+}
+
+QString pnl_text(bool, const std::optional<double>&, const std::optional<double>& pnl)
+{
+    return journal::signed_money(pnl);
 }
 
 using Facts = JournalRowFacts;
@@ -64,29 +75,31 @@ using Col = JournalColumn;
 // The columns in display order; a column is its enumerator and one line here.
 // clang-format off
 constexpr std::array<JournalColumnSpec, JOURNAL_COLUMN_COUNT> COLUMNS = {{
-    {Col::Opened,     "Opened",     true,  false, true,  opened_text},
-    {Col::Symbol,     "Symbol",     false, false, false, [](const Facts& f) { return f.trade.symbol; }},
-    {Col::Type,       "Type",       true,  false, true,  [](const Facts& f) { return journal::journal_title_case(f.trade.asset_type); }},
-    {Col::Size,       "Size",       true,  true,  true,  [](const Facts& f) { return journal::trade_size_text(f.trade); }},
-    {Col::Strategy,   "Strategy",   false, false, true,  [](const Facts& f) { return f.strategy; }},
-    {Col::Expiration, "Expiration", true,  false, true,  [](const Facts& f) { return journal::trade_expiration_text(f.trade); }},
-    {Col::Status,     "Status",     true,  true,  true,  [](const Facts& f) { return journal::status_label(f.trade.status); }},
-    {Col::Entry,      "Entry",      true,  false, false, entry_text},
-    {Col::Current,    "Current",    true,  false, false, [](const Facts& f) { return f.current.text; }},
-    {Col::Pnl,        "P/L",        true,  false, false, [](const Facts& f) { return journal::signed_money(f.current.pnl); }},
+    {Col::Opened,     "Opened",     true,  false, true,  opened_text, nullptr},
+    {Col::Symbol,     "Symbol",     false, false, false, [](const Facts& f) { return f.trade.symbol; }, nullptr},
+    {Col::Type,       "Type",       true,  false, true,  [](const Facts& f) { return journal::journal_title_case(f.trade.asset_type); }, nullptr},
+    {Col::Size,       "Size",       true,  true,  true,  [](const Facts& f) { return journal::trade_size_text(f.trade); }, nullptr},
+    {Col::Strategy,   "Strategy",   false, false, true,  [](const Facts& f) { return f.strategy; }, nullptr},
+    {Col::Expiration, "Expiration", true,  false, true,  [](const Facts& f) { return journal::trade_expiration_text(f.trade); }, nullptr},
+    {Col::Status,     "Status",     true,  true,  true,  [](const Facts& f) { return journal::status_label(f.trade.status); }, nullptr},
+    {Col::Entry,      "Entry",      true,  false, false, nullptr, entry_text},
+    {Col::Current,    "Current",    true,  false, false, [](const Facts& f) { return f.current.text; }, nullptr},
+    {Col::Pnl,        "P/L",        true,  false, false, nullptr, pnl_text},
 }};
 // clang-format on
 
 constexpr bool columns_in_order()
 {
     for (size_t i = 0; i < COLUMNS.size(); ++i) {
-        if (column_index(COLUMNS[i].column) != static_cast<int>(i)) {
+        if (column_index(COLUMNS[i].column) != static_cast<int>(i) ||
+            (COLUMNS[i].cell == nullptr) == (COLUMNS[i].shown == nullptr)) {
             return false;
         }
     }
     return true;
 }
-static_assert(columns_in_order(), "the column table lists every column once, in the order of JournalColumn");
+static_assert(columns_in_order(),
+              "the column table lists every column once, in the order of JournalColumn, with one kind of text");
 
 const JournalColumnSpec& spec(JournalColumn column)
 {
@@ -121,10 +134,20 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
 
     const JournalRowFacts facts{trade, strategy, current_and_pnl(trade)};
     row.pnl = facts.current.pnl;
+    row.entry = entry_value(trade);
+    row.stock = trade.is_stock();
     for (const JournalColumnSpec& column : COLUMNS) {
-        row.cells.at(static_cast<size_t>(column_index(column.column))) = column.cell(facts);
+        if (column.cell) {
+            row.cells.at(static_cast<size_t>(column_index(column.column))) = column.cell(facts);
+        }
     }
     return row;
+}
+
+QString JournalRow::cell(JournalColumn column) const
+{
+    const JournalColumnSpec& s = spec(column);
+    return s.shown ? s.shown(stock, entry, pnl) : cells.at(static_cast<size_t>(column_index(column)));
 }
 
 namespace {
@@ -182,13 +205,19 @@ std::vector<JournalRow> journal_rows_for_trades(const std::vector<std::shared_pt
     return rows_in_slices(trades.size(), [&trades](size_t i) -> const TradeRecord& { return *trades[i]; });
 }
 
-const QString& JournalRowChanges::text(const JournalTableRows& shown, int row, int column) const
+QString JournalRowChanges::text(const JournalTableRows& shown, int row, int column) const
 {
     const auto whole =
         std::lower_bound(rows.begin(), rows.end(), row,
                          [](const std::pair<int, JournalRow>& r, int wanted) { return r.first < wanted; });
     if (whole != rows.end() && whole->first == row) {
-        return whole->second.cells.at(static_cast<size_t>(column));
+        return whole->second.cell(static_cast<JournalColumn>(column));
+    }
+    const JournalRow& old = shown.rows.at(static_cast<size_t>(row));
+    if (const JournalColumnSpec& s = spec(static_cast<JournalColumn>(column)); s.shown) {
+        const auto pnl =
+            std::lower_bound(pnls.begin(), pnls.end(), row, [](const auto& p, int wanted) { return p.first < wanted; });
+        return s.shown(old.stock, old.entry, pnl != pnls.end() && pnl->first == row ? pnl->second : old.pnl);
     }
     const auto cell = std::lower_bound(
         cells.begin(), cells.end(), std::make_pair(row, column),
@@ -196,7 +225,7 @@ const QString& JournalRowChanges::text(const JournalTableRows& shown, int row, i
     if (cell != cells.end() && cell->row == row && cell->column == column) {
         return cell->text;
     }
-    return shown.rows.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column));
+    return old.cells.at(static_cast<size_t>(column));
 }
 
 std::optional<JournalRowChanges> journal_row_changes(const JournalTableRows& shown,
@@ -225,7 +254,8 @@ std::optional<JournalRowChanges> journal_row_changes(const JournalTableRows& sho
             const int r = static_cast<int>(i);
             JournalRow row = shared_row_for_trade(*after[i], texts);
             const JournalRow& old = shown.rows[i];
-            if (row.status != old.status || row.asset_type != old.asset_type || row.haystack != old.haystack) {
+            if (row.status != old.status || row.asset_type != old.asset_type || row.haystack != old.haystack ||
+                row.entry != old.entry || row.stock != old.stock) {
                 out.rows.emplace_back(r, std::move(row));
                 continue;
             }

@@ -28,13 +28,19 @@ constexpr int column_index(JournalColumn column)
 
 struct JournalRow {
     QString trade_id;
-    std::array<QString, JOURNAL_COLUMN_COUNT> cells;  // by column_index()
-    std::optional<double> pnl;                        // known P/L
-    QString status;                                   // normalised
+    // By column_index(); empty for the columns whose text is worked out from the numbers below
+    // when shown (the entry and the P/L): a long journal's rows would otherwise hold a text of
+    // their own for each.
+    std::array<QString, JOURNAL_COLUMN_COUNT> cells;
+    std::optional<double> pnl;    // known P/L
+    std::optional<double> entry;  // the entry price of a stock, the entry value of an option's legs
+    bool stock = false;
+    QString status;  // normalised
     QString asset_type;
     QString haystack;  // symbol, strategy label and company, lower-cased
 
-    const QString& cell(JournalColumn column) const { return cells.at(static_cast<size_t>(column_index(column))); }
+    // The text the table shows in that column.
+    QString cell(JournalColumn column) const;
 };
 
 JournalRow journal_row_for_trade(const trade::TradeRecord& trade);
@@ -68,7 +74,7 @@ struct JournalRowChanges {
     std::vector<std::pair<int, JournalRow>> rows;  // replaced whole
 
     // The text of that cell once the changes are applied over `shown`.
-    const QString& text(const JournalTableRows& shown, int row, int column) const;
+    QString text(const JournalTableRows& shown, int row, int column) const;
 };
 
 // The changes that turn `shown`, the rows of `before`, into the rows of `after`; none when

@@ -154,6 +154,8 @@ void expect_same_rows(const std::vector<JournalRow>& shown, const std::vector<Jo
         EXPECT_EQ(shown[r].trade_id, expected[r].trade_id) << r;
         EXPECT_EQ(shown[r].cells, expected[r].cells) << r;
         EXPECT_EQ(shown[r].pnl, expected[r].pnl) << r;
+        EXPECT_EQ(shown[r].entry, expected[r].entry) << r;
+        EXPECT_EQ(shown[r].stock, expected[r].stock) << r;
         EXPECT_EQ(shown[r].status, expected[r].status) << r;
         EXPECT_EQ(shown[r].asset_type, expected[r].asset_type) << r;
         EXPECT_EQ(shown[r].haystack, expected[r].haystack) << r;
@@ -208,20 +210,21 @@ TEST(JournalTableModel, AReloadsChangesLeaveTheRowsNewRowsWouldBe)
     const quint64 generation = model.rows_generation();
     std::optional<JournalRowChanges> found = journal_row_changes(*model.shown_rows(), before, after);
     ASSERT_TRUE(found.has_value());
-    // Only the replaced records were made again; a row whose status or search text changed is
-    // replaced whole, the others by their cells.
+    // Only the replaced records were made again; a row whose status, search text or entry changed
+    // is replaced whole, the others by their cells and P/L.
     std::vector<int> whole;
     for (const auto& [row, replaced] : found->rows) {
         whole.push_back(row);
     }
-    EXPECT_EQ(whole, (std::vector<int>{3, 5, 6}));
+    EXPECT_EQ(whole, (std::vector<int>{3, 5, 6, 899}));
     for (const JournalRowChanges::Cell& cell : found->cells) {
         EXPECT_TRUE(std::any_of(changes.begin(), changes.end(), [&](const Change& c) { return c.row == cell.row; }))
             << cell.row;
     }
     for (int r = 0; r < model.row_count(); ++r) {
         for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
-            ASSERT_EQ(found->text(*model.shown_rows(), r, c), expected[static_cast<size_t>(r)].cells.at(c))
+            ASSERT_EQ(found->text(*model.shown_rows(), r, c),
+                      expected[static_cast<size_t>(r)].cell(static_cast<JournalColumn>(c)))
                 << r << "," << c;
         }
     }

@@ -763,7 +763,8 @@ TEST(TradeJournalDialog, ALargeJournalOpensWithEveryRowInStoreOrder)
         const JournalRow expected = journal_row_for_trade(stored.at(static_cast<size_t>(r)));
         ASSERT_EQ(model->index(r, 0).data(Qt::UserRole).toString(), expected.trade_id) << r;
         for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
-            ASSERT_EQ(model->index(r, c).data().toString(), expected.cells.at(static_cast<size_t>(c))) << r << "," << c;
+            ASSERT_EQ(model->index(r, c).data().toString(), expected.cell(static_cast<JournalColumn>(c)))
+                << r << "," << c;
         }
     }
     EXPECT_TRUE(d.read_problem().isEmpty());
@@ -804,7 +805,7 @@ TEST(TradeJournalDialog, TheStoresOwnRecordsShowAsTheirCopiesWould)
         const JournalRow expected = journal_row_for_trade(copy);
         ASSERT_EQ(model->index(r, 0).data(Qt::UserRole).toString(), expected.trade_id) << r;
         for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
-            EXPECT_EQ(model->index(r, c).data().toString(), expected.cells.at(static_cast<size_t>(c)))
+            EXPECT_EQ(model->index(r, c).data().toString(), expected.cell(static_cast<JournalColumn>(c)))
                 << copy.trade_id.toStdString() << " column " << c;
         }
         d.select_trade_id(copy.trade_id);
