@@ -61,7 +61,7 @@ JournalTableRows journal_table_rows(std::vector<JournalRow> rows);
 
 // What a reload changes in the rows shown when it shows the same trades in the same order: the
 // cells whose text changed, the known P/L that changed, and the rows changed beyond those (their
-// status, kind or search text), each list by row. A refresh of a long journal changes two cells
+// status, kind, search text or entry), each list by row. A refresh of a long journal changes two cells
 // of most rows; the rest of each row is kept, not made again beside it.
 struct JournalRowChanges {
     struct Cell {
