@@ -89,8 +89,9 @@ OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& 
     opening.table = journal_table_rows(journal_rows_for_trades(trades));
     const std::vector<JournalRow>& rows = opening.table.rows;
     opening.advances = JournalColumnSizer::measure(
-        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT,
-        [&rows](int row, int column) { return rows[static_cast<size_t>(row)].cells[static_cast<size_t>(column)]; });
+        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT, [&rows](int row, int column) {
+            return rows[static_cast<size_t>(row)].cell(static_cast<JournalColumn>(column));
+        });
     return opening;
 }
 
