@@ -101,6 +101,26 @@ constexpr bool columns_in_order()
 static_assert(columns_in_order(),
               "the column table lists every column once, in the order of JournalColumn, with one kind of text");
 
+constexpr int kept_text_count()
+{
+    int kept = 0;
+    for (const JournalColumnSpec& column : COLUMNS) {
+        kept += column.cell != nullptr ? 1 : 0;
+    }
+    return kept;
+}
+static_assert(kept_text_count() == JOURNAL_KEPT_TEXT_COUNT, "a row keeps the text of every column with a kept cell");
+
+// Where a row keeps the text of a column with a kept cell: the kept columns before it.
+constexpr size_t kept_slot(int column)
+{
+    size_t slot = 0;
+    for (int c = 0; c < column; ++c) {
+        slot += COLUMNS.at(static_cast<size_t>(c)).cell != nullptr ? 1 : 0;
+    }
+    return slot;
+}
+
 const JournalColumnSpec& spec(JournalColumn column)
 {
     return COLUMNS.at(static_cast<size_t>(column_index(column)));
@@ -138,7 +158,7 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
     row.stock = trade.is_stock();
     for (const JournalColumnSpec& column : COLUMNS) {
         if (column.cell) {
-            row.cells.at(static_cast<size_t>(column_index(column.column))) = column.cell(facts);
+            row.cells.at(kept_slot(column_index(column.column))) = column.cell(facts);
         }
     }
     return row;
@@ -147,7 +167,7 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
 QString JournalRow::cell(JournalColumn column) const
 {
     const JournalColumnSpec& s = spec(column);
-    return s.shown ? s.shown(stock, entry, pnl) : cells.at(static_cast<size_t>(column_index(column)));
+    return s.shown ? s.shown(stock, entry, pnl) : cells.at(kept_slot(column_index(column)));
 }
 
 namespace {
@@ -171,7 +191,7 @@ JournalRow shared_row_for_trade(const TradeRecord& trade, JournalTextPool& texts
     texts.share(row.haystack);
     for (const JournalColumnSpec& column : COLUMNS) {
         if (column.repeats) {
-            texts.share(row.cells.at(static_cast<size_t>(column_index(column.column))));
+            texts.share(row.cells.at(kept_slot(column_index(column.column))));
         }
     }
     return row;
@@ -225,7 +245,7 @@ QString JournalRowChanges::text(const JournalTableRows& shown, int row, int colu
     if (cell != cells.end() && cell->row == row && cell->column == column) {
         return cell->text;
     }
-    return old.cells.at(static_cast<size_t>(column));
+    return old.cells.at(kept_slot(column));
 }
 
 std::optional<JournalRowChanges> journal_row_changes(const JournalTableRows& shown,
@@ -259,9 +279,13 @@ std::optional<JournalRowChanges> journal_row_changes(const JournalTableRows& sho
                 out.rows.emplace_back(r, std::move(row));
                 continue;
             }
-            for (int c = 0; c < JOURNAL_COLUMN_COUNT; ++c) {
-                QString& text = row.cells.at(static_cast<size_t>(c));
-                if (text != old.cells.at(static_cast<size_t>(c))) {
+            for (const JournalColumnSpec& column : COLUMNS) {
+                if (!column.cell) {
+                    continue;
+                }
+                const int c = column_index(column.column);
+                QString& text = row.cells.at(kept_slot(c));
+                if (text != old.cells.at(kept_slot(c))) {
                     out.cells.push_back({r, c, std::move(text)});
                 }
             }
@@ -336,7 +360,7 @@ bool JournalTableModel::apply_changes(quint64 generation, JournalRowChanges chan
     std::vector<JournalRow>& rows = rows_->rows;
     // The replaced texts change places with the new ones and go with `changes`.
     for (JournalRowChanges::Cell& cell : changes.cells) {
-        std::swap(rows.at(static_cast<size_t>(cell.row)).cells.at(static_cast<size_t>(cell.column)), cell.text);
+        std::swap(rows.at(static_cast<size_t>(cell.row)).cells.at(kept_slot(cell.column)), cell.text);
     }
     for (const auto& [row, pnl] : changes.pnls) {
         rows.at(static_cast<size_t>(row)).pnl = pnl;

@@ -26,13 +26,14 @@ constexpr int column_index(JournalColumn column)
     return static_cast<int>(column);
 }
 
+// How many columns' texts a row keeps. The entry and the P/L are worked out from the row's
+// numbers when shown: a long journal's rows would otherwise hold a text of their own for each.
+inline constexpr int JOURNAL_KEPT_TEXT_COUNT = JOURNAL_COLUMN_COUNT - 2;
+
 struct JournalRow {
     QString trade_id;
-    // By column_index(); empty for the columns whose text is worked out from the numbers below
-    // when shown (the entry and the P/L): a long journal's rows would otherwise hold a text of
-    // their own for each.
-    std::array<QString, JOURNAL_COLUMN_COUNT> cells;
-    std::optional<double> pnl;    // known P/L
+    std::array<QString, JOURNAL_KEPT_TEXT_COUNT> cells;  // the kept columns' texts, in column order
+    std::optional<double> pnl;                           // known P/L
     std::optional<double> entry;  // the entry price of a stock, the entry value of an option's legs
     bool stock = false;
     QString status;  // normalised
