@@ -288,34 +288,11 @@ void append_json_file_string(std::string& out, std::string_view text)
     dump_string(out, text);
 }
 
-namespace {
-
-std::vector<size_t> one_part_each(size_t count)
-{
-    std::vector<size_t> ends(count);
-    for (size_t i = 0; i < count; ++i) {
-        ends[i] = i + 1;
-    }
-    return ends;
-}
-
-}  // namespace
-
 JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
                                    const std::vector<std::string_view>& items, std::string_view tail)
-    : JsonListFileText(head, list_key, items, one_part_each(items.size()), tail)
-{}
-
-JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key,
-                                   const std::vector<std::string_view>& item_parts,
-                                   const std::vector<size_t>& item_ends, std::string_view tail)
     : JsonListFileText(
-          head, list_key, item_ends.size(), item_parts.size(),
-          [&](size_t i, std::vector<std::string_view>& parts) {
-              const auto first = item_parts.begin() + static_cast<std::ptrdiff_t>(i == 0 ? 0 : item_ends[i - 1]);
-              parts.insert(parts.end(), first, item_parts.begin() + static_cast<std::ptrdiff_t>(item_ends[i]));
-          },
-          tail)
+          head, list_key, items.size(), items.size(),
+          [&items](size_t i, std::vector<std::string_view>& parts) { parts.push_back(items[i]); }, tail)
 {}
 
 JsonListFileText::JsonListFileText(const Json& head, std::string_view list_key, size_t items, size_t part_count,

@@ -14,8 +14,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include <stdexcept>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,12 +64,9 @@ class JsonListFileText {
 public:
     JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& items,
                      std::string_view tail = {});
-    // The same with each element's text in consecutive parts: element i is the parts from
-    // item_ends[i - 1] (0 for the first) up to item_ends[i].
-    JsonListFileText(const Json& head, std::string_view list_key, const std::vector<std::string_view>& item_parts,
-                     const std::vector<size_t>& item_ends, std::string_view tail = {});
-    // The same for `items` elements of `part_count` parts in all, element i's parts appended to
-    // `parts` by item_parts(i, parts): they are put in their place once, with no list beside.
+    // The same for `items` elements, each in consecutive parts, `part_count` parts in all: element
+    // i's parts are appended to `parts` by item_parts(i, parts). They are put in their place once,
+    // with no list of them beside.
     using ItemParts = std::function<void(size_t item, std::vector<std::string_view>& parts)>;
     JsonListFileText(const Json& head, std::string_view list_key, size_t items, size_t part_count,
                      const ItemParts& item_parts, std::string_view tail = {});

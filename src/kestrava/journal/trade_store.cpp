@@ -984,8 +984,6 @@ int TradeStore::store_live_snapshots(const std::vector<LiveSnapshotUpdate>& upda
     // Records of their own for the updated trades that cannot keep their stored text around the
     // new values, which stay where they are as more are added.
     std::deque<TradeRecord> rewritten;
-    std::vector<std::shared_ptr<const StoredTrade>> spliced;
-    spliced.reserve(updates.size());
     int stored = 0;
     for (TradeToWrite& t : order) {
         const auto found = by_id.find(t.stored->record.trade_id);
@@ -1000,8 +998,7 @@ int TradeStore::store_live_snapshots(const std::vector<LiveSnapshotUpdate>& upda
             continue;
         }
         if (auto trade = with_live_snapshot(*t.stored, update.live_snapshot, stored_at)) {
-            spliced.push_back(std::move(trade));
-            t = {spliced.back(), nullptr};
+            t = {std::move(trade), nullptr};
         } else {
             TradeRecord record = t.stored->record;
             record.live_snapshot = update.live_snapshot;

@@ -164,10 +164,20 @@ JournalRow journal_row_for_trade(const TradeRecord& trade)
     return row;
 }
 
-QString JournalRow::cell(JournalColumn column) const
+namespace {
+
+// The text of `row` in `column`, with `pnl` as its known P/L.
+QString row_text(const JournalRow& row, JournalColumn column, const std::optional<double>& pnl)
 {
     const JournalColumnSpec& s = spec(column);
-    return s.shown ? s.shown(stock, entry, pnl) : cells.at(kept_slot(column_index(column)));
+    return s.shown ? s.shown(row.stock, row.entry, pnl) : row.cells.at(kept_slot(column_index(column)));
+}
+
+}  // namespace
+
+QString JournalRow::cell(JournalColumn column) const
+{
+    return row_text(*this, column, pnl);
 }
 
 namespace {
@@ -233,19 +243,17 @@ QString JournalRowChanges::text(const JournalTableRows& shown, int row, int colu
     if (whole != rows.end() && whole->first == row) {
         return whole->second.cell(static_cast<JournalColumn>(column));
     }
-    const JournalRow& old = shown.rows.at(static_cast<size_t>(row));
-    if (const JournalColumnSpec& s = spec(static_cast<JournalColumn>(column)); s.shown) {
-        const auto pnl =
-            std::lower_bound(pnls.begin(), pnls.end(), row, [](const auto& p, int wanted) { return p.first < wanted; });
-        return s.shown(old.stock, old.entry, pnl != pnls.end() && pnl->first == row ? pnl->second : old.pnl);
-    }
     const auto cell = std::lower_bound(
         cells.begin(), cells.end(), std::make_pair(row, column),
         [](const Cell& c, const std::pair<int, int>& wanted) { return std::make_pair(c.row, c.column) < wanted; });
     if (cell != cells.end() && cell->row == row && cell->column == column) {
         return cell->text;
     }
-    return old.cells.at(kept_slot(column));
+    const JournalRow& old = shown.rows.at(static_cast<size_t>(row));
+    const auto pnl =
+        std::lower_bound(pnls.begin(), pnls.end(), row, [](const auto& p, int wanted) { return p.first < wanted; });
+    return row_text(old, static_cast<JournalColumn>(column),
+                    pnl != pnls.end() && pnl->first == row ? pnl->second : old.pnl);
 }
 
 std::optional<JournalRowChanges> journal_row_changes(const JournalTableRows& shown,

@@ -110,14 +110,13 @@ QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const Tr
 }
 
 // A whole reload made on another thread: the trades, why they could not be read, and their rows:
-// the changes to the rows of `generation` when the same trades are listed in the same order, or
-// else rows of their own.
+// the changes to the rows of `generation` when the same trades are listed in the same order (the
+// widths then measured over the rows as the changes leave them), or else rows of their own.
 struct ReloadedJournal {
     std::vector<std::shared_ptr<const TradeRecord>> trades;
     QString problem;
     quint64 generation = 0;
     std::optional<JournalRowChanges> changes;
-    JournalColumnAdvances changed_advances;  // measured over the rows as the changes leave them
     OpeningRows rows;
 };
 
@@ -136,7 +135,7 @@ ReloadedJournal reloaded_journal(TradeStore& store, std::vector<std::shared_ptr<
     before.clear();
     if (loaded.changes) {
         const JournalRowChanges& changes = *loaded.changes;
-        loaded.changed_advances =
+        loaded.rows.advances =
             JournalColumnSizer::measure(font, static_cast<int>(shown->rows.size()), JOURNAL_COLUMN_COUNT,
                                         [&](int row, int column) { return changes.text(*shown, row, column); });
     } else {
@@ -692,7 +691,7 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
         // hands their memory back: a long journal's refresh replaces most of them.
         base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)), &return_free_memory);
         if (loaded.changes) {
-            show_rows_changed(loaded.problem, &loaded.changed_advances);
+            show_rows_changed(loaded.problem, &loaded.rows.advances);
         } else {
             show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
         }
