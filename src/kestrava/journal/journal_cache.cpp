@@ -399,40 +399,40 @@ void index_snapshot(JournalSnapshot& snapshot)
 
 JournalDigest journal_digest(const std::vector<std::string_view>& parts)
 {
-    // Where each part starts in the whole text. The last part starting at or before a byte of the
-    // text is the one holding it: parts after it start later, and empty parts before it are
-    // passed. No list of the parts themselves: a long journal's write has hundreds of thousands.
-    std::vector<size_t> starts(parts.size());
     size_t total = 0;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        starts[k] = total;
-        total += parts[k].size();
+    for (const std::string_view part : parts) {
+        total += part.size();
     }
     const size_t count = std::max<size_t>(1, (total + DIGEST_BLOCK - 1) / DIGEST_BLOCK);
     std::vector<JournalDigest> hashes(count);
     // Each helper hashes a range of blocks; a block across parts is gathered into a block of
-    // memory the helper reuses.
+    // memory the helper reuses. A helper finds its first part by walking the list from the start:
+    // no list of where each part starts is made beside the parts (a long journal's write has
+    // hundreds of thousands).
     base::run_list_slices(count, hashers_for(count), [&](size_t, size_t begin, size_t end) {
         std::string gathered;
-        size_t part =
-            static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), begin * DIGEST_BLOCK) - starts.begin());
-        part = part > 0 ? part - 1 : 0;
+        size_t part = 0;
+        size_t start = 0;  // where `part` starts in the whole text
         for (size_t i = begin; i < end; ++i) {
             const size_t from = i * DIGEST_BLOCK;
             const size_t to = std::min(total, from + DIGEST_BLOCK);
-            while (part + 1 < parts.size() && starts[part + 1] <= from) {
+            // The part holding the block's first byte: the parts that end at or before it, empty
+            // ones too, are passed.
+            while (part + 1 < parts.size() && start + parts[part].size() <= from) {
+                start += parts[part].size();
                 ++part;
             }
-            if (part < parts.size() && to - starts[part] <= parts[part].size()) {
-                hashes[i] = block_digest(parts[part].substr(from - starts[part], to - from));
+            if (part < parts.size() && to - start <= parts[part].size()) {
+                hashes[i] = block_digest(parts[part].substr(from - start, to - from));
                 continue;
             }
             gathered.clear();
-            for (size_t k = part; k < parts.size() && starts[k] < to; ++k) {
-                const size_t lo = std::max(from, starts[k]);
-                const size_t hi = std::min(to, starts[k] + parts[k].size());
+            size_t k_start = start;
+            for (size_t k = part; k < parts.size() && k_start < to; k_start += parts[k].size(), ++k) {
+                const size_t lo = std::max(from, k_start);
+                const size_t hi = std::min(to, k_start + parts[k].size());
                 if (lo < hi) {
-                    gathered.append(parts[k].substr(lo - starts[k], hi - lo));
+                    gathered.append(parts[k].substr(lo - k_start, hi - lo));
                 }
             }
             hashes[i] = block_digest(gathered);
@@ -494,6 +494,28 @@ void JournalCache::forget(const QString& path)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.erase(key(path));
+}
+
+bool JournalCache::take(const QString& path, const std::shared_ptr<const JournalSnapshot>& snapshot)
+{
+    bool taken = false;
+    {
+        // Copies are made from the cache under its lock alone: with it held, a count of the
+        // cache's and the caller's references cannot grow.
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = entries_.find(key(path));
+        if (found != entries_.end() && found->second.snapshot == snapshot) {
+            taken = snapshot.use_count() == 2;
+            if (taken) {
+                entries_.erase(found);
+            }
+        } else {
+            taken = snapshot.use_count() == 1;
+        }
+    }
+    // Whoever let go of the snapshot last did so before the caller reads or changes it.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return taken;
 }
 
 void JournalCache::clear()

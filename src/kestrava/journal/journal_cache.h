@@ -160,6 +160,9 @@ public:
     void remember(const QString& path, const JournalFileIdentity& identity,
                   std::shared_ptr<const JournalSnapshot> snapshot, const std::vector<std::string_view>& parts);
     void forget(const QString& path);
+    // Forgets `snapshot` of `path` when the cache and the caller hold its only references (or the
+    // caller alone, when it is not remembered): true then, and the caller may change it.
+    bool take(const QString& path, const std::shared_ptr<const JournalSnapshot>& snapshot);
     void clear();
 
 private:

@@ -303,7 +303,7 @@ std::shared_ptr<const StoredTrade> serialised(const TradeRecord& t, JournalTextP
 // kept as it is, is written from its known text; only changed trades are serialised. The
 // written file becomes the cached journal.
 std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const QDateTime& now,
-                                                     const std::vector<TradeToWrite>& trades,
+                                                     std::vector<TradeToWrite> trades,
                                                      const std::vector<Json>& kept_raw = {},
                                                      const JournalSnapshot* previous = nullptr)
 {
@@ -329,6 +329,7 @@ std::shared_ptr<const JournalSnapshot> write_journal(const QString& path, const 
         }
         written->trades.push_back(serialised(*t.record, pool));
     }
+    trades = {};  // the written trades stand for them now; a long journal's write needs the room
     std::vector<std::string> raw_texts;
     raw_texts.reserve(kept_raw.size());
     for (const Json& raw : kept_raw) {
@@ -400,6 +401,27 @@ std::vector<TradeToWrite> stored_order(const JournalSnapshot& snapshot)
     for (const size_t i : snapshot.newest_first) {
         order.push_back({snapshot.trades[i], nullptr});
     }
+    return order;
+}
+
+// stored_order, taking the trades out of `snapshot` when the cache and the caller hold its only
+// references (JournalCache::take): a trade the caller then replaces in the list goes at once,
+// unless someone else still holds it. The snapshot keeps its other members. The write that
+// follows remembers the file as written; a failed one leaves it to be read again.
+std::vector<TradeToWrite> stored_order_taking(const QString& path,
+                                              const std::shared_ptr<const JournalSnapshot>& snapshot)
+{
+    if (!JournalCache::instance().take(path, snapshot)) {
+        return stored_order(*snapshot);
+    }
+    const auto owned = std::const_pointer_cast<JournalSnapshot>(snapshot);  // made mutable, shared as const
+    std::vector<TradeToWrite> order;
+    order.reserve(owned->trades.size() + 1);
+    for (const size_t i : owned->newest_first) {
+        order.push_back({std::move(owned->trades[i]), nullptr});
+    }
+    owned->trades.clear();
+    owned->newest_first.clear();
     return order;
 }
 
@@ -682,7 +704,7 @@ void write_upserted(const QString& path, const QDateTime& moment, std::vector<Tr
     std::stable_sort(order.begin(), order.end(), [](const TradeToWrite& a, const TradeToWrite& b) {
         return newest_first_key(a.value()) > newest_first_key(b.value());
     });
-    write_journal(path, moment, order, stored.unbuildable, &stored);
+    write_journal(path, moment, std::move(order), stored.unbuildable, &stored);
 }
 
 // The stored trade and the one an update was taken from agree in all but the two fields a
@@ -954,14 +976,14 @@ void TradeStore::upsert_trade(TradeRecord& trade)
     write_upserted(path_, moment, std::move(order), *stored, trade);
 }
 
-int TradeStore::store_live_snapshots(const std::vector<LiveSnapshotUpdate>& updates)
+int TradeStore::store_live_snapshots(std::vector<LiveSnapshotUpdate> updates)
 {
     if (updates.empty()) {
         return 0;
     }
-    std::unordered_map<QString, const LiveSnapshotUpdate*> by_id;
+    std::unordered_map<QString, LiveSnapshotUpdate*> by_id;
     by_id.reserve(updates.size());
-    for (const LiveSnapshotUpdate& update : updates) {
+    for (LiveSnapshotUpdate& update : updates) {
         if (update.taken_from) {
             by_id.emplace(update.taken_from->trade_id, &update);  // the first of repeated ids
         }
@@ -973,48 +995,61 @@ int TradeStore::store_live_snapshots(const std::vector<LiveSnapshotUpdate>& upda
     // the refresh read the trades is kept, and nothing waits on the quote service under the lock
     // (settlement is left to a later read).
     const JournalWriteLock lock(path_);
-    const JournalRead r = read_journal(path_);
+    JournalRead r = read_journal(path_);
     if (r.state == FileState::Unreadable) {
         throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
     }
     if (!r.snapshot) {
         return 0;  // the journal was deleted meanwhile: nothing of it is made again
     }
-    std::vector<TradeToWrite> order = stored_order(*r.snapshot);
-    // Records of their own for the updated trades that cannot keep their stored text around the
-    // new values, which stay where they are as more are added.
-    std::deque<TradeRecord> rewritten;
-    int stored = 0;
-    for (TradeToWrite& t : order) {
-        const auto found = by_id.find(t.stored->record.trade_id);
+    std::shared_ptr<const JournalSnapshot> snapshot = std::move(r.snapshot);
+    const bool settle = searches_ == PriceSearches::InBackground && has_due(*snapshot, moment);
+    // The places in the stored order that take an update. Further trades with the same id (a
+    // hand-edited file) are kept as they are; a trade changed since the refresh read it keeps the
+    // change (it is re-marked next time).
+    std::vector<std::pair<size_t, LiveSnapshotUpdate*>> updated;
+    updated.reserve(by_id.size());
+    for (size_t place = 0; place < snapshot->newest_first.size(); ++place) {
+        const StoredTrade& stored = *snapshot->trades[snapshot->newest_first[place]];
+        const auto found = by_id.find(stored.record.trade_id);
         if (found == by_id.end()) {
             continue;
         }
-        // Further trades with the same id (a hand-edited file) are kept as they are; a trade
-        // changed since the refresh read it keeps the change (it is re-marked next time).
-        const LiveSnapshotUpdate& update = *found->second;
+        LiveSnapshotUpdate* update = found->second;
         by_id.erase(found);
-        if (!same_but_live_values(t.stored->record, *update.taken_from)) {
-            continue;
+        if (same_but_live_values(stored.record, *update->taken_from)) {
+            updated.emplace_back(place, update);
         }
-        if (auto trade = with_live_snapshot(*t.stored, update.live_snapshot, stored_at)) {
-            t = {std::move(trade), nullptr};
-        } else {
-            TradeRecord record = t.stored->record;
-            record.live_snapshot = update.live_snapshot;
-            record.updated_at = stamp;
-            rewritten.push_back(std::move(record));
-            t = {nullptr, &rewritten.back()};
+        update->taken_from.reset();
+    }
+    by_id = {};  // its room serves the new records
+    const int count = static_cast<int>(updated.size());
+    if (count > 0) {
+        std::vector<TradeToWrite> order = stored_order_taking(path_, snapshot);
+        // Records of their own for the updated trades that cannot keep their stored text around
+        // the new values, which stay where they are as more are added.
+        std::deque<TradeRecord> rewritten;
+        for (const auto& [place, update] : updated) {
+            TradeToWrite& t = order[place];
+            if (auto trade = with_live_snapshot(*t.stored, update->live_snapshot, stored_at)) {
+                t = {std::move(trade), nullptr};
+            } else {
+                TradeRecord record = t.stored->record;
+                record.live_snapshot = update->live_snapshot;
+                record.updated_at = stamp;
+                rewritten.push_back(std::move(record));
+                t = {nullptr, &rewritten.back()};
+            }
+            update->live_snapshot = base::SharedJson();
         }
-        ++stored;
+        updated = {};
+        updates = {};  // used up: the write that follows has their room
+        write_journal(path_, moment, std::move(order), snapshot->unbuildable, snapshot.get());
     }
-    if (stored > 0) {
-        write_journal(path_, moment, order, r.snapshot->unbuildable, r.snapshot.get());
-    }
-    if (searches_ == PriceSearches::InBackground && has_due(*r.snapshot, moment)) {
+    if (settle) {
         settle_in_background();
     }
-    return stored;
+    return count;
 }
 
 std::vector<Json> TradeStore::unreadable_trades()

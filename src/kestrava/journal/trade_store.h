@@ -146,7 +146,10 @@ public:
     // members are kept as every write keeps them. A trade keeps its stored text around the new
     // values. Settles nothing (a later read does). The number of trades updated; nothing is
     // written when it is 0. Throws TradeStoreError as save_trades.
-    int store_live_snapshots(const std::vector<LiveSnapshotUpdate>& updates);
+    // The updates are used up: each lets go of its trade once it is compared. When they, the
+    // cache and the caller held the last references to the stored trades, each replaced trade
+    // goes as its new one is made, so a long journal's refresh never holds all of both.
+    int store_live_snapshots(std::vector<LiveSnapshotUpdate> updates);
     // The stored trade objects that cannot be built as trades, as they are in the file (they
     // are kept by every write and belong in a full backup). Empty for an unreadable file.
     std::vector<Json> unreadable_trades();

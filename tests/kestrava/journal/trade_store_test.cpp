@@ -1126,6 +1126,58 @@ TEST_F(TradeStoreTest, StoredLiveSnapshotsWriteWhatAWholeWriteOfTheRecordsWould)
     }
 }
 
+// A refresh hands its copies over with the last references to the trades they were taken from:
+// the write lets go of each replaced trade, so that a long journal is not held twice, and keeps
+// lending the trades it did not change as they were. A journal someone else still reads is left
+// whole, and both ways write the same bytes.
+TEST_F(TradeStoreTest, StoredLiveSnapshotsLetGoOfTheTradesTheyReplace)
+{
+    QByteArray bytes_of_each[2];
+    const QDateTime start = now;
+    for (const bool read_elsewhere : {false, true}) {
+        SCOPED_TRACE(read_elsewhere ? "the journal read elsewhere" : "nobody else reads the journal");
+        now = start;
+        JournalCache::instance().clear();
+        QFile::remove(path);
+        TradeStore s = store();
+        s.save_trades({stock("a", "2024-06-01T00:00:00Z"), stock("b", "2024-05-01T00:00:00Z", "MSFT"),
+                       stock("c", "2024-04-01T00:00:00Z", "IBM")});
+        JournalRevision revision;
+        if (read_elsewhere) {
+            s.read_trades(&revision);
+        }
+        std::vector<std::weak_ptr<const TradeRecord>> replaced;
+        std::shared_ptr<const TradeRecord> kept;
+        std::vector<LiveSnapshotUpdate> updates;
+        for (auto& trade : s.load_shared_trades()) {
+            if (trade->trade_id == "b") {
+                kept = std::move(trade);
+                continue;
+            }
+            replaced.push_back(trade);
+            updates.push_back({std::move(trade), live_snapshot_as_stored(base::SharedJson(Json{{"spot_price", 7.5}}))});
+        }
+        now = now.addSecs(60);
+        ASSERT_EQ(s.store_live_snapshots(std::move(updates)), 2);
+        for (const auto& old : replaced) {
+            EXPECT_EQ(old.expired(), !read_elsewhere);
+        }
+        const auto lent = s.load_shared_trades();
+        ASSERT_EQ(lent.size(), 3u);
+        EXPECT_EQ(lent[1], kept);
+        EXPECT_EQ(lent[0]->live_snapshot.value("spot_price", 0.0), 7.5);
+        EXPECT_EQ(lent[2]->live_snapshot.value("spot_price", 0.0), 7.5);
+        EXPECT_TRUE(kept->live_snapshot.empty());
+        if (read_elsewhere) {
+            EXPECT_FALSE(s.is_current(revision));
+        }
+        bytes_of_each[read_elsewhere ? 1 : 0] = read_bytes(path);
+        JournalCache::instance().clear();
+        EXPECT_EQ(s.read_trades().size(), 3u);  // the file as written reads again
+    }
+    EXPECT_EQ(bytes_of_each[0], bytes_of_each[1]);
+}
+
 // A refresh's write on another thread merges over the saves the window makes meanwhile: no save
 // is lost, and the refreshed trade that nobody changed gets its snapshot.
 TEST_F(TradeStoreTest, LiveSnapshotsStoredOnAnotherThreadLoseNoSaveMadeMeanwhile)

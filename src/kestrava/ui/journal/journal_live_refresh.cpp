@@ -122,7 +122,10 @@ void JournalLiveRefresh::store_results(std::vector<LiveSnapshotUpdate> refreshed
     // a note, transaction or edit saved meanwhile is kept (its trade is re-marked next time).
     // The write merges over the journal as it is when its turn at the file's write lock comes, so
     // a save the window makes meanwhile is kept whichever of the two is written first.
-    auto updates = std::make_shared<const std::vector<LiveSnapshotUpdate>>(std::move(refreshed));
+    // The window lets go of its own references to the trades the write replaces, which then go
+    // as their new records are made.
+    emit storing(refreshed);
+    auto updates = std::make_shared<std::vector<LiveSnapshotUpdate>>(std::move(refreshed));
     QPointer<JournalLiveRefresh> self(this);
     ++writes_in_flight_;
     const auto stored = [self, failures](const QString& save_error) {
@@ -138,7 +141,10 @@ void JournalLiveRefresh::store_results(std::vector<LiveSnapshotUpdate> refreshed
         this,
         [store = store_, updates]() mutable -> QString {
             try {
-                store.store_live_snapshots(*updates);
+                // What the workers' copies freed is handed back first, so that the new records do
+                // not come on top of it.
+                return_free_memory();
+                store.store_live_snapshots(std::move(*updates));
                 // What the workers' copies freed would otherwise stay in their threads' heaps,
                 // beside the rows the window's reload builds next.
                 return_free_memory();

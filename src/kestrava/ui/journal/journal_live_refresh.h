@@ -44,6 +44,10 @@ signals:
     // came back and were stored as far as they could be (`save_error` says why not); `failures`
     // name the lookups that failed.
     void finished(bool refreshed_any, const QString& save_error, const QStringList& failures);
+    // The refreshed copies of `updates` go to the store now; finished() follows once they are
+    // stored. A holder of their trades that lets go of them meanwhile saves the memory of one
+    // of the two records of each.
+    void storing(const std::vector<LiveSnapshotUpdate>& updates);
 
 private:
     using Trade = std::shared_ptr<const trade::TradeRecord>;

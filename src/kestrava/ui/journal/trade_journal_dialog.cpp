@@ -55,6 +55,7 @@
 
 #include <cmath>
 #include <future>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -444,6 +445,7 @@ void TradeJournalDialog::connect_parts()
     connect(actions_, &JournalTradeActions::trade_saved, this, &TradeJournalDialog::on_trade_saved);
     connect(actions_, &JournalTradeActions::journal_unreadable, read_problem_, &JournalReadProblemBanner::show_problem);
     connect(live_, &JournalLiveRefresh::finished, this, &TradeJournalDialog::on_refresh_finished);
+    connect(live_, &JournalLiveRefresh::storing, this, &TradeJournalDialog::let_go_of_stored);
 }
 
 void TradeJournalDialog::share_opening_answers()
@@ -542,7 +544,9 @@ std::vector<TradeRecord> TradeJournalDialog::filtered_trades() const
     const int rows = proxy_->rowCount();
     out.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {
-        out.push_back(*trades_.at(static_cast<size_t>(proxy_->source_row(r))));
+        if (const auto& trade = trades_.at(static_cast<size_t>(proxy_->source_row(r)))) {
+            out.push_back(*trade);
+        }
     }
     return out;
 }
@@ -782,9 +786,17 @@ void TradeJournalDialog::on_selection_changed()
         record = trades_.at(static_cast<size_t>(row));
     }
     if (!record) {
+        const bool being_stored = !id.isEmpty() && model_->row_of_id(id) >= 0;
+        if (being_stored && current_trade_ && current_trade_->trade_id == id) {
+            return;  // the trade shown stays shown until the reload brings its stored record
+        }
         current_trade_.reset();
         shown_record_.reset();
-        detail_->show_no_selection();
+        if (being_stored) {
+            detail_->show_empty(QStringLiteral("Loading the journal\u2026"));
+        } else {
+            detail_->show_no_selection();
+        }
         return;
     }
     if (filtering_ && record == shown_record_ && current_trade_) {
@@ -869,7 +881,9 @@ void TradeJournalDialog::refresh_visible_live_values()
     const int rows = proxy_->rowCount();
     visible.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {
-        visible.push_back(trades_.at(static_cast<size_t>(proxy_->source_row(r))));
+        if (const auto& trade = trades_.at(static_cast<size_t>(proxy_->source_row(r)))) {
+            visible.push_back(trade);
+        }
     }
     refresh_unshown_ = true;
     live_->refresh_visible(visible);
@@ -886,7 +900,8 @@ void TradeJournalDialog::refresh_current_trade_live()
 void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures)
 {
     if (refreshed_any) {
-        reload_in_background(current_trade_ ? current_trade_->trade_id : QString());
+        // A row selected while its record was being stored is selected again with the new one.
+        reload_in_background(current_trade_ ? current_trade_->trade_id : selected_trade_id());
     }
     if (!save_error.isEmpty()) {
         actions_->warn(QStringLiteral("Refresh Current"),
@@ -896,6 +911,24 @@ void TradeJournalDialog::on_refresh_finished(bool refreshed_any, const QString& 
         detail_->set_progress(QStringLiteral("Current data unavailable: ") + failures.first());
     }
     note_refresh_shown();
+}
+
+void TradeJournalDialog::let_go_of_stored(const std::vector<LiveSnapshotUpdate>& updates)
+{
+    // Until the reload after the write, the rows of these trades have no record here: the store
+    // then holds the last references, and each old record goes as its new one is made instead
+    // of a long journal's refresh holding every refreshed trade twice.
+    std::vector<const TradeRecord*> stored;
+    stored.reserve(updates.size());
+    for (const LiveSnapshotUpdate& update : updates) {
+        stored.push_back(update.taken_from.get());
+    }
+    std::sort(stored.begin(), stored.end(), std::less<>());
+    for (std::shared_ptr<const TradeRecord>& trade : trades_) {
+        if (trade && std::binary_search(stored.begin(), stored.end(), trade.get(), std::less<>())) {
+            trade.reset();
+        }
+    }
 }
 
 void TradeJournalDialog::closeEvent(QCloseEvent* event)

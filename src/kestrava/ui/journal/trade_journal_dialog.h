@@ -162,6 +162,7 @@ private:
     void show_empty_state();
     void on_trade_saved(const QString& trade_id);
     void on_refresh_finished(bool refreshed_any, const QString& save_error, const QStringList& failures);
+    void let_go_of_stored(const std::vector<LiveSnapshotUpdate>& updates);
     // A reload whose read and rows are made on a pool thread, shown with `keep_id` selected unless
     // another reload came first (the journal loader's, when one is asked for or under way).
     void reload_in_background(const QString& keep_id);
@@ -187,7 +188,8 @@ private:
     bool open_refresh_pending_ = false;  // the open-time refresh waits for the table's first paint
     std::optional<quint64> metrics_rows_version_;  // the visible rows the metric strip sums
     // The store's own records, lent read-only: the model's row i is *trades_[i]. The selection
-    // and every action work on copies, so nothing here changes what the store keeps.
+    // and every action work on copies, so nothing here changes what the store keeps. While a
+    // refresh's write replaces records, their places are empty (let_go_of_stored).
     std::vector<std::shared_ptr<const trade::TradeRecord>> trades_;
     std::optional<trade::TradeRecord> current_trade_;
     // The loaded record the detail pane shows; a filter pass that leaves it selected keeps the

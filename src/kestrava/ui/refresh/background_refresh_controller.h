@@ -108,12 +108,14 @@ public:
     std::vector<Item> take_refreshed()
     {
         std::vector<Item> refreshed;
+        refreshed.reserve(results_.size());
         for (std::optional<Item>& result : results_) {
             if (result) {
                 refreshed.push_back(std::move(*result));
             }
         }
         results_.clear();
+        items_.clear();  // what they were made from goes with them
         return refreshed;
     }
 

@@ -3,6 +3,7 @@
 #include "kestrava/ui/journal/journal_table_model.h"
 #include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
 
+#include "kestrava/journal/journal_write_lock.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/refresh/market_data.h"
 #include "kestrava/ui/refresh/background_refresh_controller.h"
@@ -353,6 +354,50 @@ TEST(TradeJournalDialog, RefreshResultsAreStoredAndReloadedOffTheGuiThread)
     EXPECT_EQ(d.table()->model()->index(1, column_index(JournalColumn::Current)).data().toString(), "15.00");
     EXPECT_EQ(d.current_trade()->trade_id, "a1");
     EXPECT_EQ(shown, 1);
+}
+
+// While a refresh's write replaces the trades it re-marked, the window holds none of their old
+// records: a row of one selected meanwhile says the journal is loading and shows the stored
+// record once the write is read back; a row the refresh left alone shows at once.
+TEST(TradeJournalDialog, ARowSelectedWhileItsRecordIsStoredShowsTheStoredOne)
+{
+    Fixture f;
+    TradeRecord closed = stock("c1", "IBM", "2025-01-01T10:00:00Z");
+    closed.status = "closed";
+    closed.stock_exit_price = 12.0;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("b1", "MSFT", "2025-01-02T10:00:00Z"), closed});
+    auto gate = std::make_shared<Gate>();
+    const QThread* gui = QThread::currentThread();
+    struct HeldWrites {
+        HeldWrites(std::shared_ptr<Gate> gate, const QThread* gui)
+        {
+            JournalWriteLock::set_taken_hook([gate, gui](const QString&) {
+                if (QThread::currentThread() != gui) {
+                    gate->wait();
+                }
+            });
+        }
+        ~HeldWrites() { JournalWriteLock::set_taken_hook({}); }
+    } held(gate, gui);
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([](TradeRecord& t) {
+        t.live_snapshot = {{"spot_price", 15.0}, {"as_of", "late"}};
+    }));
+    ASSERT_TRUE(pump_until([&] { return gate->entered.load() > 0; }));  // the refresh's write holds
+
+    d.table()->selectRow(1);
+    EXPECT_FALSE(d.current_trade().has_value());
+    EXPECT_EQ(d.headline()->text(), QStringLiteral("Loading the journal\u2026"));
+    d.table()->selectRow(2);
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.current_trade()->trade_id, "c1");
+    d.table()->selectRow(1);
+
+    gate->release();
+    ASSERT_TRUE(settled(d));
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.current_trade()->trade_id, "b1");
+    EXPECT_EQ(d.current_trade()->live_snapshot.at("spot_price").get<double>(), 15.0);
+    EXPECT_TRUE(d.progress()->text().startsWith("Stored current spot 15.00")) << d.progress()->text().toStdString();
 }
 
 // A refresh reads the snapshots of its copies; the store's records keep them as their text, so a
