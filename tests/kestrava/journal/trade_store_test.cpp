@@ -1129,21 +1129,29 @@ TEST_F(TradeStoreTest, StoredLiveSnapshotsWriteWhatAWholeWriteOfTheRecordsWould)
 // A refresh hands its copies over with the last references to the trades they were taken from:
 // the write lets go of each replaced trade, so that a long journal is not held twice, and keeps
 // lending the trades it did not change as they were. A journal someone else still reads is left
-// whole, and both ways write the same bytes.
+// whole, and both ways write the same bytes. A write that fails leaves the file as it was, and
+// the next read finds every trade there.
 TEST_F(TradeStoreTest, StoredLiveSnapshotsLetGoOfTheTradesTheyReplace)
 {
-    QByteArray bytes_of_each[2];
+    struct Case {
+        const char* name;
+        bool read_elsewhere;  // a revision of the journal is held meanwhile
+        bool write_fails;     // the disk is full
+    };
+    QByteArray written[2];
     const QDateTime start = now;
-    for (const bool read_elsewhere : {false, true}) {
-        SCOPED_TRACE(read_elsewhere ? "the journal read elsewhere" : "nobody else reads the journal");
+    for (const Case& c : {Case{"nobody else reads the journal", false, false},
+                          Case{"the journal read elsewhere", true, false}, Case{"the write fails", false, true}}) {
+        SCOPED_TRACE(c.name);
         now = start;
         JournalCache::instance().clear();
         QFile::remove(path);
         TradeStore s = store();
         s.save_trades({stock("a", "2024-06-01T00:00:00Z"), stock("b", "2024-05-01T00:00:00Z", "MSFT"),
                        stock("c", "2024-04-01T00:00:00Z", "IBM")});
+        const QByteArray before = read_bytes(path);
         JournalRevision revision;
-        if (read_elsewhere) {
+        if (c.read_elsewhere) {
             s.read_trades(&revision);
         }
         std::vector<std::weak_ptr<const TradeRecord>> replaced;
@@ -1158,9 +1166,21 @@ TEST_F(TradeStoreTest, StoredLiveSnapshotsLetGoOfTheTradesTheyReplace)
             updates.push_back({std::move(trade), live_snapshot_as_stored(base::SharedJson(Json{{"spot_price", 7.5}}))});
         }
         now = now.addSecs(60);
+        if (c.write_fails) {
+            const ScopedFileSizeLimit limit(64);
+            ASSERT_TRUE(limit.active());
+            EXPECT_THROW(s.store_live_snapshots(std::move(updates)), TradeStoreError);
+            EXPECT_EQ(read_bytes(path), before);
+            const auto lent = s.load_shared_trades();
+            ASSERT_EQ(lent.size(), 3u);
+            for (const auto& trade : lent) {
+                EXPECT_TRUE(trade->live_snapshot.empty()) << trade->trade_id.toStdString();
+            }
+            continue;
+        }
         ASSERT_EQ(s.store_live_snapshots(std::move(updates)), 2);
         for (const auto& old : replaced) {
-            EXPECT_EQ(old.expired(), !read_elsewhere);
+            EXPECT_EQ(old.expired(), !c.read_elsewhere);
         }
         const auto lent = s.load_shared_trades();
         ASSERT_EQ(lent.size(), 3u);
@@ -1168,14 +1188,14 @@ TEST_F(TradeStoreTest, StoredLiveSnapshotsLetGoOfTheTradesTheyReplace)
         EXPECT_EQ(lent[0]->live_snapshot.value("spot_price", 0.0), 7.5);
         EXPECT_EQ(lent[2]->live_snapshot.value("spot_price", 0.0), 7.5);
         EXPECT_TRUE(kept->live_snapshot.empty());
-        if (read_elsewhere) {
+        if (c.read_elsewhere) {
             EXPECT_FALSE(s.is_current(revision));
         }
-        bytes_of_each[read_elsewhere ? 1 : 0] = read_bytes(path);
+        written[c.read_elsewhere ? 1 : 0] = read_bytes(path);
         JournalCache::instance().clear();
         EXPECT_EQ(s.read_trades().size(), 3u);  // the file as written reads again
     }
-    EXPECT_EQ(bytes_of_each[0], bytes_of_each[1]);
+    EXPECT_EQ(written[0], written[1]);
 }
 
 // A refresh's write on another thread merges over the saves the window makes meanwhile: no save
