@@ -145,8 +145,8 @@ void JournalLiveRefresh::store_results(std::vector<LiveSnapshotUpdate> refreshed
                 // not come on top of it.
                 return_free_memory();
                 store.store_live_snapshots(std::move(*updates));
-                // What the workers' copies freed would otherwise stay in their threads' heaps,
-                // beside the rows the window's reload builds next.
+                // What the replaced records freed would otherwise stay in the heap, beside the
+                // rows the window's reload builds next.
                 return_free_memory();
             } catch (const TradeStoreError& error) {
                 if (journal_unreadable(store)) {

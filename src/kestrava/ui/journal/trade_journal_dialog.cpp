@@ -53,9 +53,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
-#include <algorithm>
 #include <memory>
 #include <utility>
 
