@@ -411,17 +411,12 @@ std::vector<TradeToWrite> stored_order(const JournalSnapshot& snapshot)
 std::vector<TradeToWrite> stored_order_taking(const QString& path,
                                               const std::shared_ptr<const JournalSnapshot>& snapshot)
 {
-    if (!JournalCache::instance().take(path, snapshot)) {
-        return stored_order(*snapshot);
+    std::vector<TradeToWrite> order = stored_order(*snapshot);
+    if (JournalCache::instance().take(path, snapshot)) {
+        const auto owned = std::const_pointer_cast<JournalSnapshot>(snapshot);  // made mutable, shared as const
+        owned->trades.clear();
+        owned->newest_first.clear();
     }
-    const auto owned = std::const_pointer_cast<JournalSnapshot>(snapshot);  // made mutable, shared as const
-    std::vector<TradeToWrite> order;
-    order.reserve(owned->trades.size() + 1);
-    for (const size_t i : owned->newest_first) {
-        order.push_back({std::move(owned->trades[i]), nullptr});
-    }
-    owned->trades.clear();
-    owned->newest_first.clear();
     return order;
 }
 
@@ -1040,7 +1035,6 @@ int TradeStore::store_live_snapshots(std::vector<LiveSnapshotUpdate> updates)
                 rewritten.push_back(std::move(record));
                 t = {nullptr, &rewritten.back()};
             }
-            update->live_snapshot = base::SharedJson();
         }
         updated = {};
         updates = {};  // used up: the write that follows has their room

@@ -781,12 +781,10 @@ void TradeJournalDialog::on_selection_changed()
     // refresh performs; a selection therefore reads no file.
     ++selections_shown_;
     const QString id = selected_trade_id();
-    std::shared_ptr<const TradeRecord> record;
-    if (const int row = id.isEmpty() ? -1 : model_->row_of_id(id); row >= 0) {
-        record = trades_.at(static_cast<size_t>(row));
-    }
+    const int row = id.isEmpty() ? -1 : model_->row_of_id(id);
+    const std::shared_ptr<const TradeRecord> record = row >= 0 ? trades_.at(static_cast<size_t>(row)) : nullptr;
     if (!record) {
-        const bool being_stored = !id.isEmpty() && model_->row_of_id(id) >= 0;
+        const bool being_stored = row >= 0;  // a row whose record a refresh's write replaces
         if (being_stored && current_trade_ && current_trade_->trade_id == id) {
             return;  // the trade shown stays shown until the reload brings its stored record
         }
