@@ -12,6 +12,7 @@
 #include "kestrava/ui/scenarios/dual_path_refresh_runner.h"
 #include "kestrava/ui/scenarios/dual_path_tracker_page.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "shared/widgets/backing_store_prefault.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 
@@ -119,6 +120,9 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     if (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         layout()->activate();
     }
+    // So are the window's pixels, whose page faults the first paint would otherwise take.
+    create();
+    shared::prefault_backing_store(this);
     // Scopes, counts and look-ups use this read until the next write.
     OpeningView view = opening.get();
     scenarios_ = std::move(view.scenarios);
