@@ -57,8 +57,7 @@ OpeningView opening_view(DualPathStore& store, QFont font)
     if (view.scenarios->count(DUAL_PATH_MY_TRADES) == 0 && view.scenarios->count(DUAL_PATH_MARKET_BASKET) > 0) {
         view.scope_key = DUAL_PATH_MARKET_BASKET;
     }
-    view.list = DualPathListContent::of(view.scenarios->in_scope(view.scope_key), view.scope_key);
-    view.list.measure_in(font);
+    view.list = DualPathListContent::of(view.scenarios->in_scope(view.scope_key), view.scope_key, &font);
     return view;
 }
 

@@ -12,16 +12,21 @@ constexpr size_t SIDE_BY_SIDE = 200;
 }  // namespace
 
 DualPathListContent DualPathListContent::of(const std::vector<DualPathScenarioRecord>& scenarios,
-                                            const QString& scope_key)
+                                            const QString& scope_key, const QFont* measure_font)
 {
-    // The cards' totals and the rows are about as much work each: a long list makes them side by side.
-    if (scenarios.size() < SIDE_BY_SIDE) {
-        return {dual_path_record_rows(scenarios), dual_path::summary_card_texts(scenarios, scope_key)};
+    // The cards' totals and the rows are about as much work each: a long list makes them side by
+    // side, and its rows are measured while the cards are still being made.
+    std::future<std::vector<dual_path::SummaryCardTexts>> cards;
+    if (scenarios.size() >= SIDE_BY_SIDE) {
+        cards = std::async(std::launch::async, [&] { return dual_path::summary_card_texts(scenarios, scope_key); });
     }
-    std::future<std::vector<dual_path::SummaryCardTexts>> cards =
-        std::async(std::launch::async, [&] { return dual_path::summary_card_texts(scenarios, scope_key); });
-    std::vector<DualPathRecordRow> rows = dual_path_record_rows(scenarios);
-    return {std::move(rows), cards.get()};
+    DualPathListContent content;
+    content.rows = dual_path_record_rows(scenarios);
+    if (measure_font != nullptr) {
+        content.measure_in(*measure_font);
+    }
+    content.cards = cards.valid() ? cards.get() : dual_path::summary_card_texts(scenarios, scope_key);
+    return content;
 }
 
 void DualPathListContent::measure_in(const QFont& font)

@@ -20,7 +20,9 @@ struct DualPathListContent {
     // the sizer measures again in any other font.
     std::optional<JournalColumnAdvances> advances;
 
-    static DualPathListContent of(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key);
+    // With `measure_font`, the rows' texts are measured in it too, on this thread (measure_in).
+    static DualPathListContent of(const std::vector<DualPathScenarioRecord>& scenarios, const QString& scope_key,
+                                  const QFont* measure_font = nullptr);
     // Measures the rows' texts in `font` on this thread (JournalColumnSizer::measure says which).
     void measure_in(const QFont& font);
 };
