@@ -452,6 +452,30 @@ QString JournalCache::key(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+FileVersion::FileVersion(const JournalFileIdentity& identity, const std::vector<std::string_view>& parts)
+    : identity_(identity)
+{
+    if (recently_changed(identity)) {
+        recent_ = journal_digest(parts);
+    }
+}
+
+bool FileVersion::current(const QString& path, const JournalFileIdentity& identity)
+{
+    if (!(identity_ == identity)) {
+        return false;
+    }
+    if (recent_) {
+        if (file_digest(path) != recent_) {
+            return false;
+        }
+        if (!recently_changed(identity)) {
+            recent_.reset();
+        }
+    }
+    return true;
+}
+
 std::shared_ptr<const JournalSnapshot> JournalCache::find(const QString& path, const JournalFileIdentity& identity)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -459,35 +483,19 @@ std::shared_ptr<const JournalSnapshot> JournalCache::find(const QString& path, c
     if (found == entries_.end()) {
         return nullptr;
     }
-    Entry& entry = found->second;
-    if (!(entry.identity == identity)) {
+    if (!found->second.version.current(path, identity)) {
         entries_.erase(found);
         return nullptr;
     }
-    if (entry.recent) {
-        if (file_digest(path) != entry.recent) {
-            entries_.erase(found);
-            return nullptr;
-        }
-        if (!recently_changed(identity)) {
-            // Any later change now gets a later time stamp.
-            entry.recent.reset();
-        }
-    }
-    return entry.snapshot;
+    return found->second.snapshot;
 }
 
 void JournalCache::remember(const QString& path, const JournalFileIdentity& identity,
                             std::shared_ptr<const JournalSnapshot> snapshot, const std::vector<std::string_view>& parts)
 {
-    Entry entry;
-    entry.identity = identity;
-    entry.snapshot = std::move(snapshot);
-    if (recently_changed(identity)) {
-        entry.recent = journal_digest(parts);
-    }
+    Entry entry{FileVersion(identity, parts), std::move(snapshot)};
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_[key(path)] = std::move(entry);
+    entries_.insert_or_assign(key(path), std::move(entry));
 }
 
 void JournalCache::forget(const QString& path)

@@ -149,6 +149,22 @@ void index_snapshot(JournalSnapshot& snapshot);
 using JournalDigest = std::pair<size_t, size_t>;
 JournalDigest journal_digest(const std::vector<std::string_view>& parts);
 
+// A file's version as one read saw it: its identity and, while its time stamps are recent (a
+// later version may share them), a digest of the bytes read. Its owner's lock guards it.
+class FileVersion {
+public:
+    // `parts`: the bytes read, one part after another; hashed only while the change is recent.
+    FileVersion(const JournalFileIdentity& identity, const std::vector<std::string_view>& parts);
+    // Whether the file at `path`, whose identity is now `identity`, still holds the bytes read.
+    // Once its time stamps are no longer recent, any later change shows in them, and the digest
+    // is let go.
+    bool current(const QString& path, const JournalFileIdentity& identity);
+
+private:
+    JournalFileIdentity identity_;
+    std::optional<JournalDigest> recent_;
+};
+
 class JournalCache {
 public:
     static JournalCache& instance();
@@ -167,9 +183,8 @@ public:
 
 private:
     struct Entry {
-        JournalFileIdentity identity;
+        FileVersion version;
         std::shared_ptr<const JournalSnapshot> snapshot;
-        std::optional<JournalDigest> recent;  // while the time stamp alone cannot be trusted
     };
     static QString key(const QString& path);
 

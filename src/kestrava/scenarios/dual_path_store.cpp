@@ -7,6 +7,7 @@
 #include "shared/app_paths.h"
 #include "base/file_bytes.h"
 #include "kestrava/scenarios/dual_path_file_reader.h"
+#include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "kestrava/journal/journal_write_lock.h"
 
 #include <QDir>
@@ -79,19 +80,10 @@ ScenarioFileRead read_parsed_document(std::string_view text, const QString& path
     return r;
 }
 
-// One read of the file: a file in the store's own layout is scanned (its snapshots stay text
+// The file's bytes read: a file in the store's own layout is scanned (its snapshots stay text
 // until used), any other is parsed whole.
-ScenarioFileRead read_scenario_file(const QString& path)
+ScenarioFileRead read_scenario_bytes(const std::shared_ptr<const base::FileBytes>& bytes, const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        return {};
-    }
-    // The journal's reader: a large file costs far fewer page faults in its memory.
-    base::FileResult<std::shared_ptr<const base::FileBytes>> read = base::FileBytes::read(path);
-    if (!read) {
-        return unreadable(read.error());
-    }
-    const std::shared_ptr<const base::FileBytes> bytes = std::move(read).value();
     try {
         if (std::optional<DualPathFileContent> scanned = read_dual_path_file_layout(bytes, bytes->text(), path)) {
             ScenarioFileRead r;
@@ -106,6 +98,41 @@ ScenarioFileRead read_scenario_file(const QString& path)
                               path.toStdString(), e.what());
     }
     return read_parsed_document(bytes->text(), path);
+}
+
+// The file's bytes, or why they cannot be read; null for a missing file.
+base::FileResult<std::shared_ptr<const base::FileBytes>> scenario_file_bytes(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return std::shared_ptr<const base::FileBytes>();
+    }
+    // The journal's reader: a large file costs far fewer page faults in its memory.
+    return base::FileBytes::read(path);
+}
+
+// One read of the file.
+ScenarioFileRead read_scenario_file(const QString& path)
+{
+    base::FileResult<std::shared_ptr<const base::FileBytes>> read = scenario_file_bytes(path);
+    if (!read) {
+        return unreadable(read.error());
+    }
+    const std::shared_ptr<const base::FileBytes> bytes = std::move(read).value();
+    return bytes ? read_scenario_bytes(bytes, path) : ScenarioFileRead{};
+}
+
+// The scenarios of a read, newest first; none, and logged, for an unreadable file.
+std::vector<DualPathScenarioRecord> loaded_scenarios(ScenarioFileRead r, const QString& path)
+{
+    if (r.state == FileState::Unreadable) {
+        if (r.log_failure) {
+            store_logger()->error("Failed loading What IF? scenarios: path={}\n{}", path.toStdString(),
+                                  r.error.toStdString());
+        }
+        return {};
+    }
+    sort_scenarios_newest_first(r.content.scenarios);
+    return std::move(r.content.scenarios);
 }
 
 QString unreadable_message(const QString& path, const QString& error)
@@ -198,19 +225,44 @@ bool DualPathStore::ensure_store_exists()
 std::vector<DualPathScenarioRecord> DualPathStore::load_scenarios()
 {
     try {
-        ScenarioFileRead r = read_scenario_file(path_);
-        if (r.state == FileState::Unreadable) {
-            if (r.log_failure) {
-                store_logger()->error("Failed loading What IF? scenarios: path={}\n{}", path_.toStdString(),
-                                      r.error.toStdString());
-            }
-            return {};
-        }
-        sort_scenarios_newest_first(r.content.scenarios);
-        return std::move(r.content.scenarios);
+        return loaded_scenarios(read_scenario_file(path_), path_);
     } catch (const std::exception& e) {
         store_logger()->error("Failed loading What IF? scenarios: path={}\n{}", path_.toStdString(), e.what());
         return {};
+    }
+}
+
+std::shared_ptr<const DualPathScenarioSet> DualPathStore::load_scenario_set()
+{
+    const std::lock_guard<std::mutex> lock(set_mutex_);
+    // The identity before the bytes: a change after it gives the file a new one.
+    const std::optional<JournalFileIdentity> identity = journal_file_identity(path_);
+    if (identity && set_version_ && set_version_->current(path_, *identity)) {
+        return set_;
+    }
+    set_version_.reset();
+    set_.reset();
+    try {
+        base::FileResult<std::shared_ptr<const base::FileBytes>> read = scenario_file_bytes(path_);
+        if (!read) {
+            return std::make_shared<const DualPathScenarioSet>(loaded_scenarios(unreadable(read.error()), path_));
+        }
+        const std::shared_ptr<const base::FileBytes> bytes = std::move(read).value();
+        if (!bytes) {
+            return std::make_shared<const DualPathScenarioSet>();
+        }
+        ScenarioFileRead r = read_scenario_bytes(bytes, path_);
+        const bool readable = r.state == FileState::Readable;
+        auto set = std::make_shared<const DualPathScenarioSet>(loaded_scenarios(std::move(r), path_));
+        // Kept only as the version of the file that was read: an unreadable one is read again.
+        if (readable && identity) {
+            set_version_.emplace(*identity, std::vector<std::string_view>{bytes->text()});
+            set_ = set;
+        }
+        return set;
+    } catch (const std::exception& e) {
+        store_logger()->error("Failed loading What IF? scenarios: path={}\n{}", path_.toStdString(), e.what());
+        return std::make_shared<const DualPathScenarioSet>();
     }
 }
 

@@ -1,23 +1,29 @@
 #pragma once
-// Every "What IF?" scenario in one JSON file ("dual_path_trax.json" in the data folder). The
-// store keeps nothing in memory: every read checks the whole file (dual_path_file_reader: the
-// snapshots stay text until used), every change reads it again and rewrites it (the "What IF?"
-// window keeps its own read between its writes).
+// Every "What IF?" scenario in one JSON file ("dual_path_trax.json" in the data folder). Every
+// read checks the whole file (dual_path_file_reader: the snapshots stay text until used), every
+// change reads it again and rewrites it (the "What IF?" window keeps its own read between its
+// writes). The store keeps one thing in memory: the last scenario set it read, which it gives
+// again while the file is the version read (FileVersion).
 //
 // A file that exists but cannot be read is never replaced: reads give an empty list, while every
 // write refuses and throws DualPathStoreError. One stored scenario that cannot be read (or an
 // element that is no scenario object) is skipped and logged, and carried unchanged through every
 // later write. Writes go through a temporary file and a rename.
+#include "kestrava/journal/journal_cache.h"
 #include "kestrava/scenarios/dual_path_models.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace kestrava {
+
+class DualPathScenarioSet;
 
 // A write that was refused or failed; what() is a message for the user.
 class DualPathStoreError : public std::runtime_error {
@@ -38,6 +44,10 @@ public:
     // Newest first (updated_at, else created_at; stable). Never throws; empty for a missing or
     // unreadable file.
     std::vector<DualPathScenarioRecord> load_scenarios();
+    // The same scenarios as one set: the set of the last call while the file is still the version
+    // it read, else a new read. Never throws. Any thread; a call while another reads waits for its
+    // set.
+    std::shared_ptr<const DualPathScenarioSet> load_scenario_set();
     // Writes the scenarios in the order given, followed by the stored elements that could not be
     // read. Throws DualPathStoreError when the existing file cannot be read or the write fails;
     // the file is then unchanged.
@@ -62,6 +72,9 @@ public:
 
 private:
     QString path_;
+    std::mutex set_mutex_;
+    std::optional<FileVersion> set_version_;  // of the file set_ was read from
+    std::shared_ptr<const DualPathScenarioSet> set_;
 };
 
 // Stable newest-first order by the text of updated_at, else created_at.

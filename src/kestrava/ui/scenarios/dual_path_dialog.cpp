@@ -36,11 +36,6 @@ using namespace dual_path;
 
 namespace {
 
-std::shared_ptr<const DualPathScenarioSet> read_scenario_set(DualPathStore& store)
-{
-    return std::make_shared<const DualPathScenarioSet>(store.load_scenarios());
-}
-
 // What the window opens on: one read of the store, the scope shown first (the basket one when
 // only it has records) and that scope's list.
 struct OpeningView {
@@ -53,7 +48,7 @@ struct OpeningView {
 OpeningView opening_view(DualPathStore& store, QFont font)
 {
     OpeningView view;
-    view.scenarios = read_scenario_set(store);
+    view.scenarios = store.load_scenario_set();
     if (view.scenarios->count(DUAL_PATH_MY_TRADES) == 0 && view.scenarios->count(DUAL_PATH_MARKET_BASKET) > 0) {
         view.scope_key = DUAL_PATH_MARKET_BASKET;
     }
@@ -119,9 +114,15 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     if (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         layout()->activate();
     }
-    // So are the window's pixels, whose page faults the first paint would otherwise take.
+    // So are the window's pixels, whose page faults the first paint would otherwise take: beside
+    // the rest of the opening once the read has ended, else here while it runs (its heap's growth
+    // and the faults would contend for the process's memory map).
     create();
-    shared::prefault_backing_store(this);
+    if (opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        pixels_faulted_ = shared::prefault_backing_store_in_background(this);
+    } else {
+        shared::prefault_backing_store(this);
+    }
     // Scopes, counts and look-ups use this read until the next write.
     OpeningView view = opening.get();
     scenarios_ = std::move(view.scenarios);
@@ -302,7 +303,7 @@ void DualPathDialog::set_status(const QString& text)
 
 void DualPathDialog::reread_store()
 {
-    scenarios_ = read_scenario_set(*store_);
+    scenarios_ = store_->load_scenario_set();
 }
 
 void DualPathDialog::set_scope(const QString& scope_key, bool refresh_tracking)

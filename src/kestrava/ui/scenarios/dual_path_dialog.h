@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -123,6 +124,8 @@ private:
     DualPathBasketRunner* basket_ = nullptr;
     QSize requested_size_;
     QSize requested_minimum_;
+    // Waited for before the window and its pixels go.
+    std::future<void> pixels_faulted_;
 };
 
 }  // namespace kestrava

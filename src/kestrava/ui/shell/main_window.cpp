@@ -140,6 +140,14 @@ void MainWindow::build_home_page()
     connect(screen, &HomeScreen::reports_requested, this, [this] { run_slot_guarded([this] { on_open_reports(); }); });
     connect(screen, &HomeScreen::imports_requested, this, [this] { run_slot_guarded([this] { on_open_imports(); }); });
     screen->set_link_warner(link_warner_);
+    // Once the journal's cards are in, the "What IF?" scenarios are read on a pool thread: the
+    // window then opens on the store's set while the file is unchanged, instead of reading it.
+    connect(
+        screen, &HomeScreen::metrics_shown, this,
+        [store = dual_path_store_] {
+            QThreadPool::globalInstance()->start([store] { (void)store->load_scenario_set(); });
+        },
+        Qt::SingleShotConnection);
     // The old screen may be delivering the signal that led here: take it out of the window
     // without destroying it, and let the event loop delete it afterwards.
     if (previous != nullptr) {
