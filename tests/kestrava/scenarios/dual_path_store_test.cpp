@@ -2,6 +2,7 @@
 
 #include "base/json_io.h"
 #include "kestrava/journal/journal_write_lock.h"
+#include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <atomic>
 #include <chrono>
@@ -395,4 +399,52 @@ TEST_F(DualPathStoreTest, AWriteWhileAnotherHoldsTheFileWaitsForItAndKeepsBoth)
     const std::vector<DualPathScenarioRecord> after = store.load_scenarios();
     ASSERT_EQ(ids(after), QStringList{"x"});
     EXPECT_EQ(after[0].stock_lane.current_pnl, 7.5);
+}
+
+// The window opens on the store's last set: it must be the file as it is now, whoever changed it.
+TEST_F(DualPathStoreTest, TheSetReadLastIsGivenAgainOnlyWhileTheFileIsUnchanged)
+{
+    DualPathStore store(path);
+    store.save_scenarios({scenario("a", "2024-03-01T00:00:00Z"), scenario("b", "2024-05-01T00:00:00Z")});
+    const auto scope_ids = [](const std::shared_ptr<const DualPathScenarioSet>& set) {
+        return ids(set->in_scope(DUAL_PATH_MY_TRADES));
+    };
+    const std::shared_ptr<const DualPathScenarioSet> first = store.load_scenario_set();
+    EXPECT_EQ(scope_ids(first), QStringList({"b", "a"}));
+    EXPECT_EQ(store.load_scenario_set(), first);
+    // Two readers at once share one read.
+    auto other = std::async(std::launch::async, [&] { return store.load_scenario_set(); });
+    EXPECT_EQ(store.load_scenario_set(), first);
+    EXPECT_EQ(other.get(), first);
+
+    DualPathScenarioRecord added = scenario("c", "");
+    store.upsert_scenario(added);
+    const std::shared_ptr<const DualPathScenarioSet> after_write = store.load_scenario_set();
+    EXPECT_NE(after_write, first);
+    EXPECT_EQ(scope_ids(after_write), QStringList({"c", "b", "a"}));
+
+    // Another program rewrites it in place at its size and puts its modification time back.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QByteArray bytes = read_bytes(path);
+    ASSERT_TRUE(bytes.contains("\"symbol\": \"AAPL\""));
+    bytes.replace("\"symbol\": \"AAPL\"", "\"symbol\": \"MSFT\"");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    const std::shared_ptr<const DualPathScenarioSet> rewritten = store.load_scenario_set();
+    ASSERT_EQ(scope_ids(rewritten), QStringList({"c", "b", "a"}));
+    EXPECT_EQ(rewritten->in_scope(DUAL_PATH_MY_TRADES)[0].symbol, "MSFT");
+
+    // An unreadable file gives an empty set and is read again once repaired; a missing one is empty.
+    write_file_checked(path, "{\"scenarios\": [");
+    EXPECT_EQ(store.load_scenario_set()->count(DUAL_PATH_MY_TRADES), 0);
+    write_file_checked(path, bytes);
+    EXPECT_EQ(scope_ids(store.load_scenario_set()), QStringList({"c", "b", "a"}));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(store.load_scenario_set()->count(DUAL_PATH_MY_TRADES), 0);
 }

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 // Paints itself one colour and counts its paints.
@@ -44,20 +47,29 @@ void wait_for_paint(const SolidWidget& widget)
 }  // namespace
 
 // The pixels made ready before the window shows are the ones its first paint fills, corner to
-// corner, whether the window keeps its size or changes it before it shows.
+// corner, whether the window keeps its size or changes it before it shows, and whether the faults
+// were taken on this thread or are still being taken on another as it paints.
 TEST(BackingStorePrefault, TheFirstPaintFillsTheWholeWindow)
 {
     struct Case {
         const char* name;
         QSize shown;  // the window's size when it shows; the store was made at 320 x 200
+        bool background;
     };
-    for (const Case& c :
-         {Case{"same size", QSize(320, 200)}, Case{"grown", QSize(480, 260)}, Case{"shrunk", QSize(200, 120)}}) {
+    for (const Case& c : {Case{"same size", QSize(320, 200), false}, Case{"grown", QSize(480, 260), false},
+                          Case{"shrunk", QSize(200, 120), false}, Case{"same size, beside", QSize(320, 200), true},
+                          Case{"grown, beside", QSize(480, 260), true}}) {
         SCOPED_TRACE(c.name);
         SolidWidget window(QColor(200, 30, 40));
         window.resize(320, 200);
         window.create();
-        shared::prefault_backing_store(&window);
+        std::future<void> faulted;
+        if (c.background) {
+            faulted = shared::prefault_backing_store_in_background(&window);
+            EXPECT_TRUE(faulted.valid());
+        } else {
+            shared::prefault_backing_store(&window);
+        }
         ASSERT_NE(window.backingStore(), nullptr);
         EXPECT_EQ(window.backingStore()->size(), QSize(320, 200));
         EXPECT_EQ(window.paints, 0) << "made ready without a paint";
@@ -73,6 +85,9 @@ TEST(BackingStorePrefault, TheFirstPaintFillsTheWholeWindow)
                                 QPoint(image->width() - 1, image->height() - 1)}) {
             EXPECT_EQ(image->pixelColor(at), QColor(200, 30, 40)) << at.x() << "," << at.y();
         }
+        if (faulted.valid()) {
+            EXPECT_EQ(faulted.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        }
     }
 }
 
@@ -82,6 +97,7 @@ TEST(BackingStorePrefault, LeavesAWindowNotYetCreated)
     QWidget window;
     window.resize(100, 80);
     shared::prefault_backing_store(&window);
+    EXPECT_FALSE(shared::prefault_backing_store_in_background(&window).valid());
     EXPECT_EQ(window.windowHandle(), nullptr);
     EXPECT_FALSE(window.testAttribute(Qt::WA_WState_Created));
 }
