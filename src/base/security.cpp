@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <string_view>
+
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <cstdio>
@@ -67,10 +72,56 @@ const QRegularExpression& url_password_rule()
     return re;
 }
 
+// Words without which none of the rules above can match, in lower case: every rule needs one of
+// them (a key's name, "bearer", a provider's prefix, a URL's "://"). A line of plain ASCII that
+// holds none of them in any case is left as it is without running the rules, whose first use
+// costs a compile of about a millisecond. Outside ASCII, case-insensitive matching folds other
+// letters to these (the Kelvin sign to "k"), so such a line always runs them.
+constexpr std::string_view RULE_WORDS[] = {
+    "bearer", "sk_live_", "sk_test_",      "whsec_", "authorization",          "cookie",         "password", "passwd",
+    "token",  "api",      "client_secret", "crumb",  "selected_account_label", "account_number", "://",
+};
+
+// Whether the rules may find something in `text`, given as `ascii_at(i)` for each of its `size`
+// characters (negative outside ASCII).
+template <typename AsciiAt>
+bool may_hold_secret(qsizetype size, AsciiAt ascii_at)
+{
+    std::string lowered(static_cast<size_t>(size), '\0');
+    for (qsizetype i = 0; i < size; ++i) {
+        const int c = ascii_at(i);
+        if (c < 0) {
+            return true;
+        }
+        lowered[static_cast<size_t>(i)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return std::any_of(std::begin(RULE_WORDS), std::end(RULE_WORDS),
+                       [&lowered](std::string_view word) { return lowered.find(word) != std::string::npos; });
+}
+
+bool may_hold_secret(const QString& text)
+{
+    return may_hold_secret(text.size(), [&text](qsizetype i) {
+        const char16_t c = text[i].unicode();
+        return c < 0x80 ? static_cast<int>(c) : -1;
+    });
+}
+
+bool may_hold_secret(std::string_view text)
+{
+    return may_hold_secret(static_cast<qsizetype>(text.size()), [text](qsizetype i) {
+        const auto c = static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+        return c < 0x80 ? static_cast<int>(c) : -1;
+    });
+}
+
 }  // namespace
 
 QString redact_secrets(const QString& text)
 {
+    if (!may_hold_secret(text)) {
+        return text;
+    }
     QString out = text;
     out.replace(bearer_rule(), QStringLiteral("Bearer [REDACTED]"));
     out.replace(provider_secret_rule(), QStringLiteral("[REDACTED]"));
@@ -82,6 +133,9 @@ QString redact_secrets(const QString& text)
 
 std::string redact_secrets_utf8(std::string_view text)
 {
+    if (!may_hold_secret(text)) {
+        return std::string(text);
+    }
     const QString in = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return redact_secrets(in).toStdString();
 }

@@ -81,6 +81,27 @@ TEST(RedactSecrets, UnicodeWordBoundary)
     EXPECT_EQ(base::redact_secrets(QString::fromUtf8("→Bearer abc")), QString::fromUtf8("→Bearer [REDACTED]"));
 }
 
+// Log lines take the UTF-8 way; a line of plain ASCII that names no secret is left unread by the
+// rules, so a case-folded letter from outside ASCII must still reach them.
+TEST(RedactSecrets, Utf8LinesAndLettersFoldedFromOutsideAscii)
+{
+    const RedactCase cases[] = {
+        {"GET https://q.example/v7/quote?symbols=AAPL&crumb=Ab1.xYz&lang=en",
+         "GET https://q.example/v7/quote?symbols=AAPL&crumb=\"[REDACTED]\"&lang=en"},
+        {"load_options_chain_year start: symbol=QQQ days_ahead=82",
+         "load_options_chain_year start: symbol=QQQ days_ahead=82"},
+        {"Coo\u212Aie: A=1; B=2", "Coo\u212Aie: \"[REDACTED]\""},
+        {"pa\u017F\u017Fword=hunter2 ok", "pa\u017F\u017Fword=\"[REDACTED]\" ok"},
+        {"caf\u00e9 token=abc", "caf\u00e9 token=\"[REDACTED]\""},
+        {"", ""},
+    };
+    for (const RedactCase& c : cases) {
+        EXPECT_EQ(base::redact_secrets_utf8(c.input), std::string(c.expected)) << "input: " << c.input;
+        EXPECT_EQ(base::redact_secrets(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected))
+            << "input: " << c.input;
+    }
+}
+
 TEST(PrivateWrite, ReplacesAtomicallyWithOwnerOnlyPermissions)
 {
     QTemporaryDir tmp;
