@@ -18,9 +18,9 @@ using Clock = std::chrono::steady_clock;
 // What the worker threads share with the thread that waits for them.
 struct FetchJob {
     FetchJob(quote::QuoteClient& client_, const std::string& symbol_, const std::vector<std::string>& expirations_,
-             Clock::time_point deadline_, const std::atomic<bool>* cancel_)
+             Clock::time_point deadline_, const std::atomic<bool>* cancel_, const ChainWork& prepare_)
         : client(client_), symbol(symbol_), expirations(expirations_), deadline(deadline_), cancel(cancel_),
-          answers(expirations_.size()), ready(expirations_.size(), 0)
+          prepare(prepare_), answers(expirations_.size()), ready(expirations_.size(), 0)
     {}
 
     quote::QuoteClient& client;
@@ -28,6 +28,7 @@ struct FetchJob {
     const std::vector<std::string>& expirations;
     Clock::time_point deadline;
     const std::atomic<bool>* cancel;
+    const ChainWork& prepare;
 
     std::vector<FetchedChain> answers;
     // answers[i] is complete (guarded by mutex).
@@ -90,6 +91,9 @@ void work(FetchJob& job)
                 job.answers[index].error = stop_reason(job);
             } else {
                 fetch_one(job, index);
+                if (job.prepare) {
+                    job.prepare(index, job.answers[index]);
+                }
             }
             mark_ready(job, index);  // after a stop every later expiration gets the same reason
         }
@@ -103,13 +107,13 @@ void work(FetchJob& job)
 
 void fetch_chains(quote::QuoteClient& client, const std::string& symbol, const std::vector<std::string>& expirations,
                   Clock::time_point deadline, const std::atomic<bool>* cancel, const ChainReceiver& receive,
-                  int max_parallel)
+                  int max_parallel, const ChainWork& prepare)
 {
     // The calling thread's own limits hold for the requests made on its behalf.
     if (const auto outer = net::scope_deadline()) {
         deadline = std::min(deadline, *outer);
     }
-    FetchJob job(client, symbol, expirations, deadline, cancel);
+    FetchJob job(client, symbol, expirations, deadline, cancel, prepare);
     if (net::scope_cancelled()) {
         job.stop = true;  // the caller is stopped already: no request is made for it
     }

@@ -30,14 +30,19 @@ struct FetchedChain {
 
 // Receives the answer of expirations[index] on the calling thread; indexes come in order.
 using ChainReceiver = std::function<void(std::size_t index, FetchedChain&& answer)>;
+// Works on the answer of expirations[index] on the thread that fetched it, before it is handed
+// over; must not throw.
+using ChainWork = std::function<void(std::size_t index, FetchedChain& answer)>;
 
 // Hands each answer to `receive` as soon as it and every answer before it are in, so that the
-// caller works on the first chains while the later ones are still on the way. Returns once every
-// answer has been handed over. An exception from `receive` stops the requests not yet made and
-// is thrown on once the workers have ended.
+// caller works on the first chains while the later ones are still on the way; `prepare`, when
+// given, first works on each where it was fetched, side by side with the others. Returns once
+// every answer has been handed over. An exception from `receive` stops the requests not yet made
+// and is thrown on once the workers have ended.
 void fetch_chains(quote::QuoteClient& client, const std::string& symbol, const std::vector<std::string>& expirations,
                   std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel,
-                  const ChainReceiver& receive, int max_parallel = PARALLEL_CHAIN_REQUESTS);
+                  const ChainReceiver& receive, int max_parallel = PARALLEL_CHAIN_REQUESTS,
+                  const ChainWork& prepare = {});
 
 // One answer per expiration, in the order of `expirations`.
 std::vector<FetchedChain> fetch_chains(quote::QuoteClient& client, const std::string& symbol,

@@ -3,10 +3,14 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -150,7 +154,9 @@ public:
         auto lookup = [this, &client, symbol, deadline, cancel] {
             const net::RequestScope load_limits(deadline, cancel);
             const net::RequestScope stop_limit(deadline, &stop_);
-            return underlying_price_of(client, symbol);
+            std::optional<double> price = underlying_price_of(client, symbol);
+            answered_ = true;
+            return price;
         };
         try {
             answer_ = std::async(std::launch::async, lookup);
@@ -158,6 +164,7 @@ public:
             // No thread to spare: asked here, before the expiration list.
             std::fprintf(stderr, "[analyzer.options_data] spot quote asked in turn: %s\n", e.what());
             inline_answer_ = underlying_price_of(client, symbol);
+            answered_ = true;
         }
     }
 
@@ -171,6 +178,9 @@ public:
 
     SpotLookup(const SpotLookup&) = delete;
     SpotLookup& operator=(const SpotLookup&) = delete;
+
+    // Whether wait() would return at once. Any thread.
+    bool answered() const { return answered_; }
 
     std::optional<double> wait()
     {
@@ -187,6 +197,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<bool> answered_{false};
     std::future<std::optional<double>> answer_;
     std::optional<double> inline_answer_;
 };
@@ -259,40 +270,6 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
         }
     });
 
-    // Made when the first rows are built, or after the last chain: the spot quote it prices
-    // with is waited for then.
-    std::optional<double> underlying_price;
-    std::optional<ChainRowBuilder> built;
-    const auto builder = [&]() -> ChainRowBuilder& {
-        if (built) {
-            return *built;
-        }
-        underlying_price = spot ? spot->wait() : std::nullopt;
-        guarded_log([&] {
-            if (log) {
-                log->debug("Underlying spot: {}", py_float(underlying_price));
-            }
-        });
-        RowBuildSettings settings;
-        settings.underlying_price = underlying_price;
-        settings.r = options.r;
-        settings.q = options.q;
-        settings.compute_greeks = options.compute_greeks;
-        settings.estimate_missing = options.estimate_missing;
-        return built.emplace(settings, [&]() -> std::optional<double> {
-            std::optional<double> vol;
-            if (!watch.stopped()) {
-                vol = realized_vol_annualized(*client, sym, REALIZED_VOL_LOOKBACK_DAYS);
-            }
-            guarded_log([&] {
-                if (log) {
-                    log->debug("Realized vol computed (lookback=60d): {}", py_float(vol));
-                }
-            });
-            return vol;
-        });
-    };
-
     // The expirations to fetch, in the order listed, with their days to expiration.
     std::vector<std::string> wanted;
     std::vector<int> wanted_dte;
@@ -315,25 +292,88 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
         wanted_dte.push_back(static_cast<int>(dte));
     }
 
-    // Fetched side by side and built into rows in the order listed as the answers come in: the
-    // rows come out as a load of one request after another gives them, and the building of the
-    // first chains overlaps the fetching of the later ones. An expiration the load no longer
-    // reaches is a chain it failed to fetch.
-    fetch_chains(*client, sym, wanted, watch.deadline_or_far(), watch.cancel_flag(),
-                 [&](std::size_t i, FetchedChain&& fetched) {
-                     if (!fetched.chain) {
-                         ++stats.exp_chain_fail;
-                         guarded_log([&] {
-                             if (log) {
-                                 log->warn("option_chain failed: symbol={} exp={}", sym, wanted[i]);
-                                 log->debug("option_chain failure reason: {}", fetched.error);
-                             }
-                         });
-                         return;
-                     }
-                     ++stats.exp_processed;
-                     builder().add_expiration(wanted[i], wanted_dte[i], *fetched.chain);
-                 });
+    // Made by whichever thread first builds rows, or after the last chain: the spot quote it
+    // prices with is waited for then.
+    std::optional<double> underlying_price;
+    std::once_flag builder_made;
+    std::atomic<bool> builder_ready{false};
+    std::optional<ChainRowBuilder> built;
+    const auto make_builder = [&] {
+        underlying_price = spot ? spot->wait() : std::nullopt;
+        guarded_log([&] {
+            if (log) {
+                log->debug("Underlying spot: {}", py_float(underlying_price));
+            }
+        });
+        RowBuildSettings settings;
+        settings.underlying_price = underlying_price;
+        settings.r = options.r;
+        settings.q = options.q;
+        settings.compute_greeks = options.compute_greeks;
+        settings.estimate_missing = options.estimate_missing;
+        built.emplace(settings, [&]() -> std::optional<double> {
+            std::optional<double> vol;
+            if (!watch.stopped()) {
+                vol = realized_vol_annualized(*client, sym, REALIZED_VOL_LOOKBACK_DAYS);
+            }
+            guarded_log([&] {
+                if (log) {
+                    log->debug("Realized vol computed (lookback=60d): {}", py_float(vol));
+                }
+            });
+            return vol;
+        });
+        built->expect_expirations(wanted.size());
+        builder_ready = true;
+    };
+    const auto builder = [&]() -> ChainRowBuilder& {
+        std::call_once(builder_made, make_builder);
+        return *built;
+    };
+
+    // Fetched side by side and put together into rows in the order listed: the rows come out as
+    // a load of one request after another gives them. Once the spot quote is in, each chain is
+    // built on the thread that fetched it, beside the others; one that came before it is built
+    // here, as it is handed over, while the later ones are still on the way. An expiration the
+    // load no longer reaches is a chain it failed to fetch.
+    std::vector<std::optional<ExpirationRows>> built_rows(wanted.size());
+    std::vector<std::exception_ptr> build_errors(wanted.size());
+    const auto build_where_fetched = [&](std::size_t i, FetchedChain& fetched) {
+        if (!fetched.chain || !(builder_ready || (spot && spot->answered()))) {
+            return;
+        }
+        try {
+            built_rows[i] = builder().rows_of(wanted[i], wanted_dte[i], *fetched.chain);
+            fetched.chain.reset();
+        } catch (...) {
+            build_errors[i] = std::current_exception();
+        }
+    };
+    fetch_chains(
+        *client, sym, wanted, watch.deadline_or_far(), watch.cancel_flag(),
+        [&](std::size_t i, FetchedChain&& fetched) {
+            if (build_errors[i]) {
+                std::rethrow_exception(build_errors[i]);
+            }
+            if (!built_rows[i] && !fetched.chain) {
+                ++stats.exp_chain_fail;
+                guarded_log([&] {
+                    if (log) {
+                        log->warn("option_chain failed: symbol={} exp={}", sym, wanted[i]);
+                        log->debug("option_chain failure reason: {}", fetched.error);
+                    }
+                });
+                return;
+            }
+            ++stats.exp_processed;
+            if (built_rows[i]) {
+                builder().add(std::move(*built_rows[i]));
+                built_rows[i].reset();
+            } else {
+                builder().add_expiration(wanted[i], wanted_dte[i], *fetched.chain);
+            }
+        },
+        PARALLEL_CHAIN_REQUESTS, build_where_fetched);
     ChainRowBuilder& rows = builder();
 
     ChainResult result;

@@ -1,6 +1,7 @@
 #include "option_chain/chain_row_builder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "option_chain/bsm_pricing.h"
 #include "option_chain/chain_values.h"
@@ -19,39 +20,58 @@ ChainRowBuilder::ChainRowBuilder(RowBuildSettings settings, std::function<std::o
     : settings_(settings), realized_vol_source_(std::move(realized_vol))
 {}
 
-void ChainRowBuilder::add_expiration(const std::string& expiration, int dte, const quote::OptionChain& chain)
+ExpirationRows ChainRowBuilder::rows_of(const std::string& expiration, int dte, const quote::OptionChain& chain)
 {
-    // Pass 1 over both tables first is not needed: each (expiration, type) only ever reads its own
-    // table's samples, which add_table gathers before it builds a row.
-    add_table(expiration, dte, chain.calls, true);
-    add_table(expiration, dte, chain.puts, false);
+    ExpirationRows out;
+    out.rows.reserve(chain.calls.size() + chain.puts.size());
+    add_table(expiration, dte, chain.calls, true, out);
+    add_table(expiration, dte, chain.puts, false, out);
+    return out;
 }
 
-std::optional<double> ChainRowBuilder::estimate_iv(const std::string& expiration, char type)
+void ChainRowBuilder::add(ExpirationRows rows)
 {
-    const auto it = iv_cache_.find({expiration, type});
-    if (it != iv_cache_.end() && !it->second.empty()) {
-        std::vector<double> sorted = it->second;
-        const std::size_t middle = sorted.size() / 2;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(middle), sorted.end());
-        return clamp_value(sorted[middle], IV_ESTIMATE_MIN, IV_ESTIMATE_MAX);
+    if (rows_.empty() && expected_expirations_ > 1) {
+        rows_.reserve(rows.rows.size() * expected_expirations_ * 5 / 4);
     }
-    // One history request per load at most, whatever it gives.
-    if (!realized_vol_asked_) {
-        realized_vol_asked_ = true;
+    if (rows_.empty() && rows_.capacity() < rows.rows.size()) {
+        rows_ = std::move(rows.rows);
+    } else {
+        rows_.insert(rows_.end(), std::make_move_iterator(rows.rows.begin()), std::make_move_iterator(rows.rows.end()));
+    }
+    counts_.rows_total += rows.counts.rows_total;
+    counts_.rows_calls += rows.counts.rows_calls;
+    counts_.rows_puts += rows.counts.rows_puts;
+    counts_.bid_estimated_rows += rows.counts.bid_estimated_rows;
+    counts_.ask_estimated_rows += rows.counts.ask_estimated_rows;
+    counts_.iv_estimated_rows += rows.counts.iv_estimated_rows;
+    counts_.greeks_rows += rows.counts.greeks_rows;
+}
+
+void ChainRowBuilder::add_expiration(const std::string& expiration, int dte, const quote::OptionChain& chain)
+{
+    add(rows_of(expiration, dte, chain));
+}
+
+// One history request per load at most, whatever it gives.
+std::optional<double> ChainRowBuilder::realized_vol_once()
+{
+    std::call_once(realized_vol_asked_, [this] {
         if (realized_vol_source_) {
             realized_vol_ = realized_vol_source_();
         }
-    }
+    });
     return realized_vol_;
 }
 
 void ChainRowBuilder::add_table(const std::string& expiration, int dte, const std::vector<quote::OptionRow>& table,
-                                bool is_call)
+                                bool is_call, ExpirationRows& out)
 {
     const char type = is_call ? 'C' : 'P';
     const std::string type_text(1, type);
-    auto& samples = iv_cache_[{expiration, type}];
+    // Quoted volatilities (at least MIN_QUOTED_VOLATILITY) of this table, in its order: a table
+    // without one estimates from the realized volatility instead.
+    std::vector<double> samples;
     for (const auto& cell : table) {
         const auto strike = finite_or_none(cell.strike);
         const auto vol = finite_or_none(cell.implied_volatility);
@@ -60,6 +80,14 @@ void ChainRowBuilder::add_table(const std::string& expiration, int dte, const st
             samples.push_back(*vol);
         }
     }
+    const auto estimate_iv = [&]() -> std::optional<double> {
+        if (!samples.empty()) {
+            const std::size_t middle = samples.size() / 2;
+            std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(middle), samples.end());
+            return clamp_value(samples[middle], IV_ESTIMATE_MIN, IV_ESTIMATE_MAX);
+        }
+        return realized_vol_once();
+    };
     // The table's estimate is the same for every row that needs one: work it out once.
     std::optional<std::optional<double>> table_iv_estimate;
 
@@ -84,7 +112,7 @@ void ChainRowBuilder::add_table(const std::string& expiration, int dte, const st
 
         if (settings_.estimate_missing && !iv && strike) {
             if (!table_iv_estimate) {
-                table_iv_estimate = estimate_iv(expiration, type);
+                table_iv_estimate = estimate_iv();
             }
             if (*table_iv_estimate && **table_iv_estimate > 0.0) {
                 iv = *table_iv_estimate;
@@ -137,21 +165,22 @@ void ChainRowBuilder::add_table(const std::string& expiration, int dte, const st
         row.implied_volatility = iv;
         row.in_the_money = cell.in_the_money.value_or(false);
 
+        ChainLoadStats& counts = out.counts;
         if (settings_.compute_greeks && model_valid) {
             row.greeks = bsm_greeks(model);
-            ++counts_.greeks_rows;
+            ++counts.greeks_rows;
         }
 
         if (is_call) {
-            ++counts_.rows_calls;
+            ++counts.rows_calls;
         } else {
-            ++counts_.rows_puts;
+            ++counts.rows_puts;
         }
-        counts_.bid_estimated_rows += row.bid_estimated ? 1 : 0;
-        counts_.ask_estimated_rows += row.ask_estimated ? 1 : 0;
-        counts_.iv_estimated_rows += row.iv_estimated ? 1 : 0;
-        ++counts_.rows_total;
-        rows_.push_back(std::move(row));
+        counts.bid_estimated_rows += row.bid_estimated ? 1 : 0;
+        counts.ask_estimated_rows += row.ask_estimated ? 1 : 0;
+        counts.iv_estimated_rows += row.iv_estimated ? 1 : 0;
+        ++counts.rows_total;
+        out.rows.push_back(std::move(row));
     }
 }
 

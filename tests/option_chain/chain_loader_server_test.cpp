@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -339,6 +340,29 @@ TEST_F(ChainLoaderServerTest, ParallelFetchGivesTheSequentialResult)
     }
     EXPECT_GE(most_in_flight.load(), 2);
     EXPECT_LE(most_in_flight.load(), PARALLEL_CHAIN_REQUESTS);
+
+    // A spot quote that answers only after chains came in: those are built as they are handed
+    // over, the later ones where they were fetched, and the rows are the same.
+    ChainServer late_spot;
+    ASSERT_TRUE(late_spot.ready());
+    std::mutex mutex;
+    std::condition_variable answered;
+    int chains_answered = 0;
+    late_spot.on_chain([&](long long) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++chains_answered;
+        answered.notify_all();
+    });
+    late_spot.on_quote([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        answered.wait_for(lock, std::chrono::seconds(3), [&] { return chains_answered >= 2; });
+    });
+    const auto spot_later = load_options_chain_year_from_quote_service("QQQ", options(120), late_spot.client());
+    EXPECT_EQ(spot_later.load_stats_dict(), reference.load_stats_dict());
+    ASSERT_EQ(spot_later.rows.size(), reference.rows.size());
+    for (std::size_t i = 0; i < spot_later.rows.size(); ++i) {
+        EXPECT_EQ(spot_later.rows[i].to_dict(), reference.rows[i].to_dict()) << i;
+    }
 }
 
 // A stop of the calling thread's own request limits (a window's cancel) reaches the requests
@@ -472,6 +496,30 @@ TEST_F(ChainLoaderServerTest, FetchHandsChainsOverInOrderAndPassesOnAFailure)
     });
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_LT(answered_when_first_handed, 6);  // the first chain came before the slow last one
+
+    // Work on each answer is done where it was fetched, before it is handed over.
+    std::mutex prepared_mutex;
+    std::map<std::size_t, std::thread::id> prepared;
+    std::vector<std::size_t> handed_prepared;
+    fetch_chains(
+        *client, "QQQ", dates, far, nullptr,
+        [&](std::size_t index, FetchedChain&& fetched) {
+            const std::lock_guard<std::mutex> lock(prepared_mutex);
+            const auto found = prepared.find(index);
+            if (found != prepared.end() && found->second != std::this_thread::get_id() && !fetched.chain &&
+                fetched.error == "prepared") {
+                handed_prepared.push_back(index);
+            }
+        },
+        PARALLEL_CHAIN_REQUESTS,
+        [&](std::size_t index, FetchedChain& fetched) {
+            ASSERT_TRUE(fetched.chain) << fetched.error;
+            fetched.chain.reset();
+            fetched.error = "prepared";
+            const std::lock_guard<std::mutex> lock(prepared_mutex);
+            prepared[index] = std::this_thread::get_id();
+        });
+    EXPECT_EQ(handed_prepared, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
 
     EXPECT_THROW(fetch_chains(*client, "QQQ", dates, far, nullptr,
                               [](std::size_t index, FetchedChain&&) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "option_chain/bsm_pricing.h"
 #include "option_chain/chain_row_builder.h"
 #include "quote/quote_client.h"
@@ -12,7 +18,7 @@ quote::OptionRow cell(std::optional<double> strike, std::optional<double> bid, s
                       std::optional<double> last = std::nullopt, std::optional<double> iv = 0.3)
 {
     quote::OptionRow r;
-    r.contract_symbol = "X";
+    r.contract_symbol = std::string(1, 'X');  // GCC 12 at -O3 warns falsely of an overflow in assigning "X"
     r.strike = strike;
     r.bid = bid;
     r.ask = ask;
@@ -244,4 +250,37 @@ TEST(ChainRowBuilder, GreeksRowsCountsAndOrder)
                                               "theta", "vega"}));
     EXPECT_EQ(dict["volume"], 12);
     EXPECT_EQ(OptionChainRow::from_dict(dict), rows[0]);
+}
+
+// Expirations built side by side ask for the realized volatility once: the first that needs it
+// asks, the others wait for its answer and use it.
+TEST(ChainRowBuilder, RowsMadeOnSeveralThreadsAskTheRealizedVolatilityOnce)
+{
+    std::atomic<int> asked{0};
+    ChainRowBuilder builder({}, [&asked] {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::optional<double>(0.42);
+    });
+    constexpr int kThreads = 4;
+    std::vector<ExpirationRows> made(kThreads);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&builder, &made, i] {
+                made[static_cast<std::size_t>(i)] =
+                    builder.rows_of("2026-05-1" + std::to_string(i), 20 + i,
+                                    calls_only({cell(100, 1.0, 1.1, std::nullopt, std::nullopt)}));
+            });
+        }
+    }
+    EXPECT_EQ(asked.load(), 1);
+    for (ExpirationRows& rows : made) {
+        ASSERT_EQ(rows.rows.size(), 1u);
+        EXPECT_EQ(rows.rows[0].implied_volatility, 0.42);
+        EXPECT_EQ(rows.counts.iv_estimated_rows, 1);
+        builder.add(std::move(rows));
+    }
+    EXPECT_EQ(builder.counts().rows_total, kThreads);
+    EXPECT_EQ(builder.realized_vol(), 0.42);
 }
