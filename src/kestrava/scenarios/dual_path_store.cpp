@@ -32,9 +32,10 @@ enum class FileState { Missing, Readable, Unreadable };
 // What one read of the scenario file found.
 struct ScenarioFileRead {
     FileState state = FileState::Missing;
-    QString error;                // why the file is unreadable
-    bool log_failure = true;      // a top level that is no object is not logged
-    DualPathFileContent content;  // the scenarios in file order and the kept elements
+    QString error;                                 // why the file is unreadable
+    bool log_failure = true;                       // a top level that is no object is not logged
+    DualPathFileContent content;                   // the scenarios in file order and the kept elements
+    std::shared_ptr<const base::FileBytes> bytes;  // what was read, when the file could be read
 };
 
 ScenarioFileRead unreadable(const QString& error, bool log = true)
@@ -80,15 +81,25 @@ ScenarioFileRead read_parsed_document(std::string_view text, const QString& path
     return r;
 }
 
-// The file's bytes read: a file in the store's own layout is scanned (its snapshots stay text
+// One read of the file: a file in the store's own layout is scanned (its snapshots stay text
 // until used), any other is parsed whole.
-ScenarioFileRead read_scenario_bytes(const std::shared_ptr<const base::FileBytes>& bytes, const QString& path)
+ScenarioFileRead read_scenario_file(const QString& path)
 {
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        return {};
+    }
+    // The journal's reader: a large file costs far fewer page faults in its memory.
+    base::FileResult<std::shared_ptr<const base::FileBytes>> read = base::FileBytes::read(path);
+    if (!read) {
+        return unreadable(read.error());
+    }
+    const std::shared_ptr<const base::FileBytes> bytes = std::move(read).value();
     try {
         if (std::optional<DualPathFileContent> scanned = read_dual_path_file_layout(bytes, bytes->text(), path)) {
             ScenarioFileRead r;
             r.state = FileState::Readable;
             r.content = std::move(*scanned);
+            r.bytes = bytes;
             return r;
         }
     } catch (const std::exception& e) {
@@ -97,28 +108,9 @@ ScenarioFileRead read_scenario_bytes(const std::shared_ptr<const base::FileBytes
         store_logger()->error("What IF? scenarios file scan failed, reading it whole: path={} error={}",
                               path.toStdString(), e.what());
     }
-    return read_parsed_document(bytes->text(), path);
-}
-
-// The file's bytes, or why they cannot be read; null for a missing file.
-base::FileResult<std::shared_ptr<const base::FileBytes>> scenario_file_bytes(const QString& path)
-{
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        return std::shared_ptr<const base::FileBytes>();
-    }
-    // The journal's reader: a large file costs far fewer page faults in its memory.
-    return base::FileBytes::read(path);
-}
-
-// One read of the file.
-ScenarioFileRead read_scenario_file(const QString& path)
-{
-    base::FileResult<std::shared_ptr<const base::FileBytes>> read = scenario_file_bytes(path);
-    if (!read) {
-        return unreadable(read.error());
-    }
-    const std::shared_ptr<const base::FileBytes> bytes = std::move(read).value();
-    return bytes ? read_scenario_bytes(bytes, path) : ScenarioFileRead{};
+    ScenarioFileRead r = read_parsed_document(bytes->text(), path);
+    r.bytes = bytes;
+    return r;
 }
 
 // The scenarios of a read, newest first; none, and logged, for an unreadable file.
@@ -243,19 +235,12 @@ std::shared_ptr<const DualPathScenarioSet> DualPathStore::load_scenario_set()
     set_version_.reset();
     set_.reset();
     try {
-        base::FileResult<std::shared_ptr<const base::FileBytes>> read = scenario_file_bytes(path_);
-        if (!read) {
-            return std::make_shared<const DualPathScenarioSet>(loaded_scenarios(unreadable(read.error()), path_));
-        }
-        const std::shared_ptr<const base::FileBytes> bytes = std::move(read).value();
-        if (!bytes) {
-            return std::make_shared<const DualPathScenarioSet>();
-        }
-        ScenarioFileRead r = read_scenario_bytes(bytes, path_);
-        const bool readable = r.state == FileState::Readable;
-        auto set = std::make_shared<const DualPathScenarioSet>(loaded_scenarios(std::move(r), path_));
+        ScenarioFileRead r = read_scenario_file(path_);
         // Kept only as the version of the file that was read: an unreadable one is read again.
-        if (readable && identity) {
+        const bool keep = identity && r.state == FileState::Readable && r.bytes;
+        const std::shared_ptr<const base::FileBytes> bytes = r.bytes;
+        auto set = std::make_shared<const DualPathScenarioSet>(loaded_scenarios(std::move(r), path_));
+        if (keep) {
             set_version_.emplace(*identity, std::vector<std::string_view>{bytes->text()});
             set_ = set;
         }
