@@ -263,6 +263,10 @@ int load_once(const std::string& base_url, const std::string& symbol, const QDat
     const auto result = option_chain::load_options_chain_year_from_quote_service(
         symbol, options, std::make_shared<quote::HttpQuoteClient>(client_options));
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (result.failed()) {
+        std::fprintf(stderr, "%s\n", result.error.c_str());
+        return 1;
+    }
     std::printf("%.3f %zu %lld\n", ms, result.rows.size(),
                 result.load_stats ? static_cast<long long>(result.load_stats->exp_processed) : 0LL);
     return result.rows.empty() ? 1 : 0;

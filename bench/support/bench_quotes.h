@@ -8,7 +8,7 @@
 
 namespace kestrava::bench {
 
-class BenchQuoteClient : public quote::QuoteClient {
+class BenchQuoteClient : public quote::PartialQuoteClient {
 public:
     quote::Result<quote::PriceHistory> history(const std::string& symbol, const quote::HistoryRequest& request) override
     {

@@ -15,7 +15,6 @@
 #include "market/company_earnings_line.h"
 #include "market/earnings.h"
 #include "quote/quote_client.h"
-#include "shared/app_logging.h"
 
 namespace market {
 
@@ -276,30 +275,23 @@ CompanyInfo fetch_company_info_best_effort(const QString& symbol, quote::QuoteCl
 {
     CompanyInfo record = fallback_company_info(symbol);
 
-    // Best effort: whatever was set before a failure stays, the rest keeps its fallback.
-    try {
-        if (!symbol.trimmed().isEmpty()) {
-            std::shared_ptr<quote::QuoteClient> owned;
-            if (client == nullptr) {
-                owned = quote::default_client();
-                client = owned.get();
-            }
-            if (client != nullptr) {
-                OncePerFetchClient once(*client);
-                const std::string sym = symbol.toStdString();
-                record.earnings_date_text = select_display_earnings_text(extract_earnings_datetimes(once, sym));
-                const Json info = ticker_info_dict(once, sym);
-                record.company_name = select_display_company_name(info, symbol);
-                record.spot_text = select_display_spot_text(info);
-                record.consensus_text = select_display_consensus_text(info);
-                record.trend_text = select_display_trend_text(info);
-            }
-        }
-    } catch (...) {
-        shared::log_exception(shared::get_logger("market.company_info"),
-                              "Company information kept its fallback texts for " + symbol.toStdString());
+    // Best effort: a failed answer leaves the lines it would have filled at their fallbacks.
+    if (symbol.trimmed().isEmpty()) {
+        return record;
     }
-
+    std::shared_ptr<quote::QuoteClient> owned;
+    if (client == nullptr) {
+        owned = quote::default_client();
+        client = owned.get();
+    }
+    OncePerFetchClient once(*client);
+    const std::string sym = symbol.toStdString();
+    record.earnings_date_text = select_display_earnings_text(extract_earnings_datetimes(once, sym));
+    const Json info = ticker_info_dict(once, sym);
+    record.company_name = select_display_company_name(info, symbol);
+    record.spot_text = select_display_spot_text(info);
+    record.consensus_text = select_display_consensus_text(info);
+    record.trend_text = select_display_trend_text(info);
     return record;
 }
 

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "base/text_format.h"
-#include "shared/app_logging.h"
 #include "quote/quote_client.h"
 
 namespace market {
@@ -245,46 +244,30 @@ std::vector<QDateTime> extract_earnings_datetimes(quote::QuoteClient& client, co
 {
     CandidateSet candidates;
 
-    // Each source is guarded by itself: what one adds before failing stays, and the next runs. The
-    // client itself never throws; a throw here is a fault in reading its answer, so it is logged.
-    try {
-        auto table = client.earnings_dates(symbol, limit);
-        if (table.ok()) {
-            for (const auto& row : table->rows) {
-                candidates.add(to_utc_datetime(row.when));
-            }
+    // Each source adds what it answered; a failed answer adds nothing and the next is asked.
+    const auto table = client.earnings_dates(symbol, limit);
+    if (table.ok()) {
+        for (const auto& row : table->rows) {
+            candidates.add(to_utc_datetime(row.when));
         }
-    } catch (...) {
-        shared::log_exception(shared::get_logger("market.earnings"),
-                              "Earnings candidates from the earnings dates were skipped for " + symbol);
     }
 
-    try {
-        auto calendar = client.earnings_calendar(symbol);
-        if (calendar.ok()) {
-            for (const Json& value : calendar_earnings_values(*calendar)) {
-                candidates.add_each(value);
-            }
+    const auto calendar = client.earnings_calendar(symbol);
+    if (calendar.ok()) {
+        for (const Json& value : calendar_earnings_values(*calendar)) {
+            candidates.add_each(value);
         }
-    } catch (...) {
-        shared::log_exception(shared::get_logger("market.earnings"),
-                              "Earnings candidates from the earnings calendar were skipped for " + symbol);
     }
 
-    try {
-        auto info = client.company_info(symbol);
-        if (info.ok() && info->is_object()) {
-            for (const char* key :
-                 {"earningsDate", "earningsTimestamp", "earningsTimestampStart", "earningsTimestampEnd"}) {
-                auto it = info->find(key);
-                if (it != info->end()) {
-                    candidates.add_each(*it);
-                }
+    const auto info = client.company_info(symbol);
+    if (info.ok() && info->is_object()) {
+        for (const char* key :
+             {"earningsDate", "earningsTimestamp", "earningsTimestampStart", "earningsTimestampEnd"}) {
+            const auto it = info->find(key);
+            if (it != info->end()) {
+                candidates.add_each(*it);
             }
         }
-    } catch (...) {
-        shared::log_exception(shared::get_logger("market.earnings"),
-                              "Earnings candidates from the company information were skipped for " + symbol);
     }
 
     return candidates.sorted();
@@ -310,11 +293,7 @@ std::optional<QDate> fetch_next_earnings_date(const QString& symbol, quote::Quot
     if (sym.isEmpty() || client == nullptr) {
         return std::nullopt;
     }
-    try {
-        return next_earnings_date_from_candidates(extract_earnings_datetimes(*client, sym.toStdString()));
-    } catch (...) {
-        return std::nullopt;
-    }
+    return next_earnings_date_from_candidates(extract_earnings_datetimes(*client, sym.toStdString()));
 }
 
 std::optional<QDate> fetch_next_earnings_date(const QString& symbol)
@@ -322,12 +301,8 @@ std::optional<QDate> fetch_next_earnings_date(const QString& symbol)
     if (symbol.trimmed().isEmpty()) {
         return std::nullopt;
     }
-    try {
-        auto client = quote::default_client();
-        return fetch_next_earnings_date(symbol, client.get());
-    } catch (...) {
-        return std::nullopt;
-    }
+    const auto client = quote::default_client();
+    return fetch_next_earnings_date(symbol, client.get());
 }
 
 }  // namespace market

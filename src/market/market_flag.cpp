@@ -7,8 +7,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include <spdlog/logger.h>
 
 #include "market/market_conditions_scoring.h"
 #include "market/market_snapshot.h"
@@ -24,14 +27,13 @@ namespace {
 
 std::shared_ptr<quote::QuoteClient> resolve_client(const std::shared_ptr<quote::QuoteClient>& client)
 {
-    if (client) {
-        return client;
-    }
-    try {
-        return quote::default_client();
-    } catch (...) {
-        return nullptr;
-    }
+    return client ? client : quote::default_client();
+}
+
+const std::shared_ptr<spdlog::logger>& flag_log()
+{
+    static const auto log = shared::get_logger("market.flag");
+    return log;
 }
 
 bool has_snapshot(const Json& snapshots, const std::string& symbol)
@@ -131,8 +133,7 @@ Json load_market_flag_snapshots(const std::shared_ptr<quote::QuoteClient>& clien
                 snap = load_market_context_snapshot(QString::fromStdString(universe[i]), false, resolved.get());
             } catch (...) {
                 // The symbol is left out of the flag, as one without data is.
-                shared::log_exception(shared::get_logger("market.flag"),
-                                      "Market flag snapshot skipped for " + universe[i]);
+                shared::log_exception(flag_log(), "Market flag snapshot skipped for " + universe[i]);
             }
             std::lock_guard<std::mutex> lock(mutex);
             loaded[i] = std::move(snap);
@@ -189,9 +190,12 @@ Json market_flag_payload_from_snapshots(const Json& snapshots_in)
     try {
         result = compute_market_conditions_gauge(snapshots);
     } catch (const std::exception& e) {
+        // Snapshots it cannot score (one that is not a mapping) give the failure form; the log says why.
         const std::string text = e.what();
+        flag_log()->warn("Market flag not computed: {}", text);
         return market_flag_failure(text.empty() ? MARKET_FLAG_COMPUTE_FAILED : text);
     } catch (...) {
+        shared::log_exception(flag_log(), "Market flag not computed");
         return market_flag_failure(MARKET_FLAG_COMPUTE_FAILED);
     }
 
@@ -274,7 +278,7 @@ void start_market_flag_load(QObject* receiver, std::shared_ptr<quote::QuoteClien
         std::optional<QString> error_text;
     };
     auto report = [](const QString& error_text) {
-        shared::log_exception(shared::get_logger("market.flag"), "Market flag load failed");
+        shared::log_exception(flag_log(), "Market flag load failed");
         return Answer{Json(), error_text};
     };
     // The load waits on the network: on the network pool, never the global one that painting borrows.

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
+#include <memory>
 
-#include <fmt/format.h>
-#include <spdlog/logger.h>
-
-#include "shared/app_logging.h"
 #include "market/earnings.h"
 #include "quote/quote_client.h"
 #include "base/values.h"
@@ -253,12 +249,6 @@ std::vector<double> simple_moving_average(const std::vector<double>& values, int
 
 namespace {
 
-void market_snapshot_log_debug(const std::string& message)
-{
-    static const auto log = shared::get_logger("common.underlying_ma_chart");
-    log->debug("{}", message);
-}
-
 // Symbol for the earnings lookup: the argument, else the snapshot's own, trimmed and upper-cased.
 // A given argument wins even when it is only blanks (and then nothing is looked up).
 QString earnings_symbol(const Json& out, const QString& symbol)
@@ -280,26 +270,18 @@ Json add_earnings_impl(const Json& snapshot, const QString& symbol, quote::Quote
     if (sym.isEmpty()) {
         return out;
     }
-    try {
-        const auto date = client ? fetch_next_earnings_date(sym, client) : fetch_next_earnings_date(sym);
-        if (!date) {
-            if (!out.contains("earnings_date")) {
-                out["earnings_date"] = "";
-            }
-            if (!out.contains("earnings_text")) {
-                out["earnings_text"] = "Earnings: n/a";
-            }
-        } else {
-            const std::string text = date->toString(Qt::ISODate).toStdString();
-            out["earnings_date"] = text;
-            out["earnings_text"] = "Earnings: " + text;
+    const auto date = client ? fetch_next_earnings_date(sym, client) : fetch_next_earnings_date(sym);
+    if (!date) {
+        if (!out.contains("earnings_date")) {
+            out["earnings_date"] = "";
         }
-    } catch (const std::exception& e) {
-        market_snapshot_log_debug(fmt::format("Failed loading earnings date for market snapshot: symbol={} ({})",
-                                              sym.toStdString(), e.what()));
-    } catch (...) {
-        market_snapshot_log_debug(
-            fmt::format("Failed loading earnings date for market snapshot: symbol={}", sym.toStdString()));
+        if (!out.contains("earnings_text")) {
+            out["earnings_text"] = "Earnings: n/a";
+        }
+    } else {
+        const std::string text = date->toString(Qt::ISODate).toStdString();
+        out["earnings_date"] = text;
+        out["earnings_text"] = "Earnings: " + text;
     }
     return out;
 }
@@ -322,26 +304,22 @@ Json load_market_context_snapshot(const QString& symbol, bool include_earnings, 
     if (sym.isEmpty() || client == nullptr) {
         return Json::object();
     }
-    try {
-        auto history = client->history(sym.toStdString(), quote::HistoryRequest::by_period(MA_HISTORY_PERIOD, "1d"));
-        if (!history.ok() || history->empty()) {
-            return Json::object();
-        }
-        MarketSnapshotInput in;
-        in.symbol = sym;
-        in.xs = history->index();
-        in.close = history->closes();
-        in.ma20 = simple_moving_average(in.close, 20);
-        in.ma50 = simple_moving_average(in.close, 50);
-        in.ma200 = simple_moving_average(in.close, 200);
-        Json snapshot = build_market_snapshot(in);
-        if (include_earnings) {
-            snapshot = add_earnings_to_market_snapshot(snapshot, sym, *client);
-        }
-        return snapshot;
-    } catch (...) {
+    const auto history = client->history(sym.toStdString(), quote::HistoryRequest::by_period(MA_HISTORY_PERIOD, "1d"));
+    if (!history.ok() || history->empty()) {
         return Json::object();
     }
+    MarketSnapshotInput in;
+    in.symbol = sym;
+    in.xs = history->index();
+    in.close = history->closes();
+    in.ma20 = simple_moving_average(in.close, 20);
+    in.ma50 = simple_moving_average(in.close, 50);
+    in.ma200 = simple_moving_average(in.close, 200);
+    Json snapshot = build_market_snapshot(in);
+    if (include_earnings) {
+        snapshot = add_earnings_to_market_snapshot(snapshot, sym, *client);
+    }
+    return snapshot;
 }
 
 Json load_market_context_snapshot(const QString& symbol, bool include_earnings)
@@ -349,12 +327,7 @@ Json load_market_context_snapshot(const QString& symbol, bool include_earnings)
     if (symbol.trimmed().isEmpty()) {
         return Json::object();
     }
-    std::shared_ptr<quote::QuoteClient> client;
-    try {
-        client = quote::default_client();
-    } catch (...) {
-        return Json::object();
-    }
+    const std::shared_ptr<quote::QuoteClient> client = quote::default_client();
     return load_market_context_snapshot(symbol, include_earnings, client.get());
 }
 

@@ -130,16 +130,12 @@ std::optional<double> realized_vol_from_closes(const std::vector<double>& closes
 
 std::optional<double> realized_vol_annualized(quote::QuoteClient& client, const std::string& symbol, int lookback_days)
 {
-    try {
-        const auto history =
-            client.history(symbol, quote::HistoryRequest::by_period(std::to_string(lookback_days) + "d", "1d"));
-        if (!history || history->empty()) {
-            return std::nullopt;
-        }
-        return realized_vol_from_closes(history->closes());
-    } catch (...) {
+    const auto history =
+        client.history(symbol, quote::HistoryRequest::by_period(std::to_string(lookback_days) + "d", "1d"));
+    if (!history || history->empty()) {
         return std::nullopt;
     }
+    return realized_vol_from_closes(history->closes());
 }
 
 }  // namespace option_chain

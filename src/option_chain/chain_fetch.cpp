@@ -52,19 +52,13 @@ std::string stop_reason(const FetchJob& job)
 void fetch_one(FetchJob& job, std::size_t index)
 {
     FetchedChain& answer = job.answers[index];
-    try {
-        auto fetched = job.client.option_chain(job.symbol, job.expirations[index]);
-        if (!fetched) {
-            answer.error = fetched.error();
-        } else if (job.stopped()) {
-            answer.error = stop_reason(job);  // an answer that came with the stop is dropped
-        } else {
-            answer.chain = std::move(*fetched);
-        }
-    } catch (const std::exception& e) {
-        answer.error = e.what();
-    } catch (...) {
-        answer.error = "unexpected error";
+    auto fetched = job.client.option_chain(job.symbol, job.expirations[index]);
+    if (!fetched) {
+        answer.error = fetched.error();
+    } else if (job.stopped()) {
+        answer.error = stop_reason(job);  // an answer that came with the stop is dropped
+    } else {
+        answer.chain = std::move(*fetched);
     }
 }
 

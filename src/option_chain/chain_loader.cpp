@@ -57,13 +57,17 @@ void guarded_log(Fn&& fn)
     }
 }
 
+// A log that cannot be set up leaves the load without one, which is said on standard error.
 std::shared_ptr<spdlog::logger> loader_log()
 {
     try {
         return options_data_logger("analyzer.options_data");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[analyzer.options_data] the load goes unlogged: %s\n", e.what());
     } catch (...) {
-        return nullptr;
+        std::fputs("[analyzer.options_data] the load goes unlogged\n", stderr);
     }
+    return nullptr;
 }
 
 std::string normalized_symbol(const std::string& symbol)
@@ -105,36 +109,33 @@ private:
     std::optional<Clock::time_point> deadline_;
 };
 
+// A failed quick quote skips the full quote; a failed lookup leaves no price and the load goes on.
 std::optional<double> underlying_price_of(quote::QuoteClient& client, const std::string& symbol)
 {
-    try {
-        const auto quick = client.fast_quote(symbol);
-        if (!quick) {
-            return std::nullopt;  // a failed quick quote skips the full quote
-        }
-        std::optional<double> price;
-        for (const char* key : {"lastPrice", "last_price"}) {
-            const Json value = quick->get(key);
-            if (value.is_number()) {
-                const double v = value.get<double>();
-                if (v != 0.0) {
-                    price = finite_or_none(v);
-                    break;
-                }
+    const auto quick = client.fast_quote(symbol);
+    if (!quick) {
+        return std::nullopt;
+    }
+    std::optional<double> price;
+    for (const char* key : {"lastPrice", "last_price"}) {
+        const Json value = quick->get(key);
+        if (value.is_number()) {
+            const double v = value.get<double>();
+            if (v != 0.0) {
+                price = finite_or_none(v);
+                break;
             }
         }
-        if (price) {
-            return price;
+    }
+    if (price) {
+        return price;
+    }
+    const auto full = client.company_info(symbol);
+    if (full && full->is_object()) {
+        const auto it = full->find("regularMarketPrice");
+        if (it != full->end() && it->is_number()) {
+            return finite_or_none(it->get<double>());
         }
-        const auto full = client.company_info(symbol);
-        if (full && full->is_object()) {
-            const auto it = full->find("regularMarketPrice");
-            if (it != full->end() && it->is_number()) {
-                return finite_or_none(it->get<double>());
-            }
-        }
-    } catch (...) {
-        return std::nullopt;  // a failed lookup leaves no price and the load goes on
     }
     return std::nullopt;
 }
@@ -192,7 +193,7 @@ public:
                 stop_ = true;
             }
         }
-        return answer_.get();  // underlying_price_of never throws
+        return answer_.get();  // underlying_price_of does not throw
     }
 
 private:
@@ -229,8 +230,15 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
     if (options.deadline || options.cancel != nullptr) {
         request_limits.emplace(watch.deadline_or_far(), watch.cancel_flag());
     }
+    // A load without an expiration list has no rows: it answers why.
+    const auto failed = [&sym](std::string error) {
+        ChainResult failure;
+        failure.symbol = sym;
+        failure.error = std::move(error);
+        return failure;
+    };
     if (!client) {
-        throw std::runtime_error("A quote service client is required for load_options_chain_year(); none is set up.");
+        return failed("A quote service client is required for load_options_chain_year(); none is set up.");
     }
     // The load's requests share one memo, whichever of its threads makes them: the expiration
     // list's answer holds the nearest expiration's chain, which is then not asked for again.
@@ -252,11 +260,11 @@ ChainResult load_options_chain_year_from_quote_service(const std::string& symbol
         asked.emplace(client->option_expirations(sym));
     }
     if (!asked) {
-        throw std::runtime_error("Could not load options expirations for " + sym + ": " + watch.reason());
+        return failed("Could not load options expirations for " + sym + ": " + watch.reason());
     }
     const auto& listed = *asked;
     if (!listed) {
-        throw std::runtime_error("Could not load options expirations for " + sym + ": " + listed.error());
+        return failed("Could not load options expirations for " + sym + ": " + listed.error());
     }
     const std::vector<std::string>& expirations = listed->dates;
 

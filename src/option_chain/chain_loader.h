@@ -12,8 +12,9 @@
 // the caller's own scope holds for them too); expirations not reached then count as chain
 // failures.
 //
-// Throws std::invalid_argument("Symbol is required") for a blank symbol and std::runtime_error
-// when the expiration list cannot be loaded; every other failure is counted and skipped.
+// Throws std::invalid_argument("Symbol is required") for a blank symbol. A load whose expiration
+// list cannot be had is a result without rows that says why (`error`: "Could not load options
+// expirations for QQQ: " and the cause); every other failure is counted and skipped.
 #include <QDate>
 
 #include <atomic>

@@ -71,6 +71,11 @@ struct ChainResult {
     std::vector<OptionChainRow> rows;
     std::optional<ChainLoadStats> load_stats;
     std::string source = "yfinance";
+    // Why the load failed as a whole, with no rows and no statistics; empty for a load that ran,
+    // however few rows it found.
+    std::string error;
+
+    bool failed() const { return !error.empty(); }
 
     // The rows as mappings, in order.
     std::vector<Json> row_dicts() const;

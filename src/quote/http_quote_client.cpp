@@ -4,7 +4,9 @@
 #include <QTimeZone>
 
 #include <cctype>
+#include <charconv>
 #include <string_view>
+#include <system_error>
 
 #include "base/text_format.h"
 #include "net/json_answer.h"
@@ -71,11 +73,12 @@ int custom_day_period(const std::string& period)
             return 0;
         }
     }
-    try {
-        return std::stoi(period.substr(0, period.size() - 1));
-    } catch (...) {
-        return 0;
-    }
+    // A number too large for an int is no period either.
+    int days = 0;
+    const char* first = period.data();
+    const char* last = first + period.size() - 1;
+    const auto [end, error] = std::from_chars(first, last, days);
+    return error == std::errc() && end == last ? days : 0;
 }
 
 std::int64_t utc_midnight(QDate d)

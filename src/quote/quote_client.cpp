@@ -1,6 +1,8 @@
 #include "quote/quote_client.h"
 
+#include <functional>
 #include <mutex>
+#include <type_traits>
 
 #include "base/values.h"
 #include "quote/http_quote_client.h"
@@ -22,6 +24,16 @@ std::shared_ptr<QuoteClient>& client_slot()
     static std::shared_ptr<QuoteClient> client;
     return client;
 }
+
+// The smallest decorator: it compiles as a whole client only while ForwardingQuoteClient passes
+// on every call of QuoteClient, so that a call left out fails here, whether or not any decorator
+// is made.
+class EveryCallPassedOn final : public ForwardingQuoteClient {
+protected:
+    void pass_on(const std::function<void(QuoteClient&)>& /*call*/) override {}
+};
+static_assert(!std::is_abstract_v<EveryCallPassedOn>, "ForwardingQuoteClient must pass on every call");
+static_assert(!std::is_abstract_v<PartialQuoteClient>, "PartialQuoteClient must answer every call");
 
 }  // namespace
 

@@ -213,25 +213,21 @@ struct EarningsDates {
 
 // ---- the interface -------------------------------------------------------------------------
 
-// A call that a client does not serve answers a failure saying so, so that a client serving a
-// few calls (a test's or a bench's stand-in) overrides those alone. No call takes a deadline: a
-// caller that needs one opens a net::RequestScope on its thread, and every request of the calls
-// it makes there ends by then.
+// The calls of the service. Each is pure, so that this class is the one list of them and every
+// client answers every call: a call added here fails the build of each client that does not
+// answer it, ForwardingQuoteClient and PartialQuoteClient below included (quote_client.cpp checks
+// those two at once, since they are only ever derived from). No call takes a deadline: a caller
+// that needs one opens a net::RequestScope on its thread, and every request of the calls it makes
+// there ends by then.
 class QuoteClient {
 public:
     virtual ~QuoteClient() = default;
 
     // Bars of one symbol. An unknown symbol is a failure; a range without bars an empty table.
-    virtual Result<PriceHistory> history(const std::string& /*symbol*/, const HistoryRequest& /*request*/)
-    {
-        return not_supported<PriceHistory>("history");
-    }
+    virtual Result<PriceHistory> history(const std::string& symbol, const HistoryRequest& request) = 0;
 
     // Quick quote fields. A symbol the service does not list is a failure.
-    virtual Result<FastQuote> fast_quote(const std::string& /*symbol*/)
-    {
-        return not_supported<FastQuote>("fast_quote");
-    }
+    virtual Result<FastQuote> fast_quote(const std::string& symbol) = 0;
 
     // Company information: one flat mapping of the service's keys (longName, shortName,
     // displayName, currentPrice, regularMarketPrice, previousClose, recommendationKey,
@@ -239,33 +235,53 @@ public:
     // earningsTimestampStart, earningsTimestampEnd, sector, industry, longBusinessSummary, ...).
     // Numbers are plain numbers (the service's {"raw": ..} wrappers are unwrapped); the day's
     // changes (regularMarketChangePercent, pre-/postMarketChangePercent) are in percent units.
-    virtual Result<Json> company_info(const std::string& /*symbol*/) { return not_supported<Json>("company_info"); }
+    virtual Result<Json> company_info(const std::string& symbol) = 0;
 
     // Listed option expirations. A symbol without options gives an empty list.
-    virtual Result<OptionExpirations> option_expirations(const std::string& /*symbol*/)
-    {
-        return not_supported<OptionExpirations>("option_expirations");
-    }
+    virtual Result<OptionExpirations> option_expirations(const std::string& symbol) = 0;
 
     // The chain of one expiration given as "YYYY-MM-DD". An expiration the service does not list
     // is a failure ("Expiration ... cannot be found").
-    virtual Result<OptionChain> option_chain(const std::string& /*symbol*/, const std::string& /*expiration*/)
-    {
-        return not_supported<OptionChain>("option_chain");
-    }
+    virtual Result<OptionChain> option_chain(const std::string& symbol, const std::string& expiration) = 0;
 
     // Earnings events (upcoming dates and the last call), newest first.
-    virtual Result<EarningsDates> earnings_dates(const std::string& /*symbol*/, int /*limit*/ = 12)
-    {
-        return not_supported<EarningsDates>("earnings_dates");
-    }
+    virtual Result<EarningsDates> earnings_dates(const std::string& symbol, int limit = 12) = 0;
 
     // The event calendar as a mapping, keys in this order when the service has them:
     // "Dividend Date", "Ex-Dividend Date" (text "YYYY-MM-DD"), "Earnings Date" (list of
     // "YYYY-MM-DD"), "Earnings High", "Earnings Low", "Earnings Average", "Revenue High",
     // "Revenue Low", "Revenue Average" (numbers). Dates are UTC calendar dates. A symbol
     // without events gives an empty mapping.
-    virtual Result<Json> earnings_calendar(const std::string& /*symbol*/)
+    virtual Result<Json> earnings_calendar(const std::string& symbol) = 0;
+};
+
+// A client that serves a few calls (a test's or a bench's stand-in): it overrides those alone,
+// and every other call answers a failure saying that this client does not serve it. Answering an
+// empty value instead would read as "the service has nothing" where nothing was asked.
+class PartialQuoteClient : public QuoteClient {
+public:
+    Result<PriceHistory> history(const std::string& /*symbol*/, const HistoryRequest& /*request*/) override
+    {
+        return not_supported<PriceHistory>("history");
+    }
+    Result<FastQuote> fast_quote(const std::string& /*symbol*/) override
+    {
+        return not_supported<FastQuote>("fast_quote");
+    }
+    Result<Json> company_info(const std::string& /*symbol*/) override { return not_supported<Json>("company_info"); }
+    Result<OptionExpirations> option_expirations(const std::string& /*symbol*/) override
+    {
+        return not_supported<OptionExpirations>("option_expirations");
+    }
+    Result<OptionChain> option_chain(const std::string& /*symbol*/, const std::string& /*expiration*/) override
+    {
+        return not_supported<OptionChain>("option_chain");
+    }
+    Result<EarningsDates> earnings_dates(const std::string& /*symbol*/, int /*limit*/ = 12) override
+    {
+        return not_supported<EarningsDates>("earnings_dates");
+    }
+    Result<Json> earnings_calendar(const std::string& /*symbol*/) override
     {
         return not_supported<Json>("earnings_calendar");
     }
@@ -280,8 +296,9 @@ protected:
 };
 
 // A client that passes every call on to another. A decorator derives from it, says in pass_on()
-// how a call reaches the client it wraps, and overrides only the calls it changes; a call added
-// to QuoteClient is passed on here, once, for every decorator.
+// how a call reaches the client it wraps, and overrides only the calls it changes. It has no
+// answer of its own to fall back on: a call of QuoteClient not passed on here leaves it abstract
+// and fails the build, where a default would have made every decorator answer "not supported".
 class ForwardingQuoteClient : public QuoteClient {
 public:
     Result<PriceHistory> history(const std::string& symbol, const HistoryRequest& request) override

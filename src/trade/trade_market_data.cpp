@@ -132,45 +132,37 @@ std::optional<QDate> to_day(const DateLike& value)
 
 std::optional<double> get_underlying_last(const QString& symbol)
 {
-    try {
-        const auto client = quote::default_client();
-        const auto fast = client->fast_quote(symbol.toStdString());
-        if (!fast) {
-            return std::nullopt;
-        }
-        if (fast->last_price) {
-            return *fast->last_price;
-        }
-        const auto history = client->history(symbol.toStdString(), quote::HistoryRequest::by_period("1d"));
-        if (!history || history->empty()) {
-            return std::nullopt;
-        }
-        return history->bars.back().close;
-    } catch (const std::exception&) {
+    const auto client = quote::default_client();
+    const auto fast = client->fast_quote(symbol.toStdString());
+    if (!fast) {
         return std::nullopt;
     }
+    if (fast->last_price) {
+        return *fast->last_price;
+    }
+    const auto history = client->history(symbol.toStdString(), quote::HistoryRequest::by_period("1d"));
+    if (!history || history->empty()) {
+        return std::nullopt;
+    }
+    return history->bars.back().close;
 }
 
 std::optional<TimedPrice> get_underlying_last_with_time(const QString& symbol)
 {
-    try {
-        const auto client = quote::default_client();
-        const auto fast = client->fast_quote(symbol.toStdString());
-        if (fast && fast->last_price) {
-            const Json when = fast->get("regularMarketTime");
-            if (when.is_number()) {
-                const auto secs = static_cast<qint64>(when.get<double>());
-                return TimedPrice{*fast->last_price, QDateTime::fromSecsSinceEpoch(secs, Qt::UTC)};
-            }
+    const auto client = quote::default_client();
+    const auto fast = client->fast_quote(symbol.toStdString());
+    if (fast && fast->last_price) {
+        const Json when = fast->get("regularMarketTime");
+        if (when.is_number()) {
+            const auto secs = static_cast<qint64>(when.get<double>());
+            return TimedPrice{*fast->last_price, QDateTime::fromSecsSinceEpoch(secs, Qt::UTC)};
         }
-        const auto history = client->history(symbol.toStdString(), quote::HistoryRequest::by_period("1d"));
-        if (!history || history->empty()) {
-            return std::nullopt;
-        }
-        return TimedPrice{history->bars.back().close, history->bars.back().time};
-    } catch (const std::exception&) {
+    }
+    const auto history = client->history(symbol.toStdString(), quote::HistoryRequest::by_period("1d"));
+    if (!history || history->empty()) {
         return std::nullopt;
     }
+    return TimedPrice{history->bars.back().close, history->bars.back().time};
 }
 
 std::optional<double> get_underlying_close_on_date(const QString& symbol, const DateLike& as_of)
@@ -179,29 +171,25 @@ std::optional<double> get_underlying_close_on_date(const QString& symbol, const 
     if (!day) {
         return std::nullopt;
     }
-    try {
-        const auto client = quote::default_client();
-        const auto range =
-            client->history(symbol.toStdString(), quote::HistoryRequest::by_range(*day, day->addDays(1), "1d"));
-        if (!range) {
-            return std::nullopt;
-        }
-        if (!range->empty()) {
-            return range->bars.back().close;
-        }
-        const auto week = client->history(symbol.toStdString(), quote::HistoryRequest::by_period("7d", "1d"));
-        if (!week || week->empty()) {
-            return std::nullopt;
-        }
-        for (const quote::PriceBar& bar : week->bars) {
-            if (bar.time.isValid() && bar.time.date() == *day) {
-                return bar.close;
-            }
-        }
-        return std::nullopt;
-    } catch (const std::exception&) {
+    const auto client = quote::default_client();
+    const auto range =
+        client->history(symbol.toStdString(), quote::HistoryRequest::by_range(*day, day->addDays(1), "1d"));
+    if (!range) {
         return std::nullopt;
     }
+    if (!range->empty()) {
+        return range->bars.back().close;
+    }
+    const auto week = client->history(symbol.toStdString(), quote::HistoryRequest::by_period("7d", "1d"));
+    if (!week || week->empty()) {
+        return std::nullopt;
+    }
+    for (const quote::PriceBar& bar : week->bars) {
+        if (bar.time.isValid() && bar.time.date() == *day) {
+            return bar.close;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<SessionClose> get_settlement_close(const QString& symbol, const QDate& day)
@@ -209,39 +197,35 @@ std::optional<SessionClose> get_settlement_close(const QString& symbol, const QD
     if (!day.isValid()) {
         return std::nullopt;
     }
-    try {
-        const auto client = quote::default_client();
-        // Two weeks on either side cover the longest run of closed days (holidays next to a
-        // weekend) and show whether a later session has traded.
-        const auto history = client->history(symbol.toStdString(),
-                                             quote::HistoryRequest::by_range(day.addDays(-14), day.addDays(15), "1d"));
-        if (!history || history->empty()) {
-            return std::nullopt;
-        }
-        std::optional<SessionClose> before;
-        bool later_session = false;
-        for (const quote::PriceBar& bar : history->bars) {
-            if (!bar.time.isValid() || !std::isfinite(bar.close)) {
-                continue;
-            }
-            const QDate bar_day = bar.time.date();
-            if (bar_day == day) {
-                return SessionClose{bar.close, bar_day};
-            }
-            if (bar_day < day && (!before || bar_day >= before->session)) {
-                before = SessionClose{bar.close, bar_day};
-            } else if (bar_day > day) {
-                later_session = true;
-            }
-        }
-        const bool weekend = day.dayOfWeek() >= 6;
-        if (before && (later_session || weekend)) {
-            return before;
-        }
-        return std::nullopt;
-    } catch (const std::exception&) {
+    const auto client = quote::default_client();
+    // Two weeks on either side cover the longest run of closed days (holidays next to a
+    // weekend) and show whether a later session has traded.
+    const auto history =
+        client->history(symbol.toStdString(), quote::HistoryRequest::by_range(day.addDays(-14), day.addDays(15), "1d"));
+    if (!history || history->empty()) {
         return std::nullopt;
     }
+    std::optional<SessionClose> before;
+    bool later_session = false;
+    for (const quote::PriceBar& bar : history->bars) {
+        if (!bar.time.isValid() || !std::isfinite(bar.close)) {
+            continue;
+        }
+        const QDate bar_day = bar.time.date();
+        if (bar_day == day) {
+            return SessionClose{bar.close, bar_day};
+        }
+        if (bar_day < day && (!before || bar_day >= before->session)) {
+            before = SessionClose{bar.close, bar_day};
+        } else if (bar_day > day) {
+            later_session = true;
+        }
+    }
+    const bool weekend = day.dayOfWeek() >= 6;
+    if (before && (later_session || weekend)) {
+        return before;
+    }
+    return std::nullopt;
 }
 
 std::pair<std::optional<OptionQuote>, std::optional<QString>>
@@ -261,16 +245,12 @@ get_option_quote_with_reason(const QString& underlying_symbol, const DateLike& e
     }
 
     std::vector<std::string> expirations;
-    try {
-        if (const auto listed = client->option_expirations(symbol)) {
-            for (const std::string& d : listed->dates) {
-                if (!QString::fromStdString(d).trimmed().isEmpty()) {
-                    expirations.push_back(d);
-                }
+    if (const auto listed = client->option_expirations(symbol)) {
+        for (const std::string& d : listed->dates) {
+            if (!QString::fromStdString(d).trimmed().isEmpty()) {
+                expirations.push_back(d);
             }
         }
-    } catch (const std::exception&) {
-        expirations.clear();
     }
     const std::string exp_text = exp->toStdString();
     if (!expirations.empty() && std::find(expirations.begin(), expirations.end(), exp_text) == expirations.end()) {

@@ -51,8 +51,8 @@ struct TimedPrice {
 };
 std::optional<TimedPrice> get_underlying_last_with_time(const QString& symbol);
 
-// `strike` is a number or numeric text; `right` "PUT" selects puts, anything else calls.
-// Errors of malformed chain data (a cell that is no number) are thrown as std::invalid_argument.
+// `strike` is a number or numeric text; `right` "PUT" selects puts, anything else calls. A failed
+// answer of the quote service is no quote, with its reason.
 std::pair<std::optional<OptionQuote>, std::optional<QString>>
 get_option_quote_with_reason(const QString& underlying_symbol, const DateLike& expiration, const Json& strike,
                              const QString& right);

@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/logger.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
+#include "shared/app_logging.h"
 #include "support/fake_quote_client.h"
 
 using test_support::call_texts;
@@ -155,12 +161,22 @@ TEST(MarketFlag, MissingCoreSymbolIsUnavailableButMissingVixScoresNeutral)
     EXPECT_EQ(no_vix["source_symbols"].size(), 15u);
 }
 
-TEST(MarketFlag, ScoringErrorBecomesFailureForm)
+// The failure form alone would hide from the log why a tile said the flag is unavailable.
+TEST(MarketFlag, ScoringErrorBecomesFailureFormAndALogLine)
 {
+    const auto log = shared::get_logger("market.flag");
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    log->sinks().push_back(sink);
     const Json snap = {{"last_close", 10.0}};
     const Json snaps = {{"SPY", snap}, {"QQQ", snap}, {"IWM", snap}, {"^VIX", snap}, {"DIA", Json::array({1})}};
     EXPECT_EQ(market::market_flag_payload_from_snapshots(snaps).dump(),
               R"({"available":false,"error_text":"snapshot of DIA is not a mapping"})");
+    log->sinks().pop_back();
+    const auto lines = sink->last_raw();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, spdlog::level::warn);
+    EXPECT_EQ(std::string(lines[0].payload.data(), lines[0].payload.size()),
+              "Market flag not computed: snapshot of DIA is not a mapping");
 }
 
 TEST(MarketFlag, IndexPointChanges)

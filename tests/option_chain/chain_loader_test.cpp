@@ -159,15 +159,22 @@ TEST_F(ChainLoaderTest, DaysAheadZeroAndNegative)
     EXPECT_EQ(none.load_stats->exp_skipped_cutoff, 2);
 }
 
+// The failed answer is the load's failure record, not an exception: no rows, no statistics, and
+// the reason the caller shows.
 TEST_F(ChainLoaderTest, ExpirationListFailureFailsTheLoad)
 {
     fake_->set_failure(FakeQuoteClient::Op::Expirations, "*", "service down");
-    try {
-        load_options_chain_year_from_quote_service("QQQ", options_for(45), fake_);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Could not load options expirations for QQQ: service down");
-    }
+    const ChainResult result = load_options_chain_year_from_quote_service("qqq", options_for(45), fake_);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.error, "Could not load options expirations for QQQ: service down");
+    EXPECT_EQ(result.symbol, "QQQ");
+    EXPECT_TRUE(result.rows.empty());
+    EXPECT_FALSE(result.load_stats);
+    EXPECT_EQ(fake_->call_count(FakeQuoteClient::Op::OptionChain), 0);
+
+    // A load that ran is no failure, however few rows it found.
+    fake_->clear_failures();
+    EXPECT_FALSE(load_options_chain_year_from_quote_service("QQQ", options_for(45), fake_).failed());
 }
 
 TEST_F(ChainLoaderTest, UnderlyingPriceFallsBackToTheFullQuote)
@@ -255,7 +262,9 @@ TEST_F(ChainLoaderTest, CancelStopsAtTheNextRequestAndCountsTheRestAsFailures)
     EXPECT_EQ(result.rows.size(), 2u * static_cast<std::size_t>(result.load_stats->exp_processed));
 
     // Cancelled before the expiration list: the load fails.
-    EXPECT_THROW(load_options_chain_year_from_quote_service("QQQ", options, client), std::runtime_error);
+    const auto stopped = load_options_chain_year_from_quote_service("QQQ", options, client);
+    EXPECT_EQ(stopped.error, "Could not load options expirations for QQQ: the load was cancelled");
+    EXPECT_TRUE(stopped.rows.empty());
 }
 
 TEST_F(ChainLoaderTest, ChainLoaderInterfaceServesTheSameLoad)

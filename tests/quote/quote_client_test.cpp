@@ -1,6 +1,6 @@
-// The interface's own answers: a call a client does not serve fails and says so, and a forwarding
-// client passes every call on, its arguments and its answer unchanged (the answer memo's client
-// inside its memo's scope).
+// The interface's own answers: a call a partial client does not serve fails and says so, and a
+// forwarding client passes every call on, its arguments and its answer unchanged (the answer memo's
+// client inside its memo's scope).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,7 +55,7 @@ const std::vector<CallCase>& every_call()
 }
 
 // Serves one call, as a test's stand-in does.
-class QuoteOnlyClient : public quote::QuoteClient {
+class QuoteOnlyClient : public quote::PartialQuoteClient {
 public:
     quote::Result<quote::FastQuote> fast_quote(const std::string& symbol) override
     {
@@ -84,7 +84,7 @@ private:
 
 // Answering an empty value instead would read as "the service has nothing" (no bars, no options,
 // no events) where the client never asked.
-TEST(QuoteClient, ACallTheClientDoesNotServeFailsNamingTheCall)
+TEST(PartialQuoteClient, ACallTheClientDoesNotServeFailsNamingTheCall)
 {
     QuoteOnlyClient client;
     for (const auto& call : every_call()) {

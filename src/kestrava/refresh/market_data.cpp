@@ -1,7 +1,6 @@
 #include "kestrava/refresh/market_data.h"
 
 #include <cmath>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -11,7 +10,6 @@
 #include "net/request_scope.h"
 #include "quote/answer_memo.h"
 #include "quote/quote_client.h"
-#include "shared/app_logging.h"
 #include "trade/option_mark_estimate.h"
 #include "trade/trade_market_data.h"
 
@@ -42,36 +40,23 @@ QString company_name_for_symbol(const QString& symbol)
     if (ticker.isEmpty()) {
         return QString();
     }
-    try {
-        const std::shared_ptr<quote::QuoteClient> client = quote::default_client();
-        if (!client) {
-            return QString();
+    const std::shared_ptr<quote::QuoteClient> client = quote::default_client();
+    const std::string sym = ticker.toStdString();
+    if (const auto fast = client->fast_quote(sym); fast.ok()) {
+        const QString name = json_text(fast->get("shortName")).trimmed();
+        if (!name.isEmpty()) {
+            return name;
         }
-        const std::string sym = ticker.toStdString();
-        if (const auto fast = client->fast_quote(sym); fast.ok()) {
-            const QString name = json_text(fast->get("shortName")).trimmed();
-            if (!name.isEmpty()) {
-                return name;
-            }
+    }
+    const auto info = client->company_info(sym);
+    if (!info.ok() || !info->is_object()) {
+        return QString();
+    }
+    for (const char* key : {"shortName", "longName"}) {
+        const auto it = info->find(key);
+        if (it != info->end() && !base::is_empty_value(*it)) {
+            return json_text(*it).trimmed();
         }
-        const auto info = client->company_info(sym);
-        const Json details = info.ok() ? info.value() : Json::object();
-        if (details.is_null()) {
-            return QString();
-        }
-        if (!details.is_object()) {
-            return QString();
-        }
-        for (const char* key : {"shortName", "longName"}) {
-            const auto it = details.find(key);
-            if (it != details.end() && !base::is_empty_value(*it)) {
-                return json_text(*it).trimmed();
-            }
-        }
-    } catch (const std::exception&) {
-        // A failing client only means no name.
-        shared::log_exception(shared::get_logger("kestrava.market_data"),
-                              "Company name lookup failed for " + ticker.toStdString());
     }
     return QString();
 }

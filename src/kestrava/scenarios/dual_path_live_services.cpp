@@ -6,6 +6,8 @@
 #include "strategies/picker_profiles.h"
 #include "strategies/picker_ranking.h"
 
+#include <stdexcept>
+
 namespace kestrava::dual_path {
 namespace {
 
@@ -20,6 +22,10 @@ LoadedChain load_chain_from_quote_service(const QString& symbol, int days_ahead,
     // Days to expiration count from the same New York date as the target window.
     options.today = new_york_today();
     const option_chain::ChainResult result = option_chain::load_options_chain_year(symbol.toStdString(), options);
+    // A chain that could not be listed fails the option lane with the loader's reason.
+    if (result.failed()) {
+        throw std::runtime_error(result.error);
+    }
     return {result.row_dicts(), result.underlying_price};
 }
 

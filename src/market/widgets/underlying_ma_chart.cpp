@@ -236,18 +236,7 @@ void UnderlyingMovingAverageChart::show_for_symbol(const QString& symbol)
     symbol_ = symbol;
     has_symbol_ = true;
 
-    std::shared_ptr<quote::QuoteClient> client = client_;
-    if (!client) {
-        try {
-            client = quote::default_client();
-        } catch (...) {
-            client = nullptr;
-        }
-    }
-    if (!client) {
-        show_nothing();
-        return;
-    }
+    const std::shared_ptr<quote::QuoteClient> client = client_ ? client_ : quote::default_client();
     // Blocking on the GUI thread, so bounded as a whole whatever the service does.
     quote::Result<quote::PriceHistory> answer = [&] {
         net::RequestScope deadline(net::GUI_CALL_BUDGET);

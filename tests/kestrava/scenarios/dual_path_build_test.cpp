@@ -4,6 +4,7 @@
 #include "kestrava/scenarios/dual_path_store.h"
 
 #include "support/event_pump.h"
+#include "support/fake_quote_client.h"
 #include "trade/trade_models.h"
 
 #include <QTemporaryDir>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <set>
+#include <stdexcept>
 
 using namespace kestrava;
 using namespace kestrava::dual_path;
@@ -198,6 +201,22 @@ TEST(DualPathLaneSelection, ChainSpotStandsInAndUsdMovesNeedASpot)
     EXPECT_EQ(build_option_lane(r, fake.services()).label, "Bull Put Spread");  // the chain's 100 as spot
     fake.chain_spot.reset();  // no spot at all: no credit lane, and no calls for the debit fallback
     EXPECT_THROW(build_option_lane(r, fake.services()), ScenarioBuildError);
+}
+
+// The chain loader answers an expiration list it could not have with a failure record; the
+// program's chain service fails the option lane with the loader's words, which the build shows.
+TEST(DualPathLiveServices, AChainWithoutExpirationsFailsWithTheLoadersReason)
+{
+    auto fake = std::make_shared<test_support::FakeQuoteClient>();
+    fake->set_failure(test_support::FakeQuoteClient::Op::Expirations, "*", "service down");
+    const test_support::ScopedDefaultQuoteClient installed(fake);
+    const ScenarioBuildServices services = live_build_services();
+    try {
+        services.load_chain("AAPL", 45, BuildControl());
+        ADD_FAILURE() << "the chain loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Could not load options expirations for AAPL: service down");
+    }
 }
 
 TEST(DualPathBuilder, AssemblesAMarkedScenario)
