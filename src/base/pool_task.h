@@ -1,8 +1,8 @@
 #pragma once
 // Background work on the global thread pool with its result handed back to a living receiver.
 // The one pattern for work that must not block the GUI thread: the work runs on a pool thread
-// with copies of its inputs, the result is delivered on the receiver's thread, and a receiver
-// that was destroyed meanwhile simply gets nothing.
+// with copies of its inputs, the result (and what it reports while it runs) is delivered on the
+// receiver's thread, and a receiver that was destroyed meanwhile simply gets nothing.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -60,21 +60,31 @@ inline QThreadPool* network_pool()
     return pool.data();
 }
 
-// Runs work() on `pool`. Afterwards, on the receiver's thread and only while the receiver lives,
-// calls done(result) (done() when work returns void), or failed(error text) when work threw.
-// Nothing escapes the pool thread.
+namespace detail {
+
+// The way from a task's pool thread to its relay in the receiver's thread. It is open while the
+// work runs and closed, before the result is posted, once the work has returned: a report posted
+// while it is open is queued ahead of the result, and the relay is not deleted before the result's
+// hand-back has run.
+struct RelayChannel {
+    std::mutex mutex;
+    QObject* relay = nullptr;  // null once closed
+    QPointer<QObject> guard;   // the receiver; checked only on the receiver's thread
+};
+
+// Runs work() on `pool` and hands its result (or its failure) back through the channel's relay.
 template <typename Work, typename Done>
-void run_in_pool(QThreadPool* pool, QObject* receiver, Work work, Done done,
-                 std::function<void(const QString&)> failed = {})
+void run_relayed(QThreadPool* pool, QObject* receiver, const std::shared_ptr<RelayChannel>& channel, Work work,
+                 Done done, std::function<void(const QString&)> failed)
 {
-    QPointer<QObject> guard(receiver);
-    // The result goes back through a relay of this task's own in the receiver's thread. The
-    // receiver may be destroyed there at any moment, so the pool thread never uses a pointer to
-    // it: checking a guard there and then posting to the receiver could post to a dead object.
-    // The relay lives until the hand-back has run, and is checked on the receiver's own thread.
+    // The receiver may be destroyed in its thread at any moment, so the pool thread never uses a
+    // pointer to it: checking a guard there and then posting to the receiver could post to a dead
+    // object. The relay is checked and deleted on the receiver's own thread.
     auto* relay = new QObject;
     relay->moveToThread(receiver->thread());
-    pool->start([guard, relay, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
+    channel->relay = relay;
+    channel->guard = receiver;
+    pool->start([channel, relay, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
         using Result = std::invoke_result_t<Work&>;
         std::exception_ptr error;
         // What a living receiver gets when the work did not throw.
@@ -91,9 +101,13 @@ void run_in_pool(QThreadPool* pool, QObject* receiver, Work work, Done done,
         } catch (...) {
             error = std::current_exception();
         }
+        {
+            const std::lock_guard<std::mutex> lock(channel->mutex);
+            channel->relay = nullptr;
+        }
         QMetaObject::invokeMethod(
             relay,
-            [relay, guard, error, deliver = std::move(deliver), failed = std::move(failed)] {
+            [relay, guard = channel->guard, error, deliver = std::move(deliver), failed = std::move(failed)] {
                 relay->deleteLater();
                 if (!guard) {
                     return;
@@ -108,6 +122,70 @@ void run_in_pool(QThreadPool* pool, QObject* receiver, Work work, Done done,
             },
             Qt::QueuedConnection);
     });
+}
+
+}  // namespace detail
+
+// Runs work() on `pool`. Afterwards, on the receiver's thread and only while the receiver lives,
+// calls done(result) (done() when work returns void), or failed(error text) when work threw.
+// Nothing escapes the pool thread. The result goes back through a relay object of this task's own
+// in the receiver's thread.
+template <typename Work, typename Done>
+void run_in_pool(QThreadPool* pool, QObject* receiver, Work work, Done done,
+                 std::function<void(const QString&)> failed = {})
+{
+    detail::run_relayed(pool, receiver, std::make_shared<detail::RelayChannel>(), std::move(work), std::move(done),
+                        std::move(failed));
+}
+
+// What a task's work sends its receiver while it runs (progress): each report goes through the
+// task's relay, as its result does, and reaches the receiver on the receiver's thread in the order
+// sent, before the result, and only while the receiver lives. A report sent once the work has
+// returned is dropped. Copies share one channel; any thread may send.
+template <typename Report>
+class PoolReports {
+public:
+    using Receive = std::function<void(Report)>;
+
+    PoolReports(std::shared_ptr<detail::RelayChannel> channel, std::shared_ptr<const Receive> receive)
+        : channel_(std::move(channel)), receive_(std::move(receive))
+    {}
+
+    void send(Report report) const
+    {
+        const std::lock_guard<std::mutex> lock(channel_->mutex);
+        if (channel_->relay == nullptr) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            channel_->relay,
+            [guard = channel_->guard, receive = receive_, report = std::move(report)]() mutable {
+                if (guard) {
+                    (*receive)(std::move(report));
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<detail::RelayChannel> channel_;
+    std::shared_ptr<const Receive> receive_;
+};
+
+// run_in_pool for work that reports while it runs: work(reports) gets a PoolReports whose
+// send(report) makes receive(report) run on the receiver's thread, in order and before
+// done(result), while the receiver lives. `receive` must not throw.
+template <typename Report, typename Work, typename Done>
+void run_in_pool_reporting(QThreadPool* pool, QObject* receiver, Work work,
+                           typename PoolReports<Report>::Receive receive, Done done,
+                           std::function<void(const QString&)> failed = {})
+{
+    auto channel = std::make_shared<detail::RelayChannel>();
+    const PoolReports<Report> reports(
+        channel, std::make_shared<const typename PoolReports<Report>::Receive>(std::move(receive)));
+    detail::run_relayed(
+        pool, receiver, channel, [work = std::move(work), reports]() mutable { return work(reports); }, std::move(done),
+        std::move(failed));
 }
 
 // run_in_pool on QThreadPool::globalInstance(), for work that keeps the processor busy and

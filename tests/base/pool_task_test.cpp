@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using test_support::pump_until;
 
@@ -88,4 +95,106 @@ TEST(PoolTask, ReceiversDestroyedAsTheirWorkEndsGetNothing)
     ASSERT_TRUE(pump_until([&] { return ended.load() == ROUNDS; }));
     test_support::pump_for(50);
     EXPECT_EQ(delivered, 0);
+}
+
+// Reports come back through the task's relay, as the result does: on the receiver's thread, in the
+// order sent, every one before the result.
+TEST(PoolTaskReports, ArriveInOrderBeforeTheResult)
+{
+    QObject receiver;
+    std::vector<int> reports;
+    std::vector<QThread*> threads;
+    std::optional<std::size_t> reports_at_result;
+    base::run_in_pool_reporting<int>(
+        QThreadPool::globalInstance(), &receiver,
+        [](const base::PoolReports<int>& out) {
+            for (int i = 0; i < 200; ++i) {
+                out.send(i);
+            }
+            return 200;
+        },
+        [&](int report) {
+            reports.push_back(report);
+            threads.push_back(QThread::currentThread());
+        },
+        [&](int result) {
+            EXPECT_EQ(result, 200);
+            reports_at_result = reports.size();
+        });
+    ASSERT_TRUE(pump_until([&] { return reports_at_result.has_value(); }));
+    EXPECT_EQ(*reports_at_result, 200u);
+    std::vector<int> expected(200);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), QThread::currentThread()), 200);
+}
+
+// Receivers destroyed while their work still reports, many times over: none of them gets a report
+// or a result once it is gone, and no report is posted to a receiver that is being destroyed.
+TEST(PoolTaskReports, AReceiverDestroyedWhileReportsAreInFlightGetsNone)
+{
+    constexpr int ROUNDS = 600;
+    struct Round {
+        bool gone = false;
+        int before = 0;
+        int after = 0;
+        bool late_result = false;
+    };
+    std::vector<Round> rounds(ROUNDS);
+    std::atomic<int> ended{0};
+    for (int i = 0; i < ROUNDS; ++i) {
+        Round& round = rounds[static_cast<std::size_t>(i)];
+        auto receiver = std::make_unique<QObject>();
+        base::run_in_pool_reporting<int>(
+            QThreadPool::globalInstance(), receiver.get(),
+            [&ended](const base::PoolReports<int>& out) {
+                for (int k = 0; k < 40; ++k) {
+                    out.send(k);
+                    if (k % 8 == 0) {
+                        QThread::yieldCurrentThread();
+                    }
+                }
+                return ++ended;
+            },
+            [&round](int) { ++(round.gone ? round.after : round.before); },
+            [&round](int) { round.late_result = round.gone; });
+        if (i % 3 == 1) {
+            // Some reports have arrived, the rest are on their way when the receiver goes.
+            pump_until([&round] { return round.before > 0; }, 2000);
+        }
+        receiver.reset();
+        round.gone = true;
+    }
+    ASSERT_TRUE(pump_until([&] { return ended.load() == ROUNDS; }, 20000));
+    test_support::pump_for(100);
+    int delivered_before = 0;
+    for (const Round& round : rounds) {
+        EXPECT_EQ(round.after, 0);
+        EXPECT_FALSE(round.late_result);
+        delivered_before += round.before;
+    }
+    EXPECT_GT(delivered_before, 0);
+}
+
+// A copy of the reports kept past the work (by a helper it started) sends into nothing: the relay
+// is gone with the result's hand-back.
+TEST(PoolTaskReports, AReportSentAfterTheWorkReturnedIsDropped)
+{
+    QObject receiver;
+    std::optional<base::PoolReports<int>> kept;
+    std::vector<int> reports;
+    bool done = false;
+    base::run_in_pool_reporting<int>(
+        QThreadPool::globalInstance(), &receiver,
+        [&kept](const base::PoolReports<int>& out) {
+            out.send(1);
+            kept.emplace(out);
+        },
+        [&reports](int report) { reports.push_back(report); }, [&done] { done = true; });
+    ASSERT_TRUE(pump_until([&] { return done; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kept->send(2);
+    std::thread([&kept] { kept->send(3); }).join();
+    test_support::pump_for(50);
+    EXPECT_EQ(reports, std::vector<int>{1});
 }

@@ -10,9 +10,7 @@
 #include "kestrava/scenarios/dual_path_thesis.h"
 #include "trade/trade_models.h"
 
-#include <QMetaObject>
 #include <fmt/format.h>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -188,31 +186,33 @@ std::unique_ptr<BasketBuildHandle> start_market_basket_build(QObject* receiver, 
                                                              BasketBuildCallbacks callbacks)
 {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    QPointer<QObject> guard(receiver);
-    auto progress = callbacks.progress;
+    // Progress goes back through the task's relay, as the result does: in order, before the result,
+    // and to nobody once the receiver is gone.
+    struct Progress {
+        int index;
+        int total;
+        QString symbol;
+        QString phase;
+    };
+    const bool reports_progress = static_cast<bool>(callbacks.progress);
     // It waits on the network: on the network pool, never the global one that painting borrows.
-    base::run_in_pool(
+    base::run_in_pool_reporting<Progress>(
         base::network_pool(), receiver,
-        [cancel, budget_per_ticker, total_time, services = std::move(services), guard, progress]() {
+        [cancel, budget_per_ticker, total_time, services = std::move(services),
+         reports_progress](const base::PoolReports<Progress>& reports) {
             BasketOptions options;
-            if (progress) {
-                options.progress = [guard, progress](int index, int total, const QString& symbol,
-                                                     const QString& phase) {
-                    if (!guard) {
-                        return;
-                    }
-                    QMetaObject::invokeMethod(
-                        guard.data(),
-                        [guard, progress, index, total, symbol, phase]() {
-                            if (guard) {
-                                progress(index, total, symbol, phase);
-                            }
-                        },
-                        Qt::QueuedConnection);
+            if (reports_progress) {
+                options.progress = [reports](int index, int total, const QString& symbol, const QString& phase) {
+                    reports.send({index, total, symbol, phase});
                 };
             }
             const BuildControl control(cancel.get(), total_time);
             return build_market_basket_scenarios(budget_per_ticker, options, services, control);
+        },
+        [progress = callbacks.progress](const Progress& p) {
+            if (progress) {
+                progress(p.index, p.total, p.symbol, p.phase);
+            }
         },
         [done = callbacks.done, cancel](const BasketResult& result) {
             if (!cancel->load() && done) {

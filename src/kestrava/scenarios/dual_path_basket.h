@@ -50,7 +50,7 @@ struct BasketResult {
 BasketResult build_market_basket_scenarios(double budget_per_ticker, const BasketOptions& options,
                                            const ScenarioBuildServices& services, const BuildControl& control = {});
 
-// A basket build started on the global pool. Destroying the handle, or cancel(), stops it at the
+// A basket build started on the network pool. Destroying the handle, or cancel(), stops it at the
 // next request; results arrive on the receiver's thread only while the receiver lives.
 class BasketBuildHandle {
 public:

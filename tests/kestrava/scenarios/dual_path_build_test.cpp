@@ -449,12 +449,20 @@ TEST(DualPathBasket, RunsOnThePoolAndReportsOnTheReceiversThread)
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         phases << symbol + ":" + phase;
     };
-    callbacks.done = [&result](const BasketResult& r) { result = r; };
+    // Every report comes before the result, in the order the build made them.
+    qsizetype phases_at_result = -1;
+    callbacks.done = [&](const BasketResult& r) {
+        result = r;
+        phases_at_result = phases.size();
+    };
     callbacks.failed = [](const QString& error) { ADD_FAILURE() << error.toStdString(); };
     const auto handle =
         start_market_basket_build(&receiver, 1000.0, std::chrono::seconds(60), fake.services(), callbacks);
     ASSERT_TRUE(test_support::pump_until([&] { return result.has_value(); }, 20000));
     EXPECT_EQ(result->built.size(), 20u);
-    test_support::pump_until([&] { return phases.size() == 40; }, 2000);
-    EXPECT_EQ(phases.size(), 40);
+    EXPECT_EQ(phases_at_result, 40);
+    ASSERT_EQ(phases.size(), 40);
+    EXPECT_EQ(phases.first(), "AAPL:start");
+    EXPECT_EQ(phases[1], "AAPL:done");
+    EXPECT_EQ(phases.last(), "DUK:done");
 }
