@@ -84,21 +84,27 @@ bool index_status_tells(long status)
 // there (a client error), or nothing (a server error, no answer, a refused redirect).
 enum class ProbeAnswer { Present, Absent, Unknown };
 
-ProbeAnswer probe_answer(const FetchResult& r)
+struct Probe {
+    ProbeAnswer answer = ProbeAnswer::Unknown;
+    long status = 0;  // the status that came back; 0: none
+    QString failure;  // why no status came back
+};
+
+Probe probe_of(const FetchResult& r)
 {
     if (!r.error.isEmpty()) {
-        return ProbeAnswer::Unknown;
+        return {ProbeAnswer::Unknown, 0, r.error};
     }
     const long status = r.status == 0 ? 200 : r.status;
     if (status >= 200 && status < 300) {
-        return ProbeAnswer::Present;
+        return {ProbeAnswer::Present, status, QString()};
     }
-    return index_status_tells(status) ? ProbeAnswer::Absent : ProbeAnswer::Unknown;
+    return {index_status_tells(status) ? ProbeAnswer::Absent : ProbeAnswer::Unknown, status, QString()};
 }
 
 // Whether a package answers at `url`, told by status and headers alone: a HEAD, and for servers
 // that refuse HEAD a GET that stops before the body.
-ProbeAnswer probe_package(const QString& url, const UpdateCheckOptions& o, double timeout_s, const UpdateTrust& trust)
+Probe probe_package(const QString& url, const UpdateCheckOptions& o, double timeout_s, const UpdateTrust& trust)
 {
     FetchRequest request;
     request.url = url;
@@ -110,8 +116,8 @@ ProbeAnswer probe_package(const QString& url, const UpdateCheckOptions& o, doubl
     FetchResult r;
     try {
         r = fetch_update(request, trust);
-    } catch (const UpdateError&) {
-        return ProbeAnswer::Unknown;  // a redirect away from the origin
+    } catch (const UpdateError& e) {
+        return {ProbeAnswer::Unknown, 0, e.text()};  // a redirect away from the origin
     }
     if (r.error.isEmpty() && (r.status == 403 || r.status == 405)) {
         request.head = false;
@@ -119,11 +125,21 @@ ProbeAnswer probe_package(const QString& url, const UpdateCheckOptions& o, doubl
         request.sink = [](std::string_view) { return false; };  // status known, body unwanted
         try {
             r = fetch_update(request, trust);
-        } catch (const UpdateError&) {
-            return ProbeAnswer::Unknown;
+        } catch (const UpdateError& e) {
+            return {ProbeAnswer::Unknown, 0, e.text()};
         }
     }
-    return probe_answer(r);
+    return probe_of(r);
+}
+
+// What came back for a probe that told nothing, for the check's message: "HTTP 503", or why no
+// status came.
+QString unanswered_text(const Probe& probe)
+{
+    if (probe.status != 0) {
+        return QStringLiteral("HTTP %1").arg(probe.status);
+    }
+    return probe.failure.isEmpty() ? QStringLiteral("no answer") : probe.failure;
 }
 
 }  // namespace
@@ -236,30 +252,58 @@ UpdateCheckResult check_for_update(const UpdateCheckOptions& options, const Upda
         source = QStringLiteral("probe");
         const double probe_timeout = std::min(o.timeout_s, 2.5);
         const QStringList suffixes = platform_suffixes(result.platform_key);
+        int asked = 0;
         bool probes_told = false;
+        // A server that fails this many probes in a row is failing them all: asking it for the
+        // rest of the candidates (hundreds) would only repeat the failure.
+        int unanswered_in_row = 0;
+        Probe last_unanswered;
         for (const QString& token : probe_candidate_tokens(result.current_version)) {
             for (const QString& suffix : suffixes) {
-                if (cancelled(o) || time_left() <= 0.0) {
+                if (cancelled(o) || time_left() <= 0.0 || unanswered_in_row >= MAX_UNANSWERED_PROBES_IN_ROW) {
                     break;
                 }
                 const QString url =
                     build_package_url(result.platform_key, token, result.base_url, suffix, result.package_prefix);
-                const ProbeAnswer answer = probe_package(url, o, std::min(probe_timeout, time_left()), trust);
-                probes_told = probes_told || answer != ProbeAnswer::Unknown;
-                if (answer == ProbeAnswer::Present) {
+                const Probe probe = probe_package(url, o, std::min(probe_timeout, time_left()), trust);
+                ++asked;
+                if (probe.answer == ProbeAnswer::Unknown) {
+                    ++unanswered_in_row;
+                    last_unanswered = probe;
+                    continue;
+                }
+                probes_told = true;
+                unanswered_in_row = 0;
+                if (probe.answer == ProbeAnswer::Present) {
                     packages.push_back({compact_token_numeric_value(token), token, suffix});
                     break;
                 }
             }
         }
-        // A folder that is not listed and whose probes all went unanswered told nothing either.
-        if (!probes_told && (status < 200 || status >= 300)) {
+        const bool listed = status >= 200 && status < 300;
+        const bool given_up = unanswered_in_row >= MAX_UNANSWERED_PROBES_IN_ROW;
+        // A folder that is not listed tells its packages only through probes: when none was
+        // answered, or the server stopped answering before every candidate was asked and none was
+        // found, nothing is known.
+        if (!listed && packages.empty() && (!probes_told || given_up)) {
             result.checked = false;
             result.detail = QStringLiteral("source=probe http_status=%1").arg(status);
-            result.message = cancelled(o) ? QStringLiteral("The update check was cancelled.")
-                                          : QStringLiteral("Could not check for updates: the update server answered "
-                                                           "HTTP %1, and no package address could be asked.")
-                                                .arg(status);
+            if (cancelled(o)) {
+                result.message = QStringLiteral("The update check was cancelled.");
+            } else if (asked == 0) {
+                result.message = QStringLiteral("Could not check for updates: the update server answered HTTP %1, "
+                                                "and no package address could be asked.")
+                                     .arg(status);
+            } else if (!probes_told) {
+                result.message = QStringLiteral("Could not check for updates: the update server answered HTTP %1, "
+                                                "and none of the package addresses asked was answered (%2).")
+                                     .arg(status)
+                                     .arg(unanswered_text(last_unanswered));
+            } else {
+                result.message = QStringLiteral("Could not check for updates: the update server stopped answering "
+                                                "the package addresses asked (%1).")
+                                     .arg(unanswered_text(last_unanswered));
+            }
             return result;
         }
     }

@@ -16,6 +16,9 @@ inline constexpr char DEFAULT_USER_AGENT[] = "Vantrelisk-Updater/1.0";
 inline constexpr std::size_t MAX_INDEX_BYTES = 1024 * 1024;
 // The whole check ends by then, whatever the server does.
 inline constexpr long CHECK_DEADLINE_MS = 60000;
+// Probes stop after this many in a row that got no answer telling anything (a server error, no
+// answer at all, a refused redirect).
+inline constexpr int MAX_UNANSWERED_PROBES_IN_ROW = 3;
 
 struct UpdateCheckOptions {
     QString current_version;  // empty: the updater's own version
@@ -66,7 +69,9 @@ QStringList probe_candidate_tokens(const QString& current_version);
 // time-out, cancel) or an answer that says nothing about the folder (a server error such as 503,
 // 408, 429), nothing is probed and the result has `checked` false and the reason in `message`: a
 // server that cannot be reached or fails never reads as "up to date". A folder that is not
-// listed (403, 404) is probed.
+// listed (403, 404) is probed, until MAX_UNANSWERED_PROBES_IN_ROW probes in a row told nothing;
+// a check whose probes then found nothing has `checked` false too, its message saying what came
+// back.
 UpdateCheckResult check_for_update(const UpdateCheckOptions& options,
                                    const UpdateTrust& trust = current_update_trust());
 

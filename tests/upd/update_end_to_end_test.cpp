@@ -10,6 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/fake_https_server.h"
 #include "support/temp_tree.h"
 #include "support/update_test_env.h"
@@ -136,7 +140,9 @@ TEST_F(UpdateEndToEnd, ProbesWhenTheIndexNamesNothing)
 
 TEST_F(UpdateEndToEnd, OversizedIndexCountsAsNoAnswer)
 {
-    server.set_route("/updates/", {200, {}, std::string(upd::MAX_INDEX_BYTES + 10, 'x') + NAME});
+    std::string oversized(upd::MAX_INDEX_BYTES + 10, 'x');
+    oversized += NAME;
+    server.set_route("/updates/", {200, {}, oversized});
     const upd::UpdateCheckResult check = upd::check_for_update(options());
     EXPECT_EQ(check.detail.left(13), "source=probe ");
 }
@@ -219,28 +225,47 @@ TEST_F(UpdateEndToEnd, AnIndexAnswerThatSaysNothingIsAFailedCheck)
 
 TEST_F(UpdateEndToEnd, AFolderThatIsNotListedIsCheckedOnlyByProbesThatWereAnswered)
 {
+    const std::string first = "/updates/kestrava_linux_0101022.tar.gz";  // the first three probed
+    const std::string second = "/updates/kestrava_linux_0101022.zip";
+    const std::string third = "/updates/kestrava_linux_0101023.tar.gz";
     struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int>> probe_routes;  // every other probe: probe_status
         int probe_status;
         bool checked;
+        std::size_t requests;  // the index's and the probes'
+        QString message;
     };
-    // The index says 404; the probes either tell that no package is there or go unanswered.
-    const Case cases[] = {{404, true}, {410, true}, {500, false}, {503, false}, {429, false}};
+    const QString none_answered = "Could not check for updates: the update server answered HTTP 404, and none of "
+                                  "the package addresses asked was answered (HTTP %1).";
+    const QString stopped =
+        "Could not check for updates: the update server stopped answering the package addresses asked (HTTP 503).";
+    // The index says 404; the probes either tell that no package is there or go unanswered. A
+    // server failing three probes in a row is asked no more.
+    const Case cases[] = {
+        {"every probe told absent", {}, 404, true, 1 + 490, "Up to date."},
+        {"every probe told gone", {}, 410, true, 1 + 490, "Up to date."},
+        {"every probe failed 500", {}, 500, false, 1 + 3, none_answered.arg(500)},
+        {"every probe failed 503", {}, 503, false, 1 + 3, none_answered.arg(503)},
+        {"every probe asked to wait", {}, 429, false, 1 + 3, none_answered.arg(429)},
+        {"answers, then failures", {{first, 404}, {second, 404}}, 503, false, 1 + 2 + 3, stopped},
+        {"an answer between failures", {{first, 503}, {second, 503}, {third, 404}}, 503, false, 1 + 3 + 3, stopped},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.probe_status);
+        SCOPED_TRACE(c.what);
         server.clear_requests();
         server.clear_routes();
         server.set_route("/updates/", {404, {}, ""});
+        for (const auto& [path, route_status] : c.probe_routes) {
+            server.set_route(path, {route_status, {}, ""});
+        }
         server.set_fallback({c.probe_status, {}, ""});
         const upd::UpdateCheckResult check = upd::check_for_update(options());
         EXPECT_EQ(check.checked, c.checked);
         EXPECT_FALSE(check.available);
         EXPECT_EQ(check.detail, QStringLiteral("source=probe http_status=404"));
-        if (c.checked) {
-            EXPECT_EQ(check.message, QStringLiteral("Up to date."));
-        } else {
-            EXPECT_TRUE(check.message.startsWith(
-                QStringLiteral("Could not check for updates: the update server answered HTTP 404")));
-        }
+        EXPECT_EQ(check.message, c.message);
+        EXPECT_EQ(server.requests().size(), c.requests);
     }
 }
 
