@@ -14,6 +14,7 @@
 #include "support/held_return.h"
 #include "support/fake_quote_client.h"
 #include "support/style_change_count.h"
+#include "support/window_loaded.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "market/widgets/company_info_widget.h"
 
@@ -48,6 +49,7 @@ using namespace kestrava;
 using trade::JournalEntryRecord;
 using trade::TradeRecord;
 
+using test_support::loaded;
 using test_support::pump_until;
 
 namespace {
@@ -802,6 +804,7 @@ TEST(TradeJournalDialog, ALargeJournalOpensWithEveryRowInStoreOrder)
     f.store.save_trades(trades);
     const std::vector<TradeRecord> stored = f.store.load_trades();
     TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(loaded(d));
     const QAbstractItemModel* model = d.table()->model();
     ASSERT_EQ(model->rowCount(), static_cast<int>(stored.size()));
     for (int r = 0; r < model->rowCount(); ++r) {
