@@ -6,6 +6,7 @@
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
+#include "support/held_global_pool.h"
 #include "support/window_loaded.h"
 #include "support/held_return.h"
 #include "support/style_change_count.h"
@@ -240,6 +241,61 @@ TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
     EXPECT_EQ(button(dialog, "addButton")->text(), "Build Market Basket");
     EXPECT_FALSE(button(dialog, "deleteBasketButton")->isHidden());
     EXPECT_EQ(record_table(dialog)->model()->index(0, 3).data().toString(), "$5,000.00");
+}
+
+// The window shows at once while its list is made elsewhere: the tracker says that it loads and
+// offers nothing to act on; the list, its cards and the refresh of its scope follow.
+TEST_F(DualPathDialogTest, OpensAtOnceAndListsItsScopeWhenTheListIsIn)
+{
+    for (const char* symbol : {"KO", "PEP"}) {
+        DualPathScenarioRecord s = scenario(symbol);
+        store->upsert_scenario(s);
+    }
+    test_support::HeldGlobalPool pool;
+    ASSERT_TRUE(pool.held());
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    const auto enabled = [&dialog] {
+        QStringList on;
+        for (const char* name : {"addButton", "refreshButton", "deleteButton"}) {
+            on << (button(dialog, name)->isEnabled() ? "on" : "off");
+        }
+        on << (part(dialog, "scopeButtons")->isEnabled() ? "on" : "off");
+        return on.join(' ');
+    };
+    EXPECT_TRUE(dialog.loading());
+    EXPECT_EQ(stack_of(dialog)->currentWidget(), tracker_page(dialog));
+    EXPECT_EQ(row_count(record_table(dialog)), 0);
+    auto* placeholder = part<QLabel>(dialog, "recordsLoadingLabel");
+    EXPECT_FALSE(placeholder->isHidden());
+    EXPECT_EQ(dialog.summary_line()->text(), QStringLiteral("Loading\u2026"));
+    EXPECT_EQ(enabled(), "off off off off");
+    EXPECT_EQ(gate->entered.load(), 0);
+
+    pool.release();
+    ASSERT_TRUE(test_support::loaded(dialog));
+    EXPECT_EQ(row_count(record_table(dialog)), 2);
+    EXPECT_TRUE(placeholder->isHidden());
+    EXPECT_EQ(record_table(dialog)->currentIndex().row(), 0);
+    EXPECT_EQ(enabled(), "on on on on");
+    EXPECT_EQ(stack_of(dialog)->currentWidget(), tracker_page(dialog));
+    EXPECT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));  // the scope's refresh
+}
+
+// A window closed before its list is in lists nothing and starts no refresh.
+TEST_F(DualPathDialogTest, AWindowClosedBeforeItsListIsInTakesNothing)
+{
+    DualPathScenarioRecord ko = scenario("KO");
+    store->upsert_scenario(ko);
+    test_support::HeldGlobalPool pool;
+    ASSERT_TRUE(pool.held());
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    dialog.reject();
+    pool.release();
+    ASSERT_TRUE(pump_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    test_support::pump_for(50);
+    EXPECT_TRUE(dialog.loading());
+    EXPECT_EQ(row_count(record_table(dialog)), 0);
+    EXPECT_EQ(gate->entered.load(), 0);
 }
 
 // The buttons that build or delete records take no repeat of a held Return, on them or on the
