@@ -405,11 +405,13 @@ QTableView* TradeJournalDialog::build_table(QWidget* parent)
     table_->setAlternatingRowColors(true);
     table_->setShowGrid(false);
     table_->setSortingEnabled(false);
-    // Over the empty table, centred, until the rows are in.
+    // Over the empty table, at its top where the first rows come (a short screen shows only the
+    // top of the table), until the rows are in.
     loading_label_ =
         plain_label(QStringLiteral("Loading the journal\u2026"), "journalLoadingLabel", table_->viewport());
     auto* over_rows = new QVBoxLayout(table_->viewport());
-    over_rows->addWidget(loading_label_, 0, Qt::AlignCenter);
+    over_rows->setContentsMargins(0, scaled_px(24, s), 0, 0);
+    over_rows->addWidget(loading_label_, 0, Qt::AlignHCenter | Qt::AlignTop);
     // Installed before the column cap's guard, which therefore sees a font change first.
     column_sizer_ = new JournalColumnSizer(table_, model_, column_index(JournalColumn::Strategy));
     shared::keep_columns_in_view(table_);
@@ -710,6 +712,13 @@ void TradeJournalDialog::show_loading(bool loading)
     refresh_live_btn_->setEnabled(!loading);
     loading_label_->setVisible(loading && model_->rowCount() == 0);
     if (loading && trades_.empty()) {
+        // The refresh that follows the rows reports in the banner: it takes its room now, so that
+        // the table does not move down when the refresh starts.
+        if (refresh_after_load_) {
+            refresh_banner_->set_running(QStringLiteral("the journal"), QStringLiteral("Loading the journal\u2026"));
+        }
+        metrics_->show_loading();
+        metrics_rows_version_.reset();  // the rows that come are summed, however many
         show_empty_state();
     }
 }

@@ -165,11 +165,12 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     connect(record_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { on_current_row_changed(current.row()); });
     top_layout->addWidget(record_table_, 1);
-    // Over the empty list, centred, while the first one is made.
+    // Over the empty list, at its top, while the first one is made.
     loading_label_ = plain_label(QStringLiteral("Loading\u2026"), "recordsLoadingLabel", record_table_->viewport());
     loading_label_->hide();
     auto* over_rows = new QVBoxLayout(record_table_->viewport());
-    over_rows->addWidget(loading_label_, 0, Qt::AlignCenter);
+    over_rows->setContentsMargins(0, 24, 0, 0);
+    over_rows->addWidget(loading_label_, 0, Qt::AlignHCenter | Qt::AlignTop);
 
     auto* bottom = new QWidget(splitter);
     auto* right_layout = new QVBoxLayout(bottom);
