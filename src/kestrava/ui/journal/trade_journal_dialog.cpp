@@ -694,11 +694,17 @@ void TradeJournalDialog::show_read(quint64 reload, ReloadedJournal loaded)
     base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)));
     show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
     apply_filters();
-    if (const QString id = std::exchange(select_after_load_, QString()); !id.isEmpty()) {
-        select_trade_id(id);
+    const QString select = std::exchange(select_after_load_, QString());
+    if (!select.isEmpty()) {
+        select_trade_id(select);
     }
     if (std::exchange(read_again_after_load_, false)) {
-        reload_in_background(current_trade_ ? current_trade_->trade_id : selected_trade_id());
+        // A trade saved meanwhile may be in the next read only: it is selected there.
+        QString keep = select;
+        if (keep.isEmpty()) {
+            keep = current_trade_ ? current_trade_->trade_id : selected_trade_id();
+        }
+        reload_in_background(keep);
     }
     if (std::exchange(refresh_after_load_, false)) {
         arm_open_refresh();
