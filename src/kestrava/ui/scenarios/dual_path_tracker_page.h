@@ -93,8 +93,8 @@ private:
     QTextBrowser* stock_browser_ = nullptr;
     QTextBrowser* option_browser_ = nullptr;
     // The lane panes lie below the list, out of the first view: until the page has painted once
-    // with its list their documents are held (at most LANES_WAIT_MS), so that the window's first paint does not
-    // wait for them to be parsed and laid out.
+    // with its list their documents are held (at most LANES_WAIT_MS), so that the list's first
+    // paint does not wait for them to be parsed and laid out.
     bool lanes_held_ = true;
     std::optional<std::pair<QString, QString>> pending_lanes_;
     QMap<QString, QLabel*> summary_values_;  // "<card>/stock", "<card>/option", "<card>/extra<i>"
