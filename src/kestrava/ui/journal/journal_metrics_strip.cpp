@@ -46,6 +46,13 @@ JournalMetricsStrip::JournalMetricsStrip(double scale, QWidget* parent) : QWidge
     layout->addWidget(card(&pl_value_, journal::MISSING_TEXT, QStringLiteral("Known P/L"), scale));
 }
 
+void JournalMetricsStrip::show_loading()
+{
+    for (QLabel* value : {total_value_, open_value_, closed_value_, pl_value_}) {
+        value->setText(QStringLiteral("\u2026"));
+    }
+}
+
 QWidget* JournalMetricsStrip::card(QLabel** value_label, const QString& value, const QString& title, double scale)
 {
     auto* frame = new QFrame(this);

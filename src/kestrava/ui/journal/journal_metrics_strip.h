@@ -31,6 +31,8 @@ public:
     JournalMetricsStrip(double scale, QWidget* parent = nullptr);
 
     void show_metrics(const JournalMetrics& metrics);
+    // "…" on every card: the rows to sum are not in yet.
+    void show_loading();
     QLabel* value_label(Card card) const;
 
 private:

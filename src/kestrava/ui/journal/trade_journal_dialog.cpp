@@ -55,13 +55,30 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <memory>
 #include <utility>
 
 namespace kestrava {
 
 using trade::TradeRecord;
+
+// The table's rows with their index, and what its column sizer measures of them in the table's
+// font.
+struct OpeningRows {
+    JournalTableRows table;
+    JournalColumnAdvances advances;
+};
+
+// A read made on another thread: the trades, why they could not be read, and their rows: for a
+// reload of the same trades in the same order, the changes to the rows of `generation` (the
+// widths then measured over the rows as the changes leave them), or else rows of their own.
+struct ReloadedJournal {
+    std::vector<std::shared_ptr<const TradeRecord>> trades;
+    QString problem;
+    quint64 generation = 0;
+    std::optional<JournalRowChanges> changes;
+    OpeningRows rows;
+};
 
 namespace {
 
@@ -75,13 +92,6 @@ QColor muted_colour(const UiSettings& ui)
     const QString muted = shared::theme_palette(theme_of(ui)).value(QStringLiteral("muted"));
     return QColor(muted.isEmpty() ? QStringLiteral("#95a3b6") : muted);
 }
-
-// The table's rows with their index, and what its column sizer measures of them in the table's
-// font.
-struct OpeningRows {
-    JournalTableRows table;
-    JournalColumnAdvances advances;
-};
 
 // `font` ends here, on the thread that measured with it.
 OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& trades, QFont font)
@@ -109,17 +119,6 @@ QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const Tr
         return QString::fromUtf8(error.what());
     }
 }
-
-// A whole reload made on another thread: the trades, why they could not be read, and their rows:
-// the changes to the rows of `generation` when the same trades are listed in the same order (the
-// widths then measured over the rows as the changes leave them), or else rows of their own.
-struct ReloadedJournal {
-    std::vector<std::shared_ptr<const TradeRecord>> trades;
-    QString problem;
-    quint64 generation = 0;
-    std::optional<JournalRowChanges> changes;
-    OpeningRows rows;
-};
 
 // Reads the journal again and works out what its rows change in `shown` (the rows of `before`),
 // measured in `font`, which ends here.
@@ -231,44 +230,27 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     JournalDialogHooks all_hooks = hooks ? std::move(*hooks) : JournalDialogHooks::standard(prompts, s);
     auto refresh_trade = all_hooks.refresh_trade;
     actions_ = new JournalTradeActions(store_, ui_, std::move(prompts), std::move(all_hooks), this);
-    if (JournalLoader::instance().busy(store_.path())) {
-        // A read of the journal still runs (the program's first): the window shows at once and
-        // fills in when that read has ended.
-        build_ui();
-        live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
-        share_opening_answers();
-        connect_parts();
-        wait_for_journal(true);
-    } else {
-        // The table's rows are built on other threads while this one makes the widgets, and
-        // their sampled texts measured in the table's font, which is the window's own under the
-        // style sheet (the sizer measures again should the table's differ); nothing else touches
-        // the loaded trades until the rows are taken.
-        const QString problem = read_from_store();
+    // The window shows at once and fills in when the trades and their rows are in. While a read of
+    // the journal runs (the program's first), the window waits for it rather than read the file
+    // a second time; else it reads the journal itself on a pool thread, where the rows are made
+    // and their sampled texts measured in the table's font, which is the window's own under the
+    // style sheet (the sizer measures again should the table's differ), beside the widgets made
+    // here. The open-time refresh follows once the table has first painted the rows.
+    loading_ = true;
+    refresh_after_load_ = true;
+    const quint64 opening = ++reloads_;
+    const bool loader_busy = JournalLoader::instance().busy(store_.path());
+    if (!loader_busy) {
         ensurePolished();
-        std::future<OpeningRows> opening =
-            std::async(std::launch::async, [this, font = JournalColumnSizer::detached_font(font())]() mutable {
-                return opening_rows(trades_, std::move(font));
-            });
-        build_ui();
-        live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
-        share_opening_answers();
-        connect_parts();
-        OpeningRows rows = opening.get();
-        show_loaded(problem, std::move(rows.table), &rows.advances);
-        apply_filters();
-        // The open-time refresh starts once the table has first painted its rows: starting its
-        // workers and listing the trades would otherwise come before that paint. A window that
-        // is not shown by the next turn of the event loop starts it then, and one shown but not
-        // painted within a second starts it all the same.
-        open_refresh_pending_ = true;
-        table_->viewport()->installEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            if (!isVisible()) {
-                start_open_refresh();
-            }
-        });
-        QTimer::singleShot(1000, this, [this] { start_open_refresh(); });
+        read_in_background(opening, nullptr);
+    }
+    build_ui();
+    live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
+    share_opening_answers();
+    connect_parts();
+    show_loading(true);
+    if (loader_busy) {
+        ask_journal_loader();
     }
     // Trades settled in the background are shown as stored now.
     connect(&JournalLoader::instance(), &JournalLoader::journal_settled, this, [this](const QString& path) {
@@ -276,6 +258,21 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
             run_slot_guarded([this] { reload_and_select(current_trade_ ? current_trade_->trade_id : QString()); });
         }
     });
+}
+
+void TradeJournalDialog::arm_open_refresh()
+{
+    // Starting its workers and listing the trades would otherwise come before that paint. A
+    // window that is not shown by the next turn of the event loop starts it then, and one shown
+    // but not painted within a second starts it all the same.
+    open_refresh_pending_ = true;
+    table_->viewport()->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) {
+            start_open_refresh();
+        }
+    });
+    QTimer::singleShot(1000, this, [this] { start_open_refresh(); });
 }
 
 void TradeJournalDialog::start_open_refresh()
@@ -296,6 +293,7 @@ bool TradeJournalDialog::eventFilter(QObject* watched, QEvent* event)
 
 TradeJournalDialog::~TradeJournalDialog()
 {
+    closed_->store(true);
     if (live_ != nullptr) {
         live_->shutdown();
     }
@@ -407,6 +405,13 @@ QTableView* TradeJournalDialog::build_table(QWidget* parent)
     table_->setAlternatingRowColors(true);
     table_->setShowGrid(false);
     table_->setSortingEnabled(false);
+    // Over the empty table, at its top where the first rows come (a short screen shows only the
+    // top of the table), until the rows are in.
+    loading_label_ =
+        plain_label(QStringLiteral("Loading the journal\u2026"), "journalLoadingLabel", table_->viewport());
+    auto* over_rows = new QVBoxLayout(table_->viewport());
+    over_rows->setContentsMargins(0, scaled_px(24, s), 0, 0);
+    over_rows->addWidget(loading_label_, 0, Qt::AlignHCenter | Qt::AlignTop);
     // Installed before the column cap's guard, which therefore sees a font change first.
     column_sizer_ = new JournalColumnSizer(table_, model_, column_index(JournalColumn::Strategy));
     shared::keep_columns_in_view(table_);
@@ -619,39 +624,109 @@ void TradeJournalDialog::wait_for_journal(bool refresh_live)
 {
     refresh_after_load_ = refresh_after_load_ || refresh_live;
     if (loading_) {
-        return;  // the read asked for serves this request too
+        // The loader's read asked for serves this request too; a read that has ended, its rows
+        // being made, may be older than what is asked for now, so another follows it.
+        read_again_after_load_ = read_again_after_load_ || !loader_waiting_;
+        return;
     }
     loading_ = true;
     ++reloads_;  // a reload under way on a pool thread shows nothing older than this one
-    refresh_btn_->setEnabled(false);
-    refresh_live_btn_->setEnabled(false);
-    if (trades_.empty()) {
-        show_empty_state();
-    }
+    show_loading(true);
+    ask_journal_loader();
+}
+
+void TradeJournalDialog::ask_journal_loader()
+{
+    loader_waiting_ = true;
     JournalLoader::instance().read(store_, this, [this](const JournalLoad& load) {
-        run_slot_guarded([this, &load] { show_journal_read(load); });
+        run_slot_guarded([this, &load] {
+            loader_waiting_ = false;
+            if (!load.problem.isEmpty()) {
+                shared::get_logger("kestrava.journal_dialog")
+                    ->error("Journal window shows no trades: {}", load.problem.toStdString());
+            }
+            read_in_background(reloads_, &load);
+        });
     });
 }
 
-void TradeJournalDialog::show_journal_read(const JournalLoad& load)
+void TradeJournalDialog::read_in_background(quint64 reload, const JournalLoad* read)
 {
+    std::optional<JournalLoad> given;
+    if (read != nullptr) {
+        given = *read;
+    }
+    base::run_in_pool(
+        this,
+        [store = store_, given = std::move(given), font = JournalColumnSizer::detached_font(font()),
+         closed = closed_]() mutable {
+            ReloadedJournal loaded;
+            if (given) {
+                loaded.trades = std::move(given->trades);
+                loaded.problem = std::move(given->problem);
+            } else {
+                loaded.problem = read_lent_trades(store, loaded.trades);
+            }
+            if (!closed->load()) {
+                loaded.rows = opening_rows(loaded.trades, std::move(font));
+            }
+            return loaded;
+        },
+        guarded_result([this, reload](ReloadedJournal loaded) { show_read(reload, std::move(loaded)); }),
+        [this, reload](const QString& error) {
+            run_slot_guarded([this, reload, &error] {
+                shared::get_logger("kestrava.journal_dialog")->error("Journal read failed: {}", error.toStdString());
+                ReloadedJournal failed;
+                failed.problem = QStringLiteral("The journal could not be shown: ") + error;
+                show_read(reload, std::move(failed));
+            });
+        });
+}
+
+void TradeJournalDialog::show_read(quint64 reload, ReloadedJournal loaded)
+{
+    if (closed_->load() || !loading_ || reload != reloads_) {
+        return;  // closed meanwhile, or a later read shows newer content
+    }
+    const KeptSidewaysPosition sideways(table_);
     loading_ = false;
-    refresh_btn_->setEnabled(true);
-    refresh_live_btn_->setEnabled(true);
-    base::release_in_pool(std::exchange(trades_, load.trades));
-    if (!load.problem.isEmpty()) {
-        shared::get_logger("kestrava.journal_dialog")
-            ->error("Journal window shows no trades: {}", load.problem.toStdString());
-    }
-    show_loaded(load.problem, journal_table_rows(journal_rows_for_trades(trades_)));
+    show_loading(false);
+    base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)));
+    show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
     apply_filters();
-    if (std::exchange(refresh_after_load_, false)) {
-        refresh_visible_live_values();
+    const QString select = std::exchange(select_after_load_, QString());
+    if (!select.isEmpty()) {
+        select_trade_id(select);
     }
-    if (const QString id = std::exchange(select_after_load_, QString()); !id.isEmpty()) {
-        select_trade_id(id);
+    if (std::exchange(read_again_after_load_, false)) {
+        // A trade saved meanwhile may be in the next read only: it is selected there.
+        QString keep = select;
+        if (keep.isEmpty()) {
+            keep = current_trade_ ? current_trade_->trade_id : selected_trade_id();
+        }
+        reload_in_background(keep);
+    }
+    if (std::exchange(refresh_after_load_, false)) {
+        arm_open_refresh();
     }
     note_refresh_shown();
+}
+
+void TradeJournalDialog::show_loading(bool loading)
+{
+    refresh_btn_->setEnabled(!loading);
+    refresh_live_btn_->setEnabled(!loading);
+    loading_label_->setVisible(loading && model_->rowCount() == 0);
+    if (loading && trades_.empty()) {
+        // The refresh that follows the rows reports in the banner: it takes its room now, so that
+        // the table does not move down when the refresh starts.
+        if (refresh_after_load_) {
+            refresh_banner_->set_running(QStringLiteral("the journal"), QStringLiteral("Loading the journal\u2026"));
+        }
+        metrics_->show_loading();
+        metrics_rows_version_.reset();  // the rows that come are summed, however many
+        show_empty_state();
+    }
 }
 
 void TradeJournalDialog::load_from_store()
@@ -869,6 +944,10 @@ void TradeJournalDialog::open_market_view()
 
 void TradeJournalDialog::refresh_visible_live_values()
 {
+    if (loading_) {
+        refresh_after_load_ = true;  // over the rows once they are in
+        return;
+    }
     // A refresh of the visible rows asked for before the open-time one began stands for it.
     if (open_refresh_pending_) {
         open_refresh_pending_ = false;
@@ -931,6 +1010,7 @@ void TradeJournalDialog::let_go_of_stored(const std::vector<LiveSnapshotUpdate>&
 
 void TradeJournalDialog::closeEvent(QCloseEvent* event)
 {
+    closed_->store(true);
     open_refresh_pending_ = false;
     live_->shutdown();
     QDialog::closeEvent(event);

@@ -14,9 +14,11 @@
 // onto a trade that nobody changed meanwhile. Every store error is shown and leaves the window as
 // it was; a journal file that cannot be read is named as such above the empty table.
 //
-// While a read of the journal runs in the background (the program's first read, a settlement),
-// the window reads nothing itself: it shows "Loading the journal…" and fills in when that read
-// has ended, and a read that settled trades in the background makes it show them as stored now.
+// The window shows at once, "Loading the journal…" over its empty table, and fills in when the
+// trades and their rows are in: the journal is read, and its rows made and measured, on a pool
+// thread. While a read of the journal runs in the background (the program's first read, a
+// settlement), the window reads nothing itself but waits for that read; a read that settled
+// trades in the background makes it show them as stored now.
 #include "kestrava/app/ui_settings.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/journal/journal_dialog_hooks.h"
@@ -26,6 +28,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +63,7 @@ class JournalTableModel;
 class JournalTradeActions;
 struct JournalRow;
 struct JournalTableRows;
+struct ReloadedJournal;
 class RefreshStatusBanner;
 using market::CompanyInfoWidget;
 using market::MarketConditionsGaugeCard;
@@ -82,7 +86,8 @@ public:
 
     // Reads the journal into the table; while a background read runs, fills it in after that read.
     void reload_trades(bool refresh_live = false);
-    // True until the trades asked for from a background read have arrived.
+    // True until the rows of the read asked for are shown: while the window opens, and while it
+    // waits for a background read of the journal.
     bool loading() const { return loading_; }
     void apply_filters();
     void refresh_visible_live_values();
@@ -157,7 +162,14 @@ private:
     void reload_and_select(const QString& trade_id);
     // Asks the journal loader for the trades and shows the window as loading until they arrive.
     void wait_for_journal(bool refresh_live);
-    void show_journal_read(const JournalLoad& load);
+    void ask_journal_loader();
+    // Reads the journal, unless `read` holds its trades already, and makes and measures their
+    // rows on a pool thread; show_read() shows them.
+    void read_in_background(quint64 reload, const JournalLoad* read);
+    // The rows of `reload` shown, unless a later read was asked for or the window closed.
+    void show_read(quint64 reload, ReloadedJournal loaded);
+    // The controls that need the trades, and the table's placeholder, as `loading` asks.
+    void show_loading(bool loading);
     void on_selection_changed();
     void show_empty_state();
     void on_trade_saved(const QString& trade_id);
@@ -168,6 +180,8 @@ private:
     void reload_in_background(const QString& keep_id);
     // Says live_refresh_shown() once no refresh asked for is running or waiting to be shown.
     void note_refresh_shown();
+    // The open-time refresh waits for the table's first paint of the rows shown now.
+    void arm_open_refresh();
     // The open-time refresh of the visible rows, once.
     void start_open_refresh();
     QString selected_trade_id() const;
@@ -178,7 +192,9 @@ private:
     QString status_filter_;
     bool is_dark_ = true;
     bool filtering_ = false;
-    bool loading_ = false;  // the trades are asked for from a background read
+    bool loading_ = false;                // the rows of a read asked for are not shown yet
+    bool loader_waiting_ = false;         // that read is the journal loader's, and it has not answered
+    bool read_again_after_load_ = false;  // a reload was asked for after the read shown next
     bool refresh_after_load_ = false;
     QString select_after_load_;
     quint64 selections_shown_ = 0;       // counts the selection handler's passes
@@ -195,6 +211,9 @@ private:
     // The loaded record the detail pane shows; a filter pass that leaves it selected keeps the
     // pane as it is instead of drawing the same trade again.
     std::shared_ptr<const trade::TradeRecord> shown_record_;
+    // Set when the window closes: the work it started on pool threads stops early, and what it
+    // hands back is dropped.
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 
     MarketDataStatusWidget* market_status_ = nullptr;
     CompanyInfoWidget* company_info_ = nullptr;
@@ -208,6 +227,7 @@ private:
     QPushButton* refresh_live_btn_ = nullptr;
     RefreshStatusBanner* refresh_banner_ = nullptr;
     QTableView* table_ = nullptr;
+    QLabel* loading_label_ = nullptr;  // over the empty table while the rows are made
     JournalTableModel* model_ = nullptr;
     JournalFilterProxy* proxy_ = nullptr;
     JournalColumnSizer* column_sizer_ = nullptr;

@@ -1,6 +1,9 @@
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 
+#include "base/pool_task.h"
 #include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/kit/slot_guard.h"
+#include "shared/app_logging.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/scenarios/dual_path_window_size.h"
 #include "kestrava/ui/kit/external_link.h"
@@ -27,7 +30,9 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <future>
+#include <optional>
 #include <utility>
 
 namespace kestrava {
@@ -44,15 +49,17 @@ struct OpeningView {
     DualPathListContent list;
 };
 
-// `font` ends here, on the thread that measured with it.
-OpeningView opening_view(DualPathStore& store, QFont font)
+// `font` ends here, on the thread that measured with it. A window closed meanwhile gets no list.
+OpeningView opening_view(DualPathStore& store, QFont font, const std::atomic<bool>& closed)
 {
     OpeningView view;
     view.scenarios = store.load_scenario_set();
     if (view.scenarios->count(DUAL_PATH_MY_TRADES) == 0 && view.scenarios->count(DUAL_PATH_MARKET_BASKET) > 0) {
         view.scope_key = DUAL_PATH_MARKET_BASKET;
     }
-    view.list = DualPathListContent::of(view.scenarios->in_scope(view.scope_key), view.scope_key, &font);
+    if (!closed.load()) {
+        view.list = DualPathListContent::of(view.scenarios->in_scope(view.scope_key), view.scope_key, &font);
+    }
     return view;
 }
 
@@ -73,15 +80,13 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
         store_ = std::make_shared<DualPathStore>();
     }
     setWindowTitle(QStringLiteral("What IF?"));
-    // The one read of this opening, and the first list made from it with its texts measured in
-    // the window's font under the style sheet (the list's sizer measures again should the table's
-    // differ), run on other threads while this one makes the widgets; nothing here touches the
-    // store until the view is taken.
+    // The window shows at once and lists the scope when its list is in: the one read of this
+    // opening (the store's set, which the main window has usually read ahead) and the first list
+    // made from it, its texts measured in the window's font under the style sheet (the list's
+    // sizer measures again should the table's differ), are made on a pool thread beside the
+    // widgets made here, and handed back. A list ready by the window's first paint is in it.
     ensurePolished();
-    std::future<OpeningView> opening =
-        std::async(std::launch::async, [store = store_, font = JournalColumnSizer::detached_font(font())]() mutable {
-            return opening_view(*store, std::move(font));
-        });
+    open_in_background();
     build_ui();
     apply_window_size(ui_scale_of(ui_));
 
@@ -109,24 +114,56 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     };
     basket_ = new DualPathBasketRunner(store_, services_.build, services_.basket_time_limit, this, std::move(basket));
 
-    // The window's layout is settled while the read still runs: what the read then changes is
-    // measured again when the window shows, the rest keeps the sizes found here.
-    if (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        layout()->activate();
-    }
-    // So are the window's pixels, whose page faults the first paint would otherwise take: beside
-    // the rest of the opening once the read has ended, else here while it runs (its heap's growth
-    // and the faults would contend for the process's memory map).
+    // The window's layout and its pixels, whose page faults the first paint would otherwise
+    // take, are settled before it shows: the pixels beside the rest of the opening once the list
+    // is in, else here while it is made (its heap's growth and the faults would contend for the
+    // process's memory map).
+    layout()->activate();
     create();
-    if (opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (opening_ready_->load()) {
         pixels_faulted_ = shared::prefault_backing_store_in_background(this);
     } else {
         shared::prefault_backing_store(this);
     }
+    // Until the list is in, the tracker shows that it is loading and offers nothing to act on.
+    scope_buttons_->setEnabled(false);
+    tracker_->show_loading();
+}
+
+void DualPathDialog::open_in_background()
+{
+    base::run_in_pool(
+        this,
+        [store = store_, font = JournalColumnSizer::detached_font(font()), closed = closed_flag_,
+         ready = opening_ready_]() mutable {
+            OpeningView view = opening_view(*store, std::move(font), *closed);
+            ready->store(true);
+            return view;
+        },
+        [this](OpeningView view) {
+            run_slot_guarded(
+                [this, &view] { show_opening(std::move(view.scenarios), view.scope_key, std::move(view.list)); });
+        },
+        [this](const QString& error) {
+            run_slot_guarded([this, &error] {
+                shared::get_logger("kestrava.dual_path_dialog")
+                    ->error("What IF? scenarios could not be listed: {}", error.toStdString());
+                show_opening(std::make_shared<const DualPathScenarioSet>(), DUAL_PATH_MY_TRADES, std::nullopt);
+            });
+        });
+}
+
+void DualPathDialog::show_opening(std::shared_ptr<const DualPathScenarioSet> scenarios, const QString& scope_key,
+                                  std::optional<DualPathListContent> list)
+{
+    if (closed_) {
+        return;
+    }
     // Scopes, counts and look-ups use this read until the next write.
-    OpeningView view = opening.get();
-    scenarios_ = std::move(view.scenarios);
-    show_scope(view.scope_key, true, std::move(view.list));
+    loading_ = false;
+    scenarios_ = std::move(scenarios);
+    scope_buttons_->setEnabled(!basket_build_running());
+    show_scope(scope_key, true, std::move(list));
 }
 
 DualPathDialog::~DualPathDialog()
@@ -567,6 +604,7 @@ void DualPathDialog::delete_market_basket()
 void DualPathDialog::stop_background_work()
 {
     closed_ = true;
+    closed_flag_->store(true);
     refresh_->shutdown();
     quick_add_->stop();
     basket_->shutdown();

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDialog>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -58,6 +59,8 @@ public:
     QSize requested_size() const { return requested_size_; }
     QSize requested_minimum_size() const { return requested_minimum_; }
 
+    // True until the opening's list is shown.
+    bool loading() const { return loading_; }
     const QString& scope_key() const;
     bool quick_add_running() const;
     bool basket_build_running() const;
@@ -84,6 +87,10 @@ protected:
 
 private:
     void build_ui();
+    // The opening's read and first list, made on a pool thread and shown by show_opening().
+    void open_in_background();
+    void show_opening(std::shared_ptr<const DualPathScenarioSet> scenarios, const QString& scope_key,
+                      std::optional<DualPathListContent> list);
     // The builder page, made at its first use.
     DualPathBuilderPage& builder();
     QWidget* build_sibling_card(QWidget* parent);
@@ -112,9 +119,14 @@ private:
     UiSettings ui_;
     DualPathDialogServices services_;
     shared::UiPrompts prompts_;
-    std::shared_ptr<const DualPathScenarioSet> scenarios_;  // shared with a refresh in flight
+    // Shared with a refresh in flight; empty until the opening's read is in.
+    std::shared_ptr<const DualPathScenarioSet> scenarios_ = std::make_shared<const DualPathScenarioSet>();
     QString scope_key_ = DUAL_PATH_MY_TRADES;
+    bool loading_ = true;
     bool closed_ = false;
+    // For the opening's work on its pool thread: the window closed (no list is made), the list made.
+    std::shared_ptr<std::atomic<bool>> closed_flag_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> opening_ready_ = std::make_shared<std::atomic<bool>>(false);
     ChoiceButtonGroup* scope_buttons_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     DualPathTrackerPage* tracker_ = nullptr;

@@ -165,6 +165,12 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     connect(record_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { on_current_row_changed(current.row()); });
     top_layout->addWidget(record_table_, 1);
+    // Over the empty list, at its top, while the first one is made.
+    loading_label_ = plain_label(QStringLiteral("Loading\u2026"), "recordsLoadingLabel", record_table_->viewport());
+    loading_label_->hide();
+    auto* over_rows = new QVBoxLayout(record_table_->viewport());
+    over_rows->setContentsMargins(0, 24, 0, 0);
+    over_rows->addWidget(loading_label_, 0, Qt::AlignHCenter | Qt::AlignTop);
 
     auto* bottom = new QWidget(splitter);
     auto* right_layout = new QVBoxLayout(bottom);
@@ -184,6 +190,16 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     splitter->addWidget(bottom);
     splitter->setSizes({360, 500});
     return splitter;
+}
+
+void DualPathTrackerPage::show_loading()
+{
+    waiting_ = true;
+    loading_label_->show();
+    summary_line_->setText(QStringLiteral("Loading\u2026"));
+    for (QPushButton* b : {add_btn_, refresh_btn_, delete_basket_btn_, delete_btn_}) {
+        b->setEnabled(false);
+    }
 }
 
 void DualPathTrackerPage::set_scope(const QString& scope_key)
@@ -208,6 +224,12 @@ void DualPathTrackerPage::show_scenarios(DualPathListContent content, const QStr
                                          const QString& select_id, bool add_enabled)
 {
     const QString current_id = select_id.isEmpty() ? current_scenario_id() : select_id;
+    if (std::exchange(waiting_, false)) {
+        loading_label_->hide();
+        if (lanes_held_) {
+            update();  // that paint, with the list, lets the lane panes go
+        }
+    }
     loading_ = true;
     record_model_->set_rows(std::move(content.rows));
     column_sizer_->fit(content.advances ? &*content.advances : nullptr);
@@ -296,7 +318,7 @@ void DualPathTrackerPage::set_pending_lanes()
 bool DualPathTrackerPage::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint && lanes_held_) {
+    if (event->type() == QEvent::Paint && lanes_held_ && !waiting_) {
         // Once this paint has reached the screen.
         QTimer::singleShot(0, this, [this] { set_pending_lanes(); });
     }

@@ -34,6 +34,9 @@ public:
 
     RefreshStatusBanner* refresh_banner() const { return refresh_banner_; }
 
+    // Until the first show_scenarios(): "Loading…" over the empty list and on the line above the
+    // lane panes, and every action disabled.
+    void show_loading();
     // The action row for the scope: "Build Market Basket" and the basket delete in the basket one.
     void set_scope(const QString& scope_key);
     // Lists the rows, selects `select_id` when listed (else the first row) and fills the cards.
@@ -74,7 +77,9 @@ private:
     void set_lanes(QString stock_html, QString option_html);
     void set_pending_lanes();
 
-    bool loading_ = false;
+    bool loading_ = false;  // the model's rows are being replaced
+    bool waiting_ = false;  // for the first list (show_loading)
+    QLabel* loading_label_ = nullptr;
     QPushButton* add_btn_ = nullptr;
     QPushButton* refresh_btn_ = nullptr;
     QPushButton* delete_basket_btn_ = nullptr;
@@ -88,8 +93,8 @@ private:
     QTextBrowser* stock_browser_ = nullptr;
     QTextBrowser* option_browser_ = nullptr;
     // The lane panes lie below the list, out of the first view: until the page has painted once
-    // their documents are held (at most LANES_WAIT_MS), so that the window's first paint does not
-    // wait for them to be parsed and laid out.
+    // with its list their documents are held (at most LANES_WAIT_MS), so that the list's first
+    // paint does not wait for them to be parsed and laid out.
     bool lanes_held_ = true;
     std::optional<std::pair<QString, QString>> pending_lanes_;
     QMap<QString, QLabel*> summary_values_;  // "<card>/stock", "<card>/option", "<card>/extra<i>"

@@ -15,6 +15,7 @@
 #include "support/option_leg_record.h"
 #include "support/quote_answers.h"
 #include "support/synthetic_market.h"
+#include "support/window_loaded.h"
 
 #include <QDate>
 #include <QString>
@@ -147,6 +148,7 @@ TEST(JournalOpeningRequests, EachRequestIsSentOnceWhileTheWindowOpens)
 
     TradeJournalDialog dialog(store, ui, QString(), nullptr, prompts, kestrava::JournalDialogHooks::standard(prompts));
     dialog.show();
+    ASSERT_TRUE(test_support::loaded(dialog));
     ASSERT_TRUE(dialog.current_trade().has_value());
     const std::string selected = dialog.current_trade()->symbol.toStdString();
     auto* gauge = dialog.findChild<market::MarketConditionsGaugeCard*>();

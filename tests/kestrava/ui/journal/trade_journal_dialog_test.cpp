@@ -13,14 +13,19 @@
 #include "support/event_pump.h"
 #include "support/held_return.h"
 #include "support/fake_quote_client.h"
+#include "support/held_global_pool.h"
+#include "support/search_gate.h"
 #include "support/style_change_count.h"
+#include "support/window_loaded.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "market/widgets/company_info_widget.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDate>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -32,6 +37,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QRect>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QThread>
 #include <QThreadPool>
@@ -40,14 +47,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <condition_variable>
+#include <thread>
 
 using namespace kestrava;
 
 using trade::JournalEntryRecord;
 using trade::TradeRecord;
 
+using test_support::loaded;
 using test_support::pump_until;
 
 namespace {
@@ -427,11 +437,13 @@ TEST(TradeJournalDialog, TheOpeningRefreshStartsOnceTheTableHasPainted)
 {
     Fixture f;
     f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("b1", "MSFT", "2025-01-02T10:00:00Z")});
+    // Paints of the table with its rows: the one saying that it loads does not count.
     struct PaintCount : QObject {
+        const QAbstractItemModel* rows = nullptr;
         std::atomic<int> paints{0};
         bool eventFilter(QObject*, QEvent* event) override
         {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
+            paints += event->type() == QEvent::Paint && rows->rowCount() > 0 ? 1 : 0;
             return false;
         }
     } count;
@@ -441,6 +453,7 @@ TEST(TradeJournalDialog, TheOpeningRefreshStartsOnceTheTableHasPainted)
         paints_at_refresh.compare_exchange_strong(none, count.paints.load());
         t.live_snapshot = {{"spot_price", 15.0}};
     }));
+    count.rows = d.table()->model();
     d.table()->viewport()->installEventFilter(&count);
     EXPECT_FALSE(d.refresh_controller()->is_running());
     EXPECT_TRUE(d.live_refresh_running());  // waiting for the paint
@@ -465,6 +478,138 @@ TEST(TradeJournalDialog, TheOpeningRefreshStartsOnceTheTableHasPainted)
     ASSERT_TRUE(settled(asked));
     test_support::pump_for(50);
     EXPECT_EQ(refreshed.load(), 2);
+}
+
+// A journal of two trades whose read waits for an expired leg's settlement price, on whichever
+// thread reads it, until the test releases it (at the latest after a few seconds, so that a
+// window reading it on the GUI thread fails its test instead of hanging it).
+class HeldOpeningRead {
+public:
+    explicit HeldOpeningRead(Fixture& f)
+        : gate_(*f.fake, test_support::make_daily_history("AAPL", QDate(2025, 1, 24),
+                                                          {148, 149, 150, 151, 152.35, 90, 91, 92, 93, 94}))
+    {
+        TradeRecord expired = option("expired", "AAPL", "2025-01-02T00:00:00Z");
+        expired.option_legs[0].expiration = "2025-01-17";
+        f.store.save_trades({expired, stock("plain", "MSFT", "2024-01-01T00:00:00Z")});
+        watchdog_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; });
+            gate_.open();
+        });
+    }
+    ~HeldOpeningRead()
+    {
+        release();
+        watchdog_.join();
+    }
+    HeldOpeningRead(const HeldOpeningRead&) = delete;
+    HeldOpeningRead& operator=(const HeldOpeningRead&) = delete;
+
+    bool reached() { return gate_.wait_until_reached(1, 3000); }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        released_.notify_all();
+        gate_.open();
+    }
+
+private:
+    test_support::SearchGate gate_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool done_ = false;
+    std::thread watchdog_;
+};
+
+// The window shows at once, its frame and that it loads, while the journal is read elsewhere; the
+// rows fill in when the read has ended, the controls that need them come on, and the window keeps
+// its place and size.
+TEST(TradeJournalDialog, OpensAtOnceAndFillsInWhenItsRowsAreIn)
+{
+    Fixture f;
+    HeldOpeningRead read(f);
+    QElapsedTimer opening;
+    opening.start();
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    EXPECT_LT(opening.elapsed(), 2000);  // the read holds longer: nothing waited for it
+    ASSERT_TRUE(read.reached());
+    d.show();
+    test_support::pump_for(100);
+    const QRect frame = d.geometry();
+    auto* placeholder = d.findChild<QLabel*>("journalLoadingLabel");
+    ASSERT_NE(placeholder, nullptr);
+    const auto buttons = [&d] {
+        QStringList on;
+        for (const char* name : {"journalReloadButton", "journalRefreshCurrentButton"}) {
+            on << (d.findChild<QPushButton*>(name)->isEnabled() ? "on" : "off");
+        }
+        for (int i = 0; i < 4; ++i) {
+            on << (d.action_button(i)->isEnabled() ? "on" : "off");
+        }
+        return on.join(' ');
+    };
+    EXPECT_TRUE(d.loading());
+    EXPECT_EQ(d.table()->model()->rowCount(), 0);
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(placeholder->text(), QStringLiteral("Loading the journal\u2026"));
+    EXPECT_EQ(d.headline()->text(), QStringLiteral("Loading the journal\u2026"));
+    EXPECT_EQ(buttons(), "off off off off off off");
+    EXPECT_TRUE(d.live_refresh_running());
+
+    read.release();
+    ASSERT_TRUE(loaded(d));
+    EXPECT_EQ(d.table()->model()->rowCount(), 2);
+    EXPECT_FALSE(placeholder->isVisible());
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.current_trade()->trade_id, "expired");
+    EXPECT_EQ(buttons(), "on on on off on off");  // an option trade whose leg is settled
+    test_support::pump_for(50);
+    EXPECT_EQ(d.geometry(), frame);
+    ASSERT_TRUE(settled(d));
+}
+
+// A save while the window's rows are being made (the window's own, a settlement's) is shown once
+// they are in: the reload asked for meanwhile reads the journal again.
+TEST(TradeJournalDialog, AReloadAskedForWhileTheWindowOpensShowsWhatIsStoredThen)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+    test_support::HeldGlobalPool pool;
+    ASSERT_TRUE(pool.held());
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    EXPECT_TRUE(d.loading());
+    f.save({stock("n1", "NVDA", "2025-01-04T10:00:00Z")});
+    d.reload_trades();
+    pool.release();
+    ASSERT_TRUE(loaded(d));
+    ASSERT_TRUE(settled(d));
+    QStringList shown;
+    for (const TradeRecord& t : d.filtered_trades()) {
+        shown << t.trade_id;
+    }
+    EXPECT_EQ(shown, QStringList({"n1", "a1"}));
+}
+
+// A window closed before its rows arrive drops them and starts no refresh.
+TEST(TradeJournalDialog, AWindowClosedBeforeItsRowsArriveTakesNothing)
+{
+    Fixture f;
+    f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z"), stock("m1", "MSFT", "2025-01-02T10:00:00Z")});
+    std::atomic<int> refreshed{0};
+    test_support::HeldGlobalPool pool;
+    ASSERT_TRUE(pool.held());
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks([&](TradeRecord&) { ++refreshed; }));
+    d.close();
+    pool.release();
+    ASSERT_TRUE(pump_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    test_support::pump_for(1100);  // past the open-time refresh's latest start
+    EXPECT_TRUE(d.loading());
+    EXPECT_EQ(d.table()->model()->rowCount(), 0);
+    EXPECT_EQ(refreshed.load(), 0);
 }
 
 TEST(TradeJournalDialog, LiveRefreshWaitingOnTheNetworkLeavesTheGlobalPoolToPainting)
@@ -802,6 +947,7 @@ TEST(TradeJournalDialog, ALargeJournalOpensWithEveryRowInStoreOrder)
     f.store.save_trades(trades);
     const std::vector<TradeRecord> stored = f.store.load_trades();
     TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), f.hooks());
+    ASSERT_TRUE(loaded(d));
     const QAbstractItemModel* model = d.table()->model();
     ASSERT_EQ(model->rowCount(), static_cast<int>(stored.size()));
     for (int r = 0; r < model->rowCount(); ++r) {

@@ -6,6 +6,8 @@
 #include "kestrava/ui/refresh/refresh_status_banner.h"
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "support/event_pump.h"
+#include "support/held_global_pool.h"
+#include "support/window_loaded.h"
 #include "support/held_return.h"
 #include "support/style_change_count.h"
 
@@ -207,6 +209,7 @@ protected:
 TEST_F(DualPathDialogTest, EmptyStoreOpensOnTheBuilderWithoutBackButton)
 {
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     EXPECT_EQ(dialog.scope_key(), "my_trades");
     EXPECT_EQ(stack_of(dialog)->currentWidget(), builder_page(dialog));
     EXPECT_TRUE(button(dialog, "backToTrackerButton")->isHidden());
@@ -227,6 +230,7 @@ TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
     s.option_lane.current_pnl = -310.4;
     store->upsert_scenario(s);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     EXPECT_EQ(dialog.scope_key(), "market_basket");
     EXPECT_EQ(stack_of(dialog)->currentWidget(), tracker_page(dialog));
     EXPECT_EQ(record_table(dialog)->currentIndex().row(), 0);
@@ -239,6 +243,61 @@ TEST_F(DualPathDialogTest, BasketOnlyStoreOpensOnItsScopeWithCards)
     EXPECT_EQ(record_table(dialog)->model()->index(0, 3).data().toString(), "$5,000.00");
 }
 
+// The window shows at once while its list is made elsewhere: the tracker says that it loads and
+// offers nothing to act on; the list, its cards and the refresh of its scope follow.
+TEST_F(DualPathDialogTest, OpensAtOnceAndListsItsScopeWhenTheListIsIn)
+{
+    for (const char* symbol : {"KO", "PEP"}) {
+        DualPathScenarioRecord s = scenario(symbol);
+        store->upsert_scenario(s);
+    }
+    test_support::HeldGlobalPool pool;
+    ASSERT_TRUE(pool.held());
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    const auto enabled = [&dialog] {
+        QStringList on;
+        for (const char* name : {"addButton", "refreshButton", "deleteButton"}) {
+            on << (button(dialog, name)->isEnabled() ? "on" : "off");
+        }
+        on << (part(dialog, "scopeButtons")->isEnabled() ? "on" : "off");
+        return on.join(' ');
+    };
+    EXPECT_TRUE(dialog.loading());
+    EXPECT_EQ(stack_of(dialog)->currentWidget(), tracker_page(dialog));
+    EXPECT_EQ(row_count(record_table(dialog)), 0);
+    auto* placeholder = part<QLabel>(dialog, "recordsLoadingLabel");
+    EXPECT_FALSE(placeholder->isHidden());
+    EXPECT_EQ(dialog.summary_line()->text(), QStringLiteral("Loading\u2026"));
+    EXPECT_EQ(enabled(), "off off off off");
+    EXPECT_EQ(gate->entered.load(), 0);
+
+    pool.release();
+    ASSERT_TRUE(test_support::loaded(dialog));
+    EXPECT_EQ(row_count(record_table(dialog)), 2);
+    EXPECT_TRUE(placeholder->isHidden());
+    EXPECT_EQ(record_table(dialog)->currentIndex().row(), 0);
+    EXPECT_EQ(enabled(), "on on on on");
+    EXPECT_EQ(stack_of(dialog)->currentWidget(), tracker_page(dialog));
+    EXPECT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));  // the scope's refresh
+}
+
+// A window closed before its list is in lists nothing and starts no refresh.
+TEST_F(DualPathDialogTest, AWindowClosedBeforeItsListIsInTakesNothing)
+{
+    DualPathScenarioRecord ko = scenario("KO");
+    store->upsert_scenario(ko);
+    test_support::HeldGlobalPool pool;
+    ASSERT_TRUE(pool.held());
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    dialog.reject();
+    pool.release();
+    ASSERT_TRUE(pump_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    test_support::pump_for(50);
+    EXPECT_TRUE(dialog.loading());
+    EXPECT_EQ(row_count(record_table(dialog)), 0);
+    EXPECT_EQ(gate->entered.load(), 0);
+}
+
 // The buttons that build or delete records take no repeat of a held Return, on them or on the
 // page they stand on.
 TEST_F(DualPathDialogTest, RepeatsOfAHeldReturnNeitherBuildNorDelete)
@@ -246,6 +305,7 @@ TEST_F(DualPathDialogTest, RepeatsOfAHeldReturnNeitherBuildNorDelete)
     DualPathScenarioRecord basket = scenario("KO", "market_basket");
     store->upsert_scenario(basket);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     dialog.show();
     for (const char* name : {"deleteButton", "deleteBasketButton"}) {
         SCOPED_TRACE(name);
@@ -272,6 +332,7 @@ TEST_F(DualPathDialogTest, CardFootersKeepEachSignedAmountOnOneLine)
     s.move_unit = "pct";
     store->upsert_scenario(s);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     const QString shown = dialog.summary_value("thesis/extra0")->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("+\u2060$375"))) << shown.toStdString();
     EXPECT_EQ(QString(shown).remove(QChar(0x2060)), "75%: Stock +$375 | Options -");
@@ -284,6 +345,7 @@ TEST_F(DualPathDialogTest, SummaryAndStatusLinesArePlainText)
     s.company_name = "<i>Acme</i> & Co";
     store->upsert_scenario(s);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     EXPECT_EQ(dialog.summary_line()->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.status_line()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(dialog.status_line()->text().startsWith("<i>Acme</i> & Co | Budget $5,000.00"));
@@ -297,6 +359,7 @@ TEST_F(DualPathDialogTest, WindowAsksForItsScaledSizeButFitsTheScreen)
         UiSettings ui;
         ui.scale = scale;
         DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        ASSERT_TRUE(test_support::loaded(dialog));
         EXPECT_EQ(dialog.requested_size(), size) << scale;
         const QSize available = dialog.screen()->availableGeometry().size();
         EXPECT_LE(dialog.minimumWidth(), available.width());
@@ -314,6 +377,7 @@ TEST_F(DualPathDialogTest, WindowAsksForItsScaledSizeButFitsTheScreen)
     UiSettings ui;
     ui.scale = 1.25;
     DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     EXPECT_EQ(dialog.requested_minimum_size(), QSize(1600, 1075));
 }
 
@@ -334,6 +398,7 @@ TEST_F(DualPathDialogTest, PagesNeverScrollSideways)
         ui.scale = scale;
         kestrava::apply_app_style(qApp, ui);
         DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        ASSERT_TRUE(test_support::loaded(dialog));
         dialog.setMinimumSize(0, 0);
         dialog.show();
         refresh_banner(dialog)->set_success(QStringLiteral("Refreshed 20 market basket What IF? records."),
@@ -364,6 +429,7 @@ TEST_F(DualPathDialogTest, ScenarioDeletedDuringRefreshStaysDeleted)
     store->upsert_scenario(kept);
     store->upsert_scenario(doomed);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
 
     record_table(dialog)->selectRow(row_of(record_table(dialog), doomed.scenario_id));
@@ -403,6 +469,7 @@ TEST_F(DualPathDialogTest, DeletingAMarketBasketRemovesTheSelectedRecordsWindow)
         store->upsert_scenario(*s);
     }
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     dialog.set_scope("market_basket");
     ASSERT_EQ(row_count(record_table(dialog)), 4);
     const auto delete_basket_of = [&](const DualPathScenarioRecord& s) {
@@ -449,6 +516,7 @@ TEST_F(DualPathDialogTest, TheRefreshStoresItsResultsOffTheGuiThread)
     });
     {
         DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        ASSERT_TRUE(test_support::loaded(dialog));
         gate->release();
         EXPECT_TRUE(pump_until([&] { return dialog.status_line()->text().startsWith("Refreshed"); }, 10000))
             << dialog.status_line()->text().toStdString();
@@ -468,6 +536,7 @@ TEST_F(DualPathDialogTest, ClosingDuringARefreshStoresNothing)
     const QByteArray before = file_bytes(store->path());
     {
         DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        ASSERT_TRUE(test_support::loaded(dialog));
         ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
         dialog.reject();
         EXPECT_TRUE(refresh_banner(dialog)->isHidden());
@@ -488,10 +557,12 @@ TEST_F(DualPathDialogTest, ClosingDuringABasketBuildLeavesTheFileAsTheBuildFound
     open_gate->release();
     DualPathDialogServices services = gated_services(open_gate);
     DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     ASSERT_TRUE(pump_until([&] { return dialog.status_line()->text().startsWith("Refreshed"); }, 10000));
     const QByteArray before = file_bytes(store->path());
 
     DualPathDialog second(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(second));
     second.show_builder();
     ASSERT_EQ(second.scope_key(), "market_basket");
     second.build_market_basket();
@@ -520,6 +591,7 @@ TEST_F(DualPathDialogTest, WidgetsAreStyledOnceWhileTheWindowIsMade)
     DualPathDialogServices services = gated_services(gate);
     services.show_sibling_card = true;
     DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     // The window opens on its record; the builder page is made when first shown.
     EXPECT_EQ(dialog.findChild<QWidget*>("builderPage"), nullptr);
     dialog.show_builder();
@@ -541,6 +613,7 @@ TEST_F(DualPathDialogTest, WrappedLabelsKeepTheirHeights)
     DualPathDialogServices services = gated_services(gate);
     services.show_sibling_card = true;
     DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     dialog.show_builder();
     ASSERT_NE(builder_page(dialog), nullptr);
     int wrapped = 0;
@@ -562,6 +635,7 @@ TEST_F(DualPathDialogTest, CloseButtonCarriesNoIcon)
     bool no_icon = false;
     {
         DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        ASSERT_TRUE(test_support::loaded(dialog));
         auto* box = dialog.findChild<QDialogButtonBox*>();
         ASSERT_NE(box, nullptr);
         ASSERT_EQ(box->buttons().size(), 1);
@@ -589,6 +663,7 @@ TEST_F(DualPathDialogTest, ScopesAndSelectionsUseTheOpeningReadAndWritesStillChe
         store->upsert_scenario(*s);
     }
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     ASSERT_EQ(row_count(record_table(dialog)), 2);
 
     const QByteArray broken("{\"version\": 1, \"scenarios\": [");
@@ -645,6 +720,7 @@ TEST_F(DualPathDialogTest, LanePanesShowTheSelectedRecordOnceTheWindowHasPainted
 
     {
         DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        ASSERT_TRUE(test_support::loaded(dialog));
         const QString first = dialog.current_scenario_id();
         dialog.show();
         EXPECT_TRUE(test_support::pump_until([&] { return shown_lanes(dialog) == lanes_of(first); }, 5000))
@@ -654,6 +730,7 @@ TEST_F(DualPathDialogTest, LanePanesShowTheSelectedRecordOnceTheWindowHasPainted
         EXPECT_EQ(shown_lanes(dialog), lanes_of(next));
     }
     DualPathDialog hidden(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(hidden));
     EXPECT_TRUE(
         test_support::pump_until([&] { return shown_lanes(hidden) == lanes_of(hidden.current_scenario_id()); }, 2000));
 }
@@ -681,6 +758,7 @@ TEST_F(DualPathDialogTest, TrackerPicturesInADarkAndALightTheme)
         ui.theme = theme;
         kestrava::apply_app_style(qApp, ui);
         DualPathDialog dialog(store, ui, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+        ASSERT_TRUE(test_support::loaded(dialog));
         dialog.resize(1024, 600);
         dialog.show();
         test_support::pump_for(200);
@@ -708,6 +786,7 @@ TEST(DualPathDialogScreens, QuickAddAndRefreshAgainstTheQuoteService)
     ui.scale = 1.0;
     DualPathDialogServices services = DualPathDialogServices::live();
     DualPathDialog dialog(store, ui, nullptr, services, answering_yes(&seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     dialog.resize(1380, 930);
     dialog.show();
     test_support::pump_for(100);  // a picture taken before the layout settles shows stray scroll bars
@@ -751,6 +830,7 @@ TEST_F(DualPathDialogTest, RefreshThatStoresNothingKeepsTheListAndTheChosenRow)
         throw std::runtime_error((symbol + " is offline").toStdString());
     };
     DualPathDialog dialog(store, {}, nullptr, services, answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     ASSERT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));
     // The row that was not selected at opening.
     ASSERT_EQ(record_table(dialog)->currentIndex().row(), 0);
@@ -786,6 +866,7 @@ TEST_F(DualPathDialogTest, OpeningListAndCardsReadAsTheScopeShownAgain)
         store->upsert_scenario(*s);
     }
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     const auto shown = [&dialog] {
         QStringList texts;
         for (const char* key :
