@@ -275,8 +275,9 @@ TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
     QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeAll("logs");  // the log files are reopened at once
     left.sort();
-    EXPECT_EQ(left, QStringList({".legacy_migration_disabled", "dual_path_trax.json", "trade_journal.json",
-                                 "ui_settings.json"}));
+    // The recreated files, each with the lock file its first write took.
+    EXPECT_EQ(left, QStringList({".legacy_migration_disabled", "dual_path_trax.json", "dual_path_trax.json.lock",
+                                 "trade_journal.json", "trade_journal.json.lock", "ui_settings.json"}));
     EXPECT_TRUE(win.dual_path_store()->load_scenarios().empty());
     EXPECT_TRUE(win.store()->load_trades().empty());
     EXPECT_EQ(win.settings(), kestrava::UiSettings{});
