@@ -1,6 +1,7 @@
 #pragma once
 // Holds a data file's write lock from outside the stores, as `flock <file>.lock` would (another
-// copy of the program, or a user's script): every store write of that file waits for it.
+// copy of the program, or a user's script): every store write of that file waits for it. And a
+// shorter wait for it, for a test's scope.
 // Include as "support/outside_lock.h".
 #include "kestrava/journal/journal_write_lock.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+
+#include <chrono>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,6 +44,18 @@ public:
 private:
     int fd_ = -1;
     bool locked_ = false;
+};
+
+// The stores' wait for the lock shortened for a test's scope (the program's is 5 s).
+class ShortLockWait {
+public:
+    explicit ShortLockWait(std::chrono::milliseconds wait = std::chrono::milliseconds(300))
+    {
+        kestrava::JournalWriteLock::set_wait(wait);
+    }
+    ~ShortLockWait() { kestrava::JournalWriteLock::set_wait(std::chrono::milliseconds(5000)); }
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
 };
 
 }  // namespace test_support
