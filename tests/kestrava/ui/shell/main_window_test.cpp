@@ -315,6 +315,12 @@ TEST(MainWindow, AResetShowsWhyTheJournalStayed)
                               QStringLiteral(": It is being saved by another copy of Kestrava.")))
         << text.toStdString();
     EXPECT_EQ(read_text_file(win.store()->path()), journal_before);
+
+    // Once the other copy lets go, the reset goes through.
+    win.on_reset_app_data();
+    ASSERT_EQ(answers.notices.size(), 2u);
+    EXPECT_FALSE(answers.notices[1].text.contains(QStringLiteral("Warnings"))) << answers.notices[1].text.toStdString();
+    EXPECT_TRUE(win.store()->load_trades().empty());
     flush_deferred_deletes();
 }
 
