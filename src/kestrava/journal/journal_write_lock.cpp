@@ -141,13 +141,31 @@ bool set_turn(int fd, short type)
     return errno != EAGAIN && errno != EACCES && errno != EINTR;
 }
 
+// Takes the flock when it is free: true once taken, or with `failure` set when the file cannot be
+// locked at all.
+bool try_flock(int fd, int& failure)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return true;
+    }
+    failure = errno == EWOULDBLOCK || errno == EINTR ? 0 : errno;
+    return failure != 0;
+}
+
 // The lock file, locked; -1 when the deadline passed first.
 int take_file_lock(const QString& lock_path, const QDeadlineTimer& deadline)
 {
     for (;;) {
         const int fd = open_lock_file(lock_path);
-        const bool locked = retry_until(deadline, [fd] { return set_turn(fd, F_WRLCK); }) &&
-                            retry_until(deadline, [fd] { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; });
+        int failure = 0;
+        const bool turn = retry_until(deadline, [fd] { return set_turn(fd, F_WRLCK); });
+        const bool locked = turn && retry_until(deadline, [fd, &failure] { return try_flock(fd, failure); });
+        if (failure != 0) {
+            ::close(fd);
+            throw WriteLockError(
+                WriteLockError::Cause::Unusable,
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(lock_path), system_reason(failure)));
+        }
         if (!locked) {
             ::close(fd);
             return -1;
