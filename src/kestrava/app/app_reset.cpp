@@ -3,9 +3,11 @@
 #include "shared/app_logging.h"
 #include "kestrava/app/app_identity.h"
 #include "shared/app_paths.h"
+#include "kestrava/journal/journal_write_lock.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/app/ui_settings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,13 +122,62 @@ void remove_program_files(const QString& folder, const QRegularExpression& names
     }
 }
 
+// The data files whose writers hold a write lock (JournalWriteLock) beside them.
+const QStringList& locked_data_files()
+{
+    static const QStringList files = {QStringLiteral("trade_journal.json"), QStringLiteral("dual_path_trax.json")};
+    return files;
+}
+
+bool entry_exists(const QString& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(fs::path(QFile::encodeName(path).toStdString()), ec));
+}
+
+// Removes a locked data file and its lock file while holding its write lock, as its writers
+// hold it: a save of another copy of the program lands before the removal or after it (in a new
+// file), never half over it. A lock that cannot be had in time keeps both, with a warning; a lock
+// file that cannot be used as one (a link standing at its name) stops every writer, and both go.
+void remove_locked_data_file(const QString& path, const QDeadlineTimer& deadline, AppResetReport& report)
+{
+    const QString lock_path = write_lock_file_path(path);
+    const bool had_lock_file = entry_exists(lock_path);
+    if (!entry_exists(path) && !had_lock_file) {
+        return;  // nothing to remove, and no lock file is made for nothing
+    }
+    try {
+        JournalWriteLock lock(path, deadline);
+        if (entry_exists(path)) {
+            safe_remove(path, report);
+        }
+        lock.remove_lock_file();
+        if (had_lock_file) {
+            report.removed.append(lock_path);
+        }
+    } catch (const WriteLockError& e) {
+        if (e.cause() != WriteLockError::Cause::Unusable) {
+            report.warnings.append(
+                QStringLiteral("Failed to remove %1: %2").arg(path, e.message_about(QStringLiteral("It"))));
+            return;
+        }
+        for (const QString& entry : {path, lock_path}) {
+            if (entry_exists(entry)) {
+                safe_remove(entry, report);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 const QStringList& program_data_entries()
 {
     static const QStringList entries = {
         QStringLiteral("trade_journal.json"),
+        QStringLiteral("trade_journal.json.lock"),
         QStringLiteral("dual_path_trax.json"),
+        QStringLiteral("dual_path_trax.json.lock"),
         QStringLiteral("ui_settings.json"),
         QStringLiteral("logs"),
         QStringLiteral("exports"),
@@ -160,10 +211,20 @@ AppResetReport reset_app_data()
     const QString folder = app_paths().data_dir();
     const QDir dir(folder);
     if (dir.exists()) {
+        // One wait for both: the GUI thread waits no longer than for one save.
+        const QDeadlineTimer deadline(JournalWriteLock::wait());
+        QStringList locked;
+        for (const QString& name : locked_data_files()) {
+            remove_locked_data_file(dir.filePath(name), deadline, report);
+            locked << name << QFileInfo(write_lock_file_path(dir.filePath(name))).fileName();
+        }
         const QStringList names =
             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QString& name : names) {
             const QString path = dir.filePath(name);
+            if (locked.contains(name)) {
+                continue;  // removed above, or kept for a reason the report gives
+            }
             if (const QRegularExpression* files = program_file_names(name)) {
                 remove_program_files(path, *files, report);
             } else if (program_data_entries().contains(name)) {

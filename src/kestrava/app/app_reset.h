@@ -4,7 +4,9 @@
 // folders only the files named as the program names them; such a folder goes only when it is
 // then empty), leaves every other entry alone (the folder may be one the user chose and shares with other files),
 // writes the marker that stops legacy files from being copied forward again, and recreates the
-// journal and settings files.
+// journal and settings files. The journal and the "What IF?" file go with their lock files, each
+// while its write lock is held, as every save of them holds it; one that another copy of the
+// program keeps saving past the wait stays, with a warning.
 #include <QString>
 #include <QStringList>
 

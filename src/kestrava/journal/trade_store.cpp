@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -252,11 +253,24 @@ JournalRead read_journal(const QString& path)
     return r;
 }
 
+// How the user is told which file a message is about.
+QString journal_file_words(const QString& path)
+{
+    return QStringLiteral("The journal file %1").arg(QDir::toNativeSeparators(path));
+}
+
+// The journal's write lock, held across processes; a writer that cannot have it in time fails
+// with TradeStoreError, and nothing is written.
+class TradeStoreLock : public StoreWriteLock<TradeStoreError> {
+public:
+    explicit TradeStoreLock(const QString& path) : StoreWriteLock(path, journal_file_words(path)) {}
+};
+
 QString unreadable_message(const QString& path, const QString& error)
 {
-    return QStringLiteral("The journal file %1 cannot be read (%2). Nothing was saved and the file was left "
-                          "unchanged; repair or restore it, then try again.")
-        .arg(QDir::toNativeSeparators(path), error);
+    return QStringLiteral("%1 cannot be read (%2). Nothing was saved and the file was left unchanged; repair or "
+                          "restore it, then try again.")
+        .arg(journal_file_words(path), error);
 }
 
 // A settlement `now` without a zone counts as UTC.
@@ -533,7 +547,14 @@ struct SettledRead {
 // are not hidden by it). A file deleted or made unreadable meanwhile is left as it is.
 void write_settled(const QString& path, const QDateTime& moment, SettledRead& read)
 {
-    const JournalWriteLock lock(path);
+    std::optional<TradeStoreLock> lock;
+    try {
+        lock.emplace(path);
+    } catch (const TradeStoreError& e) {
+        // As a failed write: the trades read are settled in memory and settle again next time.
+        store_logger()->error("Failed writing settled Kestrava journal: path={}\n{}", path.toStdString(), e.what());
+        return;
+    }
     const JournalRead fresh = read_journal(path);
     if (fresh.state != FileState::Readable || !fresh.snapshot) {
         store_logger()->warn("Settled Kestrava journal not written: the file was removed or became unreadable: path={}",
@@ -813,7 +834,7 @@ bool TradeStore::ensure_store_exists()
         return false;
     }
     try {
-        const JournalWriteLock lock(path_);
+        const TradeStoreLock lock(path_);
         if (QFileInfo::exists(path_)) {
             return false;  // made by another writer while this one waited
         }
@@ -897,7 +918,7 @@ bool TradeStore::is_current(const JournalRevision& revision)
 
 void TradeStore::save_trades(const std::vector<TradeRecord>& trades, const JournalRevision* revision)
 {
-    const JournalWriteLock lock(path_);
+    const TradeStoreLock lock(path_);
     const JournalRead r = read_journal(path_);
     if (r.state == FileState::Unreadable) {
         throw TradeStoreError(unreadable_message(path_, r.error).toStdString());
@@ -947,7 +968,7 @@ void TradeStore::upsert_trade(TradeRecord& trade)
     // one are records to write.
     std::shared_ptr<const JournalSnapshot> read;
     {
-        const JournalWriteLock lock(path_);
+        const TradeStoreLock lock(path_);
         read = stored_now();
         const bool stored_due = has_due(*read, moment);
         if (!search_here || !stored_due) {
@@ -963,7 +984,7 @@ void TradeStore::upsert_trade(TradeRecord& trade)
     SettledTrades settled;
     std::vector<TradeToWrite> order;
     settle_stored(*read, moment, settled, order);
-    const JournalWriteLock lock(path_);
+    const TradeStoreLock lock(path_);
     const std::shared_ptr<const JournalSnapshot> stored = stored_now();
     if (stored != read) {
         order = settled_over(*stored, settled);
@@ -989,7 +1010,7 @@ int TradeStore::store_live_snapshots(std::vector<LiveSnapshotUpdate> updates)
     // Merged over the file as it is once this writer's turn has come: what others wrote since
     // the refresh read the trades is kept, and nothing waits on the quote service under the lock
     // (settlement is left to a later read).
-    const JournalWriteLock lock(path_);
+    const TradeStoreLock lock(path_);
     JournalRead r = read_journal(path_);
     if (r.state == FileState::Unreadable) {
         throw TradeStoreError(unreadable_message(path_, r.error).toStdString());

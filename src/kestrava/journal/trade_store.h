@@ -16,10 +16,13 @@
 // every later write, as are the file's members beside "version", "updated_at" and "trades" (after
 // the trades, in their order); every write goes through a temporary file and a rename.
 //
-// Any thread may use a store. Writes are made one at a time per file (JournalWriteLock), each
-// over the file as it is when its turn comes: a settlement's write-back, made after its price
-// searches, changes only the trades it settled and nobody changed meanwhile, and a save keeps what
-// was written since the list it saves was read (save_trades() given the list's JournalRevision).
+// Any thread of any copy of the program may use a store. Writes are made one at a time per file,
+// across processes too (JournalWriteLock: a lock file beside the journal), each over the file as
+// it is when its turn comes: a settlement's write-back, made after its price searches, changes
+// only the trades it settled and nobody changed meanwhile, and a save keeps what was written
+// since the list it saves was read (save_trades() given the list's JournalRevision). A write that
+// cannot have its turn within the wait (another copy keeps saving) throws TradeStoreError and
+// changes nothing. Reads take no lock (a write replaces the file in one rename).
 #include "trade/trade_models.h"
 
 #include <QDateTime>

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,6 +19,7 @@
 #include "kestrava/app/app_identity.h"
 #include "shared/app_paths.h"
 #include "kestrava/journal/journal_file_reader.h"
+#include "kestrava/journal/journal_write_lock.h"
 #include "kestrava/reports/export_file.h"
 #include "kestrava/reports/trade_import.h"
 #include "kestrava/reports/trade_slices.h"
@@ -345,8 +348,21 @@ void restore_store_backup(const QString& source_path, const QString& store_path)
     restore_store_backup(source_path, store_path, verified_store_backup(source_path, store_path));
 }
 
-void restore_store_backup(const QString& source_path, const QString& store_path, const QByteArray& bytes)
+void restore_store_backup(const QString& source_path, const QString& store_path, const QByteArray& bytes,
+                          const std::function<void()>& before_replacing)
 {
+    // The journal's write lock, as every save takes it: a save of another copy of the program
+    // is neither lost between the safety copy and the replacement nor written over the restore.
+    std::optional<JournalWriteLock> lock;
+    try {
+        lock.emplace(store_path);
+    } catch (const WriteLockError& e) {
+        throw FileOperationError(e.message_about(QStringLiteral("The journal file %1").arg(native(store_path))) +
+                                 QStringLiteral(" The journal was not replaced."));
+    }
+    if (before_replacing) {
+        before_replacing();
+    }
     const QFileInfo source(source_path);
     const QString target = journal_write_target(store_path);
     const QString folder = QFileInfo(target).absolutePath();

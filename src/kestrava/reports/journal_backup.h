@@ -1,6 +1,7 @@
 #pragma once
 // File operations around the whole journal: the JSON backup export, the exports and backups
 // folders, time-stamped store backups and the restore of a chosen file over the journal.
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,11 +43,15 @@ QByteArray verified_store_backup(const QString& source_path, const QString& stor
 
 // Replaces the journal with `source_path` after checking that the source is a journal (an object
 // whose "trades" hold trade records) and not the journal itself; the replacement is atomic
-// (temporary file and rename). A journal path that is a link keeps its link: the file it names
-// is replaced, as every save writes through it.
+// (temporary file and rename) and made under the journal's write lock, as every save is (a lock
+// another copy of the program keeps past the wait is a FileOperationError, and nothing changes).
+// A journal path that is a link keeps its link: the file it names is replaced, as every save
+// writes through it.
 void restore_store_backup(const QString& source_path, const QString& store_path);
 // The same with `verified_bytes`, what verified_store_backup gave for `source_path`: the file is
-// not read and checked again.
-void restore_store_backup(const QString& source_path, const QString& store_path, const QByteArray& verified_bytes);
+// not read and checked again. `before_replacing` (the safety backup) runs under the lock first;
+// what it throws stops the restore.
+void restore_store_backup(const QString& source_path, const QString& store_path, const QByteArray& verified_bytes,
+                          const std::function<void()>& before_replacing = {});
 
 }  // namespace kestrava

@@ -127,12 +127,25 @@ std::vector<DualPathScenarioRecord> loaded_scenarios(ScenarioFileRead r, const Q
     return std::move(r.content.scenarios);
 }
 
+// How the user is told which file a message is about.
+QString scenario_file_words(const QString& path)
+{
+    return QStringLiteral("The What IF? scenarios file %1").arg(QDir::toNativeSeparators(path));
+}
+
 QString unreadable_message(const QString& path, const QString& error)
 {
-    return QStringLiteral("The What IF? scenarios file %1 cannot be read (%2). Nothing was saved and the file "
-                          "was left unchanged; repair or restore it, then try again.")
-        .arg(QDir::toNativeSeparators(path), error);
+    return QStringLiteral("%1 cannot be read (%2). Nothing was saved and the file was left unchanged; repair or "
+                          "restore it, then try again.")
+        .arg(scenario_file_words(path), error);
 }
+
+// The file's write lock, held across processes; a writer that cannot have it in time fails with
+// DualPathStoreError, and nothing is written.
+class ScenarioStoreLock : public StoreWriteLock<DualPathStoreError> {
+public:
+    explicit ScenarioStoreLock(const QString& path) : StoreWriteLock(path, scenario_file_words(path)) {}
+};
 
 // Writes the whole file atomically: the scenarios in the order given, then `kept` unchanged.
 void write_scenario_file(const QString& path, const std::vector<DualPathScenarioRecord>& scenarios,
@@ -201,11 +214,15 @@ DualPathStore::DualPathStore(const QString& path)
 
 bool DualPathStore::ensure_store_exists()
 {
-    const JournalWriteLock lock(path_);
+    // An existing file is neither locked nor written: the lock file is made by writes alone.
     if (QFileInfo::exists(path_)) {
         return false;
     }
     try {
+        const ScenarioStoreLock lock(path_);
+        if (QFileInfo::exists(path_)) {
+            return false;  // made by another writer while this one waited
+        }
         write_scenario_file(path_, {}, {});
         return true;
     } catch (const std::exception& e) {
@@ -253,14 +270,14 @@ std::shared_ptr<const DualPathScenarioSet> DualPathStore::load_scenario_set()
 
 void DualPathStore::save_scenarios(const std::vector<DualPathScenarioRecord>& scenarios)
 {
-    const JournalWriteLock lock(path_);
+    const ScenarioStoreLock lock(path_);
     const ScenarioFileRead r = read_for_write(path_);
     write_scenario_file(path_, scenarios, r.content.kept);
 }
 
 void DualPathStore::upsert_scenario(DualPathScenarioRecord& scenario)
 {
-    const JournalWriteLock lock(path_);
+    const ScenarioStoreLock lock(path_);
     ScenarioFileRead r = read_for_write(path_);
     sort_scenarios_newest_first(r.content.scenarios);
     scenario.updated_at = trade::utc_now_iso();
@@ -285,7 +302,7 @@ std::vector<QString> DualPathStore::merge_scenarios(const std::vector<DualPathSc
     if (changes.empty()) {
         return replaced;
     }
-    const JournalWriteLock lock(path_);
+    const ScenarioStoreLock lock(path_);
     ScenarioFileRead r = read_for_write(path_);
     sort_scenarios_newest_first(r.content.scenarios);
     const QString now = trade::utc_now_iso();
@@ -318,7 +335,7 @@ bool DualPathStore::delete_scenario(const QString& scenario_id)
     if (key.isEmpty()) {
         return false;
     }
-    const JournalWriteLock lock(path_);
+    const ScenarioStoreLock lock(path_);
     ScenarioFileRead r = read_scenario_file(path_);
     if (r.state != FileState::Readable) {
         return false;  // nothing readable to remove; an unreadable file is never written
@@ -339,7 +356,7 @@ int DualPathStore::delete_basket_window(const QString& basket_window_id)
     if (key.isEmpty()) {
         return 0;
     }
-    const JournalWriteLock lock(path_);
+    const ScenarioStoreLock lock(path_);
     ScenarioFileRead r = read_scenario_file(path_);
     if (r.state != FileState::Readable) {
         return 0;

@@ -8,7 +8,10 @@
 // A file that exists but cannot be read is never replaced: reads give an empty list, while every
 // write refuses and throws DualPathStoreError. One stored scenario that cannot be read (or an
 // element that is no scenario object) is skipped and logged, and carried unchanged through every
-// later write. Writes go through a temporary file and a rename.
+// later write. Writes go through a temporary file and a rename, one at a time across the threads
+// and the copies of the program (JournalWriteLock, a lock file beside the file, held for the
+// read, the change and the rename); one that cannot have its turn within the wait throws
+// DualPathStoreError and changes nothing. Reads take no lock.
 #include "kestrava/journal/journal_cache.h"
 #include "kestrava/scenarios/dual_path_models.h"
 

@@ -4,6 +4,8 @@
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_reset.h"
 #include "kestrava/app/ui_settings.h"
+#include "kestrava/journal/journal_write_lock.h"
+#include "support/outside_lock.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -12,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -33,7 +37,11 @@ protected:
         previous_cwd = QDir::currentPath();
         QDir::setCurrent(tmp.path());
     }
-    void TearDown() override { QDir::setCurrent(previous_cwd); }
+    void TearDown() override
+    {
+        QDir::setCurrent(previous_cwd);
+        kestrava::JournalWriteLock::set_wait(std::chrono::milliseconds(5000));
+    }
 
     QString in_data(const QString& name) const { return data + "/" + name; }
 
@@ -123,6 +131,44 @@ TEST_F(AppResetTest, ResetInAUserFolderRemovesOnlyTheFilesTheProgramWrote)
     EXPECT_TRUE(report.removed.contains(in_data("exports")));
     EXPECT_FALSE(report.removed.contains(in_data("backups")));
     EXPECT_TRUE(report.kept.contains(in_data("backups/photos-2024.tar")));
+}
+
+// The lock files the journal's and the scenario file's writers take are the program's files too.
+TEST_F(AppResetTest, TheDataFilesGoWithTheirLockFiles)
+{
+    write_text_file(in_data("trade_journal.json"), "{\"trades\": [1]}");
+    write_text_file(in_data("trade_journal.json.lock"), "");
+    write_text_file(in_data("dual_path_trax.json.lock"), "");  // its data file already gone
+
+    const kestrava::AppResetReport report = kestrava::reset_app_data();
+    EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join("; ").toStdString();
+    EXPECT_EQ(report.removed, QStringList({in_data("trade_journal.json"), in_data("trade_journal.json.lock"),
+                                           in_data("dual_path_trax.json.lock")}));
+    EXPECT_TRUE(report.kept.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(in_data("dual_path_trax.json.lock")));
+    EXPECT_FALSE(read_text_file(in_data("trade_journal.json")).contains("[1]"));  // the new, empty journal
+}
+
+// A reset while another copy of the program keeps saving the journal past the wait: the journal
+// stays, with a warning that says why; what nobody is saving goes.
+TEST_F(AppResetTest, AJournalAnotherCopyKeepsSavingStays)
+{
+    write_text_file(in_data("trade_journal.json"), "{\"trades\": [1]}");
+    write_text_file(in_data("dual_path_trax.json"), "{}");
+    kestrava::JournalWriteLock::set_wait(std::chrono::milliseconds(300));
+    {
+        const test_support::OutsideLock held(in_data("trade_journal.json"));
+        ASSERT_TRUE(held.locked());
+        const kestrava::AppResetReport report = kestrava::reset_app_data();
+        ASSERT_EQ(report.warnings.size(), 1) << report.warnings.join("; ").toStdString();
+        EXPECT_TRUE(report.warnings[0].startsWith("Failed to remove " + in_data("trade_journal.json") +
+                                                  ": It is being saved by another copy of Kestrava."))
+            << report.warnings[0].toStdString();
+        EXPECT_EQ(report.removed, QStringList({in_data("dual_path_trax.json")}));
+    }
+    EXPECT_EQ(read_text_file(in_data("trade_journal.json")), QByteArray("{\"trades\": [1]}"));
+    EXPECT_TRUE(QFileInfo::exists(in_data("trade_journal.json.lock")));
+    EXPECT_FALSE(QFileInfo::exists(in_data("dual_path_trax.json")));
 }
 
 TEST_F(AppResetTest, LinkToFolderIsNotFollowedAndCountsAsWarning)

@@ -240,7 +240,9 @@ TEST(StoreRestore, ReplacesTheJournalWithACheckedBackup)
     kestrava::export_json_backup(trades, backup);
     kestrava::restore_store_backup(backup, journal);
     EXPECT_EQ(read_text_file(journal), read_text_file(backup));
-    EXPECT_EQ(QDir(QFileInfo(journal).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // No temporary file is left: the journal and the lock its writers take.
+    EXPECT_EQ(QDir(QFileInfo(journal).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"trade_journal.json", "trade_journal.json.lock"}));
 }
 
 TEST(StoreRestore, AReadOnlyBackupLeavesAWritableJournal)

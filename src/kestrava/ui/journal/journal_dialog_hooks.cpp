@@ -5,6 +5,7 @@
 #include "kestrava/refresh/market_data.h"
 #include "base/values.h"
 #include "kestrava/ui/entry/trade_entry_dialog.h"
+#include "kestrava/ui/kit/saving_dialog.h"
 #include "kestrava/ui/records/close_option_leg_dialog.h"
 #include "kestrava/ui/records/journal_note_dialog.h"
 #include "kestrava/ui/records/option_leg_dialog.h"
@@ -51,35 +52,32 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
 JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts, double scale)
 {
     JournalDialogHooks hooks;
-    hooks.journal_note = [prompts](const TradeRecord& trade,
-                                   QWidget* parent) -> std::optional<trade::JournalEntryRecord> {
-        JournalNoteDialog dialog(trade, parent, prompts);
-        if (dialog.exec() != QDialog::Accepted) {
-            return std::nullopt;
-        }
-        return dialog.entry();
+    hooks.journal_note = [prompts](const TradeRecord& trade, QWidget* parent,
+                                   const SaveAnswer<trade::JournalEntryRecord>& save) {
+        SavingDialog<JournalNoteDialog> dialog([&save](JournalNoteDialog& d) { return save(d.entry(), &d); }, trade,
+                                               parent, prompts);
+        dialog.exec();
     };
-    hooks.stock_transaction = [prompts, scale](const TradeRecord& trade, QWidget* parent) -> std::optional<Json> {
-        StockTransactionDialog dialog(trade, parent, prompts, scale);
-        if (dialog.exec() != QDialog::Accepted) {
-            return std::nullopt;
-        }
-        return dialog.payload();
+    hooks.stock_transaction = [prompts, scale](const TradeRecord& trade, QWidget* parent,
+                                               const SaveAnswer<Json>& save) {
+        SavingDialog<StockTransactionDialog> dialog(
+            [&save](StockTransactionDialog& d) { return save(d.payload(), &d); }, trade, parent, prompts, scale);
+        dialog.exec();
     };
-    hooks.add_option_leg = [prompts](const TradeRecord& trade,
-                                     QWidget* parent) -> std::optional<std::pair<trade::OptionLegRecord, QString>> {
-        OptionLegDialog dialog(trade, parent, prompts);
-        if (dialog.exec() != QDialog::Accepted) {
-            return std::nullopt;
-        }
-        return std::make_pair(dialog.leg(), dialog.note());
+    hooks.add_option_leg = [prompts](const TradeRecord& trade, QWidget* parent,
+                                     const SaveAnswer<std::pair<trade::OptionLegRecord, QString>>& save) {
+        SavingDialog<OptionLegDialog> dialog(
+            [&save](OptionLegDialog& d) { return save(std::make_pair(d.leg(), d.note()), &d); }, trade, parent,
+            prompts);
+        dialog.exec();
     };
-    hooks.close_option_leg = [prompts](const TradeRecord& trade, QWidget* parent) -> std::optional<CloseLeg> {
-        CloseOptionLegDialog dialog(trade, parent, prompts);
-        if (dialog.exec() != QDialog::Accepted) {
-            return std::nullopt;
-        }
-        return CloseLeg{dialog.leg_index(), dialog.exit_price(), dialog.note()};
+    hooks.close_option_leg = [prompts](const TradeRecord& trade, QWidget* parent, const SaveAnswer<CloseLeg>& save) {
+        SavingDialog<CloseOptionLegDialog> dialog(
+            [&save](CloseOptionLegDialog& d) {
+                return save(CloseLeg{d.leg_index(), d.exit_price(), d.note()}, &d);
+            },
+            trade, parent, prompts);
+        dialog.exec();
     };
     hooks.trade_summary = [prompts](TradeStore& store, const TradeRecord& trade, const UiSettings& ui_settings,
                                     QWidget* parent) {

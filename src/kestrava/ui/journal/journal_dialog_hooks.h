@@ -25,12 +25,19 @@ struct JournalDialogHooks {
         double exit_price = 0.0;
         QString note;
     };
-    // Each returns nothing when its dialog was not accepted.
-    std::function<std::optional<trade::JournalEntryRecord>(const trade::TradeRecord&, QWidget*)> journal_note;
-    std::function<std::optional<Json>(const trade::TradeRecord&, QWidget*)> stock_transaction;
-    std::function<std::optional<std::pair<trade::OptionLegRecord, QString>>(const trade::TradeRecord&, QWidget*)>
+    // Saves a dialog's answer: true when the dialog may close (saved, or never to be saved: the
+    // trade is gone), false to keep it open with what the user typed, the failure shown over
+    // `dialog` (the dialog, or null).
+    template <class Answer>
+    using SaveAnswer = std::function<bool(const Answer& answer, QWidget* dialog)>;
+    // Each runs its dialog on the trade until `save` lets it close or the user cancels it.
+    std::function<void(const trade::TradeRecord&, QWidget*, const SaveAnswer<trade::JournalEntryRecord>& save)>
+        journal_note;
+    std::function<void(const trade::TradeRecord&, QWidget*, const SaveAnswer<Json>& save)> stock_transaction;
+    std::function<void(const trade::TradeRecord&, QWidget*,
+                       const SaveAnswer<std::pair<trade::OptionLegRecord, QString>>& save)>
         add_option_leg;
-    std::function<std::optional<CloseLeg>(const trade::TradeRecord&, QWidget*)> close_option_leg;
+    std::function<void(const trade::TradeRecord&, QWidget*, const SaveAnswer<CloseLeg>& save)> close_option_leg;
     // True when an edit was saved from inside the summary.
     std::function<bool(TradeStore&, const trade::TradeRecord&, const UiSettings&, QWidget*)> trade_summary;
     // The new trade's id ("" when the dialog saved none); nothing when it was not accepted.

@@ -28,14 +28,15 @@ JournalTradeActions::JournalTradeActions(TradeStore& store, const UiSettings& ui
       window_(window)
 {}
 
-void JournalTradeActions::warn(const QString& title, const QString& text) const
+void JournalTradeActions::warn(const QString& title, const QString& text, QWidget* over) const
 {
     if (prompts_.warning) {
-        prompts_.warning(window_, title, text);
+        prompts_.warning(over ? over : window_, title, text);
     }
 }
 
-std::optional<TradeRecord> JournalTradeActions::stored_trade(const QString& trade_id, const QString& title)
+std::optional<TradeRecord> JournalTradeActions::stored_trade(const QString& trade_id, const QString& title,
+                                                             QWidget* over)
 {
     std::optional<TradeRecord> stored = store_.get_trade(trade_id);
     if (stored) {
@@ -47,115 +48,122 @@ std::optional<TradeRecord> JournalTradeActions::stored_trade(const QString& trad
     } catch (const TradeStoreError& error) {
         actions_log()->error("Journal action refused: {}", error.what());
         emit journal_unreadable(QString::fromUtf8(error.what()));
-        warn(title, QString::fromUtf8(error.what()));
+        warn(title, QString::fromUtf8(error.what()), over);
         return std::nullopt;
     }
-    warn(title, GONE_TEXT);
+    warn(title, GONE_TEXT, over);
     return std::nullopt;
 }
 
-void JournalTradeActions::save(TradeRecord& trade, const QString& title)
+bool JournalTradeActions::save(TradeRecord& trade, const QString& title, QWidget* over)
 {
     try {
         store_.upsert_trade(trade);
     } catch (const std::exception& error) {
-        warn(title, QStringLiteral("The trade could not be saved: ") + QString::fromUtf8(error.what()));
-        return;
+        warn(title, QStringLiteral("The trade could not be saved: ") + QString::fromUtf8(error.what()), over);
+        return false;
     }
-    emit trade_saved(trade.trade_id);
+    return true;
 }
 
-void JournalTradeActions::add_journal_entry(const TradeRecord* current)
+void JournalTradeActions::run_entry_action(const TradeRecord* current, const QString& title,
+                                           const std::function<void(const TradeRecord& opened_on, Change&)>& dialog)
 {
-    const QString title = QStringLiteral("Journal Entry");
     if (current == nullptr) {
         return;
     }
     const auto opened_on = stored_trade(current->trade_id, title);
-    if (!opened_on || !hooks_.journal_note) {
+    if (!opened_on) {
         return;
     }
-    const auto entry = hooks_.journal_note(*opened_on, window_);
-    if (!entry) {
+    bool saved = false;
+    // Applied to the latest copy once the dialog is accepted: a refresh may have stored new
+    // values while it was open. A failed save keeps the dialog open with what the user typed.
+    Change apply_and_save = [&](const std::function<bool(TradeRecord&)>& change, QWidget* over) {
+        auto latest = stored_trade(opened_on->trade_id, title, over);
+        if (!latest || !change(*latest)) {
+            return true;  // gone, or nothing to save: the dialog closes
+        }
+        saved = save(*latest, title, over);
+        return saved;
+    };
+    dialog(*opened_on, apply_and_save);
+    if (saved) {
+        emit trade_saved(opened_on->trade_id);
+    }
+}
+
+void JournalTradeActions::add_journal_entry(const TradeRecord* current)
+{
+    if (!hooks_.journal_note) {
         return;
     }
-    // The latest copy: a refresh may have stored new values while the dialog was open.
-    auto latest = stored_trade(opened_on->trade_id, title);
-    if (!latest) {
-        return;
-    }
-    latest->journal_entries.push_back(*entry);
-    save(*latest, title);
+    run_entry_action(current, QStringLiteral("Journal Entry"), [this](const TradeRecord& trade, Change& change) {
+        hooks_.journal_note(trade, window_, [&change](const trade::JournalEntryRecord& entry, QWidget* over) {
+            return change(
+                [&entry](TradeRecord& latest) {
+                    latest.journal_entries.push_back(entry);
+                    return true;
+                },
+                over);
+        });
+    });
 }
 
 void JournalTradeActions::apply_stock_transaction(const TradeRecord* current)
 {
-    const QString title = QStringLiteral("Stock Transaction");
-    if (current == nullptr || !current->is_stock()) {
+    if (current == nullptr || !current->is_stock() || !hooks_.stock_transaction) {
         return;
     }
-    const auto opened_on = stored_trade(current->trade_id, title);
-    if (!opened_on || !hooks_.stock_transaction) {
-        return;
-    }
-    const auto payload = hooks_.stock_transaction(*opened_on, window_);
-    if (!payload) {
-        return;
-    }
-    auto latest = stored_trade(opened_on->trade_id, title);
-    if (!latest) {
-        return;
-    }
-    journal::apply_stock_transaction(*latest, *payload);
-    save(*latest, title);
+    run_entry_action(current, QStringLiteral("Stock Transaction"), [this](const TradeRecord& trade, Change& change) {
+        hooks_.stock_transaction(trade, window_, [&change](const Json& payload, QWidget* over) {
+            return change(
+                [&payload](TradeRecord& latest) {
+                    journal::apply_stock_transaction(latest, payload);
+                    return true;
+                },
+                over);
+        });
+    });
 }
 
 void JournalTradeActions::add_option_leg(const TradeRecord* current)
 {
-    const QString title = QStringLiteral("Add Option Leg");
-    if (current == nullptr || !current->is_option()) {
+    if (current == nullptr || !current->is_option() || !hooks_.add_option_leg) {
         return;
     }
-    const auto opened_on = stored_trade(current->trade_id, title);
-    if (!opened_on || !hooks_.add_option_leg) {
-        return;
-    }
-    const auto answer = hooks_.add_option_leg(*opened_on, window_);
-    if (!answer) {
-        return;
-    }
-    auto latest = stored_trade(opened_on->trade_id, title);
-    if (!latest) {
-        return;
-    }
-    journal::add_option_leg(*latest, answer->first, answer->second);
-    save(*latest, title);
+    run_entry_action(current, QStringLiteral("Add Option Leg"), [this](const TradeRecord& trade, Change& change) {
+        hooks_.add_option_leg(trade, window_,
+                              [&change](const std::pair<trade::OptionLegRecord, QString>& answer, QWidget* over) {
+                                  return change(
+                                      [&answer](TradeRecord& latest) {
+                                          journal::add_option_leg(latest, answer.first, answer.second);
+                                          return true;
+                                      },
+                                      over);
+                              });
+    });
 }
 
 void JournalTradeActions::close_option_leg(const TradeRecord* current)
 {
-    const QString title = QStringLiteral("Close Option Leg");
-    if (current == nullptr || !current->is_option()) {
+    if (current == nullptr || !current->is_option() || !hooks_.close_option_leg) {
         return;
     }
-    const auto opened_on = stored_trade(current->trade_id, title);
-    if (!opened_on || !hooks_.close_option_leg) {
-        return;
-    }
-    const auto answer = hooks_.close_option_leg(*opened_on, window_);
-    if (!answer) {
-        return;
-    }
-    auto latest = stored_trade(opened_on->trade_id, title);
-    if (!latest) {
-        return;
-    }
-    // The dialog's index names a leg of the copy it showed; legs are only ever appended.
-    if (latest->option_legs.size() < opened_on->option_legs.size() ||
-        !journal::close_option_leg(*latest, answer->leg_index, answer->exit_price, answer->note)) {
-        return;
-    }
-    save(*latest, title);
+    run_entry_action(current, QStringLiteral("Close Option Leg"), [this](const TradeRecord& trade, Change& change) {
+        const qsizetype legs = trade.option_legs.size();
+        hooks_.close_option_leg(
+            trade, window_, [&change, legs](const JournalDialogHooks::CloseLeg& answer, QWidget* over) {
+                return change(
+                    [&answer, legs](TradeRecord& latest) {
+                        // The dialog's index names a leg of the copy it showed; legs are only ever
+                        // appended.
+                        return latest.option_legs.size() >= legs &&
+                               journal::close_option_leg(latest, answer.leg_index, answer.exit_price, answer.note);
+                    },
+                    over);
+            });
+    });
 }
 
 void JournalTradeActions::open_trade_summary(const QString& trade_id)

@@ -6,6 +6,7 @@
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
 #include "kestrava/ui/records/record_header_label.h"
+#include "kestrava/ui/kit/saving_dialog.h"
 #include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "shared/theme.h"
 #include "trade/thesis_tags.h"
@@ -116,14 +117,12 @@ QString expiration_text(const TradeRecord& trade)
     return days.isEmpty() ? em_dash() : days.join(QStringLiteral(", "));
 }
 
-std::optional<TradeRecord> run_record_editor(const TradeRecord& current, QWidget* parent,
-                                             const shared::UiPrompts& prompts)
+void run_record_editor(const TradeRecord& current, QWidget* parent, const shared::UiPrompts& prompts,
+                       const TradeRecordSummaryDialog::SaveEdit& save)
 {
-    TradeRecordEditDialog editor(current, parent, prompts);
-    if (editor.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    return editor.record();
+    SavingDialog<TradeRecordEditDialog> editor(
+        [&save](TradeRecordEditDialog& d) { return !d.record() || save(*d.record(), &d); }, current, parent, prompts);
+    editor.exec();
 }
 
 }  // namespace
@@ -547,23 +546,39 @@ QString TradeRecordSummaryDialog::market_html() const
 
 void TradeRecordSummaryDialog::edit_stored_fields()
 {
+    const auto log = [](const std::exception& error) {
+        get_logger("kestrava.trade_summary")->error("Edit Trade was not saved: {}", error.what());
+    };
+    bool saved = false;
     try {
         const TradeRecord current = store_.get_trade(trade_.trade_id).value_or(trade_);
-        std::optional<TradeRecord> record = editor_(current, this, prompts_);
-        if (!record) {
-            return;
-        }
-        TradeRecord to_save = *record;
-        store_.upsert_trade(to_save);
-        trade_ = store_.get_trade(to_save.trade_id).value_or(to_save);
-        changed = true;
-        refresh();
+        editor_(current, this, prompts_, [&](const TradeRecord& record, QWidget* editor) {
+            try {
+                TradeRecord to_save = record;
+                store_.upsert_trade(to_save);
+                trade_ = store_.get_trade(to_save.trade_id).value_or(to_save);
+                saved = true;
+                return true;
+            } catch (const std::exception& error) {
+                // The journal file could not be written: the editor keeps the edits, and the
+                // summary keeps showing what is stored.
+                log(error);
+                if (prompts_.warning) {
+                    prompts_.warning(editor ? editor : this, QStringLiteral("Edit Trade"),
+                                     QString::fromUtf8(error.what()));
+                }
+                return false;
+            }
+        });
     } catch (const std::exception& error) {
-        // The journal file could not be written: the summary keeps showing what is stored.
-        get_logger("kestrava.trade_summary")->error("Edit Trade was not saved: {}", error.what());
+        log(error);
         if (prompts_.warning) {
             prompts_.warning(this, QStringLiteral("Edit Trade"), QString::fromUtf8(error.what()));
         }
+    }
+    if (saved) {
+        changed = true;
+        refresh();
     }
 }
 

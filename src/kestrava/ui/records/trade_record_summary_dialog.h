@@ -21,9 +21,12 @@ namespace kestrava {
 class TradeRecordSummaryDialog : public QDialog {
     Q_OBJECT
 public:
-    // Runs the record editor on the stored trade; the edited record, or none when cancelled.
-    using EditorRunner = std::function<std::optional<trade::TradeRecord>(
-        const trade::TradeRecord& current, QWidget* parent, const shared::UiPrompts& prompts)>;
+    // Saves the editor's record: true when the editor may close, false to keep it open with the
+    // edits (the failure shown over `editor`, the editor or null).
+    using SaveEdit = std::function<bool(const trade::TradeRecord& record, QWidget* editor)>;
+    // Runs the record editor on the stored trade until `save` lets it close or it is cancelled.
+    using EditorRunner = std::function<void(const trade::TradeRecord& current, QWidget* parent,
+                                            const shared::UiPrompts& prompts, const SaveEdit& save)>;
 
     TradeRecordSummaryDialog(TradeStore& store, const trade::TradeRecord& trade, const UiSettings& ui_settings,
                              QWidget* parent = nullptr, shared::UiPrompts prompts = shared::UiPrompts::standard(),
@@ -35,7 +38,8 @@ public:
     bool changed = false;
 
     // The Edit Trade cycle: editor, save, re-read, redraw. A failed save is shown under
-    // "Edit Trade" and leaves the trade and `changed` as they were.
+    // "Edit Trade" over the editor, which stays open with the edits; the trade and `changed` stay
+    // as they were.
     void edit_stored_fields();
 
     QString overview_html() const;

@@ -247,7 +247,13 @@ void MainWindow::reset_app_data()
     settings_ = kestrava::load_ui_settings();
     kestrava::apply_app_style(qApp, settings_);
     build_home_page();
-    prompts_.information(this, QStringLiteral("Reset Complete"), report.summary());
+    // Each warning's reason follows the counts: a journal another copy of the program kept saving
+    // is still there, and says so.
+    QString text = report.summary();
+    if (!report.warnings.isEmpty()) {
+        text += QStringLiteral("\n\n") + report.warnings.join(QLatin1Char('\n'));
+    }
+    prompts_.information(this, QStringLiteral("Reset Complete"), text);
 }
 
 void MainWindow::on_about()

@@ -70,8 +70,9 @@ void ToolsDialog::restore_backup()
         // The chosen file must be accepted before anything is copied: a refused restore leaves
         // no safety backup behind.
         const QByteArray verified = verified_store_backup(source, store_.path());
-        backup_if_exists();
-        restore_store_backup(source, store_.path(), verified);
+        // The safety copy is taken under the journal's write lock with the replacement: it holds
+        // exactly the journal the restore replaces.
+        restore_store_backup(source, store_.path(), verified, [this] { backup_if_exists(); });
         changed_ = true;
         refresh();
         prompts_.information(this, QStringLiteral("Restore Complete"), QStringLiteral("Kestrava journal restored."));

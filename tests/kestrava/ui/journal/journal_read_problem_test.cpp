@@ -103,22 +103,21 @@ struct Window {
         prompts.warning_question = prompts.question;
         JournalDialogHooks hooks;
         hooks.refresh_trade = [](TradeRecord& t) { t.live_snapshot = {{"spot_price", 12.0}, {"as_of", "now"}}; };
-        hooks.journal_note = [this](const TradeRecord&, QWidget*) -> std::optional<trade::JournalEntryRecord> {
+        hooks.journal_note = [this](const TradeRecord&, QWidget*, const auto& save) {
             ++dialogs_opened;
-            return trade::JournalEntryRecord{};
+            save(trade::JournalEntryRecord{}, nullptr);
         };
-        hooks.stock_transaction = [this](const TradeRecord&, QWidget*) -> std::optional<Json> {
+        hooks.stock_transaction = [this](const TradeRecord&, QWidget*, const auto& save) {
             ++dialogs_opened;
-            return Json{{"action", "sell"}, {"shares", 10.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}};
+            save(Json{{"action", "sell"}, {"shares", 10.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}}, nullptr);
         };
-        hooks.add_option_leg = [this](const TradeRecord&,
-                                      QWidget*) -> std::optional<std::pair<trade::OptionLegRecord, QString>> {
+        hooks.add_option_leg = [this](const TradeRecord&, QWidget*, const auto& save) {
             ++dialogs_opened;
-            return std::make_pair(trade::OptionLegRecord{}, QString());
+            save(std::make_pair(trade::OptionLegRecord{}, QString()), nullptr);
         };
-        hooks.close_option_leg = [this](const TradeRecord&, QWidget*) -> std::optional<JournalDialogHooks::CloseLeg> {
+        hooks.close_option_leg = [this](const TradeRecord&, QWidget*, const auto& save) {
             ++dialogs_opened;
-            return JournalDialogHooks::CloseLeg{0, 5.0, QString()};
+            save(JournalDialogHooks::CloseLeg{0, 5.0, QString()}, nullptr);
         };
         hooks.trade_summary = [this](TradeStore&, const TradeRecord&, const UiSettings&, QWidget*) {
             ++dialogs_opened;

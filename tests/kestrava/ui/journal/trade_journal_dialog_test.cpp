@@ -672,9 +672,9 @@ TEST(TradeJournalDialog, ActionsRefuseAGoneTradeAndSurviveStoreErrors)
     f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
     JournalDialogHooks hooks = f.hooks();
     int opened = 0;
-    hooks.stock_transaction = [&](const TradeRecord&, QWidget*) -> std::optional<Json> {
+    hooks.stock_transaction = [&](const TradeRecord&, QWidget*, const auto& save) {
         ++opened;
-        return Json{{"action", "sell"}, {"shares", 40.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}};
+        save(Json{{"action", "sell"}, {"shares", 40.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}}, nullptr);
     };
     TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
     ASSERT_TRUE(settled(d));
@@ -715,14 +715,11 @@ TEST(TradeJournalDialog, AHeldReturnOnAnActionButtonOpensNothing)
     JournalDialogHooks hooks = f.hooks();
     int stock_dialogs = 0;
     int other_dialogs = 0;
-    hooks.stock_transaction = [&](const TradeRecord&, QWidget*) -> std::optional<Json> {
+    hooks.stock_transaction = [&](const TradeRecord&, QWidget*, const auto& save) {
         ++stock_dialogs;
-        return Json{{"action", "buy"}, {"shares", 1.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}};
+        save(Json{{"action", "buy"}, {"shares", 1.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}}, nullptr);
     };
-    hooks.journal_note = [&](const TradeRecord&, QWidget*) -> std::optional<JournalEntryRecord> {
-        ++other_dialogs;
-        return std::nullopt;
-    };
+    hooks.journal_note = [&](const TradeRecord&, QWidget*, const auto&) { ++other_dialogs; };
     hooks.new_trade = [&](TradeStore&, const UiSettings&, QWidget*) -> std::optional<QString> {
         ++other_dialogs;
         return std::nullopt;
@@ -825,11 +822,11 @@ TEST(TradeJournalDialog, TheTableKeepsItsSidewaysPositionThroughActions)
     apply_app_style(qApp, f.ui);
     save_wide_journal(f);
     JournalDialogHooks hooks = f.hooks();
-    hooks.journal_note = [](const TradeRecord&, QWidget*) -> std::optional<JournalEntryRecord> {
+    hooks.journal_note = [](const TradeRecord&, QWidget*, const auto& save) {
         JournalEntryRecord entry;
         entry.kind = "journal_note";
         entry.note = "Checked the marks.";
-        return entry;
+        save(entry, nullptr);
     };
     TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
     ASSERT_TRUE(settled(d));
@@ -1016,14 +1013,14 @@ TEST(TradeJournalDialog, AnEditIsSavedWithoutChangingTheStoresRecordsBeforehand)
     f.save({stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
     JournalDialogHooks hooks = f.hooks([](TradeRecord&) { throw std::runtime_error("offline"); });
     std::optional<size_t> kept_entries_while_editing;
-    hooks.journal_note = [&](const TradeRecord& trade, QWidget*) -> std::optional<JournalEntryRecord> {
+    hooks.journal_note = [&](const TradeRecord& trade, QWidget*, const auto& save) {
         // The dialog is open on the trade; nothing is saved yet.
         kept_entries_while_editing = f.store.load_shared_trades().at(0)->journal_entries.size();
         EXPECT_TRUE(trade.journal_entries.empty());
         JournalEntryRecord entry;
         entry.kind = "journal_note";
         entry.note = "scaled in";
-        return entry;
+        save(entry, nullptr);
     };
     TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
     ASSERT_TRUE(settled(d));

@@ -3,6 +3,8 @@
 #include "kestrava/ui/records/trade_record_summary_dialog.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "find_child.h"
+#include "support/modal_press.h"
+#include "support/outside_lock.h"
 #include "warning_log.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
+
+#include <memory>
 
 using namespace kestrava;
 
@@ -179,12 +183,12 @@ TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
 
     Warnings warnings;
     int edits = 0;
-    TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget*,
-                                                        const shared::UiPrompts&) {
+    TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget*, const shared::UiPrompts&,
+                                                        const TradeRecordSummaryDialog::SaveEdit& save) {
         ++edits;
         TradeRecord edited = current;
         edited.symbol = QStringLiteral("SPY%1").arg(edits);
-        return std::optional<TradeRecord>(edited);
+        save(edited, nullptr);
     };
     TradeRecordSummaryDialog dialog(store, trade, UiSettings{}, nullptr, warnings.prompts(), editor);
     EXPECT_EQ(dialog.trade_id(), QStringLiteral("abc123"));
@@ -220,4 +224,55 @@ TEST(TradeRecordSummaryDialog, EditSavesAndFailedSaveKeepsState)
     EXPECT_EQ(second.trade().symbol, QStringLiteral("SPY1"));
     ASSERT_EQ(warnings.seen.size(), 1);
     EXPECT_TRUE(warnings.seen.front().startsWith(QStringLiteral("Edit Trade: ")));
+}
+
+// Edit Trade while another copy of the program keeps the journal: the reason is shown over the
+// editor, which stays open with the edits, and its next Save, once the other copy let go, saves.
+TEST(TradeRecordSummaryDialog, AnEditTheJournalCannotTakeYetStaysInTheEditor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trade_journal.json"));
+    TradeStore store(path, TradeStore::Clock(), PriceSearches::InBackground);
+    TradeRecord trade = option_trade();
+    store.upsert_trade(trade);
+    const QString typed = QStringLiteral("Edited while the other copy was saving.");
+
+    const test_support::ShortLockWait short_wait;
+    auto held = std::make_unique<test_support::OutsideLock>(path);
+    ASSERT_TRUE(held->locked());
+    QStringList warnings;
+    QWidget* warned_over = nullptr;
+    shared::UiPrompts prompts;
+    prompts.warning = [&](QWidget* over, const QString& title, const QString& text) {
+        warnings << title + ": " + text;
+        warned_over = over;
+        held.reset();  // the other copy has saved and lets go
+    };
+    TradeRecordSummaryDialog summary(store, trade, UiSettings{}, nullptr, prompts);
+    QStringList shown;  // the notes each Save found in the editor
+    QWidget* editor = nullptr;
+    const test_support::ModalPress<TradeRecordEditDialog> answer([&](TradeRecordEditDialog& d, int n) {
+        auto* notes = d.findChild<QTextEdit*>(QStringLiteral("notesEdit"));
+        if (n == 0) {
+            notes->setPlainText(typed);
+        }
+        editor = &d;
+        shown << notes->toPlainText();
+        if (n >= 2) {
+            d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            return false;
+        }
+        click_save(d);
+        return true;
+    });
+    summary.findChild<QPushButton*>(QStringLiteral("editTradeButton"))->click();
+
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Edit Trade: The journal file ")));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("is being saved by another copy of Kestrava")));
+    EXPECT_EQ(warned_over, editor) << "the reason is shown over the editor";
+    EXPECT_EQ(shown, QStringList({typed, typed})) << "the editor closed or lost the edits";
+    EXPECT_EQ(store.get_trade(QStringLiteral("abc123"))->notes, typed);
+    EXPECT_TRUE(summary.changed);
+    EXPECT_EQ(summary.trade().notes, typed);
 }

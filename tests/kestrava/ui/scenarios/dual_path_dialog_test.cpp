@@ -9,6 +9,7 @@
 #include "support/held_global_pool.h"
 #include "support/window_loaded.h"
 #include "support/held_return.h"
+#include "support/outside_lock.h"
 #include "support/style_change_count.h"
 
 #include <QAbstractButton>
@@ -498,6 +499,35 @@ TEST_F(DualPathDialogTest, DeletingAMarketBasketRemovesTheSelectedRecordsWindow)
     EXPECT_EQ(row_count(record_table(dialog)), 0);
     EXPECT_EQ(stack_of(dialog)->currentWidget(), builder_page(dialog));
     EXPECT_TRUE(store->get_scenario(mine.scenario_id));
+}
+
+// A delete while another copy of the program keeps the scenario file: the reason is shown, the
+// record stays in the file and in the list; once the other copy lets go, the delete goes through.
+TEST_F(DualPathDialogTest, ADeleteTheFileCannotTakeYetSaysWhyAndKeepsTheRecord)
+{
+    DualPathScenarioRecord mine = scenario("AAPL");
+    store->upsert_scenario(mine);
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_EQ(row_count(record_table(dialog)), 1);
+    record_table(dialog)->selectRow(0);
+    const QByteArray before = file_bytes(store->path());
+    {
+        const test_support::ShortLockWait short_wait;
+        const test_support::OutsideLock held(store->path());
+        ASSERT_TRUE(held.locked());
+        prompts_seen.clear();
+        dialog.delete_current();
+    }
+    ASSERT_EQ(prompts_seen.size(), 2) << prompts_seen.join("\n").toStdString();
+    EXPECT_TRUE(prompts_seen[1].startsWith("What IF?: The What IF? scenarios file "));
+    EXPECT_TRUE(prompts_seen[1].contains("is being saved by another copy of Kestrava"))
+        << prompts_seen[1].toStdString();
+    EXPECT_TRUE(file_bytes(store->path()) == before);
+    EXPECT_EQ(row_count(record_table(dialog)), 1);
+
+    dialog.delete_current();
+    EXPECT_FALSE(store->get_scenario(mine.scenario_id));
+    EXPECT_EQ(row_count(record_table(dialog)), 0);
 }
 
 // The refresh rewrites the whole scenario file: never on the GUI thread, which a long file would

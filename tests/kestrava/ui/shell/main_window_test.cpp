@@ -10,6 +10,7 @@
 #include "net/request_scope.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/outside_lock.h"
 #include "support/scoped_env.h"
 #include "support/scoped_site_address.h"
 #include "support/temp_tree.h"
@@ -275,8 +276,9 @@ TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
     QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeAll("logs");  // the log files are reopened at once
     left.sort();
-    EXPECT_EQ(left, QStringList({".legacy_migration_disabled", "dual_path_trax.json", "trade_journal.json",
-                                 "ui_settings.json"}));
+    // The recreated files, each with the lock file its first write took.
+    EXPECT_EQ(left, QStringList({".legacy_migration_disabled", "dual_path_trax.json", "dual_path_trax.json.lock",
+                                 "trade_journal.json", "trade_journal.json.lock", "ui_settings.json"}));
     EXPECT_TRUE(win.dual_path_store()->load_scenarios().empty());
     EXPECT_TRUE(win.store()->load_trades().empty());
     EXPECT_EQ(win.settings(), kestrava::UiSettings{});
@@ -284,6 +286,42 @@ TEST(MainWindow, ResetFlowLeavesOnlyFreshFilesAndShowsSummary)
     EXPECT_EQ(metric_values(win.home_screen()), QStringList({"0", "0", "-", "0"}));
     flush_deferred_deletes();
     qApp->setStyleSheet(QString());
+}
+
+// A reset while another copy of the program keeps saving the journal: the journal stays, and the
+// box after the reset says why below its counts.
+TEST(MainWindow, AResetShowsWhyTheJournalStayed)
+{
+    const QString data = kestrava::app_paths().data_dir();
+    MainWindow win(DEFAULTS);
+    Answers answers;
+    answers.yes = true;
+    win.set_prompts(answers.make());
+    trade::TradeRecord t;
+    t.symbol = QStringLiteral("MSFT");
+    win.store()->save_trades({t});
+    const QByteArray journal_before = read_text_file(win.store()->path());
+
+    {
+        const test_support::ShortLockWait short_wait;
+        const test_support::OutsideLock held(win.store()->path());
+        ASSERT_TRUE(held.locked());
+        win.on_reset_app_data();
+    }
+    ASSERT_EQ(answers.notices.size(), 1u);
+    const QString text = answers.notices[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Kestrava reset complete.\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nWarnings: 1\n\nFailed to remove ") + win.store()->path() +
+                              QStringLiteral(": It is being saved by another copy of Kestrava.")))
+        << text.toStdString();
+    EXPECT_EQ(read_text_file(win.store()->path()), journal_before);
+
+    // Once the other copy lets go, the reset goes through.
+    win.on_reset_app_data();
+    ASSERT_EQ(answers.notices.size(), 2u);
+    EXPECT_FALSE(answers.notices[1].text.contains(QStringLiteral("Warnings"))) << answers.notices[1].text.toStdString();
+    EXPECT_TRUE(win.store()->load_trades().empty());
+    flush_deferred_deletes();
 }
 
 // Runs the appearance dialog that the window opens: sets the scale, then OK or Cancel.
