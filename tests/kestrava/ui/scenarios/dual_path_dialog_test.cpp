@@ -508,6 +508,7 @@ TEST_F(DualPathDialogTest, ADeleteTheFileCannotTakeYetSaysWhyAndKeepsTheRecord)
     DualPathScenarioRecord mine = scenario("AAPL");
     store->upsert_scenario(mine);
     DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    ASSERT_TRUE(test_support::loaded(dialog));
     ASSERT_EQ(row_count(record_table(dialog)), 1);
     record_table(dialog)->selectRow(0);
     const QByteArray before = file_bytes(store->path());
