@@ -30,11 +30,11 @@ namespace {
 
 // File systems stamp changes in steps: a file system that keeps whole seconds (or two, FAT)
 // shows it in a change time without a fraction of a second, which the system alone sets; the
-// others step with the kernel's coarse clock, a tick of at most a few milliseconds (exFAT: 10 ms).
-// A version whose last change was this close to the start of its read may share its time stamps
-// with a later one.
+// others stamp with the kernel's coarse clock, which lags the time by at most a tick (10 ms at
+// the slowest, 100 Hz; exFAT's steps are 10 ms too). A version whose last change was this close
+// to the start of its read may share its time stamps with a later one: two steps.
 constexpr qint64 RECENT_WHOLE_SECONDS_NS = 2'000'000'000;
-constexpr qint64 RECENT_FINE_NS = 100'000'000;
+constexpr qint64 RECENT_FINE_NS = 20'000'000;
 
 // Longer texts are notes, nearly always unique: not worth a shared copy.
 constexpr qsizetype SHARED_TEXT_MAX = 40;

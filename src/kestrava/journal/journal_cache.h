@@ -4,7 +4,7 @@
 // file whose identity is unchanged skips reading and parsing; every write replaces the entry. A
 // file changed by anyone else gets a new identity and is read again: a program may put the
 // modification time back (touch -r), but the change time is the system's alone. Within one step of
-// the file system's time stamps (two seconds where it keeps whole seconds, else a tenth of one)
+// the file system's time stamps (two seconds where it keeps whole seconds, else 20 ms)
 // the time stamps alone cannot tell two versions apart, so an entry read or written that soon
 // after a change also keeps a digest of the file's bytes, and the next read compares it. Any
 // thread may use it, as any may use the store.
