@@ -7,9 +7,9 @@
 // into the process's cache once it has painted; main window; event loop.
 //
 // Until the launch agreement is accepted nothing is asked of the network and no file changes
-// beyond the start's own (the logs, the first run's settings and journal files). Settlement of
-// expired legs, which asks the quote service for prices and writes the journal, starts after
-// Agree, with the main window's first read of the journal.
+// beyond the start's own (the logs, the first run's settings and journal files, the launch gate's
+// look for a staged update). Settlement of expired legs, which asks the quote service for prices
+// and writes the journal, starts after Agree, with the main window's first read of the journal.
 #include "shared/app_logging.h"
 #include "base/exception_text.h"
 #include "base/pool_task.h"

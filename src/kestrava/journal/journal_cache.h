@@ -3,11 +3,11 @@
 // file's identity (size, modification and change times in nanoseconds, inode, device). A read of a
 // file whose identity is unchanged skips reading and parsing; every write replaces the entry. A
 // file changed by anyone else gets a new identity and is read again: a program may put the
-// modification time back (touch -r), but the change time is the system's alone. Within one step of
-// the file system's time stamps (two seconds where it keeps whole seconds, else 20 ms)
-// the time stamps alone cannot tell two versions apart, so an entry read or written that soon
-// after a change also keeps a digest of the file's bytes, and the next read compares it. Any
-// thread may use it, as any may use the store.
+// modification time back (touch -r), but the change time is the system's alone. Within one step
+// of the file system's time stamps (two seconds where it keeps whole seconds, else 20 ms) the time
+// stamps alone cannot tell two versions apart, so an entry read or written that soon after a
+// change also keeps a digest of the file's bytes, and the next read compares it. Any thread may
+// use it, as any may use the store.
 #include "base/json.h"
 #include "base/shared_json.h"
 #include "trade/trade_models.h"
