@@ -3,19 +3,22 @@
 // Order: taskbar identity (the desktop entry's name on Linux, once the application exists); data
 // folder and first-run files (the shared log is set up first, inside the settled data folder);
 // TLS trust; the entry's logger and the unhandled-exception hook; Qt application, the logo read
-// ahead, settings and style (covered by the report); launch gate, with the journal's first read
-// started in the background once it has painted; main window; event loop.
+// ahead, settings and style (covered by the report); launch gate, with the journal read ahead
+// into the process's cache once it has painted; main window; event loop.
+//
+// Until the launch agreement is accepted nothing is asked of the network and no file changes
+// beyond the start's own (the logs, the first run's settings and journal files, the launch gate's
+// look for a staged update). Settlement of expired legs, which asks the quote service for prices
+// and writes the journal, starts after Agree, with the main window's first read of the journal.
 #include "shared/app_logging.h"
 #include "base/exception_text.h"
 #include "base/pool_task.h"
-#include "net/request_scope.h"
 #include "net/web_ssl.h"
 #include "kestrava/app/allocator_tuning.h"
 #include "kestrava/app/app_bootstrap.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/journal/journal_loader.h"
-#include "kestrava/journal/trade_store.h"
 #include "shared/app_style.h"
 #include "shared/widgets/font_warmup.h"
 #include "shared/widgets/window_screen_guard.h"
@@ -26,6 +29,7 @@
 #include "kestrava/ui/shell/launch_agreement_dialog.h"
 #include "kestrava/ui/shell/main_window.h"
 #include "kestrava/ui/shell/program_logo.h"
+#include "kestrava/ui/shell/window_forward.h"
 #include "kestrava/app/ui_settings.h"
 #include "platform/app_user_model.h"
 #include "platform/termination_signals.h"
@@ -34,6 +38,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -47,25 +52,6 @@
 namespace {
 
 std::shared_ptr<spdlog::logger> g_log;
-
-void force_window_visible(QWidget* win, bool closing)
-{
-    try {
-        if (closing) {
-            return;
-        }
-        if (!win->isVisible()) {
-            win->show();
-        }
-        if (win->isMinimized()) {
-            win->showNormal();
-        }
-        win->raise();
-        win->activateWindow();
-    } catch (...) {
-        shared::log_exception(g_log, "Failed forcing main window visible");
-    }
-}
 
 // Qt ends the process (abort, code 134) when no window-system plugin can start, for example with
 // no display. While the application object is made, such a fatal message is a start-up failure:
@@ -84,13 +70,14 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext& context, 
     }
 }
 
-// Starts the journal's first read (with the settlement it may run) on a pool thread once the
-// first window has painted, or after a moment should no paint come: the read then runs while the
-// user reads the launch gate, and its threads leave that window's first paint alone. The main
-// window's screens wait for it without blocking.
-class FirstJournalRead : public QObject {
+// Reads the journal ahead into the process's cache on a pool thread once the first window has
+// painted, or after a moment should no paint come: the read then runs while the user reads the
+// launch gate, and its threads leave that window's first paint alone. It settles nothing and
+// writes nothing, so a declined gate leaves the journal as it was. The main window's screens wait
+// for it without blocking and take the trades from the cache.
+class JournalReadAhead : public QObject {
 public:
-    explicit FirstJournalRead(QWidget* first_window) : QObject(first_window)
+    JournalReadAhead(QWidget* first_window, QString path) : QObject(first_window), path_(std::move(path))
     {
         first_window->installEventFilter(this);
         QTimer::singleShot(1000, this, [this] { start(); });
@@ -112,12 +99,13 @@ private:
             return;
         }
         try {
-            kestrava::JournalLoader::instance().start(kestrava::TradeStore());
+            kestrava::JournalLoader::instance().read_ahead(path_);
         } catch (...) {
-            shared::log_exception(g_log, "Failed starting the journal's first read");
+            shared::log_exception(g_log, "Failed starting the journal's read ahead");
         }
     }
 
+    QString path_;
     bool started_ = false;
 };
 
@@ -153,8 +141,9 @@ int main(int argc, char** argv)
     const std::shared_future<void> font_configuration = shared::start_font_configuration();
     platform::set_app_user_model_id(kestrava::APP_USER_MODEL_ID);
 
+    QString journal_path;
     try {
-        kestrava::prepare_app_data(QStringLiteral(__FILE__));
+        journal_path = kestrava::prepare_app_data(QStringLiteral(__FILE__));
         net::configure_web_ssl();
         g_log = kestrava::get_logger("kestrava.main");
     } catch (...) {
@@ -189,20 +178,16 @@ int main(int argc, char** argv)
 
     try {
         kestrava::LaunchAgreementDialog launch_gate(settings);
-        new FirstJournalRead(&launch_gate);
+        new JournalReadAhead(&launch_gate, journal_path);
         if (launch_gate.exec() != QDialog::Accepted) {
             g_log->info("Launch agreement declined or closed; exiting before main window.");
-            // A settlement of the first read waiting on the quote service ends now, so that the
-            // pool it runs on lets the application end.
-            net::cancel_all_requests();
             return 0;
         }
 
         kestrava::MainWindow win(settings);
         warm_up_glyphs_once_home_is_filled(win, settings);
         win.show();
-        force_window_visible(&win, win.is_closing());
-        QTimer::singleShot(350, &win, [&win] { force_window_visible(&win, win.is_closing()); });
+        kestrava::bring_window_forward(win, [&win] { return win.is_closing(); });
 
         const int code = QApplication::exec();
         g_log->info("Application exit: code={}", code);

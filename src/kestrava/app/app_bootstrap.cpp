@@ -51,13 +51,13 @@ QString bootstrap_runtime_paths(const QString& module_file)
     return root;
 }
 
-void prepare_app_data(const QString& module_file)
+QString prepare_app_data(const QString& module_file)
 {
     bootstrap_runtime_paths(module_file);
     shared::setup_logging();
     ensure_ui_settings_exists();  // the settings file before the journal file
     const TradeStore journal;     // creates the empty journal on the first run
-    Q_UNUSED(journal);
+    return journal.path();
 }
 
 QString bootstrap_log_path()

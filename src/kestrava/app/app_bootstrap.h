@@ -19,8 +19,8 @@ QString bootstrap_runtime_paths(const QString& module_file = {});
 
 // The start's data-folder step: bootstrap_runtime_paths, then the shared log inside the settled
 // folder (before anything logs), the settings file and then the journal file (created empty on
-// the first run).
-void prepare_app_data(const QString& module_file = {});
+// the first run). Returns the journal file's location.
+QString prepare_app_data(const QString& module_file = {});
 
 // <KESTRAVA_DATA_DIR or the per-user data folder>/logs/bootstrap_error.log.
 QString bootstrap_log_path();

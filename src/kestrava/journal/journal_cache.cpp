@@ -28,9 +28,13 @@
 namespace kestrava {
 namespace {
 
-// File systems keep modification times in coarse steps (a clock tick); a modification this
-// close to the moment an entry was taken may share its time stamp with a later one.
-constexpr qint64 RECENT_NS = 2'000'000'000;
+// File systems stamp changes in steps: a file system that keeps whole seconds (or two, FAT)
+// shows it in a change time without a fraction of a second, which the system alone sets; the
+// others stamp with the kernel's coarse clock, which lags the time by at most a tick (10 ms at
+// the slowest, 100 Hz; exFAT's steps are 10 ms too). A version whose last change was this close
+// to the start of its read may share its time stamps with a later one: two steps.
+constexpr qint64 RECENT_WHOLE_SECONDS_NS = 2'000'000'000;
+constexpr qint64 RECENT_FINE_NS = 20'000'000;
 
 // Longer texts are notes, nearly always unique: not worth a shared copy.
 constexpr qsizetype SHARED_TEXT_MAX = 40;
@@ -38,15 +42,12 @@ constexpr qsizetype SHARED_TEXT_MAX = 40;
 // lookup.
 constexpr size_t SHARED_VALUE_TEXT_MAX = 512;
 
-qint64 now_ns()
+// Whether a later version of the file may share these time stamps, as of `at_ns`: the later of
+// them is recent.
+bool recently_changed(const JournalFileIdentity& identity, qint64 at_ns)
 {
-    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
-}
-
-// Whether a later version of the file may share these time stamps: the later of them is recent.
-bool recently_changed(const JournalFileIdentity& identity)
-{
-    return now_ns() - std::max(identity.mtime_ns, identity.ctime_ns) <= RECENT_NS;
+    const qint64 window = identity.ctime_ns % 1'000'000'000 == 0 ? RECENT_WHOLE_SECONDS_NS : RECENT_FINE_NS;
+    return at_ns - std::max(identity.mtime_ns, identity.ctime_ns) <= window;
 }
 
 // A text is hashed in fixed blocks, so that any split of it into parts gives the same digest,
@@ -452,10 +453,16 @@ QString JournalCache::key(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
-FileVersion::FileVersion(const JournalFileIdentity& identity, const std::vector<std::string_view>& parts)
+qint64 file_clock_ns()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+}
+
+FileVersion::FileVersion(const JournalFileIdentity& identity, const std::vector<std::string_view>& parts,
+                         qint64 read_began_ns)
     : identity_(identity)
 {
-    if (recently_changed(identity)) {
+    if (recently_changed(identity, read_began_ns)) {
         recent_ = journal_digest(parts);
     }
 }
@@ -469,7 +476,7 @@ bool FileVersion::current(const QString& path, const JournalFileIdentity& identi
         if (file_digest(path) != recent_) {
             return false;
         }
-        if (!recently_changed(identity)) {
+        if (!recently_changed(identity, file_clock_ns())) {
             recent_.reset();
         }
     }
@@ -491,9 +498,10 @@ std::shared_ptr<const JournalSnapshot> JournalCache::find(const QString& path, c
 }
 
 void JournalCache::remember(const QString& path, const JournalFileIdentity& identity,
-                            std::shared_ptr<const JournalSnapshot> snapshot, const std::vector<std::string_view>& parts)
+                            std::shared_ptr<const JournalSnapshot> snapshot, const std::vector<std::string_view>& parts,
+                            qint64 read_began_ns)
 {
-    Entry entry{FileVersion(identity, parts), std::move(snapshot)};
+    Entry entry{FileVersion(identity, parts, read_began_ns), std::move(snapshot)};
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.insert_or_assign(key(path), std::move(entry));
 }

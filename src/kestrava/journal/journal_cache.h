@@ -3,10 +3,11 @@
 // file's identity (size, modification and change times in nanoseconds, inode, device). A read of a
 // file whose identity is unchanged skips reading and parsing; every write replaces the entry. A
 // file changed by anyone else gets a new identity and is read again: a program may put the
-// modification time back (touch -r), but the change time is the system's alone. Within a second
-// of a modification or change the time stamps alone cannot tell two versions apart, so such an
-// entry also keeps a digest of the file's bytes and a read compares it. Any thread may use it, as
-// any may use the store.
+// modification time back (touch -r), but the change time is the system's alone. Within one step
+// of the file system's time stamps (two seconds where it keeps whole seconds, else 20 ms) the time
+// stamps alone cannot tell two versions apart, so an entry read or written that soon after a
+// change also keeps a digest of the file's bytes, and the next read compares it. Any thread may
+// use it, as any may use the store.
 #include "base/json.h"
 #include "base/shared_json.h"
 #include "trade/trade_models.h"
@@ -149,12 +150,18 @@ void index_snapshot(JournalSnapshot& snapshot);
 using JournalDigest = std::pair<size_t, size_t>;
 JournalDigest journal_digest(const std::vector<std::string_view>& parts);
 
+// The moment, on the clock the file systems stamp changes with, in nanoseconds.
+qint64 file_clock_ns();
+
 // A file's version as one read saw it: its identity and, while its time stamps are recent (a
 // later version may share them), a digest of the bytes read. Its owner's lock guards it.
 class FileVersion {
 public:
-    // `parts`: the bytes read, one part after another; hashed only while the change is recent.
-    FileVersion(const JournalFileIdentity& identity, const std::vector<std::string_view>& parts);
+    // `parts`: the bytes read, one part after another; hashed only when the change was recent at
+    // `read_began_ns`, the moment before the identity was taken (a change during a long read may
+    // share the time stamps of the one before it).
+    FileVersion(const JournalFileIdentity& identity, const std::vector<std::string_view>& parts,
+                qint64 read_began_ns = file_clock_ns());
     // Whether the file at `path`, whose identity is now `identity`, still holds the bytes read.
     // Once its time stamps are no longer recent, any later change shows in them, and the digest
     // is let go.
@@ -172,9 +179,10 @@ public:
     // The snapshot of `path` taken at `identity`, or null.
     std::shared_ptr<const JournalSnapshot> find(const QString& path, const JournalFileIdentity& identity);
     // `parts`: the file's content one part after another, needed only while the modification is
-    // recent.
+    // recent; `read_began_ns` as FileVersion takes it.
     void remember(const QString& path, const JournalFileIdentity& identity,
-                  std::shared_ptr<const JournalSnapshot> snapshot, const std::vector<std::string_view>& parts);
+                  std::shared_ptr<const JournalSnapshot> snapshot, const std::vector<std::string_view>& parts,
+                  qint64 read_began_ns = file_clock_ns());
     void forget(const QString& path);
     // Forgets `snapshot` of `path` when the cache and the caller hold its only references (or the
     // caller alone, when it is not remembered): true then, and the caller may change it.

@@ -81,6 +81,23 @@ void JournalLoader::enqueue(const TradeStore& store, std::optional<Waiter> waite
     } else {
         queue.asked = true;
     }
+    run_if_idle(queue, key);
+}
+
+void JournalLoader::read_ahead(const QString& path)
+{
+    const QString key = queue_key(path);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Queue& queue = queues_[key];
+    if (queue.path.isEmpty()) {
+        queue.path = path;
+    }
+    queue.ahead = true;
+    run_if_idle(queue, key);
+}
+
+void JournalLoader::run_if_idle(Queue& queue, const QString& key)
+{
     if (!queue.running) {
         queue.running = true;
         base::network_pool()->start([this, key] { run(key); });
@@ -124,19 +141,25 @@ void JournalLoader::run(const QString& key)
         TradeStore::Clock clock;
         std::vector<Waiter> batch;
         bool settle = false;
+        bool ahead = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             Queue& queue = queues_[key];
             // Nothing more is read once the application is ending: its pool is being waited for.
-            if ((queue.waiting.empty() && !queue.asked) || QCoreApplication::closingDown()) {
+            if ((queue.waiting.empty() && !queue.asked && !queue.ahead) || QCoreApplication::closingDown()) {
                 queue.running = false;
                 return;
             }
             batch = std::move(queue.waiting);
             queue.waiting.clear();
             settle = queue.asked;
+            ahead = std::exchange(queue.ahead, false);
             path = queue.path;
             clock = queue.clock;
+        }
+        if (ahead) {
+            // Into the cache, which the reads below then take it from.
+            read_journal_ahead(path);
         }
         if (!batch.empty()) {
             // The journal as the last read left it while nobody has written the file since (a

@@ -6,6 +6,7 @@
 #include "base/values.h"
 #include "kestrava/app/app_logging.h"
 #include "kestrava/app/app_identity.h"
+#include "shared/app_logging.h"
 #include "shared/app_paths.h"
 #include "kestrava/journal/journal_cache.h"
 #include "base/file_bytes.h"
@@ -150,8 +151,9 @@ JournalRead parse_journal(const QString& path, std::string_view text)
     return r;
 }
 
-// Reads and parses the journal file whose identity is `identity` (and remembers it).
-JournalRead read_journal_file(const QString& path, const JournalFileIdentity& identity)
+// Reads and parses the journal file whose identity, taken at `began_ns`, is `identity` (and
+// remembers it).
+JournalRead read_journal_file(const QString& path, const JournalFileIdentity& identity, qint64 began_ns)
 {
     // Kept for as long as a trade read from it holds parts of it as text.
     base::FileResult<std::shared_ptr<const base::FileBytes>> read = base::FileBytes::read(path);
@@ -171,7 +173,7 @@ JournalRead read_journal_file(const QString& path, const JournalFileIdentity& id
     }
     // Remembered only when the file did not change while it was read.
     if (r.state == FileState::Readable && journal_file_identity(path) == identity) {
-        JournalCache::instance().remember(path, identity, r.snapshot, {text});
+        JournalCache::instance().remember(path, identity, r.snapshot, {text}, began_ns);
     }
     return r;
 }
@@ -200,6 +202,7 @@ std::map<QString, ReadInFlight>& reads_in_flight()
 // is unchanged, else read and parsed (and remembered).
 JournalRead read_journal(const QString& path)
 {
+    const qint64 began_ns = file_clock_ns();
     const auto identity = journal_file_identity(path);
     if (!identity) {
         if (QFileInfo::exists(path)) {
@@ -242,7 +245,7 @@ JournalRead read_journal(const QString& path)
     };
     JournalRead r;
     try {
-        r = read_journal_file(path, *identity);
+        r = read_journal_file(path, *identity, began_ns);
     } catch (...) {
         done();
         promise.set_exception(std::current_exception());
@@ -1071,6 +1074,15 @@ std::vector<Json> TradeStore::unreadable_trades()
 {
     const JournalRead r = read_journal(path_);
     return r.snapshot ? r.snapshot->unbuildable : std::vector<Json>{};
+}
+
+void read_journal_ahead(const QString& path)
+{
+    try {
+        (void)read_journal(path);
+    } catch (...) {
+        shared::log_exception(store_logger(), "Failed reading the Kestrava journal ahead: path=" + path.toStdString());
+    }
 }
 
 std::optional<TradeRecord> TradeStore::get_trade(const QString& trade_id)

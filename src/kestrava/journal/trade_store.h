@@ -169,4 +169,10 @@ private:
     PriceSearches searches_ = PriceSearches::OnCaller;
 };
 
+// Reads the journal at `path` into the process's cache (JournalCache) and does nothing more: it
+// settles nothing, asks for no settlement, takes no write lock and writes or creates no file. A
+// later read of the unchanged file then parses nothing. A missing or unreadable journal is left
+// to the read that needs it. Never throws; any thread.
+void read_journal_ahead(const QString& path);
+
 }  // namespace kestrava

@@ -245,6 +245,7 @@ std::shared_ptr<const DualPathScenarioSet> DualPathStore::load_scenario_set()
 {
     const std::lock_guard<std::mutex> lock(set_mutex_);
     // The identity before the bytes: a change after it gives the file a new one.
+    const qint64 read_began_ns = file_clock_ns();
     const std::optional<JournalFileIdentity> identity = journal_file_identity(path_);
     if (identity && set_version_ && set_version_->current(path_, *identity)) {
         return set_;
@@ -258,7 +259,7 @@ std::shared_ptr<const DualPathScenarioSet> DualPathStore::load_scenario_set()
         const std::shared_ptr<const base::FileBytes> bytes = r.bytes;
         auto set = std::make_shared<const DualPathScenarioSet>(loaded_scenarios(std::move(r), path_));
         if (keep) {
-            set_version_.emplace(*identity, std::vector<std::string_view>{bytes->text()});
+            set_version_.emplace(*identity, std::vector<std::string_view>{bytes->text()}, read_began_ns);
             set_ = set;
         }
         return set;

@@ -1,8 +1,11 @@
 #include "kestrava/journal/journal_cache.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace kestrava;
@@ -48,5 +51,44 @@ TEST(JournalDigest, EqualForEqualTextsHoweverSplitAndDifferentForOneChangedByte)
         EXPECT_NE(journal_digest({swapped}), whole);
         EXPECT_NE(journal_digest({text + " "}), whole);
         EXPECT_NE(journal_digest({}), whole);
+    }
+}
+
+// A version keeps a digest of its bytes, and so must read the file again to be checked, only when
+// its last change came within one step of the file system's time stamps before its read began:
+// two seconds where the change time holds whole seconds, else 20 ms. A version without a digest
+// is current while its identity is; one with a digest is not while its file cannot be read.
+TEST(FileVersion, KeepsADigestOnlyForAChangeWithinOneTimeStampStepOfTheRead)
+{
+    const qint64 now = file_clock_ns();
+    const qint64 whole_second = now / 1'000'000'000 * 1'000'000'000;
+    struct Case {
+        const char* what;
+        qint64 changed_ns;
+        qint64 read_began_ns;
+        bool checks_bytes;
+    };
+    const Case cases[] = {
+        {"fine time stamps, changed 5 ms before", now - 5'000'000 - 1, now, true},
+        {"fine time stamps, changed 200 ms before", now - 200'000'000 - 1, now, false},
+        {"fine time stamps, changed an hour before", now - 3'600'000'000'000 - 1, now, false},
+        {"fine time stamps, a change 200 ms ago and a read begun 5 ms after it", now - 200'000'000 - 1,
+         now - 195'000'000 - 1, true},
+        {"whole seconds, changed a second before", whole_second - 1'000'000'000, whole_second, true},
+        {"whole seconds, changed three seconds before", whole_second - 3'000'000'000, now, false},
+    };
+    const QString missing = QStringLiteral("/nonexistent/kestrava/trade_journal.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JournalFileIdentity identity;
+        identity.size = 4;
+        identity.mtime_ns = c.changed_ns;
+        identity.ctime_ns = c.changed_ns;
+        identity.inode = 7;
+        FileVersion version(identity, {std::string_view("text")}, c.read_began_ns);
+        EXPECT_EQ(version.current(missing, identity), !c.checks_bytes);
+        JournalFileIdentity other = identity;
+        other.size = 5;
+        EXPECT_FALSE(version.current(missing, other));
     }
 }

@@ -1,11 +1,19 @@
 #include "kestrava/journal/journal_loader.h"
 
+#include "kestrava/journal/journal_cache.h"
+
 #include "support/event_pump.h"
 #include "support/fake_quote_client.h"
 #include "support/search_gate.h"
 #include "support/temp_tree.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
+#include <QStringList>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace kestrava;
 
@@ -121,6 +130,81 @@ TEST_F(JournalLoaderTest, ARequestDuringARunningReadGetsTheJournalOnceThatReadEn
         test_support::pump_for(20);
         EXPECT_EQ(gone_calls, 0);
     }
+}
+
+// Bytes this process has read so far (/proc/self/io), or -1.
+qint64 bytes_read_by_process()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// The read made while the launch agreement waits only fills the cache: no price is asked for and
+// the file and its folder stay as they were. A window's read after it takes the trades from the
+// cache without reading the file again, and the settlement follows that read as it follows any.
+TEST_F(JournalLoaderTest, AReadAheadAsksNothingAndWritesNothingAndTheWindowsReadAfterItReadsNoFile)
+{
+    std::vector<trade::TradeRecord> trades = {journal_trade("opt", "2025-01-02T00:00:00Z", "2025-01-17"),
+                                              journal_trade("plain", "2024-01-01T00:00:00Z")};
+    for (int i = 0; i < 400; ++i) {
+        trade::TradeRecord filler = journal_trade("", "2023-01-01T00:00:00Z");
+        filler.trade_id = QStringLiteral("filler%1").arg(i);
+        filler.notes = QStringLiteral("A note that makes the journal large enough to tell a read. ").repeated(40);
+        trades.push_back(filler);
+    }
+    store().save_trades(trades);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QThread::msleep(50);  // past the moment in which the time stamps could tell two versions apart
+    JournalCache::instance().clear();
+    const QByteArray stored = read_text_file(path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    fake->set_history("AAPL", history);
+    JournalLoader& loader = JournalLoader::instance();
+
+    const qint64 before_ahead = bytes_read_by_process();
+    loader.read_ahead(path);
+    ASSERT_TRUE(test_support::pump_until([&] { return !loader.busy(path); }));
+    EXPECT_GE(bytes_read_by_process() - before_ahead, stored.size());
+    test_support::pump_for(100);
+    EXPECT_TRUE(fake->calls().empty());
+    EXPECT_EQ(read_text_file(path), stored);
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), files);
+
+    QObject receiver;
+    bool settled = false;
+    QObject::connect(&loader, &JournalLoader::journal_settled, &receiver, [&settled] { settled = true; });
+    std::optional<JournalLoad> got;
+    qint64 read_for_window = -1;
+    const qint64 before_window = bytes_read_by_process();
+    loader.read(TradeStore(
+                    path, [this] { return now; }, PriceSearches::InBackground),
+                &receiver, [&](const JournalLoad& load) {
+                    read_for_window = bytes_read_by_process() - before_window;
+                    got = load;
+                });
+    ASSERT_TRUE(test_support::pump_until([&] { return got.has_value() && settled && !loader.busy(path); }));
+    EXPECT_EQ(summary(*got).mid(0, 2), (QStringList{"opt/active", "plain/active"}));  // as stored
+    EXPECT_LT(read_for_window, stored.size() / 4);
+    EXPECT_FALSE(fake->calls().empty());
+    EXPECT_NE(read_text_file(path), stored);
+    const auto now_stored = store().load_shared_trades();
+    ASSERT_FALSE(now_stored.empty());
+    EXPECT_EQ(now_stored[0]->trade_id + QLatin1Char('/') + now_stored[0]->status, "opt/closed");
 }
 
 TEST_F(JournalLoaderTest, AJournalThatCannotBeReadIsAProblemWithNoTrades)
