@@ -721,18 +721,18 @@ void bench_size(const Setup& setup, int count, const std::vector<JournalShape>& 
     journal_lines(count, figures, memory_only);
 }
 
-void bench_what_if(const Setup& setup, int rounds, const QString& empty_journal)
+// "What IF?" over one scenario file of `shape`: click -> list painted beside json.load of the file.
+std::optional<ShapeFigures> what_if_shape(const Setup& setup, int rounds, const QString& empty_journal,
+                                          bench::ScenarioShape shape, std::vector<double>& first_paint)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QString::fromLatin1(kScenarioFile));
-    bench::write_bench_scenarios(file, kScenarios, QDateTime::currentDateTimeUtc().addDays(-1));
-    const double bytes = static_cast<double>(QFileInfo(file).size());
-    std::printf("\n\"What IF?\": %d scenarios, %.2f MB (%.2f KB a scenario), an empty journal, %d rounds\n", kScenarios,
-                bytes / 1e6, bytes / 1024.0 / kScenarios, rounds);
-    AgainstPython times;
-    std::vector<double> first_paint;
-    bool ok = true;
-    for (int round = 0; round < rounds && ok; ++round) {
+    bench::write_bench_scenarios(file, kScenarios, QDateTime::currentDateTimeUtc().addDays(-1), shape);
+    ShapeFigures f{JournalShape::Trader, static_cast<double>(QFileInfo(file).size()), {}};
+    std::printf("  %s shape: %.2f MB (%.2f KB a scenario)\n", bench::scenario_shape_name(shape), f.bytes / 1e6,
+                f.bytes / 1024.0 / kScenarios);
+    std::fflush(stdout);
+    for (int round = 0; round < rounds; ++round) {
         double one = 0.0;
         const auto py = paired(round, json_load(file), [&] {
             const auto data = data_folder({{empty_journal, kJournalFile}, {file, kScenarioFile}});
@@ -755,20 +755,46 @@ void bench_what_if(const Setup& setup, int rounds, const QString& empty_journal)
             }
             return true;
         });
-        ok = py.has_value();
-        if (ok) {
-            times.add(one, *py);
+        if (!py) {
+            return std::nullopt;
         }
+        f.s.journal.add(one, *py);
     }
+    return f;
+}
+
+void bench_what_if(const Setup& setup, int rounds, const QString& empty_journal)
+{
+    std::printf("\n\"What IF?\": %d scenarios in each shape, an empty journal, %d rounds\n", kScenarios, rounds);
     const char* name = "\"What IF?\" over 1,000 scenarios: click -> list painted";
-    if (!ok) {
-        no_figure(0, name, "<= 0.5x json.load", failure);
-        return;
+    const char* goal = "<= 0.5x json.load";
+    const ShapeFigures* worst = nullptr;
+    std::vector<ShapeFigures> shapes;
+    std::string details;
+    std::vector<double> first_paint;
+    for (const auto shape : {bench::ScenarioShape::Light, bench::ScenarioShape::Written}) {
+        auto f = what_if_shape(setup, rounds, empty_journal, shape, first_paint);
+        if (!f) {
+            no_figure(0, name, goal, std::string(bench::scenario_shape_name(shape)) + " shape: " + failure);
+            return;
+        }
+        if (!details.empty()) {
+            details += "; ";
+        }
+        details += bench::scenario_shape_name(shape);
+        details += format(": %.3fx (%.0f ms vs %.0f ms)", median_of(f->s.journal.ratio), median_of(f->s.journal.ms),
+                          median_of(f->s.journal.python));
+        shapes.push_back(std::move(*f));
     }
-    const double r = median_of(times.ratio);
-    figure(0, name, "<= 0.5x json.load", format("%.3fx", r), true, r <= 0.5,
-           format("%.0f ms vs json.load of its file %.0f ms; its first paint %.0f ms", median_of(times.ms),
-                  median_of(times.python), median_of(first_paint)));
+    size_t at = 0;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        at = median_of(shapes[i].s.journal.ratio) > median_of(shapes[at].s.journal.ratio) ? i : at;
+    }
+    worst = &shapes[at];
+    const double r = median_of(worst->s.journal.ratio);
+    const char* worst_name = at == 0 ? "light" : "written";
+    figure(0, name, goal, format("%.3fx", r) + " (" + worst_name + ")", true, r <= 0.5,
+           details + format("; the window's first paint %.0f ms after the click", median_of(first_paint)));
 }
 
 // ---- the option chain in the program ----
@@ -1002,11 +1028,12 @@ int main(int argc, char** argv)
             .save_trades(bench::make_bench_trades(std::atoi(argv[2]), false, argv[4], shape));
         return 0;
     }
-    // --make-scenarios <count> <path>: the "What IF?" file of the bench, for profiling its window by hand.
-    if (argc == 4 && std::strcmp(argv[1], "--make-scenarios") == 0) {
+    // --make-scenarios <count> <path> <shape>: a "What IF?" file of the bench, for profiling its window by hand.
+    if (argc == 5 && std::strcmp(argv[1], "--make-scenarios") == 0) {
         QCoreApplication app(argc, argv);
-        bench::write_bench_scenarios(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]),
-                                     QDateTime::currentDateTimeUtc().addDays(-1));
+        bench::write_bench_scenarios(
+            QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]), QDateTime::currentDateTimeUtc().addDays(-1),
+            std::strcmp(argv[4], "light") == 0 ? bench::ScenarioShape::Light : bench::ScenarioShape::Written);
         return 0;
     }
     std::vector<int> sizes = {5000, 50000, 100000};

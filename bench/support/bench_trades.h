@@ -5,7 +5,8 @@
 // - trader (about 3.1 KB a trade), as a trader's journal holds them: a third each active, closed
 //   and watchlist, two thirds option trades of two to four legs on the symbols of
 //   bench_symbols.h, strikes about their prices, snapshots with the program's market snapshot
-//   fields, one or two journal entries. A closed trade's legs are closed and expired long ago.
+//   fields, a journal entry or two for a trade taken. A closed trade's legs are closed and
+//   expired long ago.
 // Nothing in them is due for settlement unless asked: then a third of the heavy shape's option
 // legs expired on 2025-05-16.
 #include "bench_symbols.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace kestrava::bench {
@@ -140,11 +142,12 @@ inline trade::TradeRecord make_bench_trade(std::mt19937& rng, int index, bool wi
 
 // The program's market snapshot of `symbol` at `spot` (market/market_snapshot.cpp's fields, with
 // the lookup's company and prices), as a trade's entry snapshot holds it.
-inline Json trader_market_snapshot(std::mt19937& rng, const BenchSymbol& symbol, double spot, const char* as_of)
+inline Json trader_market_snapshot(std::mt19937& rng, const char* symbol, const char* company, double spot,
+                                   const std::string& as_of)
 {
     std::uniform_real_distribution<double> pct(-9.0, 9.0);
     Json s = Json::object();
-    s["symbol"] = symbol.name;
+    s["symbol"] = symbol;
     s["as_of"] = as_of;
     s["last_close"] = spot;
     for (const char* key : {"move_today_pct", "move_prev_pct", "move_1d_pct", "move_5d_pct", "move_7d_pct",
@@ -165,7 +168,7 @@ inline Json trader_market_snapshot(std::mt19937& rng, const BenchSymbol& symbol,
     s["last_close_percentile_1y"] = 71.0;
     s["earnings_date"] = "2025-07-24";
     s["earnings_text"] = "Earnings in 53 days (2025-07-24)";
-    s["company_name"] = symbol.company;
+    s["company_name"] = company;
     s["spot_price"] = spot;
     s["previous_close"] = spot * 0.99;
     return s;
@@ -189,10 +192,12 @@ inline trade::TradeRecord make_trader_trade(std::mt19937& rng, int index, const 
                                    : kind == 1 ? trade::CLOSED_STATUS
                                                : trade::WATCHLIST_STATUS);
     t.thesis_tags = {QStringLiteral("earnings")};
-    t.thesis_summary = sentence(rng, 7);
+    t.thesis_summary = sentence(rng, 5);
     t.thesis_payload = {{"tags", Json::array({"earnings"})}, {"timeframe", "swing"}, {"conviction", 3}};
-    t.notes = sentence(rng, 6);
-    t.entry_snapshot = trader_market_snapshot(rng, symbol, spot, "2025-05-30");
+    if (kind == 0) {
+        t.notes = sentence(rng, 3);
+    }
+    t.entry_snapshot = trader_market_snapshot(rng, symbol.name, symbol.company, spot, "2025-05-30");
     t.fees = option ? 2.6 : 0.0;
     const bool closed = kind == 1;
     if (closed) {
@@ -246,14 +251,17 @@ inline trade::TradeRecord make_trader_trade(std::mt19937& rng, int index, const 
         }
     }
     t.live_snapshot = live;
-    const int entries = 1 + index % 2;
+    // A plan for a trade taken, and a review for every fourth; none yet for a watched one.
+    const int entries = kind == 2 ? 0 : 1 + (index / 3) % 4 / 3;
     for (int e = 0; e < entries; ++e) {
         trade::JournalEntryRecord entry;
         entry.created_at = t.created_at;
         entry.kind = e == 0 ? "journal_plan" : "journal_review";
         entry.title = e == 0 ? QStringLiteral("Plan") : QStringLiteral("Review");
-        entry.note = sentence(rng, 10);
-        entry.payload = {{"quick_entries", Json::array({"Followed the plan."})}};
+        entry.note = sentence(rng, 5);
+        if (e == 1) {
+            entry.payload = {{"quick_entries", Json::array({"Followed the plan."})}};
+        }
         t.journal_entries.push_back(entry);
     }
     return t;
