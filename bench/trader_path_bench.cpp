@@ -39,6 +39,7 @@
 // a label and a 20-row table (bare_window), started the same way, the open-time refresh's length,
 // and "What IF?"'s first paint. It prints a table of every line with its goal, and exits 1 when a
 // goal fails.
+#include "base/json.h"
 #include "kestrava/journal/trade_store.h"
 #include "support/bench_scenarios.h"
 #include "support/bench_symbols.h"
@@ -571,8 +572,8 @@ void journal_lines(int size, const std::vector<ShapeFigures>& shapes, bool memor
     const auto none = [](const F&) { return std::string(); };
     worst_line(
         size, shapes, "journal window: click -> rows painted", "<= 0.25x json.load", true,
-        [&](const F& f) { return journal_ok(f) ? std::optional(median_of(f.s.journal.ratio)) : std::nullopt; },
-        times, [](double v) { return v <= 0.25; },
+        [&](const F& f) { return journal_ok(f) ? std::optional(median_of(f.s.journal.ratio)) : std::nullopt; }, times,
+        [](double v) { return v <= 0.25; },
         [](const F& f) {
             return format("(%.0f ms vs %.0f ms)", median_of(f.s.journal.ms), median_of(f.s.journal.python));
         });
@@ -588,7 +589,9 @@ void journal_lines(int size, const std::vector<ShapeFigures>& shapes, bool memor
         size, shapes, "peak memory at the home screen / file", "<= 2x from 50,000", large,
         [&](const F& f) { return main_ok(f) ? std::optional(median_of(f.s.home_memory)) : std::nullopt; },
         [](double v) { return format("%.2fx", v); }, [](double v) { return v <= 2.0; },
-        [](const F& f) { return format("(%.0f MB of %.0f MB)", median_of(f.s.home_memory) * f.bytes / 1e6, f.bytes / 1e6); });
+        [](const F& f) {
+            return format("(%.0f MB of %.0f MB)", median_of(f.s.home_memory) * f.bytes / 1e6, f.bytes / 1e6);
+        });
     worst_line(
         size, shapes, "peak memory, journal window open after its refresh / file", "<= 2.5x from 50,000", large,
         [&](const F& f) { return journal_ok(f) ? std::optional(median_of(f.s.journal_memory)) : std::nullopt; },
@@ -661,10 +664,10 @@ std::optional<ShapeFigures> bench_shape(const Setup& setup, int count, JournalSh
     const QString journal = dir.filePath(QString::fromLatin1(kJournalFile));
     // Made by a process of its own: the trades' memory, held by this one, would make each fork of
     // a run copy its tables.
-    const pid_t maker = bench::detail::spawn({QCoreApplication::applicationFilePath().toStdString(), "--make-journal",
-                                              std::to_string(count), journal.toStdString(), expiration,
-                                              bench::shape_name(shape)},
-                                             {}, "", [] {});
+    const pid_t maker =
+        bench::detail::spawn({QCoreApplication::applicationFilePath().toStdString(), "--make-journal",
+                              std::to_string(count), journal.toStdString(), expiration, bench::shape_name(shape)},
+                             {}, "", [] {});
     int status = 0;
     ::waitpid(maker, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !QFileInfo::exists(journal)) {
@@ -920,8 +923,8 @@ std::optional<std::pair<double, std::vector<std::string>>> chain_in_program(cons
     // The first leg's chain button, the form scrolled down to it as a trader scrolls.
     for (int turn = 0; turn < 30 && !p.latest_target("entry_find", *option); ++turn) {
         if (const auto margin = p.latest_target("entry_margin")) {
-            bench::xdotool(setup.display, {"mousemove", margin->fields.at(1), margin->fields.at(2), "click", "--repeat",
-                                           "2", "5"});
+            bench::xdotool(setup.display,
+                           {"mousemove", margin->fields.at(1), margin->fields.at(2), "click", "--repeat", "2", "5"});
         }
         wait_until(p, steady_ns() + 300LL * 1000000);
     }

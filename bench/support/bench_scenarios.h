@@ -20,6 +20,7 @@
 #include <cmath>
 #include <iterator>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,8 @@ inline Json scenario_snapshot(std::mt19937& rng, ScenarioShape shape, const QStr
     const std::string name = symbol.toStdString();
     const std::string company = name + " Holdings Inc.";
     if (shape == ScenarioShape::Written) {
-        return trader_market_snapshot(rng, name.c_str(), company.c_str(), spot, as_of.toString(Qt::ISODate).toStdString());
+        return trader_market_snapshot(rng, name.c_str(), company.c_str(), spot,
+                                      as_of.toString(Qt::ISODate).toStdString());
     }
     return Json{{"symbol", name}, {"company_name", company}, {"spot_price", spot}, {"previous_close", spot * 0.992}};
 }
@@ -73,8 +75,8 @@ inline DualPathScenarioRecord bench_scenario(std::mt19937& rng, int i, const QDa
     s.company_name = symbol + QStringLiteral(" Holdings Inc.");
     s.budget = 2500.0 + (i % 8) * 500.0;
     s.direction = i % 4 == 0 ? QStringLiteral("down") : QStringLiteral("up");
-    s.thesis_text = i % 2 == 0 ? QStringLiteral("Earnings momentum and a clean break above the 50-day average.")
-                               : QString();
+    s.thesis_text =
+        i % 2 == 0 ? QStringLiteral("Earnings momentum and a clean break above the 50-day average.") : QString();
     s.move_value = 5.0 + i % 6;
     s.timeframe_mode = QStringLiteral("weeks");
     s.timeframe_weeks = 4;
@@ -111,9 +113,10 @@ inline DualPathScenarioRecord bench_scenario(std::mt19937& rng, int i, const QDa
     stock.target_move_pct = s.move_value;
     stock.current_pnl = *stock.share_quantity * spot * 0.02;
     stock.thesis_pnl = *stock.share_quantity * spot * 0.06;
-    stock.max_loss_text = QStringLiteral("Maximum modeled loss is the full $%1 if the stock goes to zero.")
-                              .arg(s.budget, 0, 'f', 2);
-    stock.summary = QStringLiteral("Direct bullish stock exposure with no expiration and straightforward share sizing.");
+    stock.max_loss_text =
+        QStringLiteral("Maximum modeled loss is the full $%1 if the stock goes to zero.").arg(s.budget, 0, 'f', 2);
+    stock.summary =
+        QStringLiteral("Direct bullish stock exposure with no expiration and straightforward share sizing.");
     stock.pros = {QStringLiteral("Pure upside participation with no strike selection."),
                   QStringLiteral("Fractional shares make the budget easy to deploy precisely."),
                   QStringLiteral("No option decay or assignment risk.")};

@@ -203,12 +203,8 @@ inline trade::TradeRecord make_trader_trade(std::mt19937& rng, int index, const 
     if (closed) {
         t.closed_at = QStringLiteral("2025-0%1-%2T19:45:00Z").arg(1 + index % 5).arg(11 + index % 17);
     }
-    Json live = {{"symbol", symbol.name},
-                 {"as_of", "2025-06-02"},
-                 {"last_close", spot * 1.01},
-                 {"company_name", symbol.company},
-                 {"spot_price", spot * 1.01},
-                 {"previous_close", spot}};
+    Json live = {{"symbol", symbol.name},          {"as_of", "2025-06-02"},     {"last_close", spot * 1.01},
+                 {"company_name", symbol.company}, {"spot_price", spot * 1.01}, {"previous_close", spot}};
     if (!option) {
         t.asset_type = "stock";
         t.strategy_template = QStringLiteral("Long Stock");
@@ -232,7 +228,8 @@ inline trade::TradeRecord make_trader_trade(std::mt19937& rng, int index, const 
             leg.contracts = 1 + static_cast<int>(rng() % 5);
             leg.right = legs == 4 ? (i < 2 ? "put" : "call") : (t.strategy_template.contains("Put") ? "put" : "call");
             leg.strike = centre + 5.0 * (i - legs / 2) + (legs == 4 ? 10.0 * (i < 2 ? -1 : 1) : 0.0);
-            leg.expiration = closed ? QStringLiteral("2025-0%1-20").arg(2 + index % 4) : QString::fromLatin1(open_expiration);
+            leg.expiration =
+                closed ? QStringLiteral("2025-0%1-20").arg(2 + index % 4) : QString::fromLatin1(open_expiration);
             leg.entry_price = 0.5 + (rng() % 900) / 100.0;
             if (closed) {
                 leg.exit_price = *leg.entry_price * around(rng);

@@ -485,7 +485,8 @@ inline std::string pinned_python()
 // opened and read by the load); nullopt when python3 fails.
 inline std::optional<double> python_json_load_ms(const std::string& path)
 {
-    const std::string command = pinned_python() + " -c 'import json,sys,time\n"
+    const std::string command = pinned_python() +
+                                " -c 'import json,sys,time\n"
                                 "t=time.perf_counter()\n"
                                 "with open(sys.argv[1], encoding=\"utf-8\") as f: json.load(f)\n"
                                 "print((time.perf_counter()-t)*1000)' '" +

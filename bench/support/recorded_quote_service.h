@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -199,8 +200,9 @@ private:
 
     static Json quote_document(const std::string& symbol, const Json& quote)
     {
-        return test_support::recorded_answer("https://query2.finance.yahoo.com/v7/finance/quote?symbols=" + symbol,
-                                             {{"quoteResponse", {{"result", Json::array({quote})}, {"error", nullptr}}}});
+        return test_support::recorded_answer(
+            "https://query2.finance.yahoo.com/v7/finance/quote?symbols=" + symbol,
+            {{"quoteResponse", {{"result", Json::array({quote})}, {"error", nullptr}}}});
     }
 
     [[noreturn]] static void serve(int delay_ms, bool from_today, const std::string& request_log, int ready_fd)

@@ -219,11 +219,10 @@ private:
         cards_waiting_ = false;
         after_paint(home, [this, home] {
             write("cards_painted");
-            const std::pair<const char*, HomeAction> targets[] = {
-                {"journal", HomeAction::Journal},
-                {"reports", HomeAction::Reports},
-                {"whatif", HomeAction::DualPath},
-                {"newtrade", HomeAction::NewTrade}};
+            const std::pair<const char*, HomeAction> targets[] = {{"journal", HomeAction::Journal},
+                                                                  {"reports", HomeAction::Reports},
+                                                                  {"whatif", HomeAction::DualPath},
+                                                                  {"newtrade", HomeAction::NewTrade}};
             for (const auto& [name, action] : targets) {
                 const QList<QPushButton*> buttons = home->action_buttons(action);
                 if (!buttons.isEmpty()) {
@@ -287,7 +286,7 @@ private:
     bool cards_waiting_ = false;
     bool key_waiting_ = false;
     std::set<const QObject*> seen_;
-    std::set<const QObject*> listed_;                   // "What IF?" windows whose list has painted
+    std::set<const QObject*> listed_;                  // "What IF?" windows whose list has painted
     std::map<std::string, QByteArray> entry_targets_;  // as last written
 };
 
