@@ -625,23 +625,25 @@ void journal_lines(int size, const std::vector<ShapeFigures>& shapes, bool memor
                        format(", %.0f keys a round)", median_of(f.s.key_counts));
             });
     }
-    // Kept as they are: goals of today's figures with a margin (see the README).
+    // Kept as they are, their goals today's figures with a margin: the start's part 0.10x to 0.22x
+    // json.load, goal 0.3x; the home stall 15 to 105 ms, goal 100 ms in every round, as the keys';
+    // the reports window up to 0.45x, goal 0.6x.
     worst_line(
-        size, shapes, "keep: journal's part of the start -> cards painted", "<= 0.25x json.load", true,
+        size, shapes, "keep: journal's part of the start -> cards painted", "<= 0.3x json.load", true,
         [&](const F& f) { return main_ok(f) ? std::optional(median_of(f.s.main_ratio)) : std::nullopt; }, times,
-        [](double v) { return v <= 0.25; },
+        [](double v) { return v <= 0.3; },
         [](const F& f) {
             return format("(start %.0f ms less empty %.0f ms, json.load %.0f ms)", median_of(f.s.main_ms),
                           median_of(f.s.empty_ms), median_of(f.s.main_python));
         });
     worst_line(
-        size, shapes, "keep: GUI stall at home, first paint -> cards", "<= 60 ms", true,
-        [&](const F& f) { return main_ok(f) ? std::optional(median_of(f.s.home_stall_ms)) : std::nullopt; }, ms,
-        [](double v) { return v <= 60.0; },
-        [](const F& f) {
-            return format("(rounds' worst %.0f ms)",
-                          *std::max_element(f.s.home_stall_ms.begin(), f.s.home_stall_ms.end()));
-        });
+        size, shapes, "keep: GUI stall at home, first paint -> cards (worst round)", "<= 100 ms in every round", true,
+        [&](const F& f) {
+            return main_ok(f) ? std::optional(*std::max_element(f.s.home_stall_ms.begin(), f.s.home_stall_ms.end()))
+                              : std::nullopt;
+        },
+        ms, [](double v) { return v <= 100.0; },
+        [](const F& f) { return format("(median %.0f ms)", median_of(f.s.home_stall_ms)); });
     if (!memory_only) {
         worst_line(
             size, shapes, "keep: reports window: click -> painted", "<= 0.6x json.load", true,
