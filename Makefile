@@ -26,13 +26,17 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel $(JOBS)
 
 bench: build
-	@# Each program prints its goals as PASS or FAIL; a FAIL does not stop the others.
+	@# Every bench runs, each printing its goals as PASS or FAIL; the target fails when one did.
 	@# What a trader waits for, as a trader meets it: the real program, started fresh under an X
-	@# server of the bench's own (Xvfb), through real clicks and keys; it runs chain_load_bench too.
-	-$(BUILD_DIR)/bin/trader_path_bench
-	-$(BUILD_DIR)/bin/journal_bench
-	-$(BUILD_DIR)/bin/chain_bench
-	-QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/refresh_bench
+	@# server of the bench's own (Xvfb), through real clicks and keys.
+	@status=0; \
+	$(BUILD_DIR)/bin/trader_path_bench || status=1; \
+	$(BUILD_DIR)/bin/chain_load_bench || status=1; \
+	$(BUILD_DIR)/bin/journal_bench || status=1; \
+	$(BUILD_DIR)/bin/chain_bench || status=1; \
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/refresh_bench || status=1; \
+	if [ $$status -ne 0 ]; then echo "make bench: a goal FAILED (above)"; fi; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -5,15 +5,17 @@
 // HTTP library's loading and its connections are all the first of the process. Python (http.client,
 // one HTTPConnection kept open) asks for exactly the URLs a load asks for, in a fresh process too.
 // The two alternate which goes first, against the same server, and the figure is the median of the
-// rounds' ratios (loader / Python). The goal is 0.5 or less: the loader fetches its expirations side
-// by side.
+// rounds' ratios (loader / Python). The figure is information, the loader alone beside the
+// program's own first load that trader_path_bench judges (Option Chain Lookup in the program); the
+// loader fetches its expirations side by side, and 0.5 is what it aims at.
 //
 // The service runs in a process of its own, as a real one does, keeping each connection open for
-// its client's next request.
+// its client's next request, and answers a data request only with the session's crumb and cookie,
+// as the real service asks.
 //
 // Run: make bench   (or build/bin/chain_load_bench after a build). The recorded chain is read from
-// $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project. Prints PASS or
-// FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run. One round's load alone:
+// $KESTRAVA_QUOTE_FIXTURES, else from tests/fixtures/quote. Prints its figure and exits 0; no
+// recorded chain is a FAIL (exit 1), and 2 says it cannot run. One round's load alone:
 // build/bin/chain_load_bench --load <service URL> <symbol> <first day> <days ahead>.
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -52,7 +54,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kExpirations = 17;
 constexpr int kRounds = 11;
-constexpr double kGoal = 0.5;
+constexpr double kAim = 0.5;
 
 // The recorded chain with the most listed expirations: its body and symbol.
 struct Recorded {
@@ -101,7 +103,6 @@ double median(std::vector<double> values)
 void serve(const Recorded& recorded, const std::string& log_path, int ready_fd, int control_fd)
 {
     FakeQuoteServer server;
-    server.set_require_crumb(false);
     server.set_keep_alive(true);
     const std::string options_path = "/v7/finance/options/" + recorded.symbol;
     const Json quote_block = recorded.body["optionChain"]["result"][0].value("quote", Json::object());
@@ -124,6 +125,11 @@ void serve(const Recorded& recorded, const std::string& log_path, int ready_fd, 
         const std::string line = r.target + "\n";
         if (log_fd >= 0 && ::write(log_fd, line.data(), line.size()) < 0) {
             std::perror("chain_load_bench: request log");
+        }
+        // Without the session's crumb and cookie the fake service's own check answers 401.
+        const bool data = r.path.rfind("/v7/", 0) == 0 || r.path.rfind("/v10/", 0) == 0;
+        if (data && (r.param("crumb") != server.crumb() || r.header("cookie").find("A3=") == std::string::npos)) {
+            return std::nullopt;
         }
         if (r.path == "/v7/finance/quote") {
             return served("quote", [&] { return quote_answer; });
@@ -210,8 +216,9 @@ std::vector<std::string> logged_targets(const std::string& log_path)
 }
 
 // Fetches the targets of the file it is given one after another over one connection, each
-// answer read whole and a JSON one parsed, and prints the milliseconds it took, from before the
-// connection was opened; fails when the server did not keep the connection.
+// answer read whole and a JSON one parsed, the session's cookie sent once an answer set it, and
+// prints the milliseconds it took, from before the connection was opened; fails when the server
+// did not keep the connection or refused a data request.
 const char* const kPythonClient = R"PY(
 import http.client, json, sys, time
 port = int(sys.argv[1])
@@ -221,12 +228,17 @@ start = time.perf_counter()
 connection = http.client.HTTPConnection("127.0.0.1", port)
 connection.connect()
 first = connection.sock
+cookie = None
 for target in targets:
-    connection.request("GET", target)
+    connection.request("GET", target, headers={"Cookie": cookie} if cookie else {})
     answer = connection.getresponse()
     body = answer.read()
+    if answer.getheader("Set-Cookie"):
+        cookie = answer.getheader("Set-Cookie").split(";")[0]
     if "json" in (answer.getheader("Content-Type") or ""):
         json.loads(body)
+    if target != "/" and answer.status != 200:
+        sys.exit("answered %d: %s" % (answer.status, target))
 elapsed = time.perf_counter() - start
 if connection.sock is not first:
     sys.exit("the connection was not kept")
@@ -284,8 +296,12 @@ int main(int argc, char** argv)
     // The service's process is forked before this one starts any thread.
     const auto recorded = recorded_chain();
     if (!recorded || recorded->expirations.empty()) {
-        std::printf("chain_load_bench: no recorded option chain (options-*.json); set KESTRAVA_QUOTE_FIXTURES\n");
-        return 2;
+        const std::string folder = test_support::quote_fixtures_dir();
+        std::printf("option chain, first load of a symbol in a fresh process: FAIL: no recorded option chain "
+                    "(options-*.json with expirations) in %s\n",
+                    folder.empty() ? "the folder named by KESTRAVA_QUOTE_FIXTURES, which does not exist"
+                                   : folder.c_str());
+        return 1;
     }
     char log_template[] = "/tmp/chain_load_bench_requests_XXXXXX";
     const int log_fd = ::mkstemp(log_template);
@@ -362,8 +378,8 @@ int main(int argc, char** argv)
     std::printf("first load in a fresh process: median %.1f ms; python sequential over one keep-alive connection, "
                 "fresh process: median %.1f ms (%d rounds, alternating)\n",
                 median(loader_ms), median(python_ms), kRounds);
-    std::printf("option chain, first load of a symbol in a fresh process (%d expirations): ratio %.3f (goal <= %.1f): "
-                "%s\n",
-                count, ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
-    return ratio <= kGoal ? 0 : 1;
+    std::printf("option chain loader alone, first load of a symbol in a fresh process (%d expirations): ratio %.3f "
+                "(aim <= %.1f): info\n",
+                count, ratio, kAim);
+    return 0;
 }

@@ -432,5 +432,5 @@ int main(int argc, char** argv)
                              folder.path());
     }
     std::printf("\n%s\n", failures == 0 ? "All goals PASS." : "Some goals FAIL.");
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

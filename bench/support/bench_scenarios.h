@@ -1,7 +1,15 @@
 #pragma once
-// The realistic "What IF?" scenarios the benches store (about 5.75 KB each: a stock lane and a
-// two-leg option lane with their snapshots, a third of them in a market basket), all still open:
-// each opened before `newest` and aimed four weeks past its opening.
+// The "What IF?" scenarios the benches store, as the program's builder writes them (a stock lane
+// and a two-leg option lane with the builder's texts, a third of them in a market basket, one
+// history entry), all still open: each opened before `newest` and aimed four weeks past its
+// opening. In two shapes:
+// - written (about 9.3 KB a scenario): the entry and live snapshots, and the history entry's, hold
+//   the market snapshot a lookup over a year of closes gives (bench_trades.h), as a scenario the
+//   program built over the recorded answers does;
+// - light (about 4 KB, the lightest file such a list can be): the snapshots hold the symbol,
+//   company and prices alone, as a lookup whose price history failed leaves them, and the lanes
+//   their figures without the builder's texts.
+#include "bench_trades.h"
 #include "kestrava/scenarios/dual_path_models.h"
 #include "kestrava/scenarios/dual_path_store.h"
 
@@ -11,6 +19,8 @@
 
 #include <cmath>
 #include <iterator>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,38 +30,39 @@ inline const char* const kScenarioSymbols[] = {"AAPL", "MSFT", "NVDA", "AMZN", "
                                                "AMD",  "NFLX", "JPM",  "KO",   "PEP",  "XOM",   "CVX",
                                                "WMT",  "COST", "DIS",  "BA",   "INTC", "CRM"};
 
-inline Json scenario_market_snapshot(const QString& symbol, double spot, QDate as_of)
+enum class ScenarioShape { Written, Light };
+
+inline const char* scenario_shape_name(ScenarioShape shape)
 {
-    return Json{{"symbol", symbol.toStdString()},
-                {"company_name", (symbol + QStringLiteral(" Holdings Inc.")).toStdString()},
-                {"as_of", as_of.toString(Qt::ISODate).toStdString()},
-                {"spot_price", spot},
-                {"previous_close", spot * 0.992},
-                {"day_change_pct", 0.81},
-                {"volume", 41235800 + as_of.day()},
-                {"avg_volume", 52311000},
-                {"fifty_two_week_high", spot * 1.31},
-                {"fifty_two_week_low", spot * 0.72},
-                {"trend_90d_pct", 7.25 + as_of.day() * 0.01},
-                {"implied_volatility", 0.2875},
-                {"market_flag", "green"},
-                {"gauge_score", 63.5},
-                {"sector", "Technology"},
-                {"next_earnings", "2026-04-28"}};
+    return shape == ScenarioShape::Light ? "light" : "written";
 }
 
-inline Json scenario_live_snapshot(const QString& symbol, double spot, QDate as_of)
+// A scenario's snapshot of `symbol` on `as_of`.
+inline Json scenario_snapshot(std::mt19937& rng, ScenarioShape shape, const QString& symbol, double spot, QDate as_of)
 {
-    Json live = scenario_market_snapshot(symbol, spot, as_of);
+    const std::string name = symbol.toStdString();
+    const std::string company = name + " Holdings Inc.";
+    if (shape == ScenarioShape::Written) {
+        return trader_market_snapshot(rng, name.c_str(), company.c_str(), spot,
+                                      as_of.toString(Qt::ISODate).toStdString());
+    }
+    return Json{{"symbol", name}, {"company_name", company}, {"spot_price", spot}, {"previous_close", spot * 0.992}};
+}
+
+// The live snapshot: the market's, with the legs' marks.
+inline Json scenario_live_snapshot(std::mt19937& rng, ScenarioShape shape, const QString& symbol, double spot,
+                                   QDate as_of)
+{
+    Json live = scenario_snapshot(rng, shape, symbol, spot, as_of);
     live["option_marks"] = Json::array({3.45, 1.2});
-    live["option_mark_details"] = Json::array(
-        {Json{{"mark", 3.45}, {"source", "quote"}, {"detail", "Live option quote"}, {"bid", 3.4}, {"ask", 3.5}},
-         Json{{"mark", 1.2}, {"source", "quote"}, {"detail", "Live option quote"}, {"bid", 1.15}, {"ask", 1.25}}});
+    live["option_mark_details"] =
+        Json::array({Json{{"mark", 3.45}, {"source", "quote"}, {"detail", "Live option quote"}},
+                     Json{{"mark", 1.2}, {"source", "quote"}, {"detail", "Live option quote"}}});
     return live;
 }
 
 // Scenario `i`, opened `i` times 2,000 seconds before `newest`, its target four weeks after it.
-inline DualPathScenarioRecord bench_scenario(int i, const QDateTime& newest)
+inline DualPathScenarioRecord bench_scenario(std::mt19937& rng, int i, const QDateTime& newest, ScenarioShape shape)
 {
     const QString symbol = QString::fromLatin1(kScenarioSymbols[i % std::size(kScenarioSymbols)]);
     const double spot = 50.0 + (i % 37) * 11.25;
@@ -64,14 +75,15 @@ inline DualPathScenarioRecord bench_scenario(int i, const QDateTime& newest)
     s.company_name = symbol + QStringLiteral(" Holdings Inc.");
     s.budget = 2500.0 + (i % 8) * 500.0;
     s.direction = i % 4 == 0 ? QStringLiteral("down") : QStringLiteral("up");
-    s.thesis_text = QStringLiteral("Earnings momentum and a clean break above the 50-day average.");
+    s.thesis_text =
+        i % 2 == 0 ? QStringLiteral("Earnings momentum and a clean break above the 50-day average.") : QString();
     s.move_value = 5.0 + i % 6;
     s.timeframe_mode = QStringLiteral("weeks");
     s.timeframe_weeks = 4;
-    s.timeframe_label = QStringLiteral("4 weeks");
+    s.timeframe_label = QStringLiteral("4 weeks (") + opened.date().addDays(28).toString(Qt::ISODate) + ')';
     s.target_date = opened.date().addDays(28).toString(Qt::ISODate);
     s.horizon_days = 28;
-    s.conviction_label = QStringLiteral("Balanced");
+    s.conviction_label = QStringLiteral("Moderately confident, want balanced risk and return");
     s.entry_spot_price = spot;
     s.spot_price = spot * 1.02;
     s.previous_close = spot * 1.01;
@@ -79,38 +91,44 @@ inline DualPathScenarioRecord bench_scenario(int i, const QDateTime& newest)
         s.basket_window_id = QStringLiteral("%1").arg(i / 60, 32, 16, QLatin1Char('0'));
         s.basket_window_label = QStringLiteral("Basket of ") + opened.date().toString(Qt::ISODate);
     }
-    s.entry_snapshot = scenario_market_snapshot(symbol, spot, opened.date());
-    s.live_snapshot = scenario_live_snapshot(symbol, spot * 1.02, newest.date());
-    for (int day = 1; day <= 1; ++day) {
-        s.snapshot_history.push_back(Json{{"as_of", newest.date().toString(Qt::ISODate).toStdString()},
-                                          {"captured_at", s.updated_at.toStdString()},
-                                          {"target_date", s.target_date.toStdString()},
-                                          {"spot_price", spot * (1.0 + day * 0.005)},
-                                          {"stock_pnl", 12.5 * day},
-                                          {"option_pnl", -20.0 + 31.0 * day},
-                                          {"leader", day == 1 ? "stock" : "option"},
-                                          {"live_snapshot", scenario_market_snapshot(symbol, spot, newest.date())}});
-    }
+    s.entry_snapshot = scenario_snapshot(rng, shape, symbol, spot, opened.date());
+    s.live_snapshot = scenario_live_snapshot(rng, shape, symbol, spot * 1.02, newest.date());
+    s.snapshot_history.push_back(Json{{"as_of", newest.date().toString(Qt::ISODate).toStdString()},
+                                      {"captured_at", s.updated_at.toStdString()},
+                                      {"target_date", s.target_date.toStdString()},
+                                      {"basket_window_id", s.basket_window_id.toStdString()},
+                                      {"basket_window_label", s.basket_window_label.toStdString()},
+                                      {"spot_price", spot * 1.02},
+                                      {"stock_pnl", 12.5},
+                                      {"option_pnl", 11.0},
+                                      {"leader", "Stock and options lanes are effectively tied."},
+                                      {"live_snapshot", s.live_snapshot.get()}});
     DualPathStockLaneRecord& stock = s.stock_lane;
     stock.budget = s.budget;
     stock.entry_price = spot;
     stock.current_price = spot * 1.02;
-    stock.share_quantity = std::floor(s.budget / spot);
+    stock.share_quantity = s.budget / spot;  // fractional shares, as the builder sizes them
     stock.target_price = spot * 1.06;
     stock.target_move_value = s.move_value;
     stock.target_move_pct = s.move_value;
     stock.current_pnl = *stock.share_quantity * spot * 0.02;
     stock.thesis_pnl = *stock.share_quantity * spot * 0.06;
-    stock.max_loss_text = QStringLiteral("Full budget if the stock goes to zero");
-    stock.summary = QStringLiteral("Buy shares with the whole budget and hold them to the target date.");
-    stock.pros = {QStringLiteral("No expiration"), QStringLiteral("Simple to follow")};
-    stock.cons = {QStringLiteral("Ties up the whole budget")};
+    stock.max_loss_text =
+        QStringLiteral("Maximum modeled loss is the full $%1 if the stock goes to zero.").arg(s.budget, 0, 'f', 2);
+    stock.summary =
+        QStringLiteral("Direct bullish stock exposure with no expiration and straightforward share sizing.");
+    stock.pros = {QStringLiteral("Pure upside participation with no strike selection."),
+                  QStringLiteral("Fractional shares make the budget easy to deploy precisely."),
+                  QStringLiteral("No option decay or assignment risk.")};
+    stock.cons = {QStringLiteral("Uses the most capital for the same directional thesis."),
+                  QStringLiteral("Downside risk stays linear if the stock drops."),
+                  QStringLiteral("Returns are less leveraged than the option lane when the thesis works quickly.")};
     DualPathOptionLaneRecord& option = s.option_lane;
-    option.strategy_key = QStringLiteral("bull_call_spread");
-    option.strategy_code = QStringLiteral("BCS");
+    option.strategy_key = QStringLiteral("vertical_call");
+    option.strategy_code = QStringLiteral("VERTICAL_CALL");
     option.label = QStringLiteral("Bull Call Spread");
     option.conviction_profile = QStringLiteral("balanced");
-    option.conviction_label = QStringLiteral("Balanced");
+    option.conviction_label = s.conviction_label;
     option.entry_type = QStringLiteral("debit");
     option.contracts = 3;
     option.expiration = s.target_date;
@@ -119,13 +137,33 @@ inline DualPathScenarioRecord bench_scenario(int i, const QDateTime& newest)
     option.max_risk = 675.0;
     option.target_pnl = 825.0;
     option.current_pnl = 75.0;
-    option.profit_window = QStringLiteral("Above the break-even at expiration");
-    option.max_risk_text = QStringLiteral("$675.00 net debit");
-    option.max_profit_text = QStringLiteral("$825.00 at or above the short strike");
-    option.summary = QStringLiteral("A defined-risk call spread sized to the same budget.");
-    option.reasons = {QStringLiteral("Fits a moderate bullish move"), QStringLiteral("Caps the premium at risk")};
-    option.pros = {QStringLiteral("Defined risk"), QStringLiteral("Less capital")};
-    option.cons = {QStringLiteral("Capped upside"), QStringLiteral("Time decay")};
+    option.profit_window = QStringLiteral("Best when the thesis reaches the expected move zone before expiration.");
+    option.max_risk_text = QStringLiteral("Maximum loss is the total debit paid: $675.00.");
+    option.max_profit_text =
+        QStringLiteral("Maximum profit is capped near $825.00 if the spread finishes fully in the money.");
+    option.summary = QStringLiteral("Use a Bull Call Spread to define risk while targeting the forecast move with less "
+                                    "premium than an outright long option.");
+    option.reasons = {QStringLiteral("Matches the up thesis."), QStringLiteral("Uses defined-risk construction."),
+                      QStringLiteral("Spread structure can lower entry cost versus outright long options."),
+                      QStringLiteral("Keep risk defined and lower entry cost while still needing the thesis to work."),
+                      QStringLiteral("Sized to 3 spreads to stay closer to the stock lane's directional exposure.")};
+    option.pros = {QStringLiteral("Defined risk with lower cash outlay than an outright long option."),
+                   QStringLiteral("Cleaner breakeven than a naked long option when the move target is known."),
+                   QStringLiteral("Easy to compare against the stock lane on a dollar-at-risk basis.")};
+    option.cons = {QStringLiteral("Maximum profit is capped."),
+                   QStringLiteral("Still needs directional follow-through before expiration."),
+                   QStringLiteral("If the move greatly exceeds the target, the stock lane may keep outperforming.")};
+    if (shape == ScenarioShape::Light) {
+        for (QString* text : {&stock.max_loss_text, &stock.summary, &option.profit_window, &option.max_risk_text,
+                              &option.max_profit_text, &option.summary}) {
+            text->clear();
+        }
+        stock.pros.clear();
+        stock.cons.clear();
+        option.reasons.clear();
+        option.pros.clear();
+        option.cons.clear();
+    }
     for (const auto& [side, strike] : {std::pair{"buy", spot}, std::pair{"sell", spot * 1.06}}) {
         trade::OptionLegRecord leg;
         leg.side = QString::fromLatin1(side);
@@ -139,12 +177,14 @@ inline DualPathScenarioRecord bench_scenario(int i, const QDateTime& newest)
     return s;
 }
 
-// `count` scenarios, newest first as the store keeps them, written to `path`.
-inline void write_bench_scenarios(const QString& path, int count, const QDateTime& newest)
+// `count` scenarios of `shape`, newest first as the store keeps them, written to `path`.
+inline void write_bench_scenarios(const QString& path, int count, const QDateTime& newest,
+                                  ScenarioShape shape = ScenarioShape::Written)
 {
+    std::mt19937 rng(static_cast<unsigned>(count));
     std::vector<DualPathScenarioRecord> scenarios;
     for (int i = 0; i < count; ++i) {
-        scenarios.push_back(bench_scenario(i, newest));
+        scenarios.push_back(bench_scenario(rng, i, newest, shape));
     }
     sort_scenarios_newest_first(scenarios);
     DualPathStore(path).save_scenarios(scenarios);

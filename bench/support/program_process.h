@@ -4,9 +4,11 @@
 // the xcb platform with a data folder of its own, the moments it reports when KESTRAVA_BENCH_MOMENTS
 // names a descriptor (src/kestrava/ui/shell/bench_moments.h), the keys and clicks a user gives
 // (xdotool, through the X server's test extension), its peak memory, and python3's json.load of
-// a file in a fresh process of its own. POSIX only, as the benches are.
+// a file in a fresh process of its own; the program and python3 pinned to the same cores
+// (pinning()). POSIX only, as the benches are.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +51,91 @@ inline double median_of(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The cores the program and python3 run on, alike (empty: wherever the system puts them), as a
+// taskset list ("2,5,7,11").
+struct Pinning {
+    std::vector<int> cores;
+
+    std::string list() const
+    {
+        std::string out;
+        for (const int c : cores) {
+            if (!out.empty()) {
+                out += ',';
+            }
+            out += std::to_string(c);
+        }
+        return out;
+    }
+    // In a child before its exec.
+    void apply() const
+    {
+        if (cores.empty()) {
+            return;
+        }
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (const int c : cores) {
+            CPU_SET(c, &set);
+        }
+        ::sched_setaffinity(0, sizeof set, &set);
+    }
+};
+
+inline Pinning& pinning()
+{
+    static Pinning shared;
+    return shared;
+}
+
+// `count` of the cores this process may use, the least busy over a second of /proc/stat; all of
+// them when there are no more.
+inline std::vector<int> quietest_cores(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    const auto busy = [] {
+        std::map<int, std::pair<long long, long long>> out;  // core: busy, total jiffies
+        std::ifstream stat("/proc/stat");
+        for (std::string line; std::getline(stat, line);) {
+            if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9') {
+                continue;
+            }
+            std::istringstream in(line.substr(3));
+            int core = 0;
+            in >> core;
+            long long v[8] = {};
+            long long total = 0;
+            for (long long& x : v) {
+                in >> x;
+                total += x;
+            }
+            out[core] = {total - v[3] - v[4], total};  // less idle and iowait
+        }
+        return out;
+    };
+    const auto before = busy();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto after = busy();
+    std::vector<std::pair<double, int>> load;
+    for (const auto& [core, figures] : after) {
+        const auto was = before.find(core);
+        if (!CPU_ISSET(core, &allowed) || was == before.end()) {
+            continue;
+        }
+        const double total = static_cast<double>(figures.second - was->second.second);
+        load.push_back({total > 0 ? static_cast<double>(figures.first - was->second.first) / total : 0.0, core});
+    }
+    std::sort(load.begin(), load.end());
+    std::vector<int> cores;
+    for (size_t i = 0; i < load.size() && static_cast<int>(i) < count; ++i) {
+        cores.push_back(load[i].second);
+    }
+    std::sort(cores.begin(), cores.end());
+    return cores;
 }
 
 namespace detail {
@@ -136,19 +223,28 @@ inline void place_fd(int fd, int target)
 
 }  // namespace detail
 
-// Xvfb for the run, on the first display number in [first, last] that no X server holds: one
-// whose lock file is there is passed by, and should another server take a number first, this one
-// fails to start on it and the next is tried. The server names its display once it is ready
-// (-displayfd).
+// Xvfb for the run, on a display number the server picks itself among the free ones and names
+// once it is ready (-displayfd).
 class XDisplay {
 public:
-    explicit XDisplay(int first = 160, int last = 259)
+    XDisplay()
     {
-        for (int number = first; number <= last && name_.empty(); ++number) {
-            if (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) {
-                continue;
-            }
-            start(number);
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = detail::spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {}, "",
+                             [&] { detail::place_fd(fds[1], 3); });
+        ::close(fds[1]);
+        std::string named;
+        char c = 0;
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+            named += c;
+        }
+        ::close(fds[0]);
+        if (!named.empty() && named.find_first_not_of("0123456789") == std::string::npos) {
+            name_ = ":" + named;
         }
     }
     ~XDisplay()
@@ -165,32 +261,6 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    void start(int number)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            return;
-        }
-        const std::string display = ":" + std::to_string(number);
-        pid_ = detail::spawn({"Xvfb", display, "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
-                             {}, "", [&] { detail::place_fd(fds[1], 3); });
-        ::close(fds[1]);
-        std::string named;
-        char c = 0;
-        pollfd p{fds[0], POLLIN, 0};
-        while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-            named += c;
-        }
-        ::close(fds[0]);
-        if (named == std::to_string(number)) {
-            name_ = display;
-            return;
-        }
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
     pid_t pid_ = -1;
     std::string name_;
 };
@@ -234,7 +304,11 @@ public:
         }
         env["KESTRAVA_BENCH_MOMENTS"] = "3";
         started_ns_ = steady_ns();
-        pid_ = detail::spawn(args, env, log, [&] { detail::place_fd(fds[1], 3); });
+        const Pinning& pinned = pinning();
+        pid_ = detail::spawn(args, env, log, [&] {
+            detail::place_fd(fds[1], 3);
+            pinned.apply();
+        });
         ::close(fds[1]);
         fd_ = fds[0];
     }
@@ -298,6 +372,17 @@ public:
         for (const Moment& m : moments_) {
             if (m.event == "target" && !m.fields.empty() && m.fields[0] == name) {
                 return m;
+            }
+        }
+        return std::nullopt;
+    }
+    // The last place written for the target `name` at or after `after_ns`: where it is now; none
+    // when it is out of reach now (written at -1 -1).
+    std::optional<Moment> latest_target(const std::string& name, long long after_ns = 0) const
+    {
+        for (auto m = moments_.rbegin(); m != moments_.rend(); ++m) {
+            if (m->event == "target" && !m->fields.empty() && m->fields[0] == name && m->ns >= after_ns) {
+                return m->field_int(1) < 0 ? std::nullopt : std::optional<Moment>(*m);
             }
         }
         return std::nullopt;
@@ -389,11 +474,19 @@ private:
     std::vector<Moment> moments_;
 };
 
+// python3 on the program's cores, as the start of a shell command.
+inline std::string pinned_python()
+{
+    const std::string cores = pinning().list();
+    return cores.empty() ? std::string("python3") : "taskset -c " + cores + " python3";
+}
+
 // python3's json.load of `path` in a fresh process, in milliseconds as timed inside it (the file
 // opened and read by the load); nullopt when python3 fails.
 inline std::optional<double> python_json_load_ms(const std::string& path)
 {
-    const std::string command = "python3 -c 'import json,sys,time\n"
+    const std::string command = pinned_python() +
+                                " -c 'import json,sys,time\n"
                                 "t=time.perf_counter()\n"
                                 "with open(sys.argv[1], encoding=\"utf-8\") as f: json.load(f)\n"
                                 "print((time.perf_counter()-t)*1000)' '" +

@@ -1,5 +1,8 @@
 #include "kestrava/ui/shell/bench_moments.h"
 
+#include "kestrava/ui/entry/option_chain_lookup_dialog.h"
+#include "kestrava/ui/entry/option_leg_editor.h"
+#include "kestrava/ui/entry/trade_entry_dialog.h"
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "kestrava/ui/reports/reports_dialog.h"
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
@@ -18,14 +21,18 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace kestrava {
@@ -112,8 +119,75 @@ private:
             journal_painted(journal, widget);
         } else if (qobject_cast<ReportsDialog*>(window) == widget && first_time(widget)) {
             after_paint(widget, [this] { write("reports_painted"); });
-        } else if (qobject_cast<DualPathDialog*>(window) == widget && first_time(widget)) {
+        } else if (auto* what_if = qobject_cast<DualPathDialog*>(window)) {
+            what_if_painted(what_if, widget);
+        } else if (auto* entry = qobject_cast<TradeEntryDialog*>(window)) {
+            entry_painted(entry);
+        } else if (auto* chain = qobject_cast<OptionChainLookupDialog*>(window)) {
+            chain_painted(chain, widget);
+        }
+    }
+
+    void what_if_painted(DualPathDialog* what_if, QWidget* widget)
+    {
+        if (widget == what_if && first_time(what_if)) {
             after_paint(widget, [this] { write("whatif_painted"); });
+        }
+        // The list's rows on the screen, however the window shows itself before they are in.
+        auto* list = qobject_cast<QTableView*>(widget->parentWidget());
+        if (list == nullptr || widget != list->viewport() || list->objectName() != QLatin1String("recordTable") ||
+            list->model() == nullptr || list->model()->rowCount() == 0 || !listed_.insert(what_if).second) {
+            return;
+        }
+        connect(what_if, &QObject::destroyed, this, [this, what_if] { listed_.erase(what_if); });
+        const int rows = list->model()->rowCount();
+        after_paint(widget, [this, rows] { write("whatif_list_painted", QByteArray::number(rows)); });
+    }
+
+    // The places a user clicks in "New Trade Entry" on the way to a leg's chain, each written when
+    // it first shows or moves.
+    void entry_painted(TradeEntryDialog* entry)
+    {
+        QWidget* option = nullptr;
+        if (auto* types = entry->findChild<QWidget*>(QStringLiteral("assetTypeButtons"))) {
+            for (QAbstractButton* b : types->findChildren<QAbstractButton*>()) {
+                option = b->text() == QLatin1String("Option") ? b : option;
+            }
+        }
+        QWidget* find = nullptr;
+        for (OptionLegEditor* leg : entry->findChildren<OptionLegEditor*>()) {
+            if (leg->isVisible() && find == nullptr) {
+                find = leg->chain_button();
+            }
+        }
+        const std::pair<const char*, QWidget*> places[] = {
+            {"entry_symbol", entry->findChild<QWidget*>(QStringLiteral("symbolEdit"))},
+            {"entry_option", option},
+            {"entry_add_leg", entry->findChild<QWidget*>(QStringLiteral("addLegButton"))},
+            {"entry_find", find}};
+        // A point of the window's left margin, beside the form's labels: a wheel there scrolls the form.
+        const QPoint margin = entry->mapToGlobal(QPoint(12, entry->height() / 2));
+        const QByteArray margin_at = QByteArray::number(margin.x()) + ' ' + QByteArray::number(margin.y());
+        if (std::exchange(entry_targets_["entry_margin"], margin_at) != margin_at) {
+            write("target", "entry_margin " + margin_at);
+        }
+        for (const auto& [name, place] : places) {
+            // Only a place a click reaches: shown, and not scrolled out of the window's view.
+            const bool reached =
+                place != nullptr && place->isVisible() && place->visibleRegion().contains(place->rect().center());
+            const QByteArray at = reached ? centre_of(place) : QByteArrayLiteral("-1 -1");
+            if (std::exchange(entry_targets_[name], at) != at) {
+                write("target", QByteArray(name) + ' ' + at);
+            }
+        }
+    }
+
+    void chain_painted(OptionChainLookupDialog* chain, QWidget* widget)
+    {
+        QTableWidget* table = chain->table();
+        if (widget == table->viewport() && table->rowCount() > 0 && first_time(chain)) {
+            const int rows = table->rowCount();
+            after_paint(widget, [this, rows] { write("chain_rows_painted", QByteArray::number(rows)); });
         }
     }
 
@@ -145,8 +219,10 @@ private:
         cards_waiting_ = false;
         after_paint(home, [this, home] {
             write("cards_painted");
-            const std::pair<const char*, HomeAction> targets[] = {
-                {"journal", HomeAction::Journal}, {"reports", HomeAction::Reports}, {"whatif", HomeAction::DualPath}};
+            const std::pair<const char*, HomeAction> targets[] = {{"journal", HomeAction::Journal},
+                                                                  {"reports", HomeAction::Reports},
+                                                                  {"whatif", HomeAction::DualPath},
+                                                                  {"newtrade", HomeAction::NewTrade}};
             for (const auto& [name, action] : targets) {
                 const QList<QPushButton*> buttons = home->action_buttons(action);
                 if (!buttons.isEmpty()) {
@@ -210,6 +286,8 @@ private:
     bool cards_waiting_ = false;
     bool key_waiting_ = false;
     std::set<const QObject*> seen_;
+    std::set<const QObject*> listed_;                  // "What IF?" windows whose list has painted
+    std::map<std::string, QByteArray> entry_targets_;  // as last written
 };
 
 }  // namespace
