@@ -12,7 +12,7 @@
 // its client's next request.
 //
 // Run: make bench   (or build/bin/chain_load_bench after a build). The recorded chain is read from
-// $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project. Prints PASS or
+// $KESTRAVA_QUOTE_FIXTURES, else from tests/fixtures/quote in the source tree. Prints PASS or
 // FAIL and exits 0 on PASS, 1 on FAIL, 2 when it cannot run. One round's load alone:
 // build/bin/chain_load_bench --load <service URL> <symbol> <first day> <days ahead>.
 #include <sys/wait.h>
