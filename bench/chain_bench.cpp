@@ -4,7 +4,7 @@
 // thread. The figure is rows_per_second.
 //
 // Run: make bench   (or build/bin/chain_bench after a build). The recorded responses are read from
-// $KESTRAVA_QUOTE_FIXTURES, else from shared/quote-fixtures beside the project.
+// $KESTRAVA_QUOTE_FIXTURES, else from tests/fixtures/quote in the source tree.
 #include <QDate>
 #include <QFile>
 #include <QString>

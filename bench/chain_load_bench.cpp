@@ -14,8 +14,8 @@
 // as the real service asks.
 //
 // Run: make bench   (or build/bin/chain_load_bench after a build). The recorded chain is read from
-// $KESTRAVA_QUOTE_FIXTURES, else from tests/fixtures/quote. Prints its figure and exits 0; no
-// recorded chain is a FAIL (exit 1), and 2 says it cannot run. One round's load alone:
+// $KESTRAVA_QUOTE_FIXTURES, else from tests/fixtures/quote in the source tree. Prints its figure
+// and exits 0; no recorded chain is a FAIL (exit 1), and 2 says it cannot run. One round's load alone:
 // build/bin/chain_load_bench --load <service URL> <symbol> <first day> <days ahead>.
 #include <sys/wait.h>
 #include <fcntl.h>

@@ -96,6 +96,7 @@ TEST(SearchParse, AnswersKeepOnlyStocksAndFunds)
 // stock or fund the answer lists, under its symbol in capitals. Refusals (429, 404) are not hits.
 TEST(SearchParse, EveryRecordedAnswerReads)
 {
+    ASSERT_TRUE(test_support::recorded_fixtures_present("search-"));
     int read = 0;
     for (const std::string& file : test_support::recorded_fixture_files("search-")) {
         const auto recorded = test_support::recorded_fixture(file);
@@ -120,9 +121,8 @@ TEST(SearchParse, EveryRecordedAnswerReads)
         }
         ++read;
     }
-    if (read == 0) {
-        GTEST_SKIP() << "no recorded search answers (search-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
-    }
+    EXPECT_GT(read, 0) << "no recorded search answer in " << test_support::quote_fixtures_dir()
+                       << " was answered (200)";
 }
 
 TEST(SearchParse, HitRules)

@@ -534,6 +534,7 @@ TEST_F(ChainLoaderServerTest, FetchHandsChainsOverInOrderAndPassesOnAFailure)
 // counted once, and every row kept lies within the days asked for.
 TEST_F(ChainLoaderServerTest, EveryRecordedChainLoads)
 {
+    ASSERT_TRUE(test_support::recorded_fixtures_present("options-"));
     int loaded = 0;
     for (const std::string& file : test_support::recorded_fixture_files("options-")) {
         const auto recorded = test_support::recorded_fixture(file);
@@ -581,7 +582,5 @@ TEST_F(ChainLoaderServerTest, EveryRecordedChainLoads)
         }
         ++loaded;
     }
-    if (loaded == 0) {
-        GTEST_SKIP() << "no recorded option chains (options-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
-    }
+    EXPECT_GT(loaded, 0) << "no recorded answer in " << test_support::quote_fixtures_dir() << " is a chain to load";
 }

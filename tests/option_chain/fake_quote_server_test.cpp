@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrl>
@@ -529,10 +536,8 @@ TEST_F(SyntheticMarketTest, SettlementFindsTheCloseOfAnExpirationDay)
 // The anchors of whatever the recorded folder holds are the prices its quote answers give.
 TEST(SyntheticMarketRecorded, RecordedQuotesAnchorTheHistories)
 {
+    ASSERT_TRUE(test_support::recorded_fixtures_present("quote-"));
     const std::string folder = test_support::quote_fixtures_dir();
-    if (folder.empty() || test_support::recorded_fixture_files("quote-").empty()) {
-        GTEST_SKIP() << "no recorded quote answers (quote-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
-    }
     FakeQuoteServer server;
     ASSERT_GT(server.add_fixture_folder(folder), 0);
     SyntheticMarket market;
@@ -656,10 +661,8 @@ INSTANTIATE_TEST_SUITE_P(ChainsAsRecordedAndMoved, RecordedMarketTest, ::testing
 // underlying price, as recorded and moved to after today.
 TEST(RecordedMarketFolder, ChainsHoldTheQuotesUnderlyingPrice)
 {
+    ASSERT_TRUE(test_support::recorded_fixtures_present("options-"));
     const std::string folder = test_support::quote_fixtures_dir();
-    if (folder.empty() || test_support::recorded_fixture_files("options-").empty()) {
-        GTEST_SKIP() << "no recorded chains (options-*.json) in the folder named by KESTRAVA_QUOTE_FIXTURES";
-    }
     for (const bool from_today : {false, true}) {
         FakeQuoteServer server;
         ASSERT_GT(test_support::serve_recorded_market(server, folder, from_today), 0);
@@ -687,4 +690,141 @@ TEST(RecordedMarketFolder, ChainsHoldTheQuotesUnderlyingPrice)
         }
         EXPECT_GT(met, 0) << (from_today ? "moved" : "as recorded");
     }
+}
+
+// ---- the demonstration program ----
+
+namespace {
+
+struct ProgramRun {
+    bool finished = false;  // false: it was still serving after the wait, and was stopped
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs build/bin/fake_quote_server with `args`. It runs without the power to read every file that
+// root has, so that a folder closed to its owner is closed to it as well, run by root or not.
+ProgramRun run_fake_quote_server(const QStringList& args, const QProcessEnvironment& env, int wait_ms = 5000)
+{
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.setChildProcessModifier([] {
+        ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+        ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    });
+    proc.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fake_quote_server"), args);
+    ProgramRun run;
+    if (!proc.waitForStarted(5000)) {
+        run.err = proc.errorString().toStdString();
+        return run;
+    }
+    run.finished = proc.waitForFinished(wait_ms);
+    if (!run.finished) {
+        proc.terminate();
+        proc.waitForFinished(5000);
+    }
+    run.exit_code = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    run.out = proc.readAllStandardOutput().toStdString();
+    run.err = proc.readAllStandardError().toStdString();
+    return run;
+}
+
+}  // namespace
+
+// A folder the program cannot serve from is refused at once, with the reason and the path,
+// instead of serving an empty market that answers every request 404.
+TEST(FakeQuoteServerProgram, RefusesAFolderItCannotServeFrom)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString file = tmp.filePath("chart-AAPL.json");
+    write_file_checked(file, "{}");
+    const QString empty = tmp.filePath("empty");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString unused = tmp.filePath("unused");  // only files that are not recorded responses
+    write_file_checked(unused + "/notes.txt", "not a recorded response");
+    write_file_checked(unused + "/broken.json", "{\"url\": ");
+    const QString locked = tmp.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(test_support::named_quote_fixtures_dir()) + "/quote-AAPL.json",
+                            locked + "/quote-AAPL.json"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const auto reopen = qScopeGuard([&locked] {
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+
+    const struct {
+        QString folder;
+        std::vector<std::string> said;
+    } cases[] = {
+        {tmp.filePath("no-such-folder"), {"No such file or directory"}},
+        {file, {"is not a folder"}},
+        {locked, {"cannot read the folder", "Permission denied"}},
+        {empty, {"holds no recorded response"}},
+        {unused, {"holds no recorded response"}},
+    };
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const ProgramRun run = run_fake_quote_server({"--port", "0", c.folder}, env);
+        EXPECT_TRUE(run.finished) << "still serving: " << run.out;
+        if (!run.finished) {
+            continue;
+        }
+        EXPECT_EQ(run.exit_code, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("fake_quote_server: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.folder.toStdString()), std::string::npos) << run.err;
+        for (const std::string& words : c.said) {
+            EXPECT_NE(run.err.find(words), std::string::npos) << run.err;
+        }
+    }
+
+    // With no folder given, the one KESTRAVA_QUOTE_FIXTURES names is held to the same rule.
+    QProcessEnvironment named = env;
+    named.insert("KESTRAVA_QUOTE_FIXTURES", tmp.filePath("no-such-folder"));
+    const ProgramRun run = run_fake_quote_server({"--port", "0"}, named);
+    ASSERT_TRUE(run.finished) << "still serving: " << run.out;
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(tmp.filePath("no-such-folder").toStdString()), std::string::npos) << run.err;
+}
+
+TEST(FakeQuoteServerProgram, ACommandLineMistakeIsAUsageError)
+{
+    const QString folder = QString::fromStdString(test_support::named_quote_fixtures_dir());
+    const struct {
+        QStringList args;
+        std::string said;
+    } cases[] = {
+        {{"--port", "0", folder, folder + "/.."}, "one fixture folder only"},
+        {{"--port", "0", "--expirations-from-tody", folder}, "unknown option --expirations-from-tody"},
+        {{folder, "--port"}, "--port needs a port number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProgramRun run = run_fake_quote_server(c.args, QProcessEnvironment::systemEnvironment());
+        EXPECT_TRUE(run.finished) << "still serving: " << run.out;
+        if (!run.finished) {
+            continue;
+        }
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: fake_quote_server"), std::string::npos) << run.err;
+    }
+}
+
+// The folder of the source tree serves, found without being named: what the README's command
+// starts.
+TEST(FakeQuoteServerProgram, ServesTheRecordedFolderOfTheSourceTree)
+{
+    ASSERT_TRUE(test_support::recorded_fixtures_present());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("KESTRAVA_QUOTE_FIXTURES");
+    const ProgramRun run = run_fake_quote_server({"--port", "0"}, env, 1500);
+    EXPECT_FALSE(run.finished) << "exit code " << run.exit_code << ": " << run.err;
+    const std::string files = std::to_string(test_support::recorded_fixture_files("").size());
+    EXPECT_NE(run.out.find("Fake quote service with " + files + " recorded responses from "), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("KESTRAVA_QUOTE_BASE_URL=http://127.0.0.1:"), std::string::npos) << run.out;
 }

@@ -173,10 +173,8 @@ const char* const kSmallChain = R"({"optionChain":{"result":[{"underlyingSymbol"
 
 TEST(ChainAnswer, ReadsEveryRecordedAnswerAsTheGenericReaderDoes)
 {
+    ASSERT_TRUE(test_support::recorded_fixtures_present());
     const auto files = test_support::recorded_fixture_files("");
-    if (files.empty()) {
-        GTEST_SKIP() << "No recorded quote responses: set KESTRAVA_QUOTE_FIXTURES to their folder";
-    }
     for (const std::string& file : files) {
         const auto doc = test_support::recorded_fixture(file);
         if (!doc || !doc->is_object()) {

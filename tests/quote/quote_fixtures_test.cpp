@@ -60,12 +60,6 @@ std::vector<Recorded> recorded_files(const std::string& prefix)
     return out;
 }
 
-#define SKIP_WITHOUT_FIXTURES()                                                                                        \
-    if (test_support::quote_fixtures_dir().empty()) {                                                                  \
-        GTEST_SKIP() << "No recorded quote responses: set KESTRAVA_QUOTE_FIXTURES to their folder (default "           \
-                     << KESTRAVA_DEFAULT_QUOTE_FIXTURES << ").";                                                       \
-    }
-
 // Last path segment of the recorded URL, decoded: the symbol.
 std::string url_symbol(const Recorded& r)
 {
@@ -111,11 +105,8 @@ void expect_same(std::optional<double> got, std::optional<double> want, const ch
 
 TEST(QuoteFixtures, EveryRecordedFileIsCovered)
 {
-    SKIP_WITHOUT_FIXTURES();
+    ASSERT_TRUE(test_support::recorded_fixtures_present());
     const auto all = recorded_files("");
-    if (all.empty()) {
-        GTEST_SKIP() << "The folder of recorded quote responses holds none: " << test_support::quote_fixtures_dir();
-    }
     for (const auto& r : all) {
         SCOPED_TRACE(r.name);
         EXPECT_TRUE(r.doc.is_object() && r.doc.contains("url") &&
@@ -130,7 +121,7 @@ TEST(QuoteFixtures, EveryRecordedFileIsCovered)
 
 TEST(QuoteFixtures, ChartBodiesGiveTheirBarsAndCloses)
 {
-    SKIP_WITHOUT_FIXTURES();
+    ASSERT_TRUE(test_support::recorded_fixtures_present("chart-"));
     for (const auto& r : recorded_files("chart-")) {
         SCOPED_TRACE(r.name);
         test_support::FakeQuoteServer server;
@@ -191,7 +182,7 @@ TEST(QuoteFixtures, ChartBodiesGiveTheirBarsAndCloses)
 
 TEST(QuoteFixtures, OptionBodiesGiveExpirationsAndEveryRow)
 {
-    SKIP_WITHOUT_FIXTURES();
+    ASSERT_TRUE(test_support::recorded_fixtures_present("options-"));
     for (const auto& r : recorded_files("options-")) {
         SCOPED_TRACE(r.name);
         test_support::FakeQuoteServer server;
@@ -258,7 +249,7 @@ TEST(QuoteFixtures, OptionBodiesGiveExpirationsAndEveryRow)
 
 TEST(QuoteFixtures, QuoteBodiesGiveFastQuoteFields)
 {
-    SKIP_WITHOUT_FIXTURES();
+    ASSERT_TRUE(test_support::recorded_fixtures_present("quote-"));
     for (const auto& r : recorded_files("quote-")) {
         SCOPED_TRACE(r.name);
         test_support::FakeQuoteServer server;
@@ -290,7 +281,7 @@ TEST(QuoteFixtures, QuoteBodiesGiveFastQuoteFields)
 
 TEST(QuoteFixtures, QuoteSummaryBodiesGiveCompanyInfoAndCalendar)
 {
-    SKIP_WITHOUT_FIXTURES();
+    ASSERT_TRUE(test_support::recorded_fixtures_present("quoteSummary-"));
     for (const auto& r : recorded_files("quoteSummary-")) {
         SCOPED_TRACE(r.name);
         test_support::FakeQuoteServer server;
@@ -368,7 +359,7 @@ TEST(QuoteFixtures, QuoteSummaryBodiesGiveCompanyInfoAndCalendar)
 
 TEST(QuoteFixtures, SearchBodiesGiveHitsWithSymbolNameExchangeAndType)
 {
-    SKIP_WITHOUT_FIXTURES();
+    ASSERT_TRUE(test_support::recorded_fixtures_present("search-"));
     for (const auto& r : recorded_files("search-")) {
         SCOPED_TRACE(r.name);
         test_support::FakeQuoteServer server;
@@ -417,7 +408,7 @@ TEST(QuoteFixtures, SearchBodiesGiveHitsWithSymbolNameExchangeAndType)
 
 TEST(QuoteFixtures, CrumbBodyIsSentWithCrumbRequests)
 {
-    SKIP_WITHOUT_FIXTURES();
+    ASSERT_TRUE(test_support::recorded_fixtures_present("getCrumb-"));
     for (const auto& r : recorded_files("getCrumb-")) {
         SCOPED_TRACE(r.name);
         test_support::FakeQuoteServer server;
@@ -440,7 +431,7 @@ TEST(QuoteFixtures, CrumbBodyIsSentWithCrumbRequests)
 
 TEST(QuoteFixtures, WholeFolderAnswersEachRequestFromTheMatchingFile)
 {
-    SKIP_WITHOUT_FIXTURES();
+    ASSERT_TRUE(test_support::recorded_fixtures_present());
     test_support::FakeQuoteServer server;
     const auto all = recorded_files("");
     ASSERT_EQ(server.add_fixture_folder(test_support::quote_fixtures_dir()), static_cast<int>(all.size()));

@@ -1,9 +1,11 @@
 #include "support/fake_quote_server.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -704,16 +707,55 @@ Json make_chart_body(const quote::PriceHistory& history)
     return {{"chart", {{"result", Json::array({result})}, {"error", nullptr}}}};
 }
 
-std::string quote_fixtures_dir()
+std::string named_quote_fixtures_dir()
 {
     const QByteArray env = qgetenv("KESTRAVA_QUOTE_FIXTURES");
-    const QString dir = env.trimmed().isEmpty() ? QString::fromUtf8(KESTRAVA_DEFAULT_QUOTE_FIXTURES)
-                                                : QString::fromLocal8Bit(env.trimmed());
-    QFileInfo info(dir);
+    return env.trimmed().isEmpty() ? std::string(KESTRAVA_DEFAULT_QUOTE_FIXTURES) : env.trimmed().toStdString();
+}
+
+std::string quote_fixtures_dir()
+{
+    QFileInfo info(QString::fromLocal8Bit(named_quote_fixtures_dir()));
     if (!info.isDir()) {
         return {};
     }
     return QDir::cleanPath(info.absoluteFilePath()).toStdString();
+}
+
+std::string recorded_folder_problem(const std::string& folder)
+{
+    if (folder.empty()) {
+        return "no folder of recorded responses was named";
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        return "cannot use " + folder + " as the folder of recorded responses: " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return folder + " is not a folder (a folder of recorded responses is needed)";
+    }
+    // Listing it is what every reader does first; a folder that cannot be listed holds nothing.
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return "cannot read the folder " + folder + ": " + std::strerror(errno);
+    }
+    ::closedir(listing);
+    return {};
+}
+
+::testing::AssertionResult recorded_fixtures_present(const std::string& prefix)
+{
+    const char* const where = "; the recorded responses are kept in tests/fixtures/quote of the source tree, or in "
+                              "the folder that KESTRAVA_QUOTE_FIXTURES names";
+    const std::string folder = named_quote_fixtures_dir();
+    const std::string problem = recorded_folder_problem(folder);
+    if (!problem.empty()) {
+        return ::testing::AssertionFailure() << problem << where;
+    }
+    if (recorded_fixture_files(prefix).empty()) {
+        return ::testing::AssertionFailure() << "no recorded response (" << prefix << "*.json) in " << folder << where;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::optional<Json> recorded_fixture(const std::string& file_name)

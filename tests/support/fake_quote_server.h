@@ -13,9 +13,11 @@
 // (recorded fixture files, synthetic histories, fixed answers); else 404 with a JSON error.
 //
 //   test_support::FakeQuoteServer server;
-//   server.add_fixture("/work/shared/quote-fixtures/chart-AAPL.json");
+//   server.add_fixture(test_support::quote_fixtures_dir() + "/chart-AAPL.json");
 //   quote::HttpQuoteClient client({server.base_url(), 2000, 5000});
 #include <QDateTime>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -175,10 +177,22 @@ private:
 // dataGranularity; time stamps in epoch seconds; NaN written as null).
 Json make_chart_body(const quote::PriceHistory& history);
 
-// The recorded-responses folder, resolved at run time: $KESTRAVA_QUOTE_FIXTURES when set, else
-// KESTRAVA_DEFAULT_QUOTE_FIXTURES (<source>/../shared/quote-fixtures); empty when that folder does
-// not exist (tests then skip with a message naming the variable).
+// The folder of recorded responses named at run time: $KESTRAVA_QUOTE_FIXTURES when set, else
+// KESTRAVA_DEFAULT_QUOTE_FIXTURES (tests/fixtures/quote of the source tree), whether it exists or not.
+std::string named_quote_fixtures_dir();
+
+// That folder, absolute; empty when it does not exist.
 std::string quote_fixtures_dir();
+
+// Why `folder` cannot serve as a folder of recorded responses: there is none at that path, it is
+// not a folder, or it cannot be listed; empty when it can.
+std::string recorded_folder_problem(const std::string& folder);
+
+// Whether the recorded-responses folder holds a file whose name starts with `prefix` and ends in
+// .json; the failure says what is missing where. The recorded answers are part of the source tree,
+// so a test that reads them fails without them instead of skipping:
+//   ASSERT_TRUE(test_support::recorded_fixtures_present("options-"));
+::testing::AssertionResult recorded_fixtures_present(const std::string& prefix = {});
 
 // The recorded response `file_name` in that folder ({"url", "status", ...}); none when the file
 // cannot be read or is not JSON.

@@ -169,18 +169,17 @@ ScenarioBuildServices services_with_fake_market(double spot)
 
 }  // namespace
 
-// The recorded chains that fit, or a skip naming what was looked for.
-#define RECORDED_CHAINS_OR_SKIP(chains)                                                                                \
+// The recorded chains that fit; the test fails, naming what was looked for, when there is none.
+#define RECORDED_CHAINS(chains)                                                                                        \
+    ASSERT_TRUE(test_support::recorded_fixtures_present("options-"));                                                  \
     const std::vector<RecordedChainFile> chains = recorded_chain_files();                                              \
-    if (chains.empty()) {                                                                                              \
-        GTEST_SKIP() << "no recorded options answer (a nearest-expiration chain with a price, "                        \
-                        "expirations, calls and puts) in the recorded-responses folder; "                              \
-                        "set KESTRAVA_QUOTE_FIXTURES";                                                                 \
-    }
+    ASSERT_FALSE(chains.empty()) << "no recorded options answer (a nearest-expiration chain with a price, "            \
+                                    "expirations, calls and puts) in "                                                 \
+                                 << test_support::quote_fixtures_dir()
 
 TEST(DualPathRecordedChain, BuildsBothLanesWithinTheBudgetAndStoresThem)
 {
-    RECORDED_CHAINS_OR_SKIP(chains);
+    RECORDED_CHAINS(chains);
     for (const RecordedChainFile& rec : chains) {
         SCOPED_TRACE(rec.file_name);
         set_utc_clock([at = build_time(rec)] { return at; });
@@ -249,7 +248,7 @@ TEST(DualPathRecordedChain, BuildsBothLanesWithinTheBudgetAndStoresThem)
 
 TEST(DualPathRecordedChainDeadline, AChainThatNeverAnswersEndsSoonAfterTheBuildsDeadline)
 {
-    RECORDED_CHAINS_OR_SKIP(chains);
+    RECORDED_CHAINS(chains);
     const RecordedChainFile& rec = chains.front();
     set_utc_clock([at = build_time(rec)] { return at; });
     RecordedChain recorded(rec);

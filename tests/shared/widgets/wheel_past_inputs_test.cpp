@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "support/event_pump.h"
 
 namespace {
@@ -105,7 +107,36 @@ TEST(WheelPastInputs, InputsAddedLaterAreCoveredAndThoseOutsideTheRootAreNot)
     EXPECT_EQ(outside->value(), 6);
 }
 
+// A null root covers nothing: inputs shown before and after the call keep the toolkit's own
+// wheel behaviour, and a wheel turn over an unfocused one changes its value.
 TEST(WheelPastInputs, NoRootIsNoHarm)
 {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(&window);
+    auto* before = new QSpinBox(&window);
+    before->setRange(0, 100);
+    before->setValue(5);
+    layout->addWidget(edit);
+    layout->addWidget(before);
+    window.show();
+    window.activateWindow();
+    edit->setFocus();
+    test_support::pump_for(50);
+
     shared::pass_wheel_past_unfocused_inputs(nullptr);
+    auto* after = new QComboBox(&window);
+    after->addItems({"one", "two", "three"});
+    after->setCurrentIndex(1);
+    layout->addWidget(after);
+    test_support::pump_for(50);
+
+    for (QWidget* input : std::initializer_list<QWidget*>{before, after}) {
+        SCOPED_TRACE(input->metaObject()->className());
+        EXPECT_EQ(input->focusPolicy(), Qt::WheelFocus);
+        EXPECT_FALSE(input->hasFocus());
+        EXPECT_TRUE(turn_wheel_up(input));
+    }
+    EXPECT_EQ(before->value(), 6);
+    EXPECT_EQ(after->currentIndex(), 0);
 }

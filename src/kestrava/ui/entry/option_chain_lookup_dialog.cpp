@@ -226,6 +226,13 @@ void OptionChainLookupDialog::load_chain()
         });
 }
 
+void OptionChainLookupDialog::done(int result)
+{
+    // Every hand-back compares its serial with this one: none of those on their way matches now.
+    ++request_serial_;
+    QDialog::done(result);
+}
+
 void OptionChainLookupDialog::populate_rows(const std::vector<Json>& rows, const QString& expiration,
                                             const QString& right)
 {

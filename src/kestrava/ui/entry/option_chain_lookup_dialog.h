@@ -1,9 +1,9 @@
 #pragma once
 // Browses the listed contracts of one underlying, one expiration and one right at a time, and
 // hands the chosen one back as a chain contract {expiration, right, strike, entry_price}. The
-// quote service is asked on the global pool: while a request runs the controls are disabled and
+// quote service is asked on the network pool: while a request runs the controls are disabled and
 // the status line says what is loading, and an answer for an expiration or right that is no
-// longer selected, or for a closed dialog, is dropped. GUI thread only.
+// longer selected, or for a closed dialog (hidden or destroyed), is dropped. GUI thread only.
 #include <QDialog>
 #include <QString>
 
@@ -46,6 +46,8 @@ public:
 public slots:
     // Reloads the chain of the current expiration and right.
     void load_chain();
+    // Closes the dialog; the answers of its requests still running are dropped when they come.
+    void done(int result) override;
 
 private:
     void load_expirations();

@@ -9,13 +9,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
 #include <limits>
 #include <memory>
 
+#include "base/pool_task.h"
 #include "kestrava/ui/entry/option_leg_editor.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "quote/http_quote_client.h"
@@ -301,26 +301,59 @@ TEST(OptionChainLookupDialogOverHttp, FailingOrSilentServiceKeepsTheWindowRespon
     }
 }
 
+// The service answers only once the dialog is closed, hidden as exec() leaves it or destroyed as
+// its caller then does: the answer reaches nothing, and the dialog neither shows it nor asks on.
 TEST(OptionChainLookupDialogOverHttp, ClosingWhileLoadingDropsTheAnswer)
 {
-    test_support::FakeQuoteServer server;
-    server.set_handler(
-        [](const test_support::FakeQuoteServer::Request& r) -> std::optional<test_support::FakeQuoteServer::Response> {
+    const QDate first(2025, 2, 28);
+    const Json answer = test_support::options_answer(
+        "SPY", 590.0, {first, first.addDays(7)}, {test_support::option_contract("SPY", first, 'C', 590, 4.1, 4.0, 4.2)},
+        {test_support::option_contract("SPY", first, 'P', 580, 2.5, 2.4, 2.6)});
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "hidden");
+        auto gate = std::make_shared<test_support::CallGate>();
+        test_support::FakeQuoteServer server;
+        server.set_handler([gate, answer](const test_support::FakeQuoteServer::Request& r)
+                               -> std::optional<test_support::FakeQuoteServer::Response> {
             if (r.path.rfind("/v7/finance/options/", 0) != 0) {
                 return std::nullopt;
             }
-            auto slow = test_support::FakeQuoteServer::Response::text("internal error", 500);
-            slow.delay_ms = 200;
-            return slow;
+            gate->pass();
+            return test_support::FakeQuoteServer::Response::json(answer);
         });
-    test_support::ScopedDefaultQuoteClient scope(http_client(server, 3000));
-    {
-        OptionChainLookupDialog d("SPY");
-        d.reject();
+        test_support::ScopedDefaultQuoteClient scope(http_client(server, 15000));
+        Warnings warnings;
+        auto d = std::make_unique<OptionChainLookupDialog>("SPY", "call", nullptr, warnings.prompts());
+        d->show();
+        ASSERT_TRUE(test_support::pump_until([&] { return gate->waiting() == 1; }, 10000))
+            << "the expirations request reached the service";
+        const QString loading = d->status_label()->text();
+
+        d->reject();
+        if (destroyed) {
+            d.reset();
+        }
+        gate->release();
+        // The work ends on the network pool, its hand-back comes through the event loop, and
+        // whatever that hand-back started ends too.
+        ASSERT_TRUE(base::network_pool()->waitForDone(15000));
+        test_support::pump_for(100);
+        ASSERT_TRUE(base::network_pool()->waitForDone(15000));
+        test_support::pump_for(50);
+
+        EXPECT_EQ(server.request_count("/v7/finance/options/SPY"), 1) << "no chain was asked for";
+        EXPECT_TRUE(warnings.texts.empty());
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << w->windowTitle().toStdString();
+        }
+        if (!destroyed) {
+            EXPECT_EQ(d->result(), QDialog::Rejected);
+            EXPECT_EQ(d->expiration_combo()->count(), 0);
+            EXPECT_EQ(d->table()->rowCount(), 0);
+            EXPECT_EQ(d->status_label()->text().toStdString(), loading.toStdString());
+            EXPECT_FALSE(d->selected_contract());
+        }
     }
-    QThreadPool::globalInstance()->waitForDone(5000);
-    test_support::pump_for(50);  // the late answer finds no dialog and nothing crashes
-    SUCCEED();
 }
 
 TEST(OptionChainLookupDialog, ButtonsCarryNoStyleIcon)
