@@ -293,10 +293,10 @@ QString TradeRecordSummaryDialog::overview_html() const
 QString TradeRecordSummaryDialog::position_html() const
 {
     if (trade_.is_stock()) {
-        const auto live = stock_live_spot(trade_);
+        const auto live = journal::stock_live_spot(trade_);
         const auto pnl = stock_panel_pl(trade_);
         const std::vector<MetricCard> cards = {
-            {QStringLiteral("Position"), stock_position_text(stock_signed_quantity(trade_, false)),
+            {QStringLiteral("Position"), journal::stock_position_text(journal::stock_signed_quantity(trade_, false)),
              QStringLiteral("Current stored share exposure"), QString()},
             {QStringLiteral("Average Cost"), price_text(trade_.stock_entry_price), QStringLiteral("Entry basis"),
              QString()},
