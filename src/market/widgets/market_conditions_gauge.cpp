@@ -218,7 +218,11 @@ void MarketConditionsGaugeCard::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        open_why_dialog();
+        // Only a held key's first press opens the explanation: closing it hands the focus back
+        // here, and each repeat would open it again.
+        if (!event->isAutoRepeat()) {
+            open_why_dialog();
+        }
         event->accept();
         return;
     }

@@ -8,6 +8,7 @@
 #include "kestrava/ui/records/record_header_label.h"
 #include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "shared/theme.h"
+#include "shared/widgets/held_key_guard.h"
 #include "trade/thesis_tags.h"
 #include "trade/trade_pl.h"
 
@@ -166,6 +167,9 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
     edit_btn_ = new QPushButton(QStringLiteral("Edit Trade"), this);
     edit_btn_->setObjectName(QStringLiteral("editTradeButton"));
     edit_btn_->setProperty("kind", QStringLiteral("secondary"));
+    // The editor's Save takes the first press of a held Return and hands the focus back here: the
+    // repeats that follow would open the editor again, one after another.
+    shared::ignore_held_return(edit_btn_);
     connect(edit_btn_, &QPushButton::clicked, this, &TradeRecordSummaryDialog::edit_stored_fields);
     header->addWidget(edit_btn_, 0, Qt::AlignTop);
     root->addLayout(header);
