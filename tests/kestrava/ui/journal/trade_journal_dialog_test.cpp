@@ -52,6 +52,15 @@ using test_support::pump_until;
 
 namespace {
 
+// A label's text as it reads: its word joiners are invisible and its no-break spaces blanks.
+QString as_read(const QLabel* label)
+{
+    QString text = label->text();
+    text.remove(QChar(0x2060));
+    text.replace(QChar(0x00a0), QLatin1Char(' '));
+    return text;
+}
+
 TradeRecord stock(const char* id, const char* symbol, const char* opened, const char* status = "active")
 {
     TradeRecord t;
@@ -274,7 +283,7 @@ TEST(TradeJournalDialog, DetailPaneShowsStoredValuesAsText)
     EXPECT_TRUE(html.contains("Option Leg Close"));
     EXPECT_TRUE(html.contains("a &lt; b &amp; c"));
     EXPECT_TRUE(d.notes_browser()->toPlainText().contains("<img src=x> & more"));
-    EXPECT_EQ(d.progress()->text(), "Stored current spot 12.00  |  P/L +$200.00  |  As of refreshed");
+    EXPECT_EQ(as_read(d.progress()), "Stored current spot 12.00  |  P/L +$200.00  |  As of refreshed");
     EXPECT_TRUE(d.action_button(1)->isEnabled());
     EXPECT_FALSE(d.action_button(2)->isEnabled());
 }
@@ -397,7 +406,7 @@ TEST(TradeJournalDialog, ARowSelectedWhileItsRecordIsStoredShowsTheStoredOne)
     ASSERT_TRUE(d.current_trade().has_value());
     EXPECT_EQ(d.current_trade()->trade_id, "b1");
     EXPECT_EQ(d.current_trade()->live_snapshot.at("spot_price").get<double>(), 15.0);
-    EXPECT_TRUE(d.progress()->text().startsWith("Stored current spot 15.00")) << d.progress()->text().toStdString();
+    EXPECT_TRUE(as_read(d.progress()).startsWith("Stored current spot 15.00")) << d.progress()->text().toStdString();
 }
 
 // A refresh reads the snapshots of its copies; the store's records keep them as their text, so a
