@@ -33,6 +33,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QTextBrowser;
 
@@ -181,6 +182,7 @@ private:
     bool loading_ = false;  // the trades are asked for from a background read
     bool refresh_after_load_ = false;
     QString select_after_load_;
+    QString reselect_id_;                // the trade shown before the rows were replaced, for the filter pass after
     quint64 selections_shown_ = 0;       // counts the selection handler's passes
     quint64 reloads_ = 0;                // counts the reloads begun; a background one shows only if still the last
     int background_reloads_ = 0;         // under way
@@ -207,6 +209,7 @@ private:
     QPushButton* refresh_btn_ = nullptr;
     QPushButton* refresh_live_btn_ = nullptr;
     RefreshStatusBanner* refresh_banner_ = nullptr;
+    QScrollArea* page_scroll_ = nullptr;
     QTableView* table_ = nullptr;
     JournalTableModel* model_ = nullptr;
     JournalFilterProxy* proxy_ = nullptr;

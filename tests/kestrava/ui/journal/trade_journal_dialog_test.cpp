@@ -608,6 +608,49 @@ TEST(TradeJournalDialog, AHeldReturnOnAnActionButtonOpensNothing)
     EXPECT_EQ(f.store.get_trade("a1")->journal_entries.size(), 1u);
 }
 
+// After an action the table reselects the changed trade without passing by the first row: that
+// row's trade would have disabled the button just pressed, whose focus then moved on to the next
+// button and scrolled the page to it.
+TEST(TradeJournalDialog, AnActionLeavesItsButtonEnabledAndItsTradeSelected)
+{
+    Fixture f;
+    f.save({option("o1", "QQQ", "2025-01-05T10:00:00Z"), stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+    JournalDialogHooks hooks = f.hooks();
+    hooks.stock_transaction = [](const TradeRecord&, QWidget*) -> std::optional<Json> {
+        return Json{{"action", "sell"}, {"shares", 50.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}};
+    };
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
+    d.show();
+    ASSERT_TRUE(settled(d));
+    d.select_trade_id("a1");
+    ASSERT_TRUE(settled(d));
+    QPushButton* buy_sell = d.action_button(1);
+    ASSERT_TRUE(buy_sell->isEnabled());
+
+    struct EnabledChanges : QObject {
+        QStringList shown;  // the trade shown at each change
+        TradeJournalDialog* dialog = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::EnabledChange) {
+                shown << (dialog->current_trade() ? dialog->current_trade()->trade_id : QStringLiteral("none"));
+            }
+            return false;
+        }
+    } changes;
+    changes.dialog = &d;
+    buy_sell->installEventFilter(&changes);
+    buy_sell->click();
+    ASSERT_TRUE(settled(d));
+    buy_sell->removeEventFilter(&changes);
+
+    EXPECT_TRUE(changes.shown.isEmpty()) << changes.shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(buy_sell->isEnabled());
+    ASSERT_TRUE(d.current_trade());
+    EXPECT_EQ(d.current_trade()->trade_id, "a1");
+    EXPECT_EQ(d.current_trade()->stock_quantity, 50.0);
+}
+
 namespace {
 
 // Option trades of four and two legs beside a stock trade: the table has more columns than fit.
