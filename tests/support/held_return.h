@@ -21,6 +21,29 @@ inline void hold_return(QWidget* target, int repeats = 3, bool first = false)
     }
 }
 
+// Return held down as X hands it over when Qt misses the pairing of its repeats: after the first
+// press (sent when `first`), each repeat comes as a release and a press with the same time stamp
+// and no repeat flag, 40 ms after the one before. Events of the window system carry its time;
+// these start at `from_ms`.
+inline void hold_return_as_x_sends(QWidget* target, int repeats = 3, bool first = false, quint64 from_ms = 100000)
+{
+    target->setFocus();
+    quint64 at = from_ms;
+    const auto send = [&](QEvent::Type type) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        key.setTimestamp(at);
+        QApplication::sendEvent(target, &key);
+    };
+    if (first) {
+        send(QEvent::KeyPress);
+    }
+    for (int i = 0; i < repeats; ++i) {
+        at += 40;
+        send(QEvent::KeyRelease);
+        send(QEvent::KeyPress);
+    }
+}
+
 // How often `button` is clicked by repeats of Return held on it (focused) and then on `field`.
 inline int clicks_from_held_return(QAbstractButton* button, QWidget* field)
 {

@@ -41,34 +41,18 @@ void apply_stock_transaction(TradeRecord& trade, const Json& payload)
     const double price = number_or_zero(payload, "price");
     const double fees = number_or_zero(payload, "fees");
 
-    // What the sale closes is worked out on the position before it changes.
+    // The trade takes the position the dialog showed: the one projection decides both.
     const StockProjection projection = project_stock_transaction(trade, action, shares, price);
-
-    const double delta = action == QLatin1String("buy") ? shares : -shares;
-    const double current_qty = is_closed(trade) ? 0.0 : trade.stock_quantity.value_or(0.0);
-    const QString side = trade.stock_position_side.isEmpty() ? QStringLiteral("long") : trade.stock_position_side;
-    const double current_signed = side == QLatin1String("long") ? current_qty : -current_qty;
-    const double new_signed = current_signed + delta;
-    const double old_size = std::fabs(current_signed);
-    const double new_size = std::fabs(new_signed);
-    const double stored_entry = trade.stock_entry_price.value_or(0.0);
-    const double current_entry = stored_entry != 0.0 ? stored_entry : price;
-
-    if (new_size <= 1e-06) {
-        trade.stock_quantity = old_size;
+    if (projection.ends_flat()) {
+        // The closed size stays stored, with the side and average it was held at.
+        trade.stock_quantity = std::fabs(projection.current_signed);
         trade.stock_exit_price = price;
         trade.status = QString::fromLatin1(trade::CLOSED_STATUS);
         trade.closed_at = trade::utc_now_iso();
     } else {
-        const bool grows = current_signed == 0.0 || (current_signed * delta > 0 && new_size > old_size);
-        const bool crosses = current_signed != 0.0 && current_signed * new_signed < 0;
-        if (grows) {
-            trade.stock_entry_price = (old_size * current_entry + std::fabs(delta) * price) / new_size;
-        } else if (crosses) {
-            trade.stock_entry_price = price;
-        }
-        trade.stock_quantity = new_size;
-        trade.stock_position_side = new_signed > 0 ? QStringLiteral("long") : QStringLiteral("short");
+        trade.stock_entry_price = projection.new_avg;
+        trade.stock_quantity = std::fabs(projection.new_signed);
+        trade.stock_position_side = projection.new_signed > 0 ? QStringLiteral("long") : QStringLiteral("short");
         trade.stock_exit_price.reset();
         trade.status = QString::fromLatin1(trade::ACTIVE_STATUS);
         trade.closed_at.clear();
@@ -78,7 +62,7 @@ void apply_stock_transaction(TradeRecord& trade, const Json& payload)
 
     Json entry_payload = payload.is_object() ? payload : Json::object();
     entry_payload["realized_pl"] = base::json_or_null(projection.realized);
-    entry_payload["position_after"] = new_size <= 1e-06 ? 0.0 : new_signed;
+    entry_payload["position_after"] = projection.ends_flat() ? 0.0 : projection.new_signed;
     const QString title = journal_title_case(action) + QLatin1Char(' ') + general_number(shares) +
                           QStringLiteral(" shares @ ") + general_number(price);
     const Json& note = base::json_member(payload, "note");

@@ -42,11 +42,17 @@ std::optional<double> finite_or_none(const std::optional<double>& value)
 
 }  // namespace
 
+bool StockProjection::ends_flat() const
+{
+    return std::fabs(new_signed) <= 1e-06;
+}
+
 StockProjection project_stock_transaction(const TradeRecord& trade, const QString& action, double shares, double price)
 {
     StockProjection p;
     p.current_signed = stock_signed_quantity(trade, true);
-    const double delta = action == QLatin1String("buy") ? shares : -shares;
+    const bool buys = action.isEmpty() || action == QLatin1String("buy");
+    const double delta = buys ? shares : -shares;
     p.new_signed = p.current_signed + delta;
     const double old_size = std::fabs(p.current_signed);
     const double new_size = std::fabs(p.new_signed);
@@ -54,7 +60,7 @@ StockProjection project_stock_transaction(const TradeRecord& trade, const QStrin
     if (!p.current_avg && price > 0) {
         p.current_avg = price;
     }
-    if (new_size <= 1e-06) {
+    if (p.ends_flat()) {
         p.new_avg = std::nullopt;
     } else if (p.current_signed == 0.0 || (p.current_signed * delta > 0 && new_size > old_size)) {
         const double basis = (p.current_avg && *p.current_avg != 0.0) ? *p.current_avg : price;

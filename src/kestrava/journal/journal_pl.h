@@ -14,17 +14,24 @@ namespace kestrava::journal {
 
 using Marks = std::vector<std::optional<double>>;
 
+// What one buy or sell of shares does to a stock trade's position, worked out without changing
+// it. The one rule for a transaction: the stock transaction dialog shows it and the journal's
+// transaction stores it, so that the trade holds after Apply what the dialog showed before.
 struct StockProjection {
     double current_signed = 0.0;
     double new_signed = 0.0;
-    std::optional<double> current_avg;
-    std::optional<double> new_avg;
+    std::optional<double> current_avg;  // the price stands in for a missing or unreadable average
+    std::optional<double> new_avg;      // none once flat
     double closed_qty = 0.0;
     std::optional<double> realized;            // before fees
     std::optional<double> projected_open_pnl;  // before fees
     QString position_text;
+
+    // The position ends flat: the trade closes.
+    bool ends_flat() const;
 };
 
+// `action` "buy" buys, anything else sells; `shares` and `price` per share; fees take no part.
 StockProjection project_stock_transaction(const trade::TradeRecord& trade, const QString& action, double shares,
                                           double price);
 // Open P/L at `live_spot`, fees subtracted once, plus what earlier transactions realized.

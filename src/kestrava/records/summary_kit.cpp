@@ -1,6 +1,7 @@
 #include "kestrava/records/summary_kit.h"
 
 #include "base/values.h"
+#include "kestrava/journal/journal_display.h"
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
 #include "trade/trade_pl.h"
@@ -462,7 +463,7 @@ DashboardCurrent dashboard_current(const TradeRecord& trade)
     current.current_text = trade.is_stock()
                                ? price_text(base::safe_float(base::json_member(trade.live_snapshot, "spot_price")))
                                : leg_marks_text(trade, 3);
-    current.current_spot = stock_live_spot(trade);
+    current.current_spot = journal::stock_live_spot(trade);
     for (const char* key : {"spot_price", "last_close", "previous_close"}) {
         if (current.current_spot) {
             break;

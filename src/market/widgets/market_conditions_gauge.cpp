@@ -19,6 +19,7 @@
 #include "market/widgets/market_conditions_why_dialog.h"
 #include "shared/app_logging.h"
 #include "shared/ui_settings.h"
+#include "shared/widgets/held_key_guard.h"
 #include "shared/widgets/steady_label.h"
 
 namespace market {
@@ -30,6 +31,13 @@ const QString kDash = QStringLiteral("\u2014");
 QString escaped(const std::string& text)
 {
     return base::html_escape(QString::fromStdString(text));
+}
+
+// Return, Enter and Space open the explanation, as a button's click would.
+bool opens_explanation(const QKeyEvent* event)
+{
+    const int key = event->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
 }  // namespace
@@ -70,6 +78,7 @@ void MarketConditionsGaugeCard::build_ui()
                       .arg(color("border", "#d7dee8"), color("surface", "#ffffff")));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    shared::note_key_releases();  // for the explanation's keys held down
 
     const double s = scale();
     auto* layout = new QVBoxLayout(this);
@@ -216,9 +225,12 @@ void MarketConditionsGaugeCard::mousePressEvent(QMouseEvent* event)
 
 void MarketConditionsGaugeCard::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        open_why_dialog();
+    if (opens_explanation(event)) {
+        // Only a held key's first press opens the explanation: closing it hands the focus back
+        // here, and each repeat would open it again.
+        if (!shared::is_held_key_repeat(event)) {
+            open_why_dialog();
+        }
         event->accept();
         return;
     }

@@ -1,6 +1,7 @@
 #include "shared/widgets/held_key_guard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -8,14 +9,49 @@
 namespace shared {
 namespace {
 
-bool is_held_return(const QEvent* event)
+constexpr quint64 REPRESS_MS = 15;  // less than any hand takes between letting go and pressing
+
+bool is_return(const QKeyEvent* key)
 {
-    if (event->type() != QEvent::KeyPress) {
-        return false;
-    }
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    return key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
+
+// The keyboard's last release, wherever it went: a field takes the release of a key whose press
+// it hands on to its window, so the window alone would not see it. One filter for the application.
+class KeyReleases : public QObject {
+public:
+    explicit KeyReleases(QCoreApplication* app) : QObject(app) { app->installEventFilter(this); }
+
+    static KeyReleases* instance()
+    {
+        static QPointer<KeyReleases> releases;
+        if (!releases && QCoreApplication::instance() != nullptr) {
+            releases = new KeyReleases(QCoreApplication::instance());
+        }
+        return releases;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            last_key_ = key->key();
+            last_ms_ = key->timestamp();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    // Events made by a program rather than the window system carry no time: their flag says all.
+    bool presses_again(const QKeyEvent* press) const
+    {
+        const quint64 at = press->timestamp();
+        return at != 0 && last_ms_ != 0 && press->key() == last_key_ && at >= last_ms_ && at - last_ms_ <= REPRESS_MS;
+    }
+
+private:
+    int last_key_ = 0;
+    quint64 last_ms_ = 0;
+};
 
 // Watches the button and the window it is in; the window is looked up again whenever the button
 // moves or is shown, as a button is often made before it is placed in its dialog.
@@ -32,9 +68,12 @@ public:
         if (watched == button_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
             watch_window();
         }
-        if (is_held_return(event)) {
-            event->accept();
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (is_return(key) && is_held_key_repeat(key)) {
+                event->accept();
+                return true;
+            }
         }
         return false;
     }
@@ -59,9 +98,24 @@ private:
 
 }  // namespace
 
+void note_key_releases()
+{
+    KeyReleases::instance();
+}
+
+bool is_held_key_repeat(const QKeyEvent* press)
+{
+    if (press->isAutoRepeat()) {
+        return true;
+    }
+    const KeyReleases* releases = KeyReleases::instance();
+    return releases != nullptr && releases->presses_again(press);
+}
+
 void ignore_held_return(QAbstractButton* button)
 {
     if (button) {
+        note_key_releases();
         new HeldReturnFilter(button);  // the button's child
     }
 }

@@ -1,4 +1,5 @@
 #include "kestrava/records/optional_number.h"
+#include "kestrava/journal/journal_pl.h"
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
 #include "support/option_leg_record.h"
@@ -100,23 +101,23 @@ TEST(PositionMath, StockProjections)
     trade.stock_entry_price = 10;
     trade.live_snapshot = Json{{"spot_price", 12.0}};
 
-    const auto flip = project_stock_transaction(trade, QStringLiteral("sell"), 150, 12);
+    const auto flip = journal::project_stock_transaction(trade, QStringLiteral("sell"), 150, 12);
     EXPECT_EQ(flip.position_text, QStringLiteral("Short 50 sh"));
     EXPECT_DOUBLE_EQ(*flip.new_avg, 12.0);
     EXPECT_DOUBLE_EQ(*flip.realized, 200.0);
     EXPECT_DOUBLE_EQ(flip.closed_qty, 100.0);
 
-    const auto grow = project_stock_transaction(trade, QStringLiteral("buy"), 50, 20);
+    const auto grow = journal::project_stock_transaction(trade, QStringLiteral("buy"), 50, 20);
     EXPECT_NEAR(*grow.new_avg, 13.3333333, 1e-6);
     EXPECT_EQ(grow.realized, std::nullopt);
 
-    const auto flat = project_stock_transaction(trade, QStringLiteral("sell"), 100, 12);
+    const auto flat = journal::project_stock_transaction(trade, QStringLiteral("sell"), 100, 12);
     EXPECT_EQ(flat.position_text, QStringLiteral("Flat"));
     EXPECT_EQ(flat.new_avg, std::nullopt);
     EXPECT_EQ(flat.projected_open_pnl, std::nullopt);
 
     trade.status = QStringLiteral("closed");
-    const auto reopen = project_stock_transaction(trade, QStringLiteral("buy"), 30, 15);
+    const auto reopen = journal::project_stock_transaction(trade, QStringLiteral("buy"), 30, 15);
     EXPECT_DOUBLE_EQ(reopen.current_signed, 0.0);
     EXPECT_EQ(reopen.position_text, QStringLiteral("Long 30 sh"));
 }

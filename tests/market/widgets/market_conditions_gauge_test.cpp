@@ -19,6 +19,7 @@
 #include "market/market_flag.h"
 #include "market/widgets/market_conditions_why_dialog.h"
 #include "support/fake_quote_client.h"
+#include "support/held_return.h"
 
 using market::MarketConditionsGaugeCard;
 using shared::UiSettings;
@@ -167,6 +168,12 @@ TEST(MarketConditionsGauge, BackgroundLoadShowsTheTwoLinesAndOpensTheExplanation
     EXPECT_EQ(opened, 2);
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
     QApplication::sendEvent(&card, &other);
+    EXPECT_EQ(opened, 2);
+    // A held Return's repeats open it no more: closing it hands the focus back to the card. On X
+    // they may come as releases and fresh presses stamped with the same time.
+    test_support::hold_return(&card, 5);
+    EXPECT_EQ(opened, 2);
+    test_support::hold_return_as_x_sends(&card, 5);
     EXPECT_EQ(opened, 2);
 
     EXPECT_EQ(title, "Market Conditions - Why");

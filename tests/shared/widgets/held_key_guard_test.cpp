@@ -1,4 +1,5 @@
 #include "shared/widgets/held_key_guard.h"
+#include "support/held_return.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,4 +71,29 @@ TEST(IgnoreHeldReturn, OnlyTheFirstPressOfAHeldReturnClicks)
         d.hold_return(d.field, 0);  // pressed again: one more
         EXPECT_EQ(d.saves, c.saves + 1);
     }
+}
+
+// On X a held key's repeats can arrive as a release and a fresh press, both stamped with the same
+// time: they are repeats all the same. A hand's own release and press, a tenth of a second apart,
+// click again.
+TEST(IgnoreHeldReturn, RepeatsThatXHandsOverAsFreshPressesDoNotClick)
+{
+    for (const bool on_button : {true, false}) {
+        SCOPED_TRACE(on_button ? "on the focused button" : "on a field");
+        SavingDialog d(true);
+        QWidget* target = on_button ? static_cast<QWidget*>(d.ok()) : d.field;
+        test_support::hold_return_as_x_sends(target, 5, true, 100000);
+        EXPECT_EQ(d.saves, 1);
+
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        release.setTimestamp(200000);
+        QApplication::sendEvent(target, &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        press.setTimestamp(200120);
+        QApplication::sendEvent(target, &press);
+        EXPECT_EQ(d.saves, 2);
+    }
+    SavingDialog unguarded(false);
+    test_support::hold_return_as_x_sends(unguarded.ok(), 5, true);
+    EXPECT_EQ(unguarded.saves, 6);  // what the guard is for
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -34,6 +35,47 @@ QPushButton* secondary_button(const QString& text, QWidget* parent)
     // another, each taking the next repeat.
     button->setAutoDefault(false);
     return button;
+}
+
+// `text` as one piece that a wrapped line never breaks ("P/L -$1.50" breaks after its blank and
+// after its minus sign, before the "$"): its blanks do not break, and a word joiner holds each
+// other place where it could.
+QString unbreakable(const QString& text)
+{
+    QString joined = text;
+    joined.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, joined);
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < joined.size(); at = finder.toNextBoundary()) {
+        out += QStringView(joined).mid(from, at - from);
+        out += QChar(0x2060);
+        from = at;
+    }
+    out += QStringView(joined).mid(from);
+    return out;
+}
+
+// A label and its value, which a wrapped line keeps together: a value of a few characters (a
+// price, an amount, a date) is one piece with its label; a longer one, a stored text, starts on
+// its label's line and may break further on.
+QString labelled(const QString& label, const QString& value)
+{
+    constexpr qsizetype SHORT_VALUE = 24;
+    if (value.size() <= SHORT_VALUE) {
+        return unbreakable(label + QLatin1Char(' ') + value);
+    }
+    return unbreakable(label) + QChar(QChar::Nbsp) + value;
+}
+
+// "L1 5.20, L2 2.10": each leg's mark stays with its leg; the list breaks between legs.
+QString marks_list(const QString& marks)
+{
+    QStringList parts = marks.split(QStringLiteral(", "));
+    for (QString& part : parts) {
+        part = unbreakable(part);
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QString html_lines(const QString& text)
@@ -160,11 +202,14 @@ void JournalDetailPane::show_trade(const TradeRecord& trade)
     headline_->setText(trade.symbol + bullet + trade.strategy_label() + bullet + status_label(trade.status));
     QString opened = trade.opened_at;
     opened.replace(QLatin1Char('T'), QLatin1Char(' '));
-    summary_->setText(QStringLiteral("Opened ") + opened.left(16) + QStringLiteral("  |  Entry spot ") +
-                      fmt_price(base::safe_float(base::json_member(trade.entry_snapshot, "spot_price"))) +
-                      QStringLiteral("  |  Day move ") +
-                      fmt_percent(base::json_member(trade.entry_snapshot, "move_today_pct")) + QStringLiteral("  |  ") +
-                      (trade.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade.company_name));
+    const QString separator = QStringLiteral("  |  ");
+    summary_->setText(
+        labelled(QStringLiteral("Opened"), opened.left(16)) + separator +
+        labelled(QStringLiteral("Entry spot"),
+                 fmt_price(base::safe_float(base::json_member(trade.entry_snapshot, "spot_price")))) +
+        separator +
+        labelled(QStringLiteral("Day move"), fmt_percent(base::json_member(trade.entry_snapshot, "move_today_pct"))) +
+        separator + (trade.company_name.isEmpty() ? QStringLiteral("Company unavailable") : trade.company_name));
     snapshot_browser_->setHtml(snapshot_html_for_trade(trade));
     notes_browser_->setHtml(notes_html(trade));
     progress_->setText(stored_progress_text(trade));
@@ -202,13 +247,13 @@ QString JournalDetailPane::stored_progress_text(const TradeRecord& trade)
     if (current.text == MISSING_TEXT && !current.pnl) {
         return QStringLiteral("No current snapshot yet. Use Refresh Current when market data is available.");
     }
-    const QString suffix = as_of.isEmpty() ? QString() : QStringLiteral("  |  As of ") + as_of;
+    const QString separator = QStringLiteral("  |  ");
+    const QString pl = separator + labelled(QStringLiteral("P/L"), signed_money(current.pnl));
+    const QString suffix = as_of.isEmpty() ? QString() : separator + labelled(QStringLiteral("As of"), as_of);
     if (trade.is_stock()) {
-        return QStringLiteral("Stored current spot ") + current.text + QStringLiteral("  |  P/L ") +
-               signed_money(current.pnl) + suffix;
+        return labelled(QStringLiteral("Stored current spot"), current.text) + pl + suffix;
     }
-    return QStringLiteral("Stored current marks ") + option_marks_text(trade) + QStringLiteral("  |  P/L ") +
-           signed_money(current.pnl) + suffix;
+    return labelled(QStringLiteral("Stored current marks"), marks_list(option_marks_text(trade))) + pl + suffix;
 }
 
 QString JournalDetailPane::notes_html(const TradeRecord& trade)

@@ -145,25 +145,52 @@ ReloadedJournal reloaded_journal(TradeStore& store, std::vector<std::shared_ptr<
     return loaded;
 }
 
-// Keeps the table's sideways position across a reload or a new current row, which would scroll it
-// back to the first column: a user reading the P/L column keeps it in view after an action.
-class KeptSidewaysPosition {
+// Keeps the page and the table where they were across a reload, a filter pass or a new current
+// row. Sideways, the table would go back to its first column: a user reading the P/L column keeps
+// it in view after an action. Up and down, a row made current scrolls the table to it, and a
+// focused button that a passing selection disables hands its focus on, which scrolls the page to
+// the next button (the market view's "View", below the card): the page jumped and the next click
+// landed on another trade's row.
+class KeptViewPosition {
 public:
-    explicit KeptSidewaysPosition(QTableView* table) : table_(table), value_(table->horizontalScrollBar()->value()) {}
-    KeptSidewaysPosition(const KeptSidewaysPosition&) = delete;
-    KeptSidewaysPosition& operator=(const KeptSidewaysPosition&) = delete;
-    ~KeptSidewaysPosition()
+    KeptViewPosition(QScrollArea* page, QTableView* table)
+        : page_(page), table_(table), sideways_(table->horizontalScrollBar()->value()),
+          table_down_(table->verticalScrollBar()->value()), page_down_(page->verticalScrollBar()->value())
+    {}
+    KeptViewPosition(const KeptViewPosition&) = delete;
+    KeptViewPosition& operator=(const KeptViewPosition&) = delete;
+    ~KeptViewPosition()
     {
-        QScrollBar* bar = table_->horizontalScrollBar();
-        if (value_ > 0 && bar->value() != value_) {
-            table_->doItemsLayout();  // the scroll range of the columns as they are now
-            bar->setValue(value_);
+        QScrollBar* sideways = table_->horizontalScrollBar();
+        QScrollBar* table_down = table_->verticalScrollBar();
+        if ((sideways_ > 0 && sideways->value() != sideways_) || table_down->value() != table_down_) {
+            table_->doItemsLayout();  // the scroll ranges of the rows and columns as they are now
+        }
+        if (sideways_ > 0 && sideways->value() != sideways_) {
+            sideways->setValue(sideways_);
+        }
+        if (table_down->value() != table_down_) {
+            table_down->setValue(table_down_);
+            // A current row that the old place leaves out of view is shown after all.
+            if (const QModelIndex current = table_->currentIndex(); current.isValid()) {
+                const QRect row = table_->visualRect(current);
+                if (row.top() < 0 || row.bottom() > table_->viewport()->height()) {
+                    table_->scrollTo(current);
+                }
+            }
+        }
+        QScrollBar* page_down = page_->verticalScrollBar();
+        if (page_down->value() != page_down_) {
+            page_down->setValue(page_down_);
         }
     }
 
 private:
+    QScrollArea* page_;
     QTableView* table_;
-    int value_;
+    int sideways_;
+    int table_down_;
+    int page_down_;
 };
 
 // Runs a command of the window with the slot boundary's error handling.
@@ -308,9 +335,9 @@ void TradeJournalDialog::build_ui()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new QWidget(this);
-    QScrollArea* page_scroll = shared::make_fit_scroll_area(page, this, "journalScroll");
-    page_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(page_scroll);
+    page_scroll_ = shared::make_fit_scroll_area(page, this, "journalScroll");
+    page_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(page_scroll_);
     // The page's widgets are made in it: moving a made widget under another parent restyles
     // its whole subtree under the style sheet.
     auto* root = new QVBoxLayout(page);
@@ -330,6 +357,11 @@ void TradeJournalDialog::build_ui()
     root->addWidget(metrics_);
     root->addWidget(build_controls(page));
     refresh_banner_ = new RefreshStatusBanner(ui_, page);
+    // The strip comes with each refresh, an action's included, and goes soon after; its room
+    // stays, so that the table and the card below it do not move under the pointer.
+    QSizePolicy banner_room = refresh_banner_->sizePolicy();
+    banner_room.setRetainSizeWhenHidden(true);
+    refresh_banner_->setSizePolicy(banner_room);
     root->addWidget(refresh_banner_);
 
     auto* splitter = new QSplitter(Qt::Horizontal, page);
@@ -341,7 +373,7 @@ void TradeJournalDialog::build_ui()
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({860, 620});
-    new JournalPaneFit(page_scroll, splitter, table_, detail_, scaled_px(650, s), scaled_px(570, s));
+    new JournalPaneFit(page_scroll_, splitter, table_, detail_, scaled_px(650, s), scaled_px(570, s));
 }
 
 QWidget* TradeJournalDialog::build_header(QWidget* parent)
@@ -563,9 +595,14 @@ int TradeJournalDialog::visible_row_of(const QString& trade_id) const
 
 void TradeJournalDialog::apply_filters()
 {
-    const KeptSidewaysPosition sideways(table_);
+    const KeptViewPosition kept(page_scroll_, table_);
     const QString fixed = status_filter_.isEmpty() ? QString() : trade::normalize_status(status_filter_);
-    const QString kept_id = current_trade_ ? current_trade_->trade_id : QString();
+    // The trade shown before the rows were replaced stays selected: passing by the first row would
+    // show another trade and disable the action button just pressed.
+    QString kept_id = std::exchange(reselect_id_, QString());
+    if (current_trade_) {
+        kept_id = current_trade_->trade_id;
+    }
     // A filter pass works on the loaded rows only: it keeps a visible selection as it is and
     // starts no market lookup, so typing never waits for the file or the network.
     filtering_ = true;
@@ -578,8 +615,13 @@ void TradeJournalDialog::apply_filters()
     filter_summary_->setText(filters_->summary());
     const int keep_row = visible_row_of(kept_id);
     if (keep_row >= 0) {
+        // Rows changed in place leave the current row as it was, with no selection signal.
+        const quint64 shown = selections_shown_;
         table_->selectRow(keep_row);
         table_->setCurrentIndex(proxy_->index(keep_row, 0));
+        if (selections_shown_ == shown && !current_trade_) {
+            on_selection_changed();
+        }
     } else if (proxy_->rowCount() > 0) {
         // Making row 0 current normally shows it through the selection signal already; the
         // detail pane is drawn once per pass, not twice.
@@ -597,7 +639,7 @@ void TradeJournalDialog::apply_filters()
 
 void TradeJournalDialog::reload_trades(bool refresh_live)
 {
-    const KeptSidewaysPosition sideways(table_);
+    const KeptViewPosition kept(page_scroll_, table_);
     if (loading_ || JournalLoader::instance().busy(store_.path())) {
         wait_for_journal(refresh_live);
         return;
@@ -611,7 +653,7 @@ void TradeJournalDialog::reload_trades(bool refresh_live)
 
 void TradeJournalDialog::reload_and_select(const QString& trade_id)
 {
-    const KeptSidewaysPosition sideways(table_);
+    const KeptViewPosition kept(page_scroll_, table_);
     reload_trades(false);
     if (loading_) {
         select_after_load_ = trade_id;
@@ -688,7 +730,7 @@ void TradeJournalDialog::show_read(quint64 reload, ReloadedJournal loaded)
     if (closed_->load() || !loading_ || reload != reloads_) {
         return;  // closed meanwhile, or a later read shows newer content
     }
-    const KeptSidewaysPosition sideways(table_);
+    const KeptViewPosition kept(page_scroll_, table_);
     loading_ = false;
     show_loading(false);
     base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)));
@@ -761,7 +803,7 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
         if (reload != reloads_) {
             return;  // a later reload shows newer content
         }
-        const KeptSidewaysPosition sideways(table_);
+        const KeptViewPosition kept(page_scroll_, table_);
         if (loaded.changes && !model_->apply_changes(loaded.generation, std::move(*loaded.changes))) {
             reload_in_background(keep_id);  // other rows are shown by now: the changes to them are worked out
             return;
@@ -823,6 +865,9 @@ void TradeJournalDialog::show_rows_changed(const QString& problem, const Journal
 {
     read_problem_->show_problem(problem);
     column_sizer_->fit(measured);
+    if (current_trade_) {
+        reselect_id_ = current_trade_->trade_id;
+    }
     current_trade_.reset();
     shown_record_.reset();
 }
@@ -889,7 +934,7 @@ void TradeJournalDialog::on_selection_changed()
 
 void TradeJournalDialog::select_trade_id(const QString& trade_id)
 {
-    const KeptSidewaysPosition sideways(table_);
+    const KeptViewPosition kept(page_scroll_, table_);
     const int r = visible_row_of(trade_id.trimmed());
     if (r >= 0) {
         table_->selectRow(r);

@@ -36,6 +36,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QTextBrowser;
 
@@ -197,6 +198,7 @@ private:
     bool read_again_after_load_ = false;  // a reload was asked for after the read shown next
     bool refresh_after_load_ = false;
     QString select_after_load_;
+    QString reselect_id_;                // the trade shown before the rows were replaced, for the filter pass after
     quint64 selections_shown_ = 0;       // counts the selection handler's passes
     quint64 reloads_ = 0;                // counts the reloads begun; a background one shows only if still the last
     int background_reloads_ = 0;         // under way
@@ -226,6 +228,7 @@ private:
     QPushButton* refresh_btn_ = nullptr;
     QPushButton* refresh_live_btn_ = nullptr;
     RefreshStatusBanner* refresh_banner_ = nullptr;
+    QScrollArea* page_scroll_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* loading_label_ = nullptr;  // over the empty table while the rows are made
     JournalTableModel* model_ = nullptr;

@@ -1,6 +1,8 @@
 #include "kestrava/ui/records/stock_transaction_dialog.h"
 
 #include "base/values.h"
+#include "kestrava/journal/journal_display.h"
+#include "kestrava/journal/journal_pl.h"
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
 #include "kestrava/ui/records/record_browser_box.h"
@@ -54,7 +56,7 @@ StockTransactionDialog::StockTransactionDialog(const trade::TradeRecord& trade, 
     price_spin_->setObjectName(QStringLiteral("priceSpin"));
     price_spin_->setRange(0.0, 1000000.0);
     price_spin_->setDecimals(4);
-    std::optional<double> preset_price = stock_live_spot(trade_);
+    std::optional<double> preset_price = journal::stock_live_spot(trade_);
     if (!preset_price || *preset_price == 0.0) {
         preset_price = trade_.stock_entry_price;
     }
@@ -93,11 +95,11 @@ StockTransactionDialog::StockTransactionDialog(const trade::TradeRecord& trade, 
 
 QString StockTransactionDialog::current_position_html() const
 {
-    const double q = stock_signed_quantity(trade_, true);
-    const auto live = stock_live_spot(trade_);
+    const double q = journal::stock_signed_quantity(trade_, true);
+    const auto live = journal::stock_live_spot(trade_);
     const auto pnl = stock_panel_pl(trade_);
     QStringList rows;
-    rows << QStringLiteral("<b>Position:</b> ") + stock_position_text(q);
+    rows << QStringLiteral("<b>Position:</b> ") + journal::stock_position_text(q);
     rows << QStringLiteral("<b>Average Cost:</b> ") + price_text(trade_.stock_entry_price);
     rows << QStringLiteral("<b>Live Price:</b> ") + price_text(live);
     rows << QStringLiteral("<b>Current Trade P/L:</b> ") + signed_money_text(pnl);
@@ -116,7 +118,7 @@ void StockTransactionDialog::refresh_preview()
 {
     const double shares = shares_spin_->value();
     const double price = price_spin_->value();
-    const auto projection = project_stock_transaction(trade_, action_buttons_->current_value(), shares, price);
+    const auto projection = journal::project_stock_transaction(trade_, action_buttons_->current_value(), shares, price);
 
     QString note;
     if (projection.current_signed > 0 && projection.new_signed < 0) {
@@ -158,7 +160,8 @@ void StockTransactionDialog::accept_transaction()
 Json StockTransactionDialog::payload() const
 {
     const QString action = action_buttons_->current_value();
-    const auto projection = project_stock_transaction(trade_, action, shares_spin_->value(), price_spin_->value());
+    const auto projection =
+        journal::project_stock_transaction(trade_, action, shares_spin_->value(), price_spin_->value());
     Json out = Json::object();
     out["action"] = action.toStdString();
     out["shares"] = shares_spin_->value();

@@ -9,6 +9,7 @@
 #include "kestrava/ui/kit/saving_dialog.h"
 #include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "shared/theme.h"
+#include "shared/widgets/held_key_guard.h"
 #include "trade/thesis_tags.h"
 #include "trade/trade_pl.h"
 
@@ -165,6 +166,9 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
     edit_btn_ = new QPushButton(QStringLiteral("Edit Trade"), this);
     edit_btn_->setObjectName(QStringLiteral("editTradeButton"));
     edit_btn_->setProperty("kind", QStringLiteral("secondary"));
+    // The editor's Save takes the first press of a held Return and hands the focus back here: the
+    // repeats that follow would open the editor again, one after another.
+    shared::ignore_held_return(edit_btn_);
     connect(edit_btn_, &QPushButton::clicked, this, &TradeRecordSummaryDialog::edit_stored_fields);
     header->addWidget(edit_btn_, 0, Qt::AlignTop);
     root->addLayout(header);
@@ -292,10 +296,10 @@ QString TradeRecordSummaryDialog::overview_html() const
 QString TradeRecordSummaryDialog::position_html() const
 {
     if (trade_.is_stock()) {
-        const auto live = stock_live_spot(trade_);
+        const auto live = journal::stock_live_spot(trade_);
         const auto pnl = stock_panel_pl(trade_);
         const std::vector<MetricCard> cards = {
-            {QStringLiteral("Position"), stock_position_text(stock_signed_quantity(trade_, false)),
+            {QStringLiteral("Position"), journal::stock_position_text(journal::stock_signed_quantity(trade_, false)),
              QStringLiteral("Current stored share exposure"), QString()},
             {QStringLiteral("Average Cost"), price_text(trade_.stock_entry_price), QStringLiteral("Entry basis"),
              QString()},

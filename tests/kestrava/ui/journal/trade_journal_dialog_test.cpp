@@ -62,6 +62,15 @@ using test_support::pump_until;
 
 namespace {
 
+// A label's text as it reads: its word joiners are invisible and its no-break spaces blanks.
+QString as_read(const QLabel* label)
+{
+    QString text = label->text();
+    text.remove(QChar(0x2060));
+    text.replace(QChar(0x00a0), QLatin1Char(' '));
+    return text;
+}
+
 TradeRecord stock(const char* id, const char* symbol, const char* opened, const char* status = "active")
 {
     TradeRecord t;
@@ -284,7 +293,7 @@ TEST(TradeJournalDialog, DetailPaneShowsStoredValuesAsText)
     EXPECT_TRUE(html.contains("Option Leg Close"));
     EXPECT_TRUE(html.contains("a &lt; b &amp; c"));
     EXPECT_TRUE(d.notes_browser()->toPlainText().contains("<img src=x> & more"));
-    EXPECT_EQ(d.progress()->text(), "Stored current spot 12.00  |  P/L +$200.00  |  As of refreshed");
+    EXPECT_EQ(as_read(d.progress()), "Stored current spot 12.00  |  P/L +$200.00  |  As of refreshed");
     EXPECT_TRUE(d.action_button(1)->isEnabled());
     EXPECT_FALSE(d.action_button(2)->isEnabled());
 }
@@ -407,7 +416,7 @@ TEST(TradeJournalDialog, ARowSelectedWhileItsRecordIsStoredShowsTheStoredOne)
     ASSERT_TRUE(d.current_trade().has_value());
     EXPECT_EQ(d.current_trade()->trade_id, "b1");
     EXPECT_EQ(d.current_trade()->live_snapshot.at("spot_price").get<double>(), 15.0);
-    EXPECT_TRUE(d.progress()->text().startsWith("Stored current spot 15.00")) << d.progress()->text().toStdString();
+    EXPECT_TRUE(as_read(d.progress()).startsWith("Stored current spot 15.00")) << d.progress()->text().toStdString();
 }
 
 // A refresh reads the snapshots of its copies; the store's records keep them as their text, so a
@@ -739,6 +748,49 @@ TEST(TradeJournalDialog, AHeldReturnOnAnActionButtonOpensNothing)
     ASSERT_TRUE(settled(d));
     EXPECT_EQ(stock_dialogs, 1);
     EXPECT_EQ(f.store.get_trade("a1")->journal_entries.size(), 1u);
+}
+
+// After an action the table reselects the changed trade without passing by the first row: that
+// row's trade would have disabled the button just pressed, whose focus then moved on to the next
+// button and scrolled the page to it.
+TEST(TradeJournalDialog, AnActionLeavesItsButtonEnabledAndItsTradeSelected)
+{
+    Fixture f;
+    f.save({option("o1", "QQQ", "2025-01-05T10:00:00Z"), stock("a1", "AAPL", "2025-01-03T10:00:00Z")});
+    JournalDialogHooks hooks = f.hooks();
+    hooks.stock_transaction = [](const TradeRecord&, QWidget*, const auto& save) {
+        save(Json{{"action", "sell"}, {"shares", 50.0}, {"price", 12.0}, {"fees", 0.0}, {"note", ""}}, nullptr);
+    };
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
+    d.show();
+    ASSERT_TRUE(settled(d));
+    d.select_trade_id("a1");
+    ASSERT_TRUE(settled(d));
+    QPushButton* buy_sell = d.action_button(1);
+    ASSERT_TRUE(buy_sell->isEnabled());
+
+    struct EnabledChanges : QObject {
+        QStringList shown;  // the trade shown at each change
+        TradeJournalDialog* dialog = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::EnabledChange) {
+                shown << (dialog->current_trade() ? dialog->current_trade()->trade_id : QStringLiteral("none"));
+            }
+            return false;
+        }
+    } changes;
+    changes.dialog = &d;
+    buy_sell->installEventFilter(&changes);
+    buy_sell->click();
+    ASSERT_TRUE(settled(d));
+    buy_sell->removeEventFilter(&changes);
+
+    EXPECT_TRUE(changes.shown.isEmpty()) << changes.shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(buy_sell->isEnabled());
+    ASSERT_TRUE(d.current_trade());
+    EXPECT_EQ(d.current_trade()->trade_id, "a1");
+    EXPECT_EQ(d.current_trade()->stock_quantity, 50.0);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 #include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "kestrava/ui/records/trade_record_summary_dialog.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "kestrava/ui/kit/saving_dialog.h"
+#include "support/held_return.h"
 #include "find_child.h"
 #include "support/modal_press.h"
 #include "support/outside_lock.h"
@@ -275,4 +277,55 @@ TEST(TradeRecordSummaryDialog, AnEditTheJournalCannotTakeYetStaysInTheEditor)
     EXPECT_EQ(store.get_trade(QStringLiteral("abc123"))->notes, typed);
     EXPECT_TRUE(summary.changed);
     EXPECT_EQ(summary.trade().notes, typed);
+}
+
+// Edit Trade, Fees changed and Return held: the editor's Save takes the key's first press and
+// closes the editor, the focus goes back to Edit Trade, and the key's repeats arrive there (flagged
+// as repeats, or on X possibly as releases and fresh presses of the same time). They opened a new
+// editor each; the editor opens once, and a new press opens it again.
+TEST(TradeRecordSummaryDialog, AHeldReturnOpensTheEditorOnce)
+{
+    for (const bool as_x_sends : {false, true}) {
+        SCOPED_TRACE(as_x_sends ? "repeats as X may hand them over" : "flagged repeats");
+        const auto hold = [as_x_sends](QWidget* target, int repeats, bool first) {
+            if (as_x_sends) {
+                test_support::hold_return_as_x_sends(target, repeats, first);
+            } else {
+                test_support::hold_return(target, repeats, first);
+            }
+        };
+        QTemporaryDir dir;
+        TradeStore store(dir.filePath(QStringLiteral("trade_journal.json")));
+        TradeRecord trade = option_trade();
+        store.upsert_trade(trade);
+        Warnings warnings;
+        int editors = 0;
+        TradeRecordSummaryDialog::EditorRunner editor = [&](const TradeRecord& current, QWidget* parent,
+                                                            const shared::UiPrompts& prompts,
+                                                            const TradeRecordSummaryDialog::SaveEdit& save) {
+            ++editors;
+            SavingDialog<TradeRecordEditDialog> dialog(
+                [&save](TradeRecordEditDialog& d) { return !d.record() || save(*d.record(), &d); }, current, parent,
+                prompts);
+            dialog.show();
+            auto* fees = child<QLineEdit>(dialog, "feesEdit");
+            fees->setText(QStringLiteral("3.50"));
+            // Only the first editor sees the key go down; a later one gets its repeats alone.
+            hold(fees, 3, editors == 1);
+        };
+        TradeRecordSummaryDialog summary(store, trade, UiSettings{}, nullptr, warnings.prompts(), editor);
+        summary.show();
+        auto* edit = child<QPushButton>(summary, "editTradeButton");
+        edit->click();
+        ASSERT_EQ(editors, 1);
+        EXPECT_TRUE(summary.changed);
+        EXPECT_DOUBLE_EQ(store.get_trade(QStringLiteral("abc123"))->fees, 3.5);
+
+        hold(edit, 40, false);
+        EXPECT_EQ(editors, 1);
+        EXPECT_TRUE(warnings.seen.isEmpty());
+
+        test_support::hold_return(edit, 0, true);
+        EXPECT_EQ(editors, 2);
+    }
 }
