@@ -1,7 +1,21 @@
 #include "shared/widgets/ui_prompts.h"
 
+#include "shared/widgets/app_style_apply.h"
+#include "shared/widgets/window_screen_guard.h"
+
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QList>
+#include <QListView>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QSize>
+#include <QSplitter>
+#include <QStringList>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace shared {
 namespace {
@@ -16,16 +30,69 @@ QMessageBox::StandardButton run_box(QMessageBox::Icon icon, QWidget* parent, con
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+// The file choosers' size at UI size 1.0. The toolkit's own size holds at 1.0 and no more: at 1.4
+// its larger fonts cut the names in its lists short.
+constexpr QSize FILE_DIALOG_DESIGN_SIZE(760, 500);
+
+// Qt sizes the chooser's list columns once, for the font it has before the style sheet polishes
+// it, and opens its sidebar narrower than the places it lists: once the chooser is shown and laid
+// out, each is widened to its texts in the font it shows, and the names get the rest of the list.
+// A part the user made wider (Qt keeps it between runs) stays as wide.
+void fit_file_dialog_parts(QFileDialog& dialog)
+{
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (splitter != nullptr && sidebar != nullptr && splitter->count() == 2) {
+        QList<int> sizes = splitter->sizes();
+        const int places = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
+                           sidebar->verticalScrollBar()->sizeHint().width();
+        const int total = sizes[0] + sizes[1];
+        if (sizes[0] < places && places < total / 2) {
+            splitter->setSizes({places, total - places});
+        }
+    }
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (list == nullptr || list->header()->count() < 2) {
+        return;
+    }
+    QHeaderView* header = list->header();
+    int details = 0;
+    for (int section = 1; section < header->count(); ++section) {
+        if (header->isSectionHidden(section)) {
+            continue;
+        }
+        header->resizeSection(section, std::max(header->sectionSize(section), header->sectionSizeHint(section)));
+        details += header->sectionSize(section);
+    }
+    header->resizeSection(0, std::max(header->sectionSize(0), list->viewport()->width() - details));
+}
+
+// Every file chooser of the program (exports, backups, imports, restore) opens here.
+QString choose_file(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                    QFileDialog::AcceptMode mode)
+{
+    // As QFileDialog's own getOpenFileName and getSaveFileName build theirs, with the grown size.
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    size_window_for_scale(&dialog, FILE_DIALOG_DESIGN_SIZE, installed_style_scale());
+    QTimer::singleShot(0, &dialog, [&dialog] { fit_file_dialog_parts(dialog); });
+    if (dialog.exec() != QDialog::Accepted) {
+        return QString();
+    }
+    return dialog.selectedFiles().value(0);
+}
+
 }  // namespace
 
 UiPrompts UiPrompts::standard()
 {
     UiPrompts prompts;
     prompts.open_file = [](QWidget* parent, const QString& title, const QString& start, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, title, start, filter);
+        return choose_file(parent, title, start, filter, QFileDialog::AcceptOpen);
     };
     prompts.save_file = [](QWidget* parent, const QString& title, const QString& start, const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, title, start, filter);
+        return choose_file(parent, title, start, filter, QFileDialog::AcceptSave);
     };
     prompts.question = [](QWidget* parent, const QString& title, const QString& text) {
         return run_box(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No,

@@ -413,7 +413,7 @@ void TradeEntryDialog::open_chain_lookup(OptionLegEditor* row)
     if (hooks_.chain_lookup) {
         contract = hooks_.chain_lookup(this, symbol, right);
     } else {
-        OptionChainLookupDialog dialog(symbol, right, this, hooks_.prompts);
+        OptionChainLookupDialog dialog(symbol, right, this, hooks_.prompts, scale_);
         if (dialog.exec() == QDialog::Accepted) {
             contract = dialog.selected_contract();
         }

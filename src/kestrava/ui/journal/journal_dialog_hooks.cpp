@@ -51,9 +51,9 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
 JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts, double scale)
 {
     JournalDialogHooks hooks;
-    hooks.journal_note = [prompts](const TradeRecord& trade,
-                                   QWidget* parent) -> std::optional<trade::JournalEntryRecord> {
-        JournalNoteDialog dialog(trade, parent, prompts);
+    hooks.journal_note = [prompts, scale](const TradeRecord& trade,
+                                          QWidget* parent) -> std::optional<trade::JournalEntryRecord> {
+        JournalNoteDialog dialog(trade, parent, prompts, scale);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
@@ -66,16 +66,17 @@ JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts, double
         }
         return dialog.payload();
     };
-    hooks.add_option_leg = [prompts](const TradeRecord& trade,
-                                     QWidget* parent) -> std::optional<std::pair<trade::OptionLegRecord, QString>> {
-        OptionLegDialog dialog(trade, parent, prompts);
+    hooks.add_option_leg = [prompts,
+                            scale](const TradeRecord& trade,
+                                   QWidget* parent) -> std::optional<std::pair<trade::OptionLegRecord, QString>> {
+        OptionLegDialog dialog(trade, parent, prompts, scale);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
         return std::make_pair(dialog.leg(), dialog.note());
     };
-    hooks.close_option_leg = [prompts](const TradeRecord& trade, QWidget* parent) -> std::optional<CloseLeg> {
-        CloseOptionLegDialog dialog(trade, parent, prompts);
+    hooks.close_option_leg = [prompts, scale](const TradeRecord& trade, QWidget* parent) -> std::optional<CloseLeg> {
+        CloseOptionLegDialog dialog(trade, parent, prompts, scale);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
