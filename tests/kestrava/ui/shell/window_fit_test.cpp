@@ -34,6 +34,7 @@
 
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/ui/entry/option_chain_lookup_dialog.h"
+#include "kestrava/ui/entry/trade_entry_dialog.h"
 #include "kestrava/ui/journal/journal_dialog_hooks.h"
 #include "kestrava/ui/journal/trade_journal_dialog.h"
 #include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
@@ -431,6 +432,12 @@ TEST(WindowFit, EveryWindowGrowsWithTheUiSizeInsideTheScreen)
              }),
         made("main", [&](QWidget* host, const kestrava::UiSettings& ui) { return new kestrava::MainWindow(ui, host); }),
         made("eula", [](QWidget* host, const kestrava::UiSettings&) { return new shared::EulaReaderDialog(host); }),
+        made("trade-entry",
+             [&](QWidget* host, const kestrava::UiSettings& ui) {
+                 kestrava::TradeEntryHooks hooks;
+                 hooks.prompts = quiet;
+                 return new kestrava::TradeEntryDialog(store, ui, host, hooks);
+             }),
     };
 
     // The 1366-pixel screen shows each window at both sizes; the small one at 1.0 alone.
