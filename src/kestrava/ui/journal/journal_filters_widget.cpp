@@ -4,7 +4,7 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/stacking_row.h"
 #include "kestrava/ui/kit/ui_scale.h"
-#include "kestrava/ui/kit/whole_hint_line_edit.h"
+#include "kestrava/ui/kit/whole_text_line_edit.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "trade/trade_models.h"
 
@@ -23,7 +23,7 @@ JournalFiltersWidget::JournalFiltersWidget(const QString& status_filter, double 
     // choices, it takes a row of its own above them.
     auto* row = new StackingRow(spacing, this);
     layout->addWidget(row);
-    search_edit_ = new WholeHintLineEdit(row);
+    search_edit_ = new WholeTextLineEdit(row);
     search_edit_->setPlaceholderText(QStringLiteral("Filter by ticker, strategy, or company"));
     auto* choices = new QWidget(row);
     auto* choice_row = new QHBoxLayout(choices);

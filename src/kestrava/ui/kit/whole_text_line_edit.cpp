@@ -1,4 +1,4 @@
-#include "kestrava/ui/kit/whole_hint_line_edit.h"
+#include "kestrava/ui/kit/whole_text_line_edit.h"
 
 #include <QFontMetrics>
 #include <QMargins>
@@ -6,6 +6,7 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrava {
 
@@ -16,19 +17,20 @@ constexpr int TEXT_SIDE_MARGIN = 2;
 
 }  // namespace
 
-WholeHintLineEdit::WholeHintLineEdit(QWidget* parent) : QLineEdit(parent) {}
+WholeTextLineEdit::WholeTextLineEdit(QWidget* parent, QString held) : QLineEdit(parent), held_(std::move(held)) {}
 
-QSize WholeHintLineEdit::minimumSizeHint() const
+QSize WholeTextLineEdit::minimumSizeHint() const
 {
     QSize least = QLineEdit::minimumSizeHint();
-    if (placeholderText().isEmpty()) {
+    const QString& text = held_.isEmpty() ? placeholderText() : held_;
+    if (text.isEmpty()) {
         return least;
     }
     ensurePolished();  // the style sheet's font and padding decide the width
-    const QMargins text = textMargins();
+    const QMargins margins = textMargins();
     const QMargins contents = contentsMargins();
-    const int inner = fontMetrics().horizontalAdvance(placeholderText()) + 2 * TEXT_SIDE_MARGIN + text.left() +
-                      text.right() + contents.left() + contents.right();
+    const int inner = fontMetrics().horizontalAdvance(text) + 2 * TEXT_SIDE_MARGIN + margins.left() + margins.right() +
+                      contents.left() + contents.right();
     QStyleOptionFrame option;
     initStyleOption(&option);
     const QSize outer = style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, least.height()), this);
