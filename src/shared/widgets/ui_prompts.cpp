@@ -3,11 +3,14 @@
 #include "shared/widgets/app_style_apply.h"
 #include "shared/widgets/window_screen_guard.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QList>
 #include <QListView>
 #include <QMessageBox>
+#include <QObject>
 #include <QScrollBar>
 #include <QSize>
 #include <QSplitter>
@@ -34,37 +37,46 @@ QMessageBox::StandardButton run_box(QMessageBox::Icon icon, QWidget* parent, con
 // its larger fonts cut the names in its lists short.
 constexpr QSize FILE_DIALOG_DESIGN_SIZE(760, 500);
 
-// Qt sizes the chooser's list columns once, for the font it has before the style sheet polishes
-// it, and opens its sidebar narrower than the places it lists: once the chooser is shown and laid
-// out, each is widened to its texts in the font it shows, and the names get the rest of the list.
-// A part the user made wider (Qt keeps it between runs) stays as wide.
-void fit_file_dialog_parts(QFileDialog& dialog)
+// Qt opens the chooser's sidebar narrower than the places it lists, or at the width of its last
+// run, made at another UI size: once the chooser is shown and laid out, the sidebar takes the
+// width of its places in the font it shows.
+void fit_file_dialog_sidebar(QFileDialog& dialog)
 {
     auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
     auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
-    if (splitter != nullptr && sidebar != nullptr && splitter->count() == 2) {
-        QList<int> sizes = splitter->sizes();
-        const int places = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
-                           sidebar->verticalScrollBar()->sizeHint().width();
-        const int total = sizes[0] + sizes[1];
-        if (sizes[0] < places && places < total / 2) {
-            splitter->setSizes({places, total - places});
-        }
+    if (splitter == nullptr || sidebar == nullptr || splitter->count() != 2) {
+        return;
     }
+    const QList<int> sizes = splitter->sizes();
+    const int places =
+        sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + sidebar->verticalScrollBar()->sizeHint().width();
+    const int total = sizes[0] + sizes[1];
+    if (places < total / 2) {
+        splitter->setSizes({places, total - places});
+    }
+}
+
+// Qt sizes the chooser's list columns once, for the font it has before the style sheet polishes
+// it, or restores the widths of its last run, made at another UI size: each detail column takes
+// the width of its title and its texts in the font it shows, and the names the rest of the list.
+// Done when the chooser is shown and again as a folder's files come in.
+void fit_file_dialog_columns(QFileDialog& dialog)
+{
     auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (list == nullptr || list->header()->count() < 2) {
         return;
     }
     QHeaderView* header = list->header();
+    const QAbstractItemView* rows = list;  // where the texts' widths are public
     int details = 0;
     for (int section = 1; section < header->count(); ++section) {
         if (header->isSectionHidden(section)) {
             continue;
         }
-        header->resizeSection(section, std::max(header->sectionSize(section), header->sectionSizeHint(section)));
+        header->resizeSection(section, std::max(header->sectionSizeHint(section), rows->sizeHintForColumn(section)));
         details += header->sectionSize(section);
     }
-    header->resizeSection(0, std::max(header->sectionSize(0), list->viewport()->width() - details));
+    header->resizeSection(0, std::max(header->sectionSizeHint(0), list->viewport()->width() - details));
 }
 
 // Every file chooser of the program (exports, backups, imports, restore) opens here.
@@ -76,7 +88,22 @@ QString choose_file(QWidget* parent, const QString& title, const QString& start,
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     size_window_for_scale(&dialog, FILE_DIALOG_DESIGN_SIZE, installed_style_scale());
-    QTimer::singleShot(0, &dialog, [&dialog] { fit_file_dialog_parts(dialog); });
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        fit_file_dialog_sidebar(dialog);
+        fit_file_dialog_columns(dialog);
+    });
+    if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+        // Rows come in batches while a folder is read, and are sorted after: the columns are
+        // fitted again once each batch is laid out.
+        auto* refit = new QTimer(&dialog);
+        refit->setSingleShot(true);
+        refit->setInterval(0);
+        QObject::connect(refit, &QTimer::timeout, &dialog, [&dialog] { fit_file_dialog_columns(dialog); });
+        const auto again = [refit] { refit->start(); };
+        QObject::connect(files, &QFileSystemModel::rowsInserted, refit, again);
+        QObject::connect(files, &QFileSystemModel::layoutChanged, refit, again);
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, refit, again);
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return QString();
     }

@@ -3,9 +3,11 @@
 // size as far as its screen allows, and its text with it. With KESTRAVA_SCREENSHOT_DIR set, each
 // window is also saved there as a picture.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -256,6 +258,16 @@ QStringList cut_chooser_texts(const QWidget* chooser)
                            .arg(header->sectionSizeHint(section));
             }
         }
+        // The texts of the rows, once the folder is read.
+        const QAbstractItemView* rows = list;
+        for (int section = 0; section < header->count(); ++section) {
+            if (!header->isSectionHidden(section) && header->sectionSize(section) < rows->sizeHintForColumn(section)) {
+                cut << QStringLiteral("column \"%1\" %2 px for texts %3 px wide")
+                           .arg(list->model()->headerData(section, Qt::Horizontal).toString())
+                           .arg(header->sectionSize(section))
+                           .arg(rows->sizeHintForColumn(section));
+            }
+        }
         if (header->length() < list->viewport()->width()) {
             cut << QStringLiteral("columns %1 px of a %2 px list").arg(header->length()).arg(list->viewport()->width());
         }
@@ -334,17 +346,25 @@ GrowingWindow file_chooser(const char* name, shared::UiPrompts::FileChooser shar
     return {QString::fromLatin1(name),
             [chooser, name](QWidget* host, const kestrava::UiSettings&, const std::function<void(QWidget*)>& look) {
                 bool looked = false;
-                // Looked at once the chooser's own first turn of its event loop is done.
-                QTimer::singleShot(0, host, [&] {
-                    QTimer::singleShot(0, host, [&] {
-                        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                            look(dialog);
-                            looked = true;
-                            dialog->reject();
-                        }
-                    });
-                });
+                // A backup of the name the program gives it, in the folder the chooser opens.
                 const QTemporaryDir folder;
+                QFile backup(folder.filePath(QStringLiteral("kestrava_backup_20250103_150000.json")));
+                EXPECT_TRUE(backup.open(QIODevice::WriteOnly) && backup.write("{}") == 2);
+                backup.close();
+                // Looked at once the chooser has read the folder and laid its rows out.
+                QTimer::singleShot(0, host, [&] {
+                    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    auto* list =
+                        dialog != nullptr ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+                    if (list == nullptr) {
+                        return;
+                    }
+                    test_support::pump_until([list] { return list->model()->rowCount(list->rootIndex()) > 0; });
+                    test_support::pump_for(100);
+                    look(dialog);
+                    looked = true;
+                    dialog->reject();
+                });
                 (shared::UiPrompts::standard().*chooser)(host, QStringLiteral("Save Kestrava File"),
                                                          folder.filePath(QStringLiteral("kestrava_export.json")),
                                                          QStringLiteral("JSON Files (*.json)"));
