@@ -33,9 +33,10 @@ QMessageBox::StandardButton run_box(QMessageBox::Icon icon, QWidget* parent, con
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-// The file choosers' size at UI size 1.0. The toolkit's own size holds at 1.0 and no more: at 1.4
-// its larger fonts cut the names in its lists short.
-constexpr QSize FILE_DIALOG_DESIGN_SIZE(760, 500);
+// The file choosers' size at UI size 1.0: room for a backup's name beside the list's details. The
+// toolkit's own size stays the same at every UI size, and at 1.4 its larger fonts cut the names
+// short.
+constexpr QSize FILE_DIALOG_DESIGN_SIZE(900, 540);
 
 // Qt opens the chooser's sidebar narrower than the places it lists, or at the width of its last
 // run, made at another UI size: once the chooser is shown and laid out, the sidebar takes the

@@ -348,7 +348,7 @@ GrowingWindow file_chooser(const char* name, shared::UiPrompts::FileChooser shar
                 bool looked = false;
                 // A backup of the name the program gives it, in the folder the chooser opens.
                 const QTemporaryDir folder;
-                QFile backup(folder.filePath(QStringLiteral("kestrava_backup_20250103_150000.json")));
+                QFile backup(folder.filePath(QStringLiteral("trade_journal_backup_20250103_150000.json")));
                 EXPECT_TRUE(backup.open(QIODevice::WriteOnly) && backup.write("{}") == 2);
                 backup.close();
                 // Looked at once the chooser has read the folder and laid its rows out.
