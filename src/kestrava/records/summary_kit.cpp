@@ -4,6 +4,7 @@
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/records/position_math.h"
 #include "kestrava/records/record_texts.h"
+#include "shared/app_style.h"
 #include "trade/trade_pl.h"
 
 #include <QRegularExpression>
@@ -32,37 +33,37 @@ QString status_label(const QString& status)
 
 }  // namespace
 
-QString summary_page(const SummaryColours& c, const QString& body)
+QString summary_page(const SummaryColours& c, double scale, const QString& body)
 {
+    const auto font = [scale](int px) { return QStringLiteral("font-size:%1px;").arg(shared::scaled_px(px, scale)); };
     const QString sheet =
-        QStringLiteral(
-            "body { background:%1; color:%2; font-family:'Segoe UI',Arial,sans-serif; font-size:13px; }"
-            "h2 { margin:0 0 4px 0; font-size:18px; font-weight:750; color:%2; }"
-            "h3 { margin:0 0 8px 0; font-size:14px; color:%2; }"
-            "p { margin:4px 0; }"
-            "table { border-collapse:collapse; }"
-            "th { color:%3; font-size:11px; text-transform:uppercase; letter-spacing:.07em; font-weight:650; }"
-            "td { vertical-align:top; }")
-            .arg(c.background, c.text, c.muted) +
+        QStringLiteral("body { background:%1; color:%2; font-family:'Segoe UI',Arial,sans-serif; %4 }"
+                       "h2 { margin:0 0 4px 0; %5 font-weight:750; color:%2; }"
+                       "h3 { margin:0 0 8px 0; %6 color:%2; }"
+                       "p { margin:4px 0; }"
+                       "table { border-collapse:collapse; }"
+                       "th { color:%3; %7 text-transform:uppercase; letter-spacing:.07em; font-weight:650; }"
+                       "td { vertical-align:top; }")
+            .arg(c.background, c.text, c.muted, font(13), font(18), font(14), font(11)) +
         QStringLiteral(
             ".section { background:%1; border:1px solid %2; border-radius:14px; padding:16px; margin:0 0 12px 0; }"
-            ".subtitle { color:%3; font-size:12px; margin:0 0 12px 0; }"
+            ".subtitle { color:%3; %5 margin:0 0 12px 0; }"
             ".muted { color:%3; }"
-            ".label { color:%3; font-size:11px; text-transform:uppercase; letter-spacing:.07em; }"
-            ".value { color:%4; font-size:21px; font-weight:800; }"
-            ".small { font-size:12px; }")
-            .arg(c.card, c.border, c.muted, c.text) +
+            ".label { color:%3; %6 text-transform:uppercase; letter-spacing:.07em; }"
+            ".value { color:%4; %7 font-weight:800; }"
+            ".small { %5 }")
+            .arg(c.card, c.border, c.muted, c.text, font(12), font(11), font(21)) +
         QStringLiteral(".good { color:%1; }.bad { color:%2; }.warn { color:%3; }").arg(c.good, c.bad, c.warn) +
         QStringLiteral(
             ".pill { background:%1; border:1px solid %2; border-radius:999px; color:%3; padding:4px 9px; "
             "white-space:nowrap; }"
-            ".quote { border-left:4px solid %4; background:%1; border-radius:10px; padding:12px 14px; font-size:14px; "
+            ".quote { border-left:4px solid %4; background:%1; border-radius:10px; padding:12px 14px; %6 "
             "line-height:1.45; }"
             ".timeline { border-left:2px solid %2; margin-left:9px; padding-left:14px; }"
             ".event { background:%1; border:1px solid %2; border-radius:12px; padding:12px; margin:0 0 10px 0; }"
-            ".event-title { color:%3; font-weight:750; font-size:14px; }"
-            ".event-meta { color:%5; font-size:12px; margin-bottom:6px; }")
-            .arg(c.surface, c.border, c.text, c.accent, c.muted);
+            ".event-title { color:%3; font-weight:750; %6 }"
+            ".event-meta { color:%5; %7 margin-bottom:6px; }")
+            .arg(c.surface, c.border, c.text, c.accent, c.muted, font(14), font(12));
     return QStringLiteral("<html><head><style>") + sheet + QStringLiteral("</style></head><body>") + body +
            QStringLiteral("</body></html>");
 }

@@ -39,7 +39,9 @@ struct KvRow {
     Json value;  // shown through plain_value
 };
 
-QString summary_page(const SummaryColours& colours, const QString& body);
+// The page's text sizes are the design sizes times the UI scale (scaled_px), as the application
+// style sheet scales the windows' own text.
+QString summary_page(const SummaryColours& colours, double scale, const QString& body);
 QString summary_section(const QString& title, const QString& body, const QString& subtitle = QString());
 // Display text of a stored value, escaped: "—" for none or empty, reals in general number form.
 QString plain_value(const Json& value);

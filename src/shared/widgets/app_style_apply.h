@@ -10,4 +10,10 @@ namespace shared {
 // Does nothing when `app` is null.
 void apply_app_style(QApplication* app, const UiSettings& settings);
 
+// The UI scale of the style sheet last installed on the running application (ui_scale_of its
+// settings), 1.0 before any. Both installers record it; the toolkit's own dialogs, which are
+// given no settings (the file choosers of UiPrompts), grow with it as the sheet's fonts do.
+void set_installed_style_scale(QApplication* app, const UiSettings& settings);
+double installed_style_scale();
+
 }  // namespace shared

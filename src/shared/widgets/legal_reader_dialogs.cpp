@@ -1,12 +1,15 @@
 #include "shared/widgets/legal_reader_dialogs.h"
 
 #include "shared/legal_texts.h"
+#include "shared/widgets/app_style_apply.h"
 #include "shared/widgets/external_links.h"
+#include "shared/widgets/window_screen_guard.h"
 
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QPushButton>
 #include <QLabel>
+#include <QSize>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -16,7 +19,8 @@ RtfDocumentReaderDialog::RtfDocumentReaderDialog(const QString& title, const QSt
     : QDialog(parent), title_(title), path_(path)
 {
     setWindowTitle(title_);
-    resize(820, 680);
+    // The agreement that opens it passes no settings: it grows with the installed sheet's scale.
+    size_window_for_scale(this, QSize(820, 680), installed_style_scale());
     build_ui();
 }
 

@@ -25,7 +25,7 @@ struct UiPrompts {
     Notice warning;             // warning box, OK
     Notice critical;            // critical box, OK
 
-    // The toolkit's standard modal dialogs.
+    // The toolkit's standard modal dialogs; the file choosers grow with the UI size.
     static UiPrompts standard();
 };
 

@@ -1,6 +1,7 @@
 #include "shared/widgets/window_screen_guard.h"
 
 #include "shared/app_logging.h"
+#include "shared/app_style.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -50,22 +51,21 @@ QScreen* target_widget_screen(const QWidget* widget)
     return QGuiApplication::primaryScreen();
 }
 
-void clamp_top_level_widget_to_screen(QWidget* widget)
+bool clamp_top_level_widget_size(QWidget* widget)
 {
     if (widget == nullptr || !widget->isWindow()) {
-        return;
+        return false;
     }
     if (widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        return;
+        return false;
     }
-    const bool wayland = is_wayland_session();
     QScreen* screen = target_widget_screen(widget);
     if (screen == nullptr) {
-        return;
+        return false;
     }
     const QRect area = screen->availableGeometry();
     if (!area.isValid()) {
-        return;
+        return false;
     }
     const WindowSize bounded = bounded_window_size({widget->width(), widget->height(), widget->minimumWidth(),
                                                     widget->minimumHeight(), area.width(), area.height()});
@@ -75,15 +75,36 @@ void clamp_top_level_widget_to_screen(QWidget* widget)
     if (widget->width() != bounded.width || widget->height() != bounded.height) {
         widget->resize(bounded.width, bounded.height);
     }
-    if (wayland) {
+    return true;
+}
+
+void clamp_top_level_widget_to_screen(QWidget* widget)
+{
+    if (!clamp_top_level_widget_size(widget)) {
+        return;
+    }
+    if (is_wayland_session()) {
         return;  // Wayland windows may be resized but never positioned by the client.
     }
+    const QRect area = target_widget_screen(widget)->availableGeometry();
     const QRect frame = widget->frameGeometry();
     const WindowOrigin origin = bounded_window_origin(
         {frame.x(), frame.y(), frame.width(), frame.height(), area.left(), area.top(), area.width(), area.height()});
     if (frame.x() != origin.x || frame.y() != origin.y) {
         widget->move(origin.x, origin.y);
     }
+}
+
+void size_window_for_scale(QWidget* window, QSize design, double scale, QSize design_minimum)
+{
+    if (window == nullptr) {
+        return;
+    }
+    if (design_minimum.isValid()) {
+        window->setMinimumSize(scaled_px(design_minimum.width(), scale), scaled_px(design_minimum.height(), scale));
+    }
+    window->resize(scaled_px(design.width(), scale), scaled_px(design.height(), scale));
+    clamp_top_level_widget_size(window);
 }
 
 WindowSize adaptive_window_geometry_for_widget(const QWidget* widget, const AdaptiveWidgetGeometryArgs& a)

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QSet>
+#include <QSize>
 
 class QApplication;
 class QScreen;
@@ -25,6 +26,17 @@ QScreen* target_widget_screen(const QWidget* widget);
 // Resizes (and outside Wayland moves) a top-level window into its screen's available area.
 // Maximised and full-screen windows, child widgets and null are left unchanged.
 void clamp_top_level_widget_to_screen(QWidget* widget);
+
+// The clamp's first half: the size and least size held inside the screen's available area, the
+// place left alone. False when the clamp leaves the window unchanged (see above) or finds no screen.
+bool clamp_top_level_widget_size(QWidget* widget);
+
+// Sizes a top-level window for the UI scale: its design size, and its least size when one is
+// given, times `scale` as the style sheet scales its lengths (scaled_px), then held inside its
+// screen by the clamp's bounds. Every window that grows with the UI size opens by this one rule.
+// A window not yet shown keeps its place, so a dialog still opens centred over its parent (the
+// screen guard keeps it inside the screen when it shows).
+void size_window_for_scale(QWidget* window, QSize design, double scale, QSize design_minimum = QSize());
 
 struct AdaptiveWidgetGeometryArgs {
     std::optional<double> scale;

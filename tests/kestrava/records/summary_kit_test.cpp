@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace kestrava;
 
 using trade::JournalEntryRecord;
@@ -187,5 +189,32 @@ TEST(SummaryKit, DashboardCurrentOfOpenAndClosedTrades)
         const DashboardCurrent current = dashboard_current(c.trade);
         EXPECT_EQ(current.current_text, c.current_text);
         EXPECT_EQ(current.current_spot, c.current_spot);
+    }
+}
+
+// The page's text follows the UI size as the windows' own text does: each size is the design size
+// times the scale, truncated; at 1.0 the sheet is the design's.
+TEST(SummaryKit, PageTextSizesFollowTheScale)
+{
+    const SummaryColours colours;
+    const QString at_one = summary_page(colours, 1.0, QString());
+    EXPECT_TRUE(at_one.startsWith(QStringLiteral("<html><head><style>body { background:#0f1216; color:#e7edf5; "
+                                                 "font-family:'Segoe UI',Arial,sans-serif; font-size:13px; }h2 {")));
+    struct Case {
+        const char* rule;
+        int at_one;
+        int grown;  // at 1.4
+    };
+    for (const Case& c : {Case{"body {", 13, 18}, Case{"h2 {", 18, 25}, Case{"th {", 11, 15}, Case{".label {", 11, 15},
+                          Case{".value {", 21, 29}, Case{".small {", 12, 16}, Case{".event-title {", 14, 19}}) {
+        SCOPED_TRACE(c.rule);
+        for (const auto& [scale, px] : {std::pair{1.0, c.at_one}, std::pair{1.4, c.grown}}) {
+            const QString page = summary_page(colours, scale, QString());
+            const qsizetype rule = page.indexOf(QString::fromLatin1(c.rule));
+            ASSERT_GE(rule, 0);
+            const QString declarations = page.mid(rule, page.indexOf(QLatin1Char('}'), rule) - rule);
+            EXPECT_TRUE(declarations.contains(QStringLiteral("font-size:%1px;").arg(px)))
+                << scale << ": " << declarations.toStdString();
+        }
     }
 }

@@ -1,11 +1,14 @@
 #include "shared/widgets/legal_reader_dialogs.h"
 
 #include "shared/widgets/external_links.h"
+#include "shared/window_geometry.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -23,7 +26,10 @@ TEST(LegalReaderDialogs, ReaderWindowShowsTheDocument)
     }
     shared::RtfDocumentReaderDialog reader("My Guide", path);
     EXPECT_EQ(reader.windowTitle(), "My Guide");
-    EXPECT_EQ(reader.size(), QSize(820, 680));
+    // 820 x 680 at UI size 1.0, held inside the screen.
+    const QRect area = reader.screen()->availableGeometry();
+    const shared::WindowSize size = shared::bounded_window_size({820, 680, 0, 0, area.width(), area.height()});
+    EXPECT_EQ(reader.size(), QSize(size.width, size.height));
     EXPECT_EQ(reader.viewer()->toPlainText(), "First\n\nSecond");
     EXPECT_TRUE(reader.viewer()->isReadOnly());
     auto* heading = reader.findChild<QLabel*>();

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSize>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,11 +49,11 @@ struct ChainAnswer {
 }  // namespace
 
 OptionChainLookupDialog::OptionChainLookupDialog(const QString& symbol, const QString& right, QWidget* parent,
-                                                 shared::UiPrompts prompts)
+                                                 shared::UiPrompts prompts, double scale)
     : QDialog(parent), symbol_(symbol.trimmed().toUpper()), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Option Chain Lookup - ") + symbol_);
-    resize(860, 520);
+    shared::size_window_for_scale(this, QSize(860, 520), scale);
 
     auto* root = new QVBoxLayout(this);
     auto* row = new QHBoxLayout();

@@ -26,9 +26,11 @@ class OptionChainLookupDialog : public QDialog {
     Q_OBJECT
 public:
     // Starts loading the symbol's expirations, and then the first expiration's chain, at once.
+    // `scale` is the UI scale of the window it opens from (ui_scale_of): it grows with it, inside
+    // the screen.
     explicit OptionChainLookupDialog(const QString& symbol, const QString& right = QStringLiteral("call"),
                                      QWidget* parent = nullptr,
-                                     shared::UiPrompts prompts = shared::UiPrompts::standard());
+                                     shared::UiPrompts prompts = shared::UiPrompts::standard(), double scale = 1.0);
 
     // None until a contract was accepted.
     const std::optional<Json>& selected_contract() const { return selected_contract_; }

@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -23,6 +21,7 @@
 #include "kestrava/entry/chain_contract.h"
 #include "kestrava/entry/entry_cash_effect.h"
 #include "kestrava/ui/kit/ui_scale.h"
+#include "kestrava/ui/kit/whole_text_line_edit.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "shared/theme.h"
 
@@ -48,30 +47,6 @@ QDoubleSpinBox* premium_spin(QWidget* parent)
     spin->setSingleStep(0.05);
     return spin;
 }
-
-// The expiration's text box: never narrower than a whole ISO date, so that
-// the date picker beside it cannot squeeze it to a few letters.
-class DateTextEdit : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-    QSize minimumSizeHint() const override
-    {
-        ensurePolished();
-        const QFontMetrics fm(font());
-        const int text = fm.horizontalAdvance(QStringLiteral("0000-00-00"));
-        const QMargins tm = textMargins();
-        const QMargins cm = contentsMargins();
-        // Two pixels of the line edit's own margin each side, as its size hint counts them.
-        const int inner = text + tm.left() + tm.right() + cm.left() + cm.right() + 2 * 2;
-        QStyleOptionFrame opt;
-        initStyleOption(&opt);
-        const QSize base = QLineEdit::minimumSizeHint();
-        const int width =
-            style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, base.height()), this).width();
-        return {std::max(width, base.width()), base.height()};
-    }
-};
 
 // A finite real from a contract value (numbers and numeric text); none otherwise.
 std::optional<double> finite_number(const Json& value)
@@ -144,7 +119,8 @@ void OptionLegEditor::build_ui()
     auto* expiration_layout = new QHBoxLayout(expiration_row);
     expiration_layout->setContentsMargins(0, 0, 0, 0);
     expiration_layout->setSpacing(scaled_px(4, scale));
-    expiration_edit_ = new DateTextEdit(expiration_row);
+    // Never narrower than a whole ISO date: the picker beside it cannot squeeze it to a few letters.
+    expiration_edit_ = new WholeTextLineEdit(expiration_row, QStringLiteral("0000-00-00"));
     expiration_edit_->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
     expiration_picker_ = new QDateTimeEdit(expiration_row);
     expiration_picker_->setCalendarPopup(true);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSize>
 #include <QSizePolicy>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -65,8 +66,8 @@ TradeEntryDialog::TradeEntryDialog(TradeStore& store, const UiSettings& ui_setti
         prompts.critical = standard.critical;
     }
     setWindowTitle(QStringLiteral("New Trade Entry"));
-    resize(1180, 820);
     setMinimumSize(minimum_size_for_scale(scale_));
+    shared::size_window_for_scale(this, QSize(1180, 820), scale_);
     build_ui();
     // Where the minimum exceeds the screen the guard lowers it; the body scrolls and the button
     // box stays below it, so Save and Cancel remain reachable.
@@ -413,7 +414,7 @@ void TradeEntryDialog::open_chain_lookup(OptionLegEditor* row)
     if (hooks_.chain_lookup) {
         contract = hooks_.chain_lookup(this, symbol, right);
     } else {
-        OptionChainLookupDialog dialog(symbol, right, this, hooks_.prompts);
+        OptionChainLookupDialog dialog(symbol, right, this, hooks_.prompts, scale_);
         if (dialog.exec() == QDialog::Accepted) {
             contract = dialog.selected_contract();
         }

@@ -52,10 +52,10 @@ void refresh_trade_live_snapshot(TradeRecord& trade)
 JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts, double scale)
 {
     JournalDialogHooks hooks;
-    hooks.journal_note = [prompts](const TradeRecord& trade, QWidget* parent,
-                                   const SaveAnswer<trade::JournalEntryRecord>& save) {
+    hooks.journal_note = [prompts, scale](const TradeRecord& trade, QWidget* parent,
+                                          const SaveAnswer<trade::JournalEntryRecord>& save) {
         SavingDialog<JournalNoteDialog> dialog([&save](JournalNoteDialog& d) { return save(d.entry(), &d); }, trade,
-                                               parent, prompts);
+                                               parent, prompts, scale);
         dialog.exec();
     };
     hooks.stock_transaction = [prompts, scale](const TradeRecord& trade, QWidget* parent,
@@ -64,19 +64,20 @@ JournalDialogHooks JournalDialogHooks::standard(const UiPrompts& prompts, double
             [&save](StockTransactionDialog& d) { return save(d.payload(), &d); }, trade, parent, prompts, scale);
         dialog.exec();
     };
-    hooks.add_option_leg = [prompts](const TradeRecord& trade, QWidget* parent,
-                                     const SaveAnswer<std::pair<trade::OptionLegRecord, QString>>& save) {
+    hooks.add_option_leg = [prompts, scale](const TradeRecord& trade, QWidget* parent,
+                                            const SaveAnswer<std::pair<trade::OptionLegRecord, QString>>& save) {
         SavingDialog<OptionLegDialog> dialog(
-            [&save](OptionLegDialog& d) { return save(std::make_pair(d.leg(), d.note()), &d); }, trade, parent,
-            prompts);
+            [&save](OptionLegDialog& d) { return save(std::make_pair(d.leg(), d.note()), &d); }, trade, parent, prompts,
+            scale);
         dialog.exec();
     };
-    hooks.close_option_leg = [prompts](const TradeRecord& trade, QWidget* parent, const SaveAnswer<CloseLeg>& save) {
+    hooks.close_option_leg = [prompts, scale](const TradeRecord& trade, QWidget* parent,
+                                              const SaveAnswer<CloseLeg>& save) {
         SavingDialog<CloseOptionLegDialog> dialog(
             [&save](CloseOptionLegDialog& d) {
                 return save(CloseLeg{d.leg_index(), d.exit_price(), d.note()}, &d);
             },
-            trade, parent, prompts);
+            trade, parent, prompts, scale);
         dialog.exec();
     };
     hooks.trade_summary = [prompts](TradeStore& store, const TradeRecord& trade, const UiSettings& ui_settings,

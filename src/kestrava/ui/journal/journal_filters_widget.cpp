@@ -2,12 +2,13 @@
 
 #include "kestrava/journal/journal_display.h"
 #include "kestrava/ui/kit/plain_label.h"
+#include "kestrava/ui/kit/stacking_row.h"
 #include "kestrava/ui/kit/ui_scale.h"
+#include "kestrava/ui/kit/whole_text_line_edit.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "trade/trade_models.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QStringList>
 
 namespace kestrava {
@@ -17,24 +18,32 @@ JournalFiltersWidget::JournalFiltersWidget(const QString& status_filter, double 
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(scaled_px(8, scale));
-    search_edit_ = new QLineEdit(this);
+    const int spacing = scaled_px(8, scale);
+    // The search field keeps its whole hint: where the window is too narrow for it beside the
+    // choices, it takes a row of its own above them.
+    auto* row = new StackingRow(spacing, this);
+    layout->addWidget(row);
+    search_edit_ = new WholeTextLineEdit(row);
     search_edit_->setPlaceholderText(QStringLiteral("Filter by ticker, strategy, or company"));
-    layout->addWidget(search_edit_, 1);
-    layout->addWidget(plain_label(QStringLiteral("Type:"), "", this));
+    auto* choices = new QWidget(row);
+    auto* choice_row = new QHBoxLayout(choices);
+    choice_row->setContentsMargins(0, 0, 0, 0);
+    choice_row->setSpacing(spacing);
+    choice_row->addWidget(plain_label(QStringLiteral("Type:"), "", choices));
     type_filter_ = new ChoiceButtonGroup({{QStringLiteral("All Types"), QStringLiteral("all")},
                                           {QStringLiteral("Stock"), QStringLiteral("stock")},
                                           {QStringLiteral("Option"), QStringLiteral("option")}},
-                                         this);
-    layout->addWidget(type_filter_);
-    layout->addWidget(plain_label(QStringLiteral("Status:"), "", this));
+                                         choices);
+    choice_row->addWidget(type_filter_);
+    choice_row->addWidget(plain_label(QStringLiteral("Status:"), "", choices));
     status_filter_buttons_ =
         new ChoiceButtonGroup({{QStringLiteral("All Statuses"), QStringLiteral("all")},
                                {QStringLiteral("Active"), QString::fromLatin1(trade::ACTIVE_STATUS)},
                                {QStringLiteral("Watchlist"), QString::fromLatin1(trade::WATCHLIST_STATUS)},
                                {QStringLiteral("Closed"), QString::fromLatin1(trade::CLOSED_STATUS)}},
-                              this);
-    layout->addWidget(status_filter_buttons_);
+                              choices);
+    choice_row->addWidget(status_filter_buttons_);
+    row->set_parts(search_edit_, choices);
     // Fixed before any signal is connected, so that it starts no filtering.
     if (!status_filter_.isEmpty()) {
         status_filter_buttons_->set_current_value(trade::normalize_status(status_filter_));

@@ -8,6 +8,7 @@
 #include "market/widgets/share_entry_market_widget.h"
 #include "market/widgets/underlying_ma_chart.h"
 #include "shared/app_logging.h"
+#include "shared/widgets/window_screen_guard.h"
 #include "trade/widgets/trade_snapshot_widget.h"
 
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QGroupBox>
 #include <QScrollArea>
+#include <QSize>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -25,7 +27,7 @@ TradeJournalMarketViewDialog::TradeJournalMarketViewDialog(const trade::TradeRec
     : QDialog(parent), trade_(trade), ui_(ui_settings)
 {
     setWindowTitle(QStringLiteral("Market View - ") + trade_.symbol);
-    resize(1120, 880);
+    shared::size_window_for_scale(this, QSize(1120, 880), ui_scale_of(ui_));
     build_ui();
 }
 

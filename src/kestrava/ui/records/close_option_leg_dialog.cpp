@@ -20,7 +20,8 @@ namespace kestrava {
 
 using namespace records;
 
-CloseOptionLegDialog::CloseOptionLegDialog(const trade::TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
+CloseOptionLegDialog::CloseOptionLegDialog(const trade::TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts,
+                                           double scale)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     for (qsizetype i = 0; i < trade_.option_legs.size(); ++i) {
@@ -29,7 +30,7 @@ CloseOptionLegDialog::CloseOptionLegDialog(const trade::TradeRecord& trade, QWid
         }
     }
     setWindowTitle(QStringLiteral("Close Option Leg"));
-    auto frame = make_record_dialog_frame(this, QSize(760, 640));
+    auto frame = make_record_dialog_frame(this, QSize(760, 640), scale);
     auto* layout = frame.content;
 
     current_browser_ = add_record_browser_box(this, layout, QStringLiteral("Current Option Structure"), 150);

@@ -22,8 +22,9 @@ class ChoiceButtonGroup;
 class CloseOptionLegDialog : public QDialog {
     Q_OBJECT
 public:
+    // `scale` is the window's UI scale (ui_scale_of): the window grows with it, inside the screen.
     explicit CloseOptionLegDialog(const trade::TradeRecord& trade, QWidget* parent = nullptr,
-                                  shared::UiPrompts prompts = shared::UiPrompts::standard());
+                                  shared::UiPrompts prompts = shared::UiPrompts::standard(), double scale = 1.0);
 
     // The chosen leg's position in option_legs; -1 when no leg can be chosen.
     int leg_index() const;

@@ -39,11 +39,12 @@ const std::vector<std::pair<QString, QString>>& JournalNoteDialog::quick_templat
     return templates;
 }
 
-JournalNoteDialog::JournalNoteDialog(const trade::TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
+JournalNoteDialog::JournalNoteDialog(const trade::TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts,
+                                     double scale)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Journal - ") + trade_.symbol);
-    auto frame = make_record_dialog_frame(this, QSize(760, 720));
+    auto frame = make_record_dialog_frame(this, QSize(760, 720), scale);
     auto* layout = frame.content;
 
     auto* previous_box = new QGroupBox(QStringLiteral("Previous Journal Entries"), this);

@@ -25,8 +25,9 @@ public:
     // Quick-build buttons: label and the sentence they insert.
     static const std::vector<std::pair<QString, QString>>& quick_templates();
 
+    // `scale` is the window's UI scale (ui_scale_of): the window grows with it, inside the screen.
     explicit JournalNoteDialog(const trade::TradeRecord& trade, QWidget* parent = nullptr,
-                               shared::UiPrompts prompts = shared::UiPrompts::standard());
+                               shared::UiPrompts prompts = shared::UiPrompts::standard(), double scale = 1.0);
 
     // A new entry from the form (new id and time stamp each call).
     trade::JournalEntryRecord entry() const;

@@ -24,11 +24,11 @@ namespace kestrava {
 using namespace records;
 
 OptionLegDialog::OptionLegDialog(const std::optional<trade::TradeRecord>& trade, QWidget* parent,
-                                 shared::UiPrompts prompts)
+                                 shared::UiPrompts prompts, double scale)
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Add Option Leg"));
-    auto frame = make_record_dialog_frame(this, QSize(760, 680));
+    auto frame = make_record_dialog_frame(this, QSize(760, 680), scale);
     auto* layout = frame.content;
 
     current_browser_ = add_record_browser_box(this, layout, QStringLiteral("Current Option Structure"), 150);

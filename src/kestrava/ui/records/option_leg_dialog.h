@@ -21,8 +21,9 @@ class ChoiceButtonGroup;
 class OptionLegDialog : public QDialog {
     Q_OBJECT
 public:
+    // `scale` is the window's UI scale (ui_scale_of): the window grows with it, inside the screen.
     explicit OptionLegDialog(const std::optional<trade::TradeRecord>& trade = std::nullopt, QWidget* parent = nullptr,
-                             shared::UiPrompts prompts = shared::UiPrompts::standard());
+                             shared::UiPrompts prompts = shared::UiPrompts::standard(), double scale = 1.0);
 
     // The new open leg as the inputs stand, unchecked.
     trade::OptionLegRecord leg() const;

@@ -5,16 +5,13 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace kestrava {
 
-RecordDialogFrame make_record_dialog_frame(QDialog* dialog, QSize preferred)
+RecordDialogFrame make_record_dialog_frame(QDialog* dialog, QSize design, double scale)
 {
     auto* outer = new QVBoxLayout(dialog);
     auto* body = new QWidget(dialog);
@@ -23,14 +20,7 @@ RecordDialogFrame make_record_dialog_frame(QDialog* dialog, QSize preferred)
     outer->addWidget(shared::make_fit_scroll_area(body, dialog, "recordScroll"), 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     outer->addWidget(buttons);
-
-    QSize size = preferred;
-    if (QScreen* screen = shared::target_widget_screen(dialog)) {
-        const QRect area = screen->availableGeometry();
-        size = QSize(std::min(preferred.width(), area.width() * 96 / 100),
-                     std::min(preferred.height(), area.height() * 92 / 100));
-    }
-    dialog->resize(size);
+    shared::size_window_for_scale(dialog, design, scale);
     return {content, buttons};
 }
 

@@ -14,7 +14,8 @@ struct RecordDialogFrame {
     QDialogButtonBox* buttons = nullptr;  // Ok and Cancel
 };
 
-// Builds the frame and sizes the dialog to `preferred`, held inside the screen's available area.
-RecordDialogFrame make_record_dialog_frame(QDialog* dialog, QSize preferred);
+// Builds the frame and sizes the dialog to `design` at the UI scale (ui_scale_of), held inside the
+// screen's available area (size_window_for_scale).
+RecordDialogFrame make_record_dialog_frame(QDialog* dialog, QSize design, double scale);
 
 }  // namespace kestrava

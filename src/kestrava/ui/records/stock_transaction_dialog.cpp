@@ -8,7 +8,6 @@
 #include "kestrava/ui/records/record_browser_box.h"
 #include "kestrava/ui/records/record_dialog_frame.h"
 #include "kestrava/ui/settings/choice_buttons.h"
-#include "shared/app_style.h"
 #include "shared/widgets/held_key_guard.h"
 
 #include <QDialogButtonBox>
@@ -31,7 +30,7 @@ StockTransactionDialog::StockTransactionDialog(const trade::TradeRecord& trade, 
     : QDialog(parent), trade_(trade), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Stock Transaction"));
-    auto frame = make_record_dialog_frame(this, QSize(shared::scaled_px(720, scale), shared::scaled_px(620, scale)));
+    auto frame = make_record_dialog_frame(this, QSize(720, 620), scale);
     auto* layout = frame.content;
 
     current_browser_ = add_record_browser_box(this, layout, QStringLiteral("Current Stock Position"), 132);

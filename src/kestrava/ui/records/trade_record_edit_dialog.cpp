@@ -106,11 +106,12 @@ void insert_card(QVBoxLayout* layout, QWidget* card)
 
 }  // namespace
 
-TradeRecordEditDialog::TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts)
+TradeRecordEditDialog::TradeRecordEditDialog(const TradeRecord& trade, QWidget* parent, shared::UiPrompts prompts,
+                                             double scale)
     : QDialog(parent), trade_(TradeRecord::from_dict(trade.to_dict())), prompts_(std::move(prompts))
 {
     setWindowTitle(QStringLiteral("Edit Trade - ") + trade_.symbol);
-    auto frame = make_record_dialog_frame(this, QSize(980, 820));
+    auto frame = make_record_dialog_frame(this, QSize(980, 820), scale);
     frame.content->addWidget(subtitle(QStringLiteral("Edit saved trade fields with a form. Market snapshots and hidden "
                                                      "transaction payload metadata are preserved automatically."),
                                       this));

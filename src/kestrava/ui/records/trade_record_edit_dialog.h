@@ -25,8 +25,9 @@ class OptionLegEditRow;
 class TradeRecordEditDialog : public QDialog {
     Q_OBJECT
 public:
+    // `scale` is the window's UI scale (ui_scale_of): the window grows with it, inside the screen.
     explicit TradeRecordEditDialog(const trade::TradeRecord& trade, QWidget* parent = nullptr,
-                                   shared::UiPrompts prompts = shared::UiPrompts::standard());
+                                   shared::UiPrompts prompts = shared::UiPrompts::standard(), double scale = 1.0);
 
     // The edited trade after a successful save; none otherwise.
     const std::optional<trade::TradeRecord>& record() const { return record_; }

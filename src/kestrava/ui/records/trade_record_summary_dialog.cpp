@@ -7,9 +7,11 @@
 #include "kestrava/records/record_texts.h"
 #include "kestrava/ui/records/record_header_label.h"
 #include "kestrava/ui/kit/saving_dialog.h"
+#include "kestrava/ui/kit/ui_scale.h"
 #include "kestrava/ui/records/trade_record_edit_dialog.h"
 #include "shared/theme.h"
 #include "shared/widgets/held_key_guard.h"
+#include "shared/widgets/window_screen_guard.h"
 #include "trade/thesis_tags.h"
 #include "trade/trade_pl.h"
 
@@ -18,7 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
+#include <QSize>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -118,11 +120,12 @@ QString expiration_text(const TradeRecord& trade)
     return days.isEmpty() ? em_dash() : days.join(QStringLiteral(", "));
 }
 
-void run_record_editor(const TradeRecord& current, QWidget* parent, const shared::UiPrompts& prompts,
+void run_record_editor(const TradeRecord& current, QWidget* parent, const shared::UiPrompts& prompts, double scale,
                        const TradeRecordSummaryDialog::SaveEdit& save)
 {
     SavingDialog<TradeRecordEditDialog> editor(
-        [&save](TradeRecordEditDialog& d) { return !d.record() || save(*d.record(), &d); }, current, parent, prompts);
+        [&save](TradeRecordEditDialog& d) { return !d.record() || save(*d.record(), &d); }, current, parent, prompts,
+        scale);
     editor.exec();
 }
 
@@ -132,7 +135,10 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
                                                    const UiSettings& ui_settings, QWidget* parent,
                                                    shared::UiPrompts prompts, EditorRunner editor)
     : QDialog(parent), store_(store), ui_(ui_settings), trade_(trade), prompts_(std::move(prompts)),
-      editor_(editor ? std::move(editor) : EditorRunner(run_record_editor))
+      editor_(editor ? std::move(editor)
+                     : EditorRunner([scale = ui_scale_of(ui_settings)](
+                                        const TradeRecord& current, QWidget* over, const shared::UiPrompts& asks,
+                                        const SaveEdit& save) { run_record_editor(current, over, asks, scale, save); }))
 {
     if (auto stored = store_.get_trade(trade.trade_id)) {
         trade_ = *stored;
@@ -181,12 +187,7 @@ TradeRecordSummaryDialog::TradeRecordSummaryDialog(TradeStore& store, const Trad
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
 
-    QSize size(1080, 820);
-    if (QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        size = size.boundedTo(QSize(area.width() * 96 / 100, area.height() * 92 / 100));
-    }
-    resize(size);
+    shared::size_window_for_scale(this, QSize(1080, 820), ui_scale_of(ui_));
     refresh();
 }
 
@@ -285,12 +286,13 @@ QString TradeRecordSummaryDialog::overview_html() const
     if (thesis.isEmpty()) {
         thesis = trade_.thesis_notes.isEmpty() ? QStringLiteral("No thesis summary saved.") : trade_.thesis_notes;
     }
-    return summary_page(colours_, summary_section(QStringLiteral("Trade Dashboard"), metric_grid(colours_, cards),
-                                                  QStringLiteral("The most useful state for this saved trade.")) +
-                                      summary_section(QStringLiteral("Trade Setup"), kv_grid(colours_, rows)) +
-                                      summary_section(QStringLiteral("Current Thesis"),
-                                                      QStringLiteral("<div class='quote'>") + multiline_value(thesis) +
-                                                          QStringLiteral("</div>")));
+    return summary_page(colours_, ui_scale_of(ui_),
+                        summary_section(QStringLiteral("Trade Dashboard"), metric_grid(colours_, cards),
+                                        QStringLiteral("The most useful state for this saved trade.")) +
+                            summary_section(QStringLiteral("Trade Setup"), kv_grid(colours_, rows)) +
+                            summary_section(QStringLiteral("Current Thesis"), QStringLiteral("<div class='quote'>") +
+                                                                                  multiline_value(thesis) +
+                                                                                  QStringLiteral("</div>")));
 }
 
 QString TradeRecordSummaryDialog::position_html() const
@@ -317,8 +319,9 @@ QString TradeRecordSummaryDialog::position_html() const
             {QStringLiteral("Opened"), text_json(trade_.opened_at)},
             {QStringLiteral("Closed"), text_json(trade_.closed_at)},
         };
-        return summary_page(colours_, summary_section(QStringLiteral("Stock Position"), metric_grid(colours_, cards)) +
-                                          summary_section(QStringLiteral("Position Details"), kv_grid(colours_, rows)));
+        return summary_page(colours_, ui_scale_of(ui_),
+                            summary_section(QStringLiteral("Stock Position"), metric_grid(colours_, cards)) +
+                                summary_section(QStringLiteral("Position Details"), kv_grid(colours_, rows)));
     }
     const auto marks = option_marks(trade_);
     const auto pnl = trade::known_pl(trade_);
@@ -368,8 +371,9 @@ QString TradeRecordSummaryDialog::position_html() const
         table += QStringLiteral("</tr>");
     }
     table += QStringLiteral("</table>");
-    return summary_page(colours_, summary_section(QStringLiteral("Option Position"), metric_grid(colours_, cards)) +
-                                      summary_section(QStringLiteral("Option Legs"), table));
+    return summary_page(colours_, ui_scale_of(ui_),
+                        summary_section(QStringLiteral("Option Position"), metric_grid(colours_, cards)) +
+                            summary_section(QStringLiteral("Option Legs"), table));
 }
 
 QString TradeRecordSummaryDialog::journal_html() const
@@ -391,9 +395,10 @@ QString TradeRecordSummaryDialog::journal_html() const
                 QStringLiteral("</td></tr></table>");
     }
     body += QStringLiteral("</div>");
-    return summary_page(colours_, summary_section(QStringLiteral("Journal History"), body,
-                                                  QStringLiteral("Newest activity first. Transaction entries are "
-                                                                 "translated into readable trade actions.")));
+    return summary_page(colours_, ui_scale_of(ui_),
+                        summary_section(QStringLiteral("Journal History"), body,
+                                        QStringLiteral("Newest activity first. Transaction entries are "
+                                                       "translated into readable trade actions.")));
 }
 
 QString TradeRecordSummaryDialog::thesis_html() const
@@ -431,7 +436,7 @@ QString TradeRecordSummaryDialog::thesis_html() const
         notes = base::json_to_text(json_member(payload, "note"));
     }
     return summary_page(
-        colours_,
+        colours_, ui_scale_of(ui_),
         summary_section(QStringLiteral("Built Thesis Text"),
                         QStringLiteral("<div class='quote'>") + multiline_value(summary) + QStringLiteral("</div>")) +
             summary_section(QStringLiteral("Thesis Inputs"), kv_grid(colours_, rows) +
@@ -537,7 +542,7 @@ QString TradeRecordSummaryDialog::market_html() const
         {QStringLiteral("Mark Sources"), text_json(sources)},
         {QStringLiteral("Stored Live Fields"), Json(live.is_object() ? live.size() : 0)},
     };
-    return summary_page(colours_,
+    return summary_page(colours_, ui_scale_of(ui_),
                         summary_section(QStringLiteral("Saved Market Flag"),
                                         metric_grid(colours_, cards) + kv_grid(colours_, flag_rows) +
                                             QStringLiteral("<div class='quote' style='margin-top:12px;'>") +

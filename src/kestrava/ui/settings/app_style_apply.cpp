@@ -2,6 +2,7 @@
 
 #include "kestrava/ui/kit/deferred_icon_style.h"
 #include "shared/app_style.h"
+#include "shared/widgets/app_style_apply.h"
 #include "shared/theme.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ void apply_app_style(QApplication* app, const UiSettings& settings)
     // Built completely before it is set, so a failure keeps the previous sheet.
     const QString sheet = shared::build_app_style_sheet(settings, shared::AppStyleRules::Application);
     app->setStyleSheet(sheet);
+    shared::set_installed_style_scale(app, settings);
 
     // Style sheets do not reach the link colour of rich-text labels; the toolkit's default dark
     // blue is unreadable on the dark themes, so links take the theme's accent.

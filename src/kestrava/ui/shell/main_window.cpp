@@ -15,9 +15,11 @@
 #include "kestrava/ui/reports/reports_dialog.h"
 #include "kestrava/ui/scenarios/dual_path_dialog.h"
 #include "kestrava/ui/kit/slot_guard.h"
+#include "kestrava/ui/kit/ui_scale.h"
 #include "kestrava/ui/tools/tools_dialog.h"
 #include "net/request_scope.h"
 #include "shared/widgets/fit_scroll_area.h"
+#include "shared/widgets/window_screen_guard.h"
 
 #include <QScrollArea>
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSize>
 #include <QStatusBar>
 #include <QThreadPool>
 
@@ -54,8 +57,9 @@ MainWindow::MainWindow(const UiSettings& settings, QWidget* parent)
     main_window_log();  // the module's logger exists from the window's start
     updates_ = new UpdateCoordinator(this, [this] { return closing_; });
     setWindowTitle(QString::fromUtf8(APP_DISPLAY_NAME) + QStringLiteral(" - ") + QString::fromUtf8(APP_TAGLINE));
-    resize(1280, 860);
+    // The least size stays the design's: grown, it would leave no room to shrink the window.
     setMinimumSize(1180, 820);
+    shared::size_window_for_scale(this, QSize(1280, 860), ui_scale_of(settings_));
     build_menu_bar();
     build_home_page();
     show_data_folder_warning();

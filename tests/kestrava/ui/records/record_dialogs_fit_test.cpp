@@ -9,6 +9,7 @@
 
 #include "kestrava/ui/settings/app_style_apply.h"
 #include "shared/app_style.h"
+#include "shared/window_geometry.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -214,8 +215,9 @@ TEST(RecordDialogsFit, StockTransactionGrowsWithTheUiSizeAndScrollsOnce)
         d.show();
         QApplication::processEvents();
         const QRect area = d.screen()->availableGeometry();
-        EXPECT_EQ(d.size(), QSize(std::min(shared::scaled_px(720, scale), area.width() * 96 / 100),
-                                  std::min(shared::scaled_px(620, scale), area.height() * 92 / 100)));
+        const shared::WindowSize grown = shared::bounded_window_size(
+            {shared::scaled_px(720, scale), shared::scaled_px(620, scale), 0, 0, area.width(), area.height()});
+        EXPECT_EQ(d.size(), QSize(grown.width, grown.height));
         int scrolling = 0;
         for (QAbstractScrollArea* area_widget : d.findChildren<QAbstractScrollArea*>()) {
             scrolling +=

@@ -4,6 +4,8 @@
 #include "shared/widgets/external_links.h"
 #include "kestrava/app/app_identity.h"
 #include "shared/app_paths.h"
+#include "shared/app_style.h"
+#include "shared/window_geometry.h"
 #include "kestrava/ui/settings/appearance_settings_ui.h"
 #include "kestrava/ui/tools/tools_dialog.h"
 #include "market/widgets/market_conditions_gauge.h"
@@ -20,6 +22,8 @@
 #include <QDoubleSpinBox>
 #include <QLayout>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QScrollArea>
 #include <QApplication>
 #include <QDir>
@@ -138,8 +142,12 @@ TEST(MainWindow, TitleSizesAndMenus)
     ScopedSiteAddress site(TEST_SITE);
     MainWindow win(kestrava::UiSettings{QStringLiteral("light_day"), 1.4});
     EXPECT_EQ(win.windowTitle(), "Kestrava - Journal. Review. Improve.");
-    EXPECT_EQ(win.size(), QSize(1280, 860));
-    EXPECT_EQ(win.minimumSize(), QSize(1180, 820));
+    // 1280 x 860 grown by the UI size, and at least 1180 x 820, both held inside the screen.
+    const QRect area = win.screen()->availableGeometry();
+    const shared::WindowSize size = shared::bounded_window_size(
+        {shared::scaled_px(1280, 1.4), shared::scaled_px(860, 1.4), 1180, 820, area.width(), area.height()});
+    EXPECT_EQ(win.size(), QSize(size.width, size.height));
+    EXPECT_EQ(win.minimumSize(), QSize(size.min_width, size.min_height));
     EXPECT_FALSE(win.is_closing());
 
     const QList<QAction*> menus = win.menuBar()->actions();
