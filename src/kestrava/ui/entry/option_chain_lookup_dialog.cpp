@@ -20,6 +20,8 @@
 #include "base/values.h"
 #include "kestrava/entry/chain_contract.h"
 #include "kestrava/ui/settings/choice_buttons.h"
+#include "quote/answer_memo.h"
+#include "quote/answer_memo_client.h"
 #include "quote/quote_client.h"
 #include "shared/widgets/dialog_buttons.h"
 #include "shared/widgets/window_screen_guard.h"
@@ -124,9 +126,14 @@ void OptionChainLookupDialog::load_expirations()
     const int serial = ++request_serial_;
     const QString sym = symbol_;
     set_loading(true, QStringLiteral("Loading expirations for ") + sym + QStringLiteral("\u2026"));
+    // The service answers the list with the nearest expiration's whole chain, the first listed:
+    // the first chain load reads it from that answer instead of waiting for the same chain again.
     std::shared_ptr<quote::QuoteClient> client = quote::default_client();
+    if (client) {
+        client = std::make_shared<quote::AnswerMemoClient>(std::make_shared<quote::AnswerMemo>(), std::move(client));
+    }
 
-    auto finish = [this, serial, sym](const ExpirationsAnswer& answer) {
+    auto finish = [this, serial, sym, client](const ExpirationsAnswer& answer) {
         if (serial != request_serial_) {
             return;
         }
@@ -141,7 +148,7 @@ void OptionChainLookupDialog::load_expirations()
             }
         }
         if (!answer.dates.empty()) {
-            load_chain();
+            load_chain_with(client);
         } else {
             table_->setRowCount(0);
         }
@@ -174,6 +181,11 @@ void OptionChainLookupDialog::load_expirations()
 
 void OptionChainLookupDialog::load_chain()
 {
+    load_chain_with(quote::default_client());
+}
+
+void OptionChainLookupDialog::load_chain_with(std::shared_ptr<quote::QuoteClient> client)
+{
     const QString expiration = expiration_combo_->currentText().trimmed();
     if (expiration.isEmpty()) {
         return;
@@ -182,7 +194,6 @@ void OptionChainLookupDialog::load_chain()
     const int serial = ++request_serial_;
     const QString sym = symbol_;
     set_loading(true, QStringLiteral("Loading option chain for %1 %2 %3s\u2026").arg(sym, expiration, right));
-    std::shared_ptr<quote::QuoteClient> client = quote::default_client();
 
     auto finish = [this, serial, expiration, right](const ChainAnswer& answer) {
         // Only the answer for what is selected now counts.

@@ -3,10 +3,13 @@
 // hands the chosen one back as a chain contract {expiration, right, strike, entry_price}. The
 // quote service is asked on the network pool: while a request runs the controls are disabled and
 // the status line says what is loading, and an answer for an expiration or right that is no
-// longer selected, or for a closed dialog (hidden or destroyed), is dropped. GUI thread only.
+// longer selected, or for a closed dialog (hidden or destroyed), is dropped. The first chain is
+// read from the answer that brought the expiration list (the service sends the nearest
+// expiration's chain with it); every later load asks the service anew. GUI thread only.
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +20,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+
+namespace quote {
+class QuoteClient;
+}
 
 namespace kestrava {
 
@@ -53,6 +60,8 @@ public slots:
 
 private:
     void load_expirations();
+    // load_chain() over `client`.
+    void load_chain_with(std::shared_ptr<quote::QuoteClient> client);
     void set_loading(bool loading, const QString& status);
     void populate_rows(const std::vector<Json>& rows, const QString& expiration, const QString& right);
     void accept_selection();

@@ -4,16 +4,22 @@
 
 #include <QComboBox>
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTime>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/pool_task.h"
 #include "kestrava/ui/entry/option_leg_editor.h"
@@ -226,6 +232,64 @@ TEST(OptionChainLookupDialogOverHttp, ServedChainIsListed)
     card.apply_contract(*d.selected_contract());
     EXPECT_EQ(card.summary_label()->text(),
               QStringLiteral("Buy 1 Call 110 exp 2025-02-28 @ 111.67 | $11,167.00 debit"));
+}
+
+namespace {
+
+// The option chain requests of `symbol` the service saw: the `date` each asked for ("" for none).
+std::vector<std::string> chain_dates_asked(const test_support::FakeQuoteServer& server, const std::string& symbol)
+{
+    std::vector<std::string> dates;
+    for (const auto& r : server.requests()) {
+        if (r.path == "/v7/finance/options/" + symbol) {
+            dates.push_back(r.param("date"));
+        }
+    }
+    return dates;
+}
+
+std::vector<QString> cells_of(const QTableWidget& table)
+{
+    std::vector<QString> cells;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            cells.push_back(table.item(r, c)->text());
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+// The list's answer holds the nearest expiration's whole chain: the first rows come from it, and
+// a reload of the same expiration asks the service anew and lists the same rows.
+TEST(OptionChainLookupDialogOverHttp, FirstChainIsReadFromTheListsAnswer)
+{
+    const QDate first(2025, 2, 28);
+    const Json answer =
+        test_support::options_answer("AAPL", 244.6, {first, first.addDays(7)},
+                                     {test_support::option_contract("AAPL", first, 'C', 110, 111.67, 135.9, 136.65),
+                                      test_support::option_contract("AAPL", first, 'C', 250, 3.1, 3.0, 3.2)},
+                                     {test_support::option_contract("AAPL", first, 'P', 240, 2.5, 2.4, 2.6)});
+    test_support::FakeQuoteServer server;
+    ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url("AAPL"), answer),
+                                    "options-AAPL.json"));
+    test_support::ScopedDefaultQuoteClient scope(http_client(server, 5000));
+
+    OptionChainLookupDialog d("AAPL", "put");
+    ASSERT_TRUE(test_support::pump_until([&] { return !d.is_loading(); }, 15000));
+    EXPECT_EQ(chain_dates_asked(server, "AAPL"), std::vector<std::string>{""});
+    EXPECT_EQ(d.status_label()->text(), QStringLiteral("1 contracts loaded for AAPL 2025-02-28 puts."));
+    const std::vector<QString> shown = cells_of(*d.table());
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[0], QStringLiteral("240.0"));
+
+    d.reload_button()->click();
+    ASSERT_TRUE(test_support::pump_until([&] { return !d.is_loading(); }, 15000));
+    const std::string epoch = std::to_string(QDateTime(first, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch());
+    EXPECT_EQ(chain_dates_asked(server, "AAPL"), (std::vector<std::string>{"", epoch}));
+    EXPECT_EQ(cells_of(*d.table()), shown);
+    EXPECT_EQ(d.status_label()->text(), QStringLiteral("1 contracts loaded for AAPL 2025-02-28 puts."));
 }
 
 // What the service really sends: counts as whole numbers the client holds as reals, the
