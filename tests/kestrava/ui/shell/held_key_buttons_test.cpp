@@ -3,9 +3,11 @@
 // The dialogs they open are answered at once by their hooks, as a dialog closed on the next
 // repeat would be, which hands the focus back to the button for the repeats that follow.
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
