@@ -44,6 +44,36 @@ inline void hold_return_as_x_sends(QWidget* target, int repeats = 3, bool first 
     }
 }
 
+// The two ways a held key's repeats arrive: flagged as repeats, or as X hands them over when Qt
+// misses the pairing, each a release and a fresh press of the same time stamp.
+enum class HeldRepeats { Flagged, AsXSends };
+
+// `key` (Return, Enter or Space) pressed on `target`, held for `repeats` repeats 40 ms apart and
+// let go. Flagged repeats come as X pairs them, a release and a press both flagged. Each hold
+// starts a second after the last one ended, so one hold's release never passes for a repeat of
+// the next one's press.
+inline void hold_key(QWidget* target, Qt::Key key, HeldRepeats kind, int repeats = 5)
+{
+    static quint64 clock = 500000;
+    target->setFocus();
+    quint64 at = clock;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    const auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+        event.setTimestamp(at);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < repeats; ++i) {
+        at += 40;
+        send(QEvent::KeyRelease, kind == HeldRepeats::Flagged);
+        send(QEvent::KeyPress, kind == HeldRepeats::Flagged);
+    }
+    at += 40;
+    send(QEvent::KeyRelease, false);
+    clock = at + 1000;
+}
+
 // How often `button` is clicked by repeats of Return held on it (focused) and then on `field`.
 inline int clicks_from_held_return(QAbstractButton* button, QWidget* field)
 {

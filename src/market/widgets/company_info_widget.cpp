@@ -17,6 +17,7 @@
 #include "market/company_info_html.h"
 #include "quote/quote_client.h"
 #include "shared/widgets/elided_text.h"
+#include "shared/widgets/external_links.h"
 #include "shared/widgets/steady_label.h"
 
 namespace market {
@@ -68,8 +69,7 @@ CompanyInfoWidget::CompanyInfoWidget(QWidget* parent) : QWidget(parent)
     consensus_label_ = rich_label(QString::fromLatin1(CONSENSUS_FALLBACK_TEXT), "companyInfoConsensusLabel", this);
     trend_label_ = rich_label(QString::fromLatin1(TREND_FALLBACK_TEXT), "companyInfoTrendLabel", this);
     profile_link_ = rich_label(QString(), "companyInfoLinkLabel", this);
-    profile_link_->setOpenExternalLinks(true);
-    profile_link_->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    shared::route_links_to_external_opener(profile_link_);
 
     auto* third = new QHBoxLayout();
     third->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,9 @@
 #include "shared/widgets/external_links.h"
 
+#include "shared/widgets/held_key_guard.h"
+
 #include <QDesktopServices>
+#include <QLabel>
 #include <QTextBrowser>
 
 namespace shared {
@@ -38,6 +41,18 @@ void route_links_to_external_opener(QTextBrowser* browser)
     browser->setOpenExternalLinks(false);
     browser->setOpenLinks(false);
     QObject::connect(browser, &QTextBrowser::anchorClicked, browser, [](const QUrl& url) { open_external_url(url); });
+    ignore_held_return(browser);
+}
+
+void route_links_to_external_opener(QLabel* label)
+{
+    if (label == nullptr) {
+        return;
+    }
+    label->setOpenExternalLinks(false);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) { open_external_url(QUrl(link)); });
+    ignore_held_return(label);
 }
 
 }  // namespace shared

@@ -53,24 +53,26 @@ private:
     quint64 last_ms_ = 0;
 };
 
-// Watches the button and the window it is in; the window is looked up again whenever the button
-// moves or is shown, as a button is often made before it is placed in its dialog.
+// Watches the widget and, for a button, the window it is in; the window is looked up again
+// whenever the button moves or is shown, as a button is often made before it is placed in its
+// dialog. A link is never a window's default button: its window is left alone.
 class HeldReturnFilter : public QObject {
 public:
-    explicit HeldReturnFilter(QAbstractButton* button) : QObject(button), button_(button)
+    explicit HeldReturnFilter(QWidget* widget)
+        : QObject(widget), widget_(widget), button_(qobject_cast<QAbstractButton*>(widget) != nullptr)
     {
-        button->installEventFilter(this);
+        widget->installEventFilter(this);
         watch_window();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == button_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
+        if (watched == widget_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
             watch_window();
         }
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<const QKeyEvent*>(event);
-            if (is_return(key) && is_held_key_repeat(key)) {
+            if (does_work(key, watched == widget_) && is_held_key_repeat(key)) {
                 event->accept();
                 return true;
             }
@@ -79,10 +81,17 @@ public:
     }
 
 private:
+    // A button clicks on Space too, on its release: a repeat that comes as a release and a fresh
+    // press would click once for each. A text browser scrolls on Space, as long as it is held.
+    bool does_work(const QKeyEvent* key, bool on_widget) const
+    {
+        return is_return(key) || (on_widget && button_ && key->key() == Qt::Key_Space);
+    }
+
     void watch_window()
     {
-        QWidget* window = button_->window();
-        if (window == button_ || window == window_) {
+        QWidget* window = widget_->window();
+        if (!button_ || window == widget_ || window == window_) {
             return;
         }
         if (window_) {
@@ -92,7 +101,8 @@ private:
         window_->installEventFilter(this);
     }
 
-    QAbstractButton* button_;
+    QWidget* widget_;
+    const bool button_;
     QPointer<QWidget> window_;
 };
 
@@ -112,11 +122,11 @@ bool is_held_key_repeat(const QKeyEvent* press)
     return releases != nullptr && releases->presses_again(press);
 }
 
-void ignore_held_return(QAbstractButton* button)
+void ignore_held_return(QWidget* widget)
 {
-    if (button) {
+    if (widget) {
         note_key_releases();
-        new HeldReturnFilter(button);  // the button's child
+        new HeldReturnFilter(widget);  // the widget's child
     }
 }
 

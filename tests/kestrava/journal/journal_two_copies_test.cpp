@@ -1,6 +1,7 @@
 // Two copies of the program on one journal: each write holds the file's write lock across
 // processes for its read, merge and rename, so no save of one copy is lost to the other's.
-#include "base/json_io.h"
+#include "base/json.h"
+#include "base/shared_json.h"
 #include "kestrava/journal/journal_write_lock.h"
 #include "kestrava/journal/trade_store.h"
 #include "kestrava/reports/journal_backup.h"
@@ -9,8 +10,9 @@
 #include "support/outside_lock.h"
 #include "support/scoped_env.h"
 #include "support/store_copy.h"
+#include "support/temp_tree.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +20,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <exception>
 #include <functional>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,12 +40,6 @@ namespace {
 constexpr int BASE_TRADES = 2000;
 constexpr int DUE_TRADES = 20;
 constexpr int SAVES = 100;
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 TradeRecord base_trade(int i)
 {
@@ -111,15 +107,7 @@ protected:
     }
 
     // The stored trades by id.
-    std::multimap<std::string, Json> stored()
-    {
-        const Json doc = base::parse_json_text(read_bytes(path).toStdString());
-        std::multimap<std::string, Json> by_id;
-        for (const Json& t : doc["trades"]) {
-            by_id.emplace(t["trade_id"].get<std::string>(), t);
-        }
-        return by_id;
-    }
+    std::multimap<std::string, Json> stored() { return test_support::stored_by_id(path, "trades", "trade_id"); }
 };
 
 }  // namespace
@@ -130,25 +118,17 @@ protected:
 TEST_F(JournalTwoCopiesTest, TwoCopiesSavingAtOnceKeepEverySave)
 {
     write_journal(BASE_TRADES, DUE_TRADES);
-    test_support::StoreCopy first(
-        {QStringLiteral("journal"), path, QStringLiteral("A"), QString::number(SAVES), "--settle", "--refresh"});
-    test_support::StoreCopy second({QStringLiteral("journal"), path, QStringLiteral("B"), QString::number(SAVES)});
-    ASSERT_TRUE(first.started() && second.started());
-    first.go();
-    second.go();
-    EXPECT_TRUE(first.finish()) << first.errors().toStdString();
-    EXPECT_TRUE(second.finish()) << second.errors().toStdString();
+    const test_support::TwoCopiesRun copies = test_support::run_two_copies_at_once(
+        {QStringLiteral("journal"), path, QStringLiteral("A"), QString::number(SAVES), "--settle", "--refresh"},
+        {QStringLiteral("journal"), path, QStringLiteral("B"), QString::number(SAVES)});
+    ASSERT_TRUE(copies.started);
+    EXPECT_TRUE(copies.first_ok) << copies.first_errors.toStdString();
+    EXPECT_TRUE(copies.second_ok) << copies.second_errors.toStdString();
 
     const std::multimap<std::string, Json> by_id = stored();
     EXPECT_EQ(by_id.size(), size_t(BASE_TRADES + DUE_TRADES + 2 * SAVES));
-    int lost = 0;
-    for (const char* copy : {"A", "B"}) {
-        for (int i = 0; i < SAVES; ++i) {
-            const std::string id = std::string(copy) + "-" + std::to_string(i);
-            lost += by_id.count(id) == 1 ? 0 : 1;
-        }
-    }
-    EXPECT_EQ(lost, 0) << "saves lost or stored twice, of " << 2 * SAVES;
+    EXPECT_EQ(test_support::saves_not_stored_once(by_id, {"A", "B"}, SAVES), 0)
+        << "saves lost or stored twice, of " << 2 * SAVES;
     int unsettled = 0;
     for (int i = 0; i < DUE_TRADES; ++i) {
         const auto found = by_id.find("due-" + std::to_string(i));
@@ -173,22 +153,17 @@ TEST_F(JournalTwoCopiesTest, ACopyKilledWhileItHoldsTheLockLetsTheOtherSave)
 {
     write_journal(10, 0);
     JournalWriteLock::set_wait(std::chrono::seconds(30));
-    test_support::StoreCopy holder({QStringLiteral("hold-journal"), path});
-    ASSERT_TRUE(holder.wait_for_line("held", 20000)) << holder.errors().toStdString();
-
     TradeRecord mine = base_trade(99);
     mine.trade_id = QStringLiteral("saved-after-the-kill");
-    QElapsedTimer waited;
-    waited.start();
-    auto save = std::async(std::launch::async, [&] {
-        TradeStore(path, TradeStore::Clock(), PriceSearches::InBackground).upsert_trade(mine);
-    });
-    EXPECT_EQ(save.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
-        << "the save did not wait for the copy that holds the lock";
-    holder.kill_hard();
-    ASSERT_EQ(save.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the lock was not let go";
-    EXPECT_NO_THROW(save.get());
-    EXPECT_LT(waited.elapsed(), 10000);
+    const test_support::SaveAfterKill save =
+        test_support::save_while_a_killed_copy_holds_the_lock({QStringLiteral("hold-journal"), path}, [&] {
+            TradeStore(path, TradeStore::Clock(), PriceSearches::InBackground).upsert_trade(mine);
+        });
+    ASSERT_TRUE(save.held) << save.holder_errors.toStdString();
+    EXPECT_TRUE(save.waited) << "the save did not wait for the copy that holds the lock";
+    ASSERT_TRUE(save.ended) << "the lock was not let go";
+    EXPECT_NO_THROW(if (save.error) { std::rethrow_exception(save.error); });
+    EXPECT_LT(save.elapsed_ms, 10000);
 
     const std::multimap<std::string, Json> by_id = stored();
     EXPECT_EQ(by_id.count("saved-after-the-kill"), 1u);
@@ -202,7 +177,7 @@ TEST_F(JournalTwoCopiesTest, ACopyKilledWhileItHoldsTheLockLetsTheOtherSave)
 TEST_F(JournalTwoCopiesTest, ALockHeldPastTheWaitFailsEveryWriteAndChangesNothing)
 {
     write_journal(3, 1);
-    const QByteArray before = read_bytes(path);
+    const QByteArray before = read_text_file(path);
     const QString missing = dir.filePath(QStringLiteral("new/trade_journal.json"));
     const QString backup = dir.filePath(QStringLiteral("backup.json"));
     ASSERT_EQ(export_json_backup({base_trade(7)}, backup), 1);
@@ -237,7 +212,7 @@ TEST_F(JournalTwoCopiesTest, ALockHeldPastTheWaitFailsEveryWriteAndChangesNothin
     };
     const test_support::OutsideLock held(path);
     ASSERT_TRUE(held.locked());
-    JournalWriteLock::set_wait(std::chrono::milliseconds(300));
+    const test_support::ShortLockWait short_wait;
     for (const Write& w : writes) {
         try {
             w.write();
@@ -248,7 +223,7 @@ TEST_F(JournalTwoCopiesTest, ALockHeldPastTheWaitFailsEveryWriteAndChangesNothin
                 << w.name << ": " << what;
             EXPECT_NE(what.find("try again"), std::string::npos) << w.name << ": " << what;
         }
-        EXPECT_TRUE(read_bytes(path) == before) << w.name << ": the journal changed";
+        EXPECT_TRUE(read_text_file(path) == before) << w.name << ": the journal changed";
     }
 
     // Settlement's write-back: the trades are read and settled in memory, and settle again later.
@@ -256,7 +231,7 @@ TEST_F(JournalTwoCopiesTest, ALockHeldPastTheWaitFailsEveryWriteAndChangesNothin
     ASSERT_EQ(read.size(), 4u);
     EXPECT_EQ(read.front().trade_id, QStringLiteral("due-0"));
     EXPECT_EQ(read.front().status, QStringLiteral("closed"));
-    EXPECT_TRUE(read_bytes(path) == before) << "the journal changed";
+    EXPECT_TRUE(read_text_file(path) == before) << "the journal changed";
 
     // The first run's empty journal is not made while its lock is kept (logged, not thrown).
     const test_support::OutsideLock held_new(missing);
@@ -269,7 +244,7 @@ TEST_F(JournalTwoCopiesTest, ALockHeldPastTheWaitFailsEveryWriteAndChangesNothin
 TEST_F(JournalTwoCopiesTest, ASaveWaitsAboutFiveSecondsForALockHeldElsewhere)
 {
     write_journal(2, 0);
-    const QByteArray before = read_bytes(path);
+    const QByteArray before = read_text_file(path);
     const test_support::OutsideLock held(path);
     ASSERT_TRUE(held.locked());
     QElapsedTimer waited;
@@ -278,7 +253,7 @@ TEST_F(JournalTwoCopiesTest, ASaveWaitsAboutFiveSecondsForALockHeldElsewhere)
     EXPECT_THROW(TradeStore(path).upsert_trade(t), TradeStoreError);
     EXPECT_GE(waited.elapsed(), 4500);
     EXPECT_LT(waited.elapsed(), 7000);
-    EXPECT_TRUE(read_bytes(path) == before) << "the journal changed";
+    EXPECT_TRUE(read_text_file(path) == before) << "the journal changed";
 }
 
 // A link, a folder or a pipe planted at the lock file's name is never opened through: the write is
@@ -286,7 +261,7 @@ TEST_F(JournalTwoCopiesTest, ASaveWaitsAboutFiveSecondsForALockHeldElsewhere)
 TEST_F(JournalTwoCopiesTest, ALockFileThatIsNoRegularFileRefusesTheWrite)
 {
     write_journal(2, 0);
-    const QByteArray before = read_bytes(path);
+    const QByteArray before = read_text_file(path);
     const QString lock_path = write_lock_file_path(path);
     const QString target = dir.filePath(QStringLiteral("elsewhere"));
     struct Planted {
@@ -312,7 +287,7 @@ TEST_F(JournalTwoCopiesTest, ALockFileThatIsNoRegularFileRefusesTheWrite)
             EXPECT_NE(std::string(e.what()).find("could not be locked for saving"), std::string::npos)
                 << p.name << ": " << e.what();
         }
-        EXPECT_TRUE(read_bytes(path) == before) << p.name << ": the journal changed";
+        EXPECT_TRUE(read_text_file(path) == before) << p.name << ": the journal changed";
         EXPECT_FALSE(QFileInfo::exists(target)) << p.name;
         QDir().rmdir(lock_path);
     }

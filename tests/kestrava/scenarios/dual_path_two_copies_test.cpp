@@ -1,21 +1,21 @@
 // Two copies of the program on one "What IF?" file: each write holds the file's write lock across
 // processes for its read, merge and rename, so no save of one copy is lost to the other's.
-#include "base/json_io.h"
+#include "base/json.h"
 #include "kestrava/journal/journal_write_lock.h"
 #include "kestrava/scenarios/dual_path_refresh_store.h"
 #include "kestrava/scenarios/dual_path_scenario_set.h"
 #include "kestrava/scenarios/dual_path_store.h"
 #include "support/outside_lock.h"
 #include "support/store_copy.h"
+#include "support/temp_tree.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <exception>
 #include <functional>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,12 +28,6 @@ namespace {
 
 constexpr int BASE_SCENARIOS = 200;
 constexpr int SAVES = 100;
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 DualPathScenarioRecord base_scenario(int i)
 {
@@ -64,15 +58,7 @@ protected:
         DualPathStore(path).save_scenarios(scenarios);
     }
 
-    std::multimap<std::string, Json> stored()
-    {
-        const Json doc = base::parse_json_text(read_bytes(path).toStdString());
-        std::multimap<std::string, Json> by_id;
-        for (const Json& s : doc["scenarios"]) {
-            by_id.emplace(s["scenario_id"].get<std::string>(), s);
-        }
-        return by_id;
-    }
+    std::multimap<std::string, Json> stored() { return test_support::stored_by_id(path, "scenarios", "scenario_id"); }
 };
 
 }  // namespace
@@ -82,24 +68,17 @@ protected:
 TEST_F(DualPathTwoCopiesTest, TwoCopiesSavingAtOnceKeepEverySave)
 {
     write_scenarios(BASE_SCENARIOS);
-    test_support::StoreCopy first(
-        {QStringLiteral("scenarios"), path, QStringLiteral("A"), QString::number(SAVES), "--refresh"});
-    test_support::StoreCopy second({QStringLiteral("scenarios"), path, QStringLiteral("B"), QString::number(SAVES)});
-    ASSERT_TRUE(first.started() && second.started());
-    first.go();
-    second.go();
-    EXPECT_TRUE(first.finish()) << first.errors().toStdString();
-    EXPECT_TRUE(second.finish()) << second.errors().toStdString();
+    const test_support::TwoCopiesRun copies = test_support::run_two_copies_at_once(
+        {QStringLiteral("scenarios"), path, QStringLiteral("A"), QString::number(SAVES), "--refresh"},
+        {QStringLiteral("scenarios"), path, QStringLiteral("B"), QString::number(SAVES)});
+    ASSERT_TRUE(copies.started);
+    EXPECT_TRUE(copies.first_ok) << copies.first_errors.toStdString();
+    EXPECT_TRUE(copies.second_ok) << copies.second_errors.toStdString();
 
     const std::multimap<std::string, Json> by_id = stored();
     EXPECT_EQ(by_id.size(), size_t(BASE_SCENARIOS + 2 * SAVES));
-    int lost = 0;
-    for (const char* copy : {"A", "B"}) {
-        for (int i = 0; i < SAVES; ++i) {
-            lost += by_id.count(std::string(copy) + "-" + std::to_string(i)) == 1 ? 0 : 1;
-        }
-    }
-    EXPECT_EQ(lost, 0) << "saves lost or stored twice, of " << 2 * SAVES;
+    EXPECT_EQ(test_support::saves_not_stored_once(by_id, {"A", "B"}, SAVES), 0)
+        << "saves lost or stored twice, of " << 2 * SAVES;
     int unrefreshed = 0;
     for (int i = 0; i < BASE_SCENARIOS; ++i) {
         const std::string id = "base-" + std::to_string(i);
@@ -118,20 +97,15 @@ TEST_F(DualPathTwoCopiesTest, ACopyKilledWhileItHoldsTheLockLetsTheOtherSave)
 {
     write_scenarios(5);
     JournalWriteLock::set_wait(std::chrono::seconds(30));
-    test_support::StoreCopy holder({QStringLiteral("hold-scenarios"), path});
-    ASSERT_TRUE(holder.wait_for_line("held", 20000)) << holder.errors().toStdString();
-
     DualPathScenarioRecord mine = base_scenario(99);
     mine.scenario_id = QStringLiteral("saved-after-the-kill");
-    QElapsedTimer waited;
-    waited.start();
-    auto save = std::async(std::launch::async, [&] { DualPathStore(path).upsert_scenario(mine); });
-    EXPECT_EQ(save.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
-        << "the save did not wait for the copy that holds the lock";
-    holder.kill_hard();
-    ASSERT_EQ(save.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the lock was not let go";
-    EXPECT_NO_THROW(save.get());
-    EXPECT_LT(waited.elapsed(), 10000);
+    const test_support::SaveAfterKill save = test_support::save_while_a_killed_copy_holds_the_lock(
+        {QStringLiteral("hold-scenarios"), path}, [&] { DualPathStore(path).upsert_scenario(mine); });
+    ASSERT_TRUE(save.held) << save.holder_errors.toStdString();
+    EXPECT_TRUE(save.waited) << "the save did not wait for the copy that holds the lock";
+    ASSERT_TRUE(save.ended) << "the lock was not let go";
+    EXPECT_NO_THROW(if (save.error) { std::rethrow_exception(save.error); });
+    EXPECT_LT(save.elapsed_ms, 10000);
 
     const std::multimap<std::string, Json> by_id = stored();
     EXPECT_EQ(by_id.count("saved-after-the-kill"), 1u);
@@ -144,7 +118,7 @@ TEST_F(DualPathTwoCopiesTest, ACopyKilledWhileItHoldsTheLockLetsTheOtherSave)
 TEST_F(DualPathTwoCopiesTest, ALockHeldPastTheWaitFailsEveryWriteAndChangesNothing)
 {
     write_scenarios(3);
-    const QByteArray before = read_bytes(path);
+    const QByteArray before = read_text_file(path);
     DualPathStore store(path);
     const auto merge = [](DualPathScenarioRecord stored, const DualPathScenarioRecord& change) {
         stored.spot_price = change.spot_price;
@@ -169,7 +143,7 @@ TEST_F(DualPathTwoCopiesTest, ALockHeldPastTheWaitFailsEveryWriteAndChangesNothi
     };
     test_support::OutsideLock held(path);
     ASSERT_TRUE(held.locked());
-    JournalWriteLock::set_wait(std::chrono::milliseconds(300));
+    const test_support::ShortLockWait short_wait;
     for (const Write& w : writes) {
         try {
             w.write();
@@ -180,13 +154,13 @@ TEST_F(DualPathTwoCopiesTest, ALockHeldPastTheWaitFailsEveryWriteAndChangesNothi
             EXPECT_NE(what.find("is being saved by another copy of Kestrava"), std::string::npos)
                 << w.name << ": " << what;
         }
-        EXPECT_TRUE(read_bytes(path) == before) << w.name << ": the file changed";
+        EXPECT_TRUE(read_text_file(path) == before) << w.name << ": the file changed";
     }
     // The window's refresh reports the reason and saves nothing.
     const dual_path::TrackedRefreshSave saved = dual_path::save_tracked_refresh(store, {changed});
     EXPECT_TRUE(saved.saved_ids.empty());
     EXPECT_TRUE(saved.error.contains(QStringLiteral("another copy of Kestrava"))) << saved.error.toStdString();
-    EXPECT_TRUE(read_bytes(path) == before);
+    EXPECT_TRUE(read_text_file(path) == before);
 
     // The first run's empty file is not made while its lock is kept (logged, not thrown).
     const QString missing = dir.filePath(QStringLiteral("new/dual_path_trax.json"));

@@ -1,6 +1,7 @@
 #include "market/widgets/company_info_widget.h"
 #include "base/pool_task.h"
 #include "shared/widgets/elided_text.h"
+#include "shared/widgets/external_links.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -84,7 +86,17 @@ TEST_F(CompanyInfoWidgetTest, InitialAndEmptyStates)
     EXPECT_EQ(w.trend_label()->text(), QStringLiteral("Trend: n/a"));
     EXPECT_TRUE(w.company_name_label()->text().isEmpty());
     EXPECT_EQ(w.profile_link()->objectName(), QStringLiteral("companyInfoLinkLabel"));
-    EXPECT_TRUE(w.profile_link()->openExternalLinks());
+    {
+        // The link opens its page through the program's opener, as every link does.
+        QStringList opened;
+        const shared::ExternalUrlOpener previous = shared::set_external_url_opener([&](const QUrl& url) {
+            opened << url.toString();
+            return true;
+        });
+        emit w.profile_link()->linkActivated(QStringLiteral("https://finance.example.test/AAPL/profile"));
+        shared::set_external_url_opener(previous);
+        EXPECT_EQ(opened, QStringList({QStringLiteral("https://finance.example.test/AAPL/profile")}));
+    }
     EXPECT_TRUE(w.company_name_label()->font().bold());
 
     auto fake = std::make_shared<test_support::FakeQuoteClient>();

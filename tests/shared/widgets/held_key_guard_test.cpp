@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -96,4 +98,29 @@ TEST(IgnoreHeldReturn, RepeatsThatXHandsOverAsFreshPressesDoNotClick)
     SavingDialog unguarded(false);
     test_support::hold_return_as_x_sends(unguarded.ok(), 5, true);
     EXPECT_EQ(unguarded.saves, 6);  // what the guard is for
+}
+
+// Space clicks a button on its release, so repeats that X hands over as releases and fresh presses
+// clicked it once each; a guarded button clicks once. A text browser whose links are guarded
+// still pages down for every repeat of a held Space.
+TEST(IgnoreHeldReturn, AHeldSpaceClicksOnceAndStillScrollsAText)
+{
+    SavingDialog d(true);
+    test_support::hold_key(d.ok(), Qt::Key_Space, test_support::HeldRepeats::AsXSends, 5);
+    EXPECT_EQ(d.saves, 1);
+    SavingDialog unguarded(false);
+    test_support::hold_key(unguarded.ok(), Qt::Key_Space, test_support::HeldRepeats::AsXSends, 5);
+    EXPECT_EQ(unguarded.saves, 6);  // what the guard is for
+
+    QTextBrowser browser;
+    shared::ignore_held_return(&browser);
+    browser.setPlainText(QStringLiteral("line\n").repeated(400));
+    browser.resize(300, 200);
+    browser.show();
+    QScrollBar* bar = browser.verticalScrollBar();
+    for (const auto kind : {test_support::HeldRepeats::Flagged, test_support::HeldRepeats::AsXSends}) {
+        bar->setValue(0);
+        test_support::hold_key(&browser, Qt::Key_Space, kind, 3);
+        EXPECT_EQ(bar->value(), 4 * bar->pageStep());
+    }
 }

@@ -24,6 +24,7 @@
 #include "kestrava/ui/kit/whole_text_line_edit.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "shared/theme.h"
+#include "shared/widgets/held_key_guard.h"
 
 namespace kestrava {
 
@@ -162,6 +163,7 @@ void OptionLegEditor::build_ui()
 
     connect(remove_btn_, &QPushButton::clicked, this, [this] { emit remove_requested(this); });
     connect(chain_btn_, &QPushButton::clicked, this, [this] { emit chain_requested(this); });
+    shared::ignore_held_return(chain_btn_);  // it opens the chain browser
     connect(side_buttons_, &ChoiceButtonGroup::selection_changed, this, &OptionLegEditor::refresh_summary);
     connect(contracts_spin_, &QSpinBox::valueChanged, this, &OptionLegEditor::refresh_summary);
     connect(right_buttons_, &ChoiceButtonGroup::selection_changed, this, &OptionLegEditor::refresh_summary);

@@ -184,6 +184,7 @@ QWidget* TradeEntryDialog::build_vantrelisk_hook()
     row->addWidget(explore_btn, 0, Qt::AlignVCenter);
     connect(explore_btn, &QPushButton::clicked, this,
             [this] { open_sibling_page(this, SiblingPage::Features, hooks_.prompts.warning); });
+    shared::ignore_held_return(explore_btn);  // each repeat would open the browser again
     hide_without_site_address(explore_btn);
     return frame;
 }

@@ -15,6 +15,7 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "shared/app_style.h"
 #include "shared/theme.h"
+#include "shared/widgets/held_key_guard.h"
 
 namespace kestrava {
 
@@ -50,6 +51,7 @@ TradeEntryOptionLegs::TradeEntryOptionLegs(const TradeEntrySetupBox* setup, cons
     apply_template_btn_ = new QPushButton(QStringLiteral("Reset Legs From Strategy"), this);
     apply_template_btn_->setObjectName(QStringLiteral("applyTemplateButton"));
     connect(apply_template_btn_, &QPushButton::clicked, this, [this] { apply_template(); });
+    shared::ignore_held_return(apply_template_btn_);  // it may ask first, and would ask again
     structure_row->addWidget(structure_hint_, 1);
     structure_row->addWidget(apply_template_btn_);
     structure_layout->addLayout(structure_row);
@@ -66,6 +68,7 @@ TradeEntryOptionLegs::TradeEntryOptionLegs(const TradeEntrySetupBox* setup, cons
     add_leg_btn_ = new QPushButton(QStringLiteral("Add Leg"), this);
     add_leg_btn_->setObjectName(QStringLiteral("addLegButton"));
     connect(add_leg_btn_, &QPushButton::clicked, this, [this] { add_leg(); });
+    shared::ignore_held_return(add_leg_btn_);  // each repeat would add a leg
     add_row->addWidget(add_leg_btn_);
     add_row->addStretch(1);
     legs_layout->addLayout(add_row);

@@ -16,6 +16,7 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "shared/app_style.h"
+#include "shared/widgets/held_key_guard.h"
 #include "trade/trade_models.h"
 
 namespace kestrava {
@@ -125,6 +126,10 @@ TradeEntrySetupBox::TradeEntrySetupBox(double scale, QWidget* parent) : QGroupBo
     connect(symbol_edit_, &QLineEdit::editingFinished, this, &TradeEntrySetupBox::symbol_edit_finished);
     connect(lookup_ticker_btn_, &QPushButton::clicked, this, &TradeEntrySetupBox::search_requested);
     connect(load_btn_, &QPushButton::clicked, this, &TradeEntrySetupBox::load_requested);
+    // Search opens the ticker search, Load a warning when no ticker is typed yet: a held key would
+    // open them one after another.
+    shared::ignore_held_return(lookup_ticker_btn_);
+    shared::ignore_held_return(load_btn_);
     connect(asset_type_buttons_, &ChoiceButtonGroup::selection_changed, this, &TradeEntrySetupBox::asset_type_changed);
     connect(status_buttons_, &ChoiceButtonGroup::selection_changed, this, &TradeEntrySetupBox::status_changed);
     connect(strategy_buttons_, &ChoiceButtonGroup::selection_changed, this, &TradeEntrySetupBox::strategy_changed);

@@ -12,6 +12,7 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "shared/app_style.h"
 #include "shared/widgets/elided_text.h"
+#include "shared/widgets/held_key_guard.h"
 
 namespace kestrava {
 
@@ -38,6 +39,7 @@ TradeEntryThesisBox::TradeEntryThesisBox(double scale, Builder builder, QWidget*
     thesis_layout->addLayout(thesis_row);
     thesis_layout->addWidget(summary_);
     connect(build_btn_, &QPushButton::clicked, this, [this] { open_builder(); });
+    shared::ignore_held_return(build_btn_);  // it opens the thesis builder
     connect(clear_btn_, &QPushButton::clicked, this, [this] { clear(); });
 }
 

@@ -8,6 +8,7 @@
 #include "kestrava/ui/kit/ui_scale.h"
 #include "market/widgets/share_entry_market_widget.h"
 #include "shared/widgets/elided_text.h"
+#include "shared/widgets/held_key_guard.h"
 #include "trade/thesis_tags.h"
 
 #include <QFrame>
@@ -32,8 +33,9 @@ QPushButton* secondary_button(const QString& text, QWidget* parent)
     auto* button = new QPushButton(text, parent);
     button->setProperty("kind", QStringLiteral("secondary"));
     // Each opens a dialog that stores something: Return on it, held down, would open one after
-    // another, each taking the next repeat.
+    // another, each taking the next repeat. Space still clicks it: on its first press alone.
     button->setAutoDefault(false);
+    shared::ignore_held_return(button);
     return button;
 }
 

@@ -30,6 +30,7 @@
 #include "shared/theme.h"
 #include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
+#include "shared/widgets/held_key_guard.h"
 #include "shared/widgets/steady_header_view.h"
 
 #include <QCloseEvent>
@@ -414,6 +415,7 @@ QWidget* TradeJournalDialog::build_controls(QWidget* parent)
         button->setAutoDefault(false);
         button_row->addWidget(button);
     }
+    shared::ignore_held_return(new_trade_btn_);  // Space still clicks it, once per repeat on X
     controls->set_parts(filters_, buttons);
     return controls;
 }

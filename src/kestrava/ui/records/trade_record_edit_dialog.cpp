@@ -91,6 +91,7 @@ QWidget* card_page(const QString& hint, QVBoxLayout** rows_layout, QPushButton**
     layout->addWidget(scroll, 1);
     *add_button = new QPushButton(add_text, page);
     (*add_button)->setProperty("kind", QStringLiteral("secondary"));
+    shared::ignore_held_return(*add_button);  // each repeat would add a card
     layout->addWidget(*add_button);
     return page;
 }

@@ -26,6 +26,7 @@
 
 #include "shared/widgets/elided_text.h"
 #include "shared/widgets/external_links.h"
+#include "shared/widgets/held_key_guard.h"
 #include "shared/widgets/steady_header_view.h"
 #include "shared/widgets/window_screen_guard.h"
 #include "kestrava/app/app_identity.h"
@@ -178,6 +179,12 @@ void ReportsDialog::build_ui()
     connect(export_summary_btn_, &QPushButton::clicked, this,
             [this] { run_slot_guarded([this] { export_summary(); }); });
     connect(export_trades_btn_, &QPushButton::clicked, this, [this] { run_slot_guarded([this] { export_trades(); }); });
+    // Each export opens a file chooser, each sibling button the browser: a held key would open
+    // one after another.
+    for (QPushButton* b : {export_summary_btn_, export_trades_btn_, export_journal_btn_, export_options_btn_,
+                           explore_btn_, website_btn_}) {
+        shared::ignore_held_return(b);
+    }
 }
 
 std::pair<QWidget*, QVBoxLayout*> ReportsDialog::scroll_tab(const QString& title)

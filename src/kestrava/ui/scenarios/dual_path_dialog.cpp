@@ -17,6 +17,7 @@
 #include "kestrava/ui/settings/choice_buttons.h"
 #include "shared/widgets/backing_store_prefault.h"
 #include "shared/widgets/fit_scroll_area.h"
+#include "shared/widgets/held_key_guard.h"
 #include "shared/widgets/window_screen_guard.h"
 
 #include <QCloseEvent>
@@ -328,6 +329,7 @@ QWidget* DualPathDialog::build_sibling_card(QWidget* parent)
     explore->setProperty("kind", QStringLiteral("secondary"));
     connect(explore, &QPushButton::clicked, this,
             [this] { open_sibling_page(this, SiblingPage::Features, prompts_.warning); });
+    shared::ignore_held_return(explore);  // each repeat would open the browser again
     hide_without_site_address(explore);
     row->addWidget(explore, 0, Qt::AlignVCenter);
     return card;

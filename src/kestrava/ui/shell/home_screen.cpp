@@ -8,6 +8,7 @@
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/png_pixmap.h"
 #include "kestrava/ui/kit/ui_scale.h"
+#include "shared/widgets/held_key_guard.h"
 #include "shared/widgets/steady_label.h"
 #include "kestrava/ui/shell/program_logo.h"
 
@@ -207,10 +208,12 @@ QFrame* HomeScreen::create_hero()
     auto* new_trade = new QPushButton(QStringLiteral("New Trade"), frame);
     new_trade->setMinimumHeight(scaled_px(34, s));
     connect(new_trade, &QPushButton::clicked, this, &HomeScreen::new_trade_requested);
+    shared::ignore_held_return(new_trade);
     action_buttons_[HomeAction::NewTrade].append(new_trade);
     auto* open_journal = new QPushButton(QStringLiteral("Open Journal"), frame);
     open_journal->setProperty("kind", QStringLiteral("secondary"));
     connect(open_journal, &QPushButton::clicked, this, &HomeScreen::journal_requested);
+    shared::ignore_held_return(open_journal);
     action_buttons_[HomeAction::Journal].append(open_journal);
     action_col->addWidget(new_trade);
     action_col->addWidget(open_journal);
@@ -292,8 +295,10 @@ QFrame* HomeScreen::create_vantrelisk_hook()
     vantrelisk_site_btn_->setObjectName(QStringLiteral("vantreliskSiteButton"));
     vantrelisk_site_btn_->setProperty("kind", QStringLiteral("secondary"));
     connect(vantrelisk_site_btn_, &QPushButton::clicked, this, &HomeScreen::open_vantrelisk_site);
-    hide_without_site_address(vantrelisk_app_btn_);
-    hide_without_site_address(vantrelisk_site_btn_);
+    for (QPushButton* b : {vantrelisk_app_btn_, vantrelisk_site_btn_}) {
+        shared::ignore_held_return(b);  // each repeat would open the browser again
+        hide_without_site_address(b);
+    }
     action_col->addWidget(vantrelisk_app_btn_);
     action_col->addWidget(vantrelisk_site_btn_);
     action_col->addStretch(1);
@@ -324,6 +329,7 @@ QFrame* HomeScreen::create_nav_tile(const QString& code, const QString& label, c
     auto* open = new QPushButton(QStringLiteral("Open"), frame);
     open->setProperty("kind", QStringLiteral("ghost"));
     connect(open, &QPushButton::clicked, this, [callback] { callback(); });
+    shared::ignore_held_return(open);
     action_buttons_[action].append(open);
     row->addWidget(open, 0, Qt::AlignVCenter);
     return frame;

@@ -2,6 +2,7 @@
 
 #include "shared/legal_texts.h"
 #include "shared/widgets/external_links.h"
+#include "shared/widgets/held_key_guard.h"
 #include "shared/widgets/legal_reader_dialogs.h"
 #include "kestrava/app/app_identity.h"
 #include "kestrava/ui/kit/external_link.h"
@@ -177,6 +178,8 @@ QWidget* LaunchAgreementDialog::build_legal_card()
     risk_btn->setObjectName(QStringLiteral("riskButton"));
     for (QPushButton* b : {eula_btn, terms_btn, risk_btn}) {
         b->setProperty("kind", QStringLiteral("secondary"));
+        // The reader's Close takes the next repeat of a held key and hands the focus back here.
+        shared::ignore_held_return(b);
         doc_row->addWidget(b);
     }
     connect(eula_btn, &QPushButton::clicked, this, &LaunchAgreementDialog::open_eula_reader);
@@ -218,8 +221,10 @@ QWidget* LaunchAgreementDialog::build_vantrelisk_hook()
     website_btn->setProperty("kind", QStringLiteral("secondary"));
     connect(website_btn, &QPushButton::clicked, this,
             [this] { open_external_url(sibling_page_url(SiblingPage::Website)); });
-    hide_without_site_address(explore_btn);
-    hide_without_site_address(website_btn);
+    for (QPushButton* b : {explore_btn, website_btn}) {
+        shared::ignore_held_return(b);  // each repeat would open the browser again
+        hide_without_site_address(b);
+    }
     actions->addWidget(explore_btn);
     actions->addWidget(website_btn);
     actions->addStretch(1);
