@@ -19,7 +19,6 @@
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/window_screen_guard.h"
 
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -93,11 +92,12 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     open_in_background();
     // The window and its pixels come first, at the size they keep: the window server sets up its
     // side of them (a store of the window's size) while the widgets are made, instead of holding
-    // the window's showing until it has. The title, set on the made window, sends the server what
-    // was asked so far.
+    // the window's showing until it has, and the pages of the pixels, which the first paint would
+    // otherwise fault in, are faulted in on a thread of their own meanwhile. The title, set on the
+    // made window, sends the server what was asked so far.
     apply_window_size(ui_scale_of(ui_));
     create();
-    backingStore()->resize(size());
+    pixels_faulted_ = shared::prefault_backing_store_in_background(this);
     setWindowTitle(QStringLiteral("What IF?"));
     build_ui();
 
@@ -128,21 +128,12 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     // A list made by now goes in before the first layout, which then lays the window out once,
     // with its texts. Until the list is in, the tracker shows that it is loading and offers
     // nothing to act on.
-    const bool listed = show_ready_opening();
-    if (!listed) {
+    if (!show_ready_opening()) {
         scope_buttons_->setEnabled(false);
         tracker_->show_loading();
     }
-    // The window's layout and its pixels, whose page faults the first paint would otherwise
-    // take, are settled before it shows: the pixels beside the rest of the opening once the list
-    // is in, else here while it is made (its heap's growth and the faults would contend for the
-    // process's memory map).
+    // The window's layout is settled before it shows.
     layout()->activate();
-    if (listed) {
-        pixels_faulted_ = shared::prefault_backing_store_in_background(this);
-    } else {
-        shared::prefault_backing_store(this);
-    }
 }
 
 void DualPathDialog::open_in_background()
