@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -43,12 +44,21 @@ std::optional<PixelPages> store_pages(QWidget* window)
     return PixelPages{start, end - start};
 }
 
+// Pages faulted in by one request: the request holds the process's memory map for as long as it
+// runs, and a thread that maps or frees memory meanwhile (the GUI thread making widgets) waits for
+// it, so a store of a million pixels is asked for a part at a time.
+constexpr std::uintptr_t PAGES_PER_REQUEST = 32;
+
 // Faults the pages in writable and leaves what they hold. Advice only: a kernel that does not
 // know it leaves the faults to the first paint, and pages no longer mapped (a store made anew
 // meanwhile) are an error it answers, not a fault.
 void fault_in(const PixelPages& pages)
 {
-    (void)::madvise(reinterpret_cast<void*>(pages.start), pages.length, MADV_POPULATE_WRITE);
+    const std::uintptr_t step = PAGES_PER_REQUEST * static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t end = pages.start + pages.length;
+    for (std::uintptr_t at = pages.start; at < end; at += step) {
+        (void)::madvise(reinterpret_cast<void*>(at), std::min(step, end - at), MADV_POPULATE_WRITE);
+    }
 }
 #endif
 

@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -40,20 +41,23 @@ namespace kestrava {
 
 using namespace dual_path;
 
-namespace {
-
 // What the window opens on: one read of the store, the scope shown first (the basket one when
 // only it has records) and that scope's list.
-struct OpeningView {
+struct DualPathDialog::Opening {
     std::shared_ptr<const DualPathScenarioSet> scenarios;
     QString scope_key = DUAL_PATH_MY_TRADES;
     DualPathListContent list;
 };
 
+struct DualPathDialog::OpeningHandOff {
+    std::mutex mutex;
+    std::optional<Opening> opening;  // until taken
+};
+
 // `font` ends here, on the thread that measured with it. A window closed meanwhile gets no list.
-OpeningView opening_view(DualPathStore& store, QFont font, const std::atomic<bool>& closed)
+DualPathDialog::Opening DualPathDialog::make_opening(DualPathStore& store, QFont font, const std::atomic<bool>& closed)
 {
-    OpeningView view;
+    Opening view;
     view.scenarios = store.load_scenario_set();
     if (view.scenarios->count(DUAL_PATH_MY_TRADES) == 0 && view.scenarios->count(DUAL_PATH_MARKET_BASKET) > 0) {
         view.scope_key = DUAL_PATH_MARKET_BASKET;
@@ -64,8 +68,6 @@ OpeningView opening_view(DualPathStore& store, QFont font, const std::atomic<boo
     return view;
 }
 
-}  // namespace
-
 DualPathDialogServices DualPathDialogServices::live()
 {
     DualPathDialogServices services;
@@ -75,21 +77,30 @@ DualPathDialogServices DualPathDialogServices::live()
 
 DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSettings& ui, QWidget* parent,
                                DualPathDialogServices services, shared::UiPrompts prompts)
-    : QDialog(parent), store_(std::move(store)), ui_(ui), services_(std::move(services)), prompts_(std::move(prompts))
+    : QDialog(parent), store_(std::move(store)), ui_(ui), services_(std::move(services)), prompts_(std::move(prompts)),
+      opening_(std::make_shared<OpeningHandOff>())
 {
     if (!store_) {
         store_ = std::make_shared<DualPathStore>();
     }
-    setWindowTitle(QStringLiteral("What IF?"));
     // The window shows at once and lists the scope when its list is in: the one read of this
     // opening (the store's set, which the main window has usually read ahead) and the first list
     // made from it, its texts measured in the window's font under the style sheet (the list's
     // sizer measures again should the table's differ), are made on a pool thread beside the
-    // widgets made here, and handed back. A list ready by the window's first paint is in it.
+    // widgets made here, and handed back. A list ready by the constructor's end is in the first
+    // layout, else in the first paint that follows it.
     ensurePolished();
     open_in_background();
-    build_ui();
+    // The window and its pixels come first, at the size they keep: the window server sets up its
+    // side of them (a store of the window's size) while the widgets are made, instead of holding
+    // the window's showing until it has, and the pages of the pixels, which the first paint would
+    // otherwise fault in, are faulted in on a thread of their own meanwhile. The title, set on the
+    // made window, sends the server what was asked so far.
     apply_window_size(ui_scale_of(ui_));
+    create();
+    pixels_faulted_ = shared::prefault_backing_store_in_background(this);
+    setWindowTitle(QStringLiteral("What IF?"));
+    build_ui();
 
     DualPathQuickAddCallbacks quick_add;
     quick_add.ended = [this] {
@@ -115,20 +126,15 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     };
     basket_ = new DualPathBasketRunner(store_, services_.build, services_.basket_time_limit, this, std::move(basket));
 
-    // The window's layout and its pixels, whose page faults the first paint would otherwise
-    // take, are settled before it shows: the pixels beside the rest of the opening once the list
-    // is in, else here while it is made (its heap's growth and the faults would contend for the
-    // process's memory map).
-    layout()->activate();
-    create();
-    if (opening_ready_->load()) {
-        pixels_faulted_ = shared::prefault_backing_store_in_background(this);
-    } else {
-        shared::prefault_backing_store(this);
+    // A list made by now goes in before the first layout, which then lays the window out once,
+    // with its texts. Until the list is in, the tracker shows that it is loading and offers
+    // nothing to act on.
+    if (!show_ready_opening()) {
+        scope_buttons_->setEnabled(false);
+        tracker_->show_loading();
     }
-    // Until the list is in, the tracker shows that it is loading and offers nothing to act on.
-    scope_buttons_->setEnabled(false);
-    tracker_->show_loading();
+    // The window's layout is settled before it shows.
+    layout()->activate();
 }
 
 void DualPathDialog::open_in_background()
@@ -136,15 +142,12 @@ void DualPathDialog::open_in_background()
     base::run_in_pool(
         this,
         [store = store_, font = JournalColumnSizer::detached_font(font()), closed = closed_flag_,
-         ready = opening_ready_]() mutable {
-            OpeningView view = opening_view(*store, std::move(font), *closed);
-            ready->store(true);
-            return view;
+         hand_off = opening_]() mutable {
+            Opening opening = make_opening(*store, std::move(font), *closed);
+            const std::lock_guard<std::mutex> lock(hand_off->mutex);
+            hand_off->opening = std::move(opening);
         },
-        [this](OpeningView view) {
-            run_slot_guarded(
-                [this, &view] { show_opening(std::move(view.scenarios), view.scope_key, std::move(view.list)); });
-        },
+        [this] { run_slot_guarded([this] { show_ready_opening(); }); },
         [this](const QString& error) {
             run_slot_guarded([this, &error] {
                 shared::get_logger("kestrava.dual_path_dialog")
@@ -152,6 +155,20 @@ void DualPathDialog::open_in_background()
                 show_opening(std::make_shared<const DualPathScenarioSet>(), DUAL_PATH_MY_TRADES, std::nullopt);
             });
         });
+}
+
+bool DualPathDialog::show_ready_opening()
+{
+    std::optional<Opening> opening;
+    {
+        const std::lock_guard<std::mutex> lock(opening_->mutex);
+        opening.swap(opening_->opening);
+    }
+    if (!opening) {
+        return false;
+    }
+    show_opening(std::move(opening->scenarios), opening->scope_key, std::move(opening->list));
+    return true;
 }
 
 void DualPathDialog::show_opening(std::shared_ptr<const DualPathScenarioSet> scenarios, const QString& scope_key,

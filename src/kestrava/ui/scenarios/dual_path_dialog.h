@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QFont>
 
 #include <atomic>
 #include <chrono>
@@ -86,9 +87,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct Opening;
+    struct OpeningHandOff;
+
     void build_ui();
-    // The opening's read and first list, made on a pool thread and shown by show_opening().
+    // The opening's read and first list, made on a pool thread and shown by show_opening(): at the
+    // constructor's end when they are ready by then, else when they are handed back.
     void open_in_background();
+    static Opening make_opening(DualPathStore& store, QFont font, const std::atomic<bool>& closed);
+    // Shows the opening's read and list once made, and only once; answers whether it did.
+    bool show_ready_opening();
     void show_opening(std::shared_ptr<const DualPathScenarioSet> scenarios, const QString& scope_key,
                       std::optional<DualPathListContent> list);
     // The builder page, made at its first use.
@@ -124,9 +132,10 @@ private:
     QString scope_key_ = DUAL_PATH_MY_TRADES;
     bool loading_ = true;
     bool closed_ = false;
-    // For the opening's work on its pool thread: the window closed (no list is made), the list made.
+    // For the opening's work on its pool thread: the window closed (no list is made), and what it
+    // made until it is shown.
     std::shared_ptr<std::atomic<bool>> closed_flag_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<bool>> opening_ready_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<OpeningHandOff> opening_;
     ChoiceButtonGroup* scope_buttons_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     DualPathTrackerPage* tracker_ = nullptr;

@@ -164,6 +164,7 @@ QSplitter* DualPathTrackerPage::build_list_and_panes()
     // Every change of the current cell, another column of the same row included, shows its row.
     connect(record_table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { on_current_row_changed(current.row()); });
+    record_table_->viewport()->installEventFilter(this);
     top_layout->addWidget(record_table_, 1);
     // Over the empty list, at its top, while the first one is made.
     loading_label_ = plain_label(QStringLiteral("Loading\u2026"), "recordsLoadingLabel", record_table_->viewport());
@@ -318,11 +319,28 @@ void DualPathTrackerPage::set_pending_lanes()
 bool DualPathTrackerPage::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint && lanes_held_ && !waiting_) {
+    // A page whose list is scrolled out of the window's view lets the lanes go with its own paint.
+    if (event->type() == QEvent::Paint && lanes_held_ && record_table_->viewport()->visibleRegion().isEmpty()) {
+        release_lanes_after_paint();
+    }
+    return handled;
+}
+
+bool DualPathTrackerPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list paints after the page it stands on, in the same pass: the lanes wait for it.
+    if (watched == record_table_->viewport() && event->type() == QEvent::Paint) {
+        release_lanes_after_paint();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DualPathTrackerPage::release_lanes_after_paint()
+{
+    if (lanes_held_ && !waiting_) {
         // Once this paint has reached the screen.
         QTimer::singleShot(0, this, [this] { set_pending_lanes(); });
     }
-    return handled;
 }
 
 void DualPathTrackerPage::clear_summary_after_delete(const QString& scope_key)

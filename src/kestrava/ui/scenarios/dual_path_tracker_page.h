@@ -68,6 +68,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QGridLayout* build_cards();
@@ -76,6 +77,8 @@ private:
     void on_current_row_changed(int row);
     void set_lanes(QString stock_html, QString option_html);
     void set_pending_lanes();
+    // Lets the held lane panes go once the paint being delivered has reached the screen.
+    void release_lanes_after_paint();
 
     bool loading_ = false;  // the model's rows are being replaced
     bool waiting_ = false;  // for the first list (show_loading)
@@ -92,9 +95,10 @@ private:
     QLabel* status_line_ = nullptr;
     QTextBrowser* stock_browser_ = nullptr;
     QTextBrowser* option_browser_ = nullptr;
-    // The lane panes lie below the list, out of the first view: until the page has painted once
-    // with its list their documents are held (at most LANES_WAIT_MS), so that the list's first
-    // paint does not wait for them to be parsed and laid out.
+    // The lane panes lie below the list, out of the first view: until the list has painted once
+    // with its rows (the page, when the list is out of view) their documents are held (at most
+    // LANES_WAIT_MS), so that the list's first paint does not wait for them to be parsed and laid
+    // out.
     bool lanes_held_ = true;
     std::optional<std::pair<QString, QString>> pending_lanes_;
     QMap<QString, QLabel*> summary_values_;  // "<card>/stock", "<card>/option", "<card>/extra<i>"
