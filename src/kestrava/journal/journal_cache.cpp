@@ -162,7 +162,14 @@ std::optional<JournalFileIdentity> journal_file_identity(const QString& path)
 
 void JournalTextPool::share(QString& text)
 {
-    if (text.isEmpty() || text.size() > SHARED_TEXT_MAX) {
+    if (text.size() <= SHARED_TEXT_MAX) {
+        share_repeated(text);
+    }
+}
+
+void JournalTextPool::share_repeated(QString& text)
+{
+    if (text.isEmpty()) {
         return;
     }
     const auto [found, added] = texts_.insert(text);

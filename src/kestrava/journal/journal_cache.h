@@ -87,6 +87,9 @@ struct StoredTrade {
 class JournalTextPool {
 public:
     void share(QString& text);
+    // The same for a text of any length that repeats by its nature (a row's search text, made of
+    // its symbol, strategy and company).
+    void share_repeated(QString& text);
     void share(trade::TradeRecord& trade);
     // The text of `ascii` (printable ASCII as read from a file), one copy for equal short texts.
     // The pool keeps the view, so the memory of `ascii` must outlive the pool.
