@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -89,11 +90,104 @@ bool read_in_parts(int fd, char* out, size_t size)
 }
 #endif
 
+// A stretch of memory, freed when its last keeper goes.
+struct Stretch {
+    char* data = nullptr;
+    size_t length = 0;
+    bool mapped = false;  // else from new[]
+
+    Stretch(char* d, size_t l, bool m) : data(d), length(l), mapped(m) {}
+    Stretch(const Stretch&) = delete;
+    Stretch& operator=(const Stretch&) = delete;
+    ~Stretch()
+    {
+#if defined(Q_OS_UNIX)
+        if (mapped) {
+            ::munmap(data, length);
+            return;
+        }
+#endif
+        delete[] data;
+    }
+};
+
 }  // namespace
 
 FileBytes::~FileBytes()
 {
-    release();
+    if (stretches_.empty()) {
+        release();
+    }
+}
+
+void FileBytes::hold_in_stretches()
+{
+    if (mapped_ == 0) {
+        stretches_.push_back(std::make_shared<const Stretch>(data_, capacity_, false));
+        return;
+    }
+    // The mapping is whole large pages from a large-page boundary: each stretch is one of them.
+    stretches_.reserve(mapped_ / LARGE_PAGE);
+    for (size_t at = 0; at < mapped_; at += LARGE_PAGE) {
+        stretches_.push_back(std::make_shared<const Stretch>(data_ + at, std::min(LARGE_PAGE, mapped_ - at), true));
+    }
+}
+
+std::shared_ptr<const void> FileBytes::keeper(std::string_view part) const
+{
+    if (stretches_.size() <= 1) {
+        return stretches_.empty() ? nullptr : stretches_.front();
+    }
+    const auto place = [this](const char* at) {
+        return std::min(static_cast<size_t>(at - data_) / LARGE_PAGE, stretches_.size() - 1);
+    };
+    const size_t first = place(part.data());
+    const size_t last = part.empty() ? first : place(part.data() + part.size() - 1);
+    if (first == last) {
+        return stretches_[first];
+    }
+    // A part across a boundary keeps both sides.
+    return std::make_shared<const std::vector<std::shared_ptr<const void>>>(stretches_.begin() + first,
+                                                                            stretches_.begin() + last + 1);
+}
+
+TextStretches::TextStretches(size_t size) : size_(size) {}
+
+TextStretches::Written TextStretches::write(const std::vector<std::string_view>& pieces)
+{
+    size_t length = 0;
+    for (const std::string_view piece : pieces) {
+        length += piece.size();
+    }
+    if (length > room_) {
+        // A new stretch: a large page while much is still to come (or the room a longer text
+        // needs), else what is still to come, in ordinary memory. The room a text does not fill
+        // at the end of a stretch is never touched, so it costs no memory.
+        size_t room = size_ >= LARGE_FILE ? std::max(length, LARGE_PAGE) : std::max(length, size_);
+        char* data = nullptr;
+#if defined(Q_OS_UNIX)
+        if (size_ >= LARGE_FILE) {
+            data = map_large_pages(room);
+        }
+#endif
+        const bool mapped = data != nullptr;
+        if (!data) {
+            data = new char[room];
+        }
+        stretch_ = std::make_shared<const Stretch>(data, room, mapped);
+        next_ = data;
+        room_ = room;
+    }
+    size_ -= std::min(size_, length);
+    char* const begin = next_;
+    for (const std::string_view piece : pieces) {
+        if (!piece.empty()) {
+            std::memcpy(next_, piece.data(), piece.size());
+            next_ += piece.size();
+        }
+    }
+    room_ -= length;
+    return {std::string_view(begin, length), stretch_};
 }
 
 void FileBytes::release()
@@ -179,6 +273,7 @@ FileResult<std::shared_ptr<const FileBytes>> FileBytes::read(const QString& path
         }
         bytes->size_ += static_cast<size_t>(n);
     }
+    bytes->hold_in_stretches();
     return Read(std::move(bytes));
 }
 

@@ -44,6 +44,15 @@ std::mutex& parse_mutex(const void* node)
     return mutexes[(address >> 6) % mutexes.size()];
 }
 
+// The same for a node's text and what keeps it alive, held only while they are read or changed
+// (a parse holds the one above throughout).
+std::mutex& text_mutex(const void* node)
+{
+    static std::array<std::mutex, 64> mutexes;
+    const auto address = reinterpret_cast<std::uintptr_t>(node);
+    return mutexes[(address >> 6) % mutexes.size()];
+}
+
 // The texts of the members `keys` of the object written as `text` `depth` levels deep, in the
 // order of `keys`: of each name the last member, as a parse keeps it, and an empty text for a name
 // it has not (a value is never an empty text). False when the text is not an object in that layout
@@ -107,7 +116,8 @@ void SharedJson::read_members(const std::string_view* keys, size_t count, Json* 
         std::vector<std::string_view> several(count > 1 ? count : 0);
         std::string_view* texts = count > 1 ? several.data() : &one;
         std::string joined;
-        if (scan_members(value_->whole_text(joined), value_->depth, keys, count, texts)) {
+        const FileTextParts held = value_->parts();  // kept alive while it is read
+        if (scan_members(Node::whole_text(held, joined), value_->depth, keys, count, texts)) {
             try {
                 for (size_t i = 0; i < count; ++i) {
                     out[i] = texts[i].empty() ? Json(nullptr) : parse_json_text(texts[i]);
@@ -154,17 +164,33 @@ SharedJson SharedJson::from_file_text(std::shared_ptr<const void> owner, std::st
 
 SharedJson SharedJson::with_own_parse() const
 {
-    if (!value_ || value_->text.empty() || value_->ready.load(std::memory_order_acquire)) {
+    if (!value_ || value_->ready.load(std::memory_order_acquire)) {
         return *this;
     }
+    std::shared_ptr<const void> owner;
+    std::string_view text;
+    bool split = false;
+    {
+        const std::lock_guard<std::mutex> lock(text_mutex(value_.get()));
+        if (value_->text.empty()) {
+            return *this;
+        }
+        owner = value_->owner;
+        text = value_->text;
+        split = value_->split;
+    }
     SharedJson own;
-    own.value_ = std::make_shared<const Node>(value_->owner, value_->text, value_->depth, value_->split);
+    own.value_ = std::make_shared<const Node>(std::move(owner), text, value_->depth, split);
     return own;
 }
 
 std::optional<std::string_view> SharedJson::file_text(int depth) const
 {
-    if (!value_ || value_->text.empty() || value_->depth != depth || value_->split) {
+    if (!value_ || value_->depth != depth) {
+        return std::nullopt;
+    }
+    const std::lock_guard<std::mutex> lock(text_mutex(value_.get()));
+    if (value_->text.empty() || value_->split) {
         return std::nullopt;
     }
     return value_->text;
@@ -172,39 +198,62 @@ std::optional<std::string_view> SharedJson::file_text(int depth) const
 
 std::optional<SharedJson::FileTextParts> SharedJson::file_text_parts(int depth) const
 {
-    if (!value_ || value_->text.empty() || value_->depth != depth) {
+    if (!value_ || value_->depth != depth) {
         return std::nullopt;
     }
-    return value_->parts();
+    FileTextParts parts = value_->parts();
+    if (parts.head.empty()) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
+void SharedJson::move_text(std::shared_ptr<const void> owner, std::string_view text) const
+{
+    if (!value_) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(text_mutex(value_.get()));
+        if (value_->text.empty()) {
+            return;
+        }
+        // What the text was kept by goes after the lock, with `owner`.
+        std::swap(value_->owner, owner);
+        value_->text = text;
+        value_->split = false;
+    }
 }
 
 bool SharedJson::same_text(const SharedJson& other) const
 {
-    if (!value_ || !other.value_ || value_->text.empty() || other.value_->text.empty() ||
-        value_->depth != other.value_->depth) {
+    if (!value_ || !other.value_ || value_->depth != other.value_->depth) {
         return false;
     }
     const FileTextParts a = value_->parts();
     const FileTextParts b = other.value_->parts();
+    if (a.head.empty() || b.head.empty()) {
+        return false;
+    }
     return joined_equal(a.head, a.tail, b.head, b.tail);
 }
 
 SharedJson::FileTextParts SharedJson::Node::parts() const
 {
+    const std::lock_guard<std::mutex> lock(text_mutex(this));
     if (!split) {
-        return {text, {}};
+        return {text, {}, owner};
     }
-    return {text, static_cast<const SplitText*>(owner.get())->tail};
+    return {text, static_cast<const SplitText*>(owner.get())->tail, owner};
 }
 
-std::string_view SharedJson::Node::whole_text(std::string& joined) const
+std::string_view SharedJson::Node::whole_text(const FileTextParts& parts, std::string& joined)
 {
-    if (!split) {
-        return text;
+    if (parts.tail.empty()) {
+        return parts.head;
     }
-    const FileTextParts both = parts();
-    joined.reserve(both.head.size() + both.tail.size());
-    joined.assign(both.head).append(both.tail);
+    joined.reserve(parts.head.size() + parts.tail.size());
+    joined.assign(parts.head).append(parts.tail);
     return joined;
 }
 
@@ -216,7 +265,8 @@ void SharedJson::Node::parse() const
     }
     try {
         std::string joined;
-        json = parse_json_text(whole_text(joined));
+        const FileTextParts held = parts();
+        json = parse_json_text(whole_text(held, joined));
     } catch (const JsonParseError&) {
         // The holder checked the text before; should it still not read, the value is empty
         // rather than a crash in a reader that cannot fail. Its text stays for the writers.
@@ -228,8 +278,10 @@ void SharedJson::Node::parse() const
 void SharedJson::Node::drop_text()
 {
     value();
+    std::shared_ptr<const void> kept;  // goes after the lock
+    const std::lock_guard<std::mutex> lock(text_mutex(this));
     text = {};
-    owner.reset();
+    kept = std::move(owner);
     split = false;
 }
 

@@ -8,7 +8,8 @@
 //
 // A value may also be held as the text it was read from (from_file_text): it is parsed on its
 // first read, once for all its copies (on any thread), and while nobody changes it a writer can
-// copy that text instead of writing the value again (file_text).
+// copy that text instead of writing the value again (file_text). A holder of the memory such texts
+// view into may move them elsewhere while others read them (move_text).
 #include "base/json.h"
 
 #include <atomic>
@@ -44,15 +45,23 @@ public:
                                      int depth);
 
     // The text the value was read from, while no copy changed it and when it was written at
-    // `depth`, if it is held whole; else none.
+    // `depth`, if it is held whole; else none. The view lasts while nobody moves the text
+    // (move_text); file_text_parts() keeps it for longer.
     std::optional<std::string_view> file_text(int depth) const;
-    // That text as it is held, whole or in two parts (`tail` empty when whole); on the terms of
-    // file_text() otherwise.
+    // That text as it is held, whole or in two parts (`tail` empty when whole), with what keeps
+    // it alive for as long as the parts are held; on the terms of file_text() otherwise.
     struct FileTextParts {
         std::string_view head;
         std::string_view tail;
+        std::shared_ptr<const void> keeper;
     };
     std::optional<FileTextParts> file_text_parts(int depth) const;
+    // The value held as `text` from now on, for this holder and all its copies, in memory `owner`
+    // keeps alive: `text` is the same bytes as the text it is held as now (whole) in another
+    // place, so nothing anyone reads of it changes, and the memory it viewed is let go. For the
+    // holder of that memory, which may move the texts its values view into while others read
+    // them. A value not held as its text is left as it is.
+    void move_text(std::shared_ptr<const void> owner, std::string_view text) const;
     // Whether the value has been built from its text yet (always true for others).
     bool is_parsed() const { return !value_ || value_->ready.load(std::memory_order_acquire); }
 
@@ -173,16 +182,19 @@ private:
         }
         void parse() const;  // builds `json` from `text` (once, under a lock)
         void drop_text();    // the value is about to change: its text no longer is it
+        // The text as held now, with what keeps it alive (`head` empty: none).
         FileTextParts parts() const;
-        // The text whole: `text` itself, or both parts joined in `joined`.
-        std::string_view whole_text(std::string& joined) const;
+        // The text whole: `parts`' head itself, or both parts joined in `joined`.
+        static std::string_view whole_text(const FileTextParts& parts, std::string& joined);
 
         mutable Json json;
-        std::shared_ptr<const void> owner;  // keeps `text` alive (a SplitText when `split`)
-        std::string_view text;              // empty: none; the head when `split`
+        // `owner`, `text` and `split` are read and changed under the node's text lock: a holder of
+        // the memory the text views into may move it (move_text).
+        mutable std::shared_ptr<const void> owner;  // keeps `text` alive (a SplitText when `split`)
+        mutable std::string_view text;              // empty: none; the head when `split`
         int depth = 0;
         mutable std::atomic<bool> ready;
-        bool split = false;  // `text` is followed by the tail that `owner` holds
+        mutable bool split = false;  // `text` is followed by the tail that `owner` holds
     };
 
     static const Json& empty_object()

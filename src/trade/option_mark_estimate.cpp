@@ -5,7 +5,9 @@
 #include "trade/trade_market_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace trade {
 namespace {
@@ -16,7 +18,13 @@ std::optional<double> member_number(const Json& map, const char* key)
     return base::safe_float(base::json_member(map, key));
 }
 
-std::optional<double> first_number(const Json& map, std::initializer_list<const char*> keys)
+// The members an estimate takes the underlying's price from, the first number found winning: the
+// live snapshot's now, the entry snapshot's at entry.
+using SpotKeys = std::array<const char*, 3>;
+constexpr SpotKeys LIVE_SPOT_KEYS = {"spot_price", "last_price", "regular_market_price"};
+constexpr SpotKeys ENTRY_SPOT_KEYS = {"spot_price", "last_close", "previous_close"};
+
+std::optional<double> first_number(const Json& map, const SpotKeys& keys)
 {
     for (const char* key : keys) {
         if (auto v = member_number(map, key)) {
@@ -26,7 +34,29 @@ std::optional<double> first_number(const Json& map, std::initializer_list<const 
     return std::nullopt;
 }
 
+// The members `keys` of `snapshot` that it has, as an object.
+Json spot_members(const base::SharedJson& snapshot, const SpotKeys& keys)
+{
+    const std::vector<Json> values = snapshot.members({keys[0], keys[1], keys[2]});
+    Json out = Json::object();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!values[i].is_null()) {
+            out[keys[i]] = values[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+MarkEstimateContext stored_mark_estimate_context(const base::SharedJson& live_snapshot,
+                                                 const base::SharedJson& entry_snapshot)
+{
+    MarkEstimateContext context;
+    context.live_snapshot = spot_members(live_snapshot, LIVE_SPOT_KEYS);
+    context.entry_snapshot = spot_members(entry_snapshot, ENTRY_SPOT_KEYS);
+    return context;
+}
 
 double option_intrinsic_value(double spot, double strike, const QString& right)
 {
@@ -55,11 +85,11 @@ std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json
         return std::nullopt;
     }
 
-    auto spot = first_number(context.live_snapshot, {"spot_price", "last_price", "regular_market_price"});
+    auto spot = first_number(context.live_snapshot, LIVE_SPOT_KEYS);
     if (!spot && context.allow_live_lookup) {
         spot = trade::get_underlying_last(symbol);
     }
-    const auto entry_spot = first_number(context.entry_snapshot, {"spot_price", "last_close", "previous_close"});
+    const auto entry_spot = first_number(context.entry_snapshot, ENTRY_SPOT_KEYS);
 
     if (!spot) {
         return std::max(*entry_price, 0.0);

@@ -3,6 +3,7 @@
 // intrinsic value at the current underlying price plus the extrinsic value paid at entry.
 // No time decay and no volatility model; the estimate only follows the underlying.
 #include "base/json.h"
+#include "base/shared_json.h"
 
 #include <QString>
 #include <optional>
@@ -17,6 +18,12 @@ struct MarkEstimateContext {
     Json entry_snapshot;             // market values stored at entry (may be null)
     bool allow_live_lookup = false;  // may ask the quote service for the latest price
 };
+
+// The context of a record's stored snapshots, holding only the members the estimate reads: a
+// snapshot still held as its text is read without being built (base::SharedJson::members), so
+// that estimating a stored trade's legs leaves none of its snapshots parsed beside their text.
+MarkEstimateContext stored_mark_estimate_context(const base::SharedJson& live_snapshot,
+                                                 const base::SharedJson& entry_snapshot);
 
 // `leg` is an option leg in its dictionary form; only "strike", "entry_price" and "right" are
 // read. None when the leg cannot be priced (no strike, no or a negative entry premium, a right

@@ -266,7 +266,7 @@ bool StrictRecordCursor::dictionary_value(int depth, base::SharedJson& out, std:
 
 base::SharedJson StrictRecordCursor::kept_dictionary(std::string_view text, int depth, std::string_view /*name*/)
 {
-    return base::SharedJson::from_file_text(owner_, text, depth);
+    return base::SharedJson::from_file_text(owner_.of(text), text, depth);
 }
 
 void StrictRecordCursor::kept_texts(std::string_view, QStringList&) {}

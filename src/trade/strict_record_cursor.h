@@ -5,6 +5,7 @@
 // built straight from its text; any other is left to the record's tolerant reader, which gives the
 // same record for the texts read here. A record's table (record_table.h) reads its members in
 // order through the cursor; a reader of one kind of record derives from it to share what repeats.
+#include "base/file_bytes.h"
 #include "base/json_layout.h"
 #include "base/shared_json.h"
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace trade {
 
@@ -42,10 +44,9 @@ std::optional<double> printed_real(std::string_view raw);
 
 class StrictRecordCursor : public base::JsonFileCursor {
 public:
-    // `owner` keeps the memory of `text` alive for the dictionaries kept as their text; it must
-    // outlive the cursor.
-    StrictRecordCursor(std::string_view text, size_t pos, const std::shared_ptr<const void>& owner)
-        : JsonFileCursor(text, pos), owner_(owner)
+    // `owner` keeps the memory of `text` alive for the dictionaries kept as their text.
+    StrictRecordCursor(std::string_view text, size_t pos, base::TextKeeper owner)
+        : JsonFileCursor(text, pos), owner_(std::move(owner))
     {}
     virtual ~StrictRecordCursor() = default;
 
@@ -117,7 +118,7 @@ protected:
     // included): a reader may share repeated lists.
     virtual void kept_texts(std::string_view text, QStringList& list);
 
-    const std::shared_ptr<const void>& owner_;
+    const base::TextKeeper owner_;
     bool first_ = true;  // the next member is its object's first
 
 private:

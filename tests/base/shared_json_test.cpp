@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 using base::SharedJson;
 
@@ -290,4 +295,73 @@ TEST(SharedJson, AValueHeldInTwoPartsIsTheValueOfBothJoined)
     const size_t cut = moved_text.find("\"option_marks\"") - 1;
     auto moved_head = std::make_shared<const std::string>(moved_text.substr(0, cut));
     EXPECT_NE(SharedJson::from_file_text(moved_head, *moved_head, moved_text.substr(cut), 3), whole);
+}
+
+// A holder of the memory a value's text views into moves the text elsewhere: every copy of the
+// value reads the same from the new place, still unparsed, and lets go of the old memory; a value
+// held in two parts is held whole there. Readers on other threads meanwhile read it whole, before
+// or after each move.
+TEST(SharedJson, AMovedTextIsTheSameValueForEveryCopyAndLetsGoOfTheOldMemory)
+{
+    const Json value = {{"symbol", "AAPL"}, {"spot_price", 187.25}, {"option_marks", Json::array({1.5, 2.5})}};
+    const std::string written = base::dump_json_file_text_at(value, 3);
+    const auto moved_copy = [&written](const std::string& pad) {
+        return std::make_shared<const std::string>(pad + written);
+    };
+    auto first = moved_copy("");
+    const size_t cut = written.find("\"option_marks\"") - 1;
+    const SharedJson whole = SharedJson::from_file_text(first, *first, 3);
+    const SharedJson split =
+        SharedJson::from_file_text(first, std::string_view(*first).substr(0, cut), written.substr(cut), 3);
+    const SharedJson whole_copy = whole;
+    const SharedJson split_copy = split;
+    const std::weak_ptr<const void> old = first;
+    first.reset();
+    for (const SharedJson* held : {&whole, &split}) {
+        const auto next = moved_copy("xy");
+        held->move_text(next, std::string_view(*next).substr(2));
+    }
+    EXPECT_TRUE(old.expired());
+    for (const SharedJson* copy : {&whole_copy, &split_copy}) {
+        const auto parts = copy->file_text_parts(3);
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(parts->head, written);
+        EXPECT_TRUE(parts->tail.empty());
+        EXPECT_FALSE(copy->is_parsed());
+        EXPECT_EQ(copy->member("spot_price"), 187.25);
+        EXPECT_EQ(*copy, whole);
+        EXPECT_EQ(copy->get(), value);
+    }
+
+    auto start = moved_copy("");
+    const SharedJson read = SharedJson::from_file_text(start, *start, 3);
+    const SharedJson compared = SharedJson::from_file_text(start, *start, 3);
+    start.reset();
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                const SharedJson own = read.with_own_parse();
+                const auto parts = read.file_text_parts(3);
+                if (read.member("spot_price") != 187.25 || !parts || parts->head != written || !(read == compared)) {
+                    ++wrong;
+                }
+                if (own.get() != value) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const auto next = moved_copy(std::string(static_cast<size_t>(i % 7), ' '));
+        read.move_text(next, std::string_view(*next).substr(static_cast<size_t>(i % 7)));
+    }
+    done = true;
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FALSE(read.is_parsed());
 }

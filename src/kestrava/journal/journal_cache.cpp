@@ -4,6 +4,7 @@
 #include "base/json_layout.h"
 #include "base/parallel_slices.h"
 #include "trade/expiry_settlement.h"
+#include "trade/trade_record_tables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -160,7 +162,14 @@ std::optional<JournalFileIdentity> journal_file_identity(const QString& path)
 
 void JournalTextPool::share(QString& text)
 {
-    if (text.isEmpty() || text.size() > SHARED_TEXT_MAX) {
+    if (text.size() <= SHARED_TEXT_MAX) {
+        share_repeated(text);
+    }
+}
+
+void JournalTextPool::share_repeated(QString& text)
+{
+    if (text.isEmpty()) {
         return;
     }
     const auto [found, added] = texts_.insert(text);
@@ -182,16 +191,18 @@ QString JournalTextPool::latin1(std::string_view ascii)
     return found->second;
 }
 
-base::SharedJson JournalTextPool::dictionary(const std::shared_ptr<const void>& owner, std::string_view text, int depth)
+base::SharedJson JournalTextPool::dictionary(const base::TextKeeper& owner, std::string_view text, int depth)
 {
     if (text.size() > SHARED_VALUE_TEXT_MAX) {
-        return base::SharedJson::from_file_text(owner, text, depth);
+        return base::SharedJson::from_file_text(owner.of(text), text, depth);
     }
     const auto [found, added] = dictionaries_.try_emplace(text);
     // The layout indents every inner line by the depth, so equal texts were written at one depth;
     // the check only guards a caller that mixes depths.
     if (added || !found->second.file_text(depth)) {
-        found->second = base::SharedJson::from_file_text(owner, text, depth);
+        auto own = std::make_shared<const std::string>(text);
+        const std::string_view view(*own);
+        found->second = base::SharedJson::from_file_text(std::move(own), view, depth);
     }
     return found->second;
 }
@@ -254,49 +265,18 @@ std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, 
 
 namespace {
 
-// Calls part() with each consecutive part of the stored trade's text.
-template <typename Part>
-void each_text_part(const StoredTrade& trade, Part part)
-{
-    if (!trade.has_text()) {
-        return;
-    }
-    size_t at = 0;
-    if (trade.splices) {
-        for (const StoredTextSplice& splice : trade.splices->in_order()) {
-            if (splice.begin > at) {
-                part(trade.text.substr(at, splice.begin - at));
-            }
-            part(splice.text);
-            at = splice.end;
-        }
-    }
-    part(trade.text.substr(at));
-}
+// Depths of the values a trade holds as text in the store's layout: its members', and its
+// journal entries' members'.
+constexpr int TRADE_MEMBER_DEPTH = STORED_TRADE_DEPTH + 1;
+constexpr int ENTRY_MEMBER_DEPTH = STORED_TRADE_DEPTH + 3;
 
-}  // namespace
-
-void StoredTrade::append_text_parts(std::vector<std::string_view>& parts) const
-{
-    each_text_part(*this, [&parts](std::string_view part) { parts.push_back(part); });
-}
-
-size_t StoredTrade::text_part_count() const
-{
-    size_t count = 0;
-    each_text_part(*this, [&count](std::string_view) { ++count; });
-    return count;
-}
-
-namespace {
-
-// Where the value of the trade member `key` stands in `text`, a trade's text in the store's
-// layout: after the key on a line of the trade's own member depth, up to the next member. Strings
-// never hold a line break and deeper lines are indented further, so the first such line is the
-// member's own. None when it is not there or is the trade's last member.
+// Where the member `key` of a trade's text in the store's layout has its value: after the key on a
+// line of the trade's own member depth, up to the next member. Strings never hold a line break and
+// deeper lines are indented further, so the first such line is the member's own. None when it is
+// not there or is the trade's last member.
 std::optional<std::pair<size_t, size_t>> member_value_span(std::string_view text, std::string_view key)
 {
-    const std::string line = base::json_file_key_line(STORED_TRADE_DEPTH + 1);
+    const std::string line = base::json_file_key_line(TRADE_MEMBER_DEPTH);
     std::string marker = line;
     marker.append(key).append("\": ");
     const size_t found = text.find(marker);
@@ -309,6 +289,53 @@ std::optional<std::pair<size_t, size_t>> member_value_span(std::string_view text
         return std::nullopt;
     }
     return std::make_pair(begin, end);
+}
+
+// Where `view` stands in the text joined from `pieces`: within the first piece that holds all of
+// it; none when no piece does.
+std::optional<size_t> place_in(std::string_view view, const std::vector<std::string_view>& pieces)
+{
+    const std::less<const char*> before;
+    size_t at = 0;
+    for (const std::string_view piece : pieces) {
+        if (!before(view.data(), piece.data()) && !before(piece.data() + piece.size(), view.data() + view.size())) {
+            return at + static_cast<size_t>(view.data() - piece.data());
+        }
+        at += piece.size();
+    }
+    return std::nullopt;
+}
+
+// The value held as a text that one of `pieces` holds, held as its place in `text` (joined from
+// them, kept alive by `keeper`) instead.
+void move_held_text(const base::SharedJson& value, int depth, const std::vector<std::string_view>& pieces,
+                    std::string_view text, const std::shared_ptr<const void>& keeper)
+{
+    const auto held = value.file_text_parts(depth);
+    if (!held || !held->tail.empty()) {
+        return;
+    }
+    if (const auto at = place_in(held->head, pieces)) {
+        value.move_text(keeper, text.substr(*at, held->head.size()));
+    }
+}
+
+// Each of the record's values held as a text that one of `pieces` holds, held as its place in
+// `text` (joined from them, kept alive by `keeper`) instead. The record itself is only read: its
+// values move in place, for it and for every copy of it.
+void move_record_views(const trade::TradeRecord& record, const std::vector<std::string_view>& pieces,
+                       std::string_view text, const std::shared_ptr<const void>& keeper)
+{
+    namespace table = trade::record_table;
+    table::for_each_dictionary(table::TRADE_TABLE, [&](base::SharedJson trade::TradeRecord::*member, size_t) {
+        move_held_text(record.*member, TRADE_MEMBER_DEPTH, pieces, text, keeper);
+    });
+    for (const trade::JournalEntryRecord& entry : record.journal_entries) {
+        table::for_each_dictionary(table::ENTRY_TABLE,
+                                   [&](base::SharedJson trade::JournalEntryRecord::*member, size_t) {
+                                       move_held_text(entry.*member, ENTRY_MEMBER_DEPTH, pieces, text, keeper);
+                                   });
+    }
 }
 
 }  // namespace
@@ -327,47 +354,86 @@ std::optional<StoredStamp> stored_stamp(const QString& value)
     return StoredStamp{value, std::make_shared<const std::string>(std::move(out))};
 }
 
-std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored, const base::SharedJson& live_snapshot,
-                                                      const StoredStamp& updated_at)
+void StoredTrade::append_text_parts(std::vector<std::string_view>& parts) const
 {
-    const auto live_text = live_snapshot.file_text_parts(STORED_TRADE_DEPTH + 1);
-    if (!stored.has_text() || !live_text || !updated_at.text) {
-        return nullptr;
+    if (!has_text()) {
+        return;
     }
-    // The stretches of the text as read: a trade stored this way before keeps the ones it has
-    // (the time stamp's, the live snapshot's, and the empty one after it where a snapshot held in
-    // two parts put its second).
-    std::pair<size_t, size_t> stamp_at;
-    std::pair<size_t, size_t> live_at;
-    const size_t spliced = stored.splices ? stored.splices->count : 0;
-    if (spliced == 2 || spliced == 3) {
-        stamp_at = {stored.splices->stretches[0].begin, stored.splices->stretches[0].end};
-        live_at = {stored.splices->stretches[1].begin, stored.splices->stretches[1].end};
-    } else if (spliced != 0) {
-        return nullptr;
+    parts.push_back(text);
+    if (rest) {
+        parts.insert(parts.end(), {rest->live_head, rest->live_tail, rest->after});
+    }
+}
+
+bool store_live_snapshot(std::shared_ptr<const StoredTrade>& stored, const base::SharedJson& live_snapshot,
+                         const StoredStamp& updated_at, base::TextStretches& to)
+{
+    const auto live_text = live_snapshot.file_text_parts(TRADE_MEMBER_DEPTH);
+    if (!stored || !stored->has_text() || !live_text || !updated_at.text) {
+        return false;
+    }
+    // Where the two values stand: a trade stored this way before has its text up to its live
+    // snapshot, the rest after it.
+    const std::string_view head = stored->text;
+    const auto stamp_at = member_value_span(head, "updated_at");
+    std::optional<std::pair<size_t, size_t>> live_at;
+    std::string_view after;
+    if (stored->rest) {
+        live_at = std::make_pair(head.size(), head.size());
+        after = stored->rest->after;
+    } else if ((live_at = member_value_span(head, "live_snapshot"))) {
+        after = head.substr(live_at->second);
+    }
+    if (!stamp_at || !live_at || stamp_at->second > live_at->first) {
+        return false;
+    }
+    // The text with the new time stamp up to the live snapshot, and what follows it.
+    const std::vector<std::string_view> pieces = {head.substr(0, stamp_at->first), *updated_at.text,
+                                                  head.substr(stamp_at->second, live_at->first - stamp_at->second),
+                                                  after};
+    const base::TextStretches::Written text = to.write(pieces);
+    const size_t before_live = pieces[0].size() + pieces[1].size() + pieces[2].size();
+    const QDateTime due = stored->due;
+    trade::TradeRecord record;
+    if (stored.use_count() == 1) {
+        // The last other holder may have let go on another thread; see its last reads first.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        record = std::move(const_cast<StoredTrade&>(*stored).record);  // made mutable, shared as const
     } else {
-        const auto stamp_span = member_value_span(stored.text, "updated_at");
-        const auto live_span = member_value_span(stored.text, "live_snapshot");
-        if (!stamp_span || !live_span || stamp_span->second > live_span->first) {
-            return nullptr;
-        }
-        stamp_at = *stamp_span;
-        live_at = *live_span;
+        record = stored->record;
     }
-    auto trade = std::make_shared<StoredTrade>(
-        StoredTrade{.record = stored.record, .text = stored.text, .text_owner = stored.text_owner, .due = stored.due});
-    trade->record.live_snapshot = live_snapshot;  // keeps the live text alive with the record
-    trade->record.updated_at = updated_at.value;
-    auto splices = std::make_unique<StoredTextSplices>();
-    splices->stamp = updated_at.text;
-    splices->stretches[0] = {stamp_at.first, stamp_at.second, *splices->stamp};
-    splices->stretches[1] = {live_at.first, live_at.second, live_text->head};
-    splices->count = 2;
-    if (!live_text->tail.empty()) {
-        splices->stretches[splices->count++] = {live_at.second, live_at.second, live_text->tail};
+    move_record_views(record, pieces, text.text, text.keeper);
+    // The old trade and its snapshot go first: their memory serves the new ones.
+    record.live_snapshot = base::SharedJson();
+    stored.reset();
+    record.live_snapshot = live_snapshot;
+    record.updated_at = updated_at.value;
+    auto rest = std::make_unique<StoredTextRest>(
+        StoredTextRest{live_text->head, live_text->tail, text.text.substr(before_live)});
+    stored = std::make_shared<StoredTrade>(StoredTrade{.record = std::move(record),
+                                                       .text = text.text.substr(0, before_live),
+                                                       .text_owner = text.keeper,
+                                                       .rest = std::move(rest),
+                                                       .due = due});
+    return true;
+}
+
+void move_stored_text(const StoredTrade& stored, base::TextStretches& to)
+{
+    if (!stored.has_text()) {
+        return;
     }
-    trade->splices = std::move(splices);
-    return trade;
+    // The trade's own parts, one after another; a live snapshot a refresh holds stays where it is.
+    const std::vector<std::string_view> pieces =
+        stored.rest ? std::vector<std::string_view>{stored.text, stored.rest->after} : std::vector{stored.text};
+    const base::TextStretches::Written text = to.write(pieces);
+    move_record_views(stored.record, pieces, text.text, text.keeper);
+    auto& trade = const_cast<StoredTrade&>(stored);  // made mutable, shared as const; its text is the writer's
+    trade.text = text.text.substr(0, stored.text.size());
+    if (trade.rest) {
+        trade.rest->after = text.text.substr(trade.text.size());
+    }
+    trade.text_owner = text.keeper;
 }
 
 void index_snapshot(JournalSnapshot& snapshot)

@@ -8,6 +8,7 @@
 // stamps alone cannot tell two versions apart, so an entry read or written that soon after a
 // change also keeps a digest of the file's bytes, and the next read compares it. Any thread may
 // use it, as any may use the store.
+#include "base/file_bytes.h"
 #include "base/json.h"
 #include "base/shared_json.h"
 #include "trade/trade_models.h"
@@ -17,12 +18,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,13 +43,6 @@ struct JournalFileIdentity {
 // The identity of the file at `path` (links followed); none when no file is there.
 std::optional<JournalFileIdentity> journal_file_identity(const QString& path);
 
-// A stretch [begin, end) of a stored trade's text that the trade holds as `text` instead.
-struct StoredTextSplice {
-    size_t begin = 0;
-    size_t end = 0;
-    std::string_view text;
-};
-
 // A time stamp stored over trades' texts: the records' value, and its text in the file layout,
 // one copy for all the trades one write stamps.
 struct StoredStamp {
@@ -60,35 +52,32 @@ struct StoredStamp {
 // None when the file layout would escape something in it.
 std::optional<StoredStamp> stored_stamp(const QString& value);
 
-// The stretches of a stored trade's text that differ in this trade, in order and apart (an empty
-// one may follow another where a text is put in two parts), with the texts of theirs that nothing
-// else keeps alive. At most three (the time stamp's, the live snapshot's, the second part of a
-// snapshot held in two), in place: a refresh of a long journal gives tens of thousands.
-struct StoredTextSplices {
-    static constexpr size_t MOST = 3;
-    std::array<StoredTextSplice, MOST> stretches;
-    size_t count = 0;
-    std::shared_ptr<const std::string> stamp;  // a new time stamp's text, which a stretch may view
-
-    std::span<const StoredTextSplice> in_order() const { return {stretches.data(), count}; }
+// What follows a refreshed trade's text: its live snapshot's text as its record holds it (whole
+// or in two parts, the first shared by the trades of its symbol a refresh marked alike), then the
+// rest of its text, in the memory that keeps the trade's text alive.
+struct StoredTextRest {
+    std::string_view live_head;
+    std::string_view live_tail;
+    std::string_view after;
 };
 
 // One trade as stored. Shared between snapshots, so a write that keeps a trade copies nothing.
 struct StoredTrade {
-    trade::TradeRecord record;               // as a read of the file builds it
-    std::string_view text;                   // its text in the file layout, when known (empty: not yet)
-    std::shared_ptr<const void> text_owner;  // keeps `text` alive (the file read, or its own copy)
-    // Stretches of `text` that differ in this trade (null: none): a trade whose time stamp and live
-    // snapshot were stored over those read keeps the read text around its new values, instead of
-    // a whole text of its own. One pointer, as most trades have none, and no count beside it: a
-    // stored trade is shared, never copied.
-    std::unique_ptr<const StoredTextSplices> splices;
+    trade::TradeRecord record;  // as a read of the file builds it
+    // Its text in the file layout, when known (empty: not yet), and what keeps it alive (the file
+    // read, the texts a write moved it to, or its own copy). A refreshed trade's text goes on
+    // after `text` (null `rest`: it does not): a refresh holds what the trades of one symbol have
+    // in common once. Only the store's writers read these, under the journal's write lock, and a
+    // refresh's write moves them (move_stored_text).
+    std::string_view text;
+    std::shared_ptr<const void> text_owner;
+    std::unique_ptr<StoredTextRest> rest;
     QDateTime due;  // earliest moment settlement can change it (invalid: never)
 
     bool has_text() const { return !text.empty(); }
     // Its text in the file layout as consecutive parts (nothing when not known), and how many.
     void append_text_parts(std::vector<std::string_view>& parts) const;
-    size_t text_part_count() const;
+    size_t text_part_count() const { return !has_text() ? 0 : rest ? 4 : 1; }
 };
 
 // Gives equal short texts of the records passed through it one shared copy (symbols, kinds,
@@ -98,13 +87,18 @@ struct StoredTrade {
 class JournalTextPool {
 public:
     void share(QString& text);
+    // The same for a text of any length that repeats by its nature (a row's search text, made of
+    // its symbol, strategy and company).
+    void share_repeated(QString& text);
     void share(trade::TradeRecord& trade);
     // The text of `ascii` (printable ASCII as read from a file), one copy for equal short texts.
     // The pool keeps the view, so the memory of `ascii` must outlive the pool.
     QString latin1(std::string_view ascii);
     // The dictionary written as `text` `depth` levels deep (checked by the caller), held as that
-    // text in memory `owner` keeps alive; the same rule for the pool's life as latin1.
-    base::SharedJson dictionary(const std::shared_ptr<const void>& owner, std::string_view text, int depth);
+    // text: a small one shared by equal ones as a copy of its own (it keeps none of the memory it
+    // was read from alive), a large one in the memory `owner` keeps alive. The same rule for the
+    // pool's life as latin1.
+    base::SharedJson dictionary(const base::TextKeeper& owner, std::string_view text, int depth);
     // `list` read from `text` becomes the one copy of the lists read from equal texts (tag lists
     // repeat); the same rule for the pool's life as latin1.
     void share(std::string_view text, QStringList& list);
@@ -124,11 +118,20 @@ std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, 
 // The same with a text of its own.
 std::shared_ptr<const StoredTrade> make_stored_trade(trade::TradeRecord record, std::string text,
                                                      JournalTextPool* pool);
-// `stored` with `live_snapshot` and `updated_at` in place of its own, its text the stored one with
-// those two values replaced when `live_snapshot` is held as its text at a trade member's depth;
-// else null (the caller writes the record the whole way).
-std::shared_ptr<const StoredTrade> with_live_snapshot(const StoredTrade& stored, const base::SharedJson& live_snapshot,
-                                                      const StoredStamp& updated_at);
+// Replaces `stored` with the trade with `live_snapshot` and `updated_at` in place of its own,
+// whose text is the stored text with those two values replaced: the live snapshot's as the record
+// holds it, the rest written to `to`, where the record's values held as part of it move too. The
+// new trade keeps nothing of the memory `stored` views into alive. When the caller hands the last reference to `stored`, it goes first and the
+// new one takes its record. False, and `stored` left as it is, when `live_snapshot` is not held as
+// its text at a trade member's depth or the stored text is not known or lacks those members (the
+// caller writes the record the whole way).
+bool store_live_snapshot(std::shared_ptr<const StoredTrade>& stored, const base::SharedJson& live_snapshot,
+                         const StoredStamp& updated_at, base::TextStretches& to);
+// Moves the text of `stored` to `to`, with the record's values held as part of it (but a live
+// snapshot a refresh holds: it stays shared): the same bytes in another place, so nothing anyone
+// reads of the trade changes, and the trade keeps nothing of the memory it viewed before alive. Under the journal's write lock only (see
+// StoredTrade::text); a trade whose text is not known is left as it is.
+void move_stored_text(const StoredTrade& stored, base::TextStretches& to);
 // The depth of a trade's members' values in the store's file layout (the trades list's items
 // stand at 2).
 inline constexpr int STORED_TRADE_DEPTH = 2;

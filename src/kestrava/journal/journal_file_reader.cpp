@@ -50,9 +50,7 @@ struct ScannedTrade {
 
 class TradeScanner : public base::JsonFileCursor {
 public:
-    TradeScanner(std::string_view text, std::shared_ptr<const void> owner)
-        : JsonFileCursor(text), owner_(std::move(owner))
-    {}
+    TradeScanner(std::string_view text, base::TextKeeper owner) : JsonFileCursor(text), owner_(std::move(owner)) {}
 
     // A non-empty dictionary at the cursor kept as its text.
     bool is_dictionary_text() const { return at('{') && p_ + 1 < s_.size() && s_[p_ + 1] != '}'; }
@@ -63,7 +61,7 @@ public:
         if (!value_text(depth, text)) {
             return false;
         }
-        out = base::SharedJson::from_file_text(owner_, text, depth);
+        out = base::SharedJson::from_file_text(owner_.of(text), text, depth);
         return true;
     }
 
@@ -184,7 +182,7 @@ private:
         return line(depth - 1) && literal("}");
     }
 
-    std::shared_ptr<const void> owner_;
+    base::TextKeeper owner_;
 };
 
 // The record of a scanned trade, its dictionaries still text. Throws as TradeRecord::from_dict.
@@ -218,10 +216,10 @@ TradeRecord build_scanned(ScannedTrade& scanned, QStringList* skipped)
 
 // A trade built from its `text` in the file, with the journal entries it skipped logged. The
 // file's text is kept when it is what the store writes for this record; a trade the reader
-// normalised keeps the text it will be written as.
-void keep_built_trade(TradeRecord t, const QStringList& skipped, std::string_view text,
-                      const std::shared_ptr<const void>& file, const QString& path, size_t index, JournalTextPool& pool,
-                      JournalSnapshot& snapshot)
+// normalised keeps the text it will be written as, read back from that text so that its values
+// held as text view into it rather than into the file.
+void keep_built_trade(TradeRecord t, const QStringList& skipped, std::string_view text, const base::TextKeeper& file,
+                      const QString& path, size_t index, JournalTextPool& pool, JournalSnapshot& snapshot)
 {
     for (const QString& what : skipped) {
         reader_logger()->error("Skipped unreadable journal entry in Kestrava journal: path={} trade={} entry={}",
@@ -230,16 +228,16 @@ void keep_built_trade(TradeRecord t, const QStringList& skipped, std::string_vie
     std::string written;
     t.append_file_text(written, TRADE_DEPTH);
     if (written == text) {
-        snapshot.trades.push_back(make_stored_trade(std::move(t), text, file, &pool));
+        snapshot.trades.push_back(make_stored_trade(std::move(t), text, file.of(text), &pool));
     } else {
-        snapshot.trades.push_back(make_stored_trade(std::move(t), std::move(written), &pool));
+        snapshot.trades.push_back(read_stored_trade_text(std::move(written), &pool));
     }
 }
 
 // Reads the trade at the cursor by its scan (a trade not in the exact form the store writes, or
 // one that cannot be built: that one is kept unbuildable, as the file holds it). False when the
 // text is not a trade of the store's layout.
-bool read_scanned_trade(TradeScanner& scan, const std::shared_ptr<const void>& file, const QString& path, size_t index,
+bool read_scanned_trade(TradeScanner& scan, const base::TextKeeper& file, const QString& path, size_t index,
                         JournalTextPool& pool, JournalSnapshot& snapshot)
 {
     const size_t begin = scan.pos();
@@ -285,8 +283,8 @@ bool extra_members(TradeScanner& scan, std::string& out)
 // members in another order). Only that trade takes the slow way; a trade it cannot build is kept
 // unbuildable, and an element that is no object is no trade (it disappears at the next write).
 // False when the text is not in the layout.
-bool read_whole_trade(TradeScanner& scan, size_t begin, const std::shared_ptr<const void>& file, const QString& path,
-                      size_t index, JournalTextPool& pool, JournalSnapshot& snapshot)
+bool read_whole_trade(TradeScanner& scan, size_t begin, const base::TextKeeper& file, const QString& path, size_t index,
+                      JournalTextPool& pool, JournalSnapshot& snapshot)
 {
     scan.set_pos(begin);
     std::string_view text;
@@ -323,7 +321,7 @@ std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::sh
     return read_journal_file_layout(std::shared_ptr<const void>(std::move(file)), text, path);
 }
 
-std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const void> file,
+std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(const base::TextKeeper& file,
                                                                          std::string_view s, const QString& path)
 {
     TradeScanner scan(s, file);
@@ -379,16 +377,16 @@ std::shared_ptr<const StoredTrade> read_stored_trade_text(std::string text, Jour
 {
     auto owned = std::make_shared<const std::string>(std::move(text));
     const std::string_view view(*owned);
-    const std::shared_ptr<const void> owner = owned;
+    const base::TextKeeper owner(owned);
     {
         JournalTextPool texts;  // its views into `owned` end with it
         const trade::BlankRecordStamps blank;
         size_t end = 0;
         if (auto strict = read_strict_trade(view, end, owner, texts); strict && end == view.size()) {
-            return make_stored_trade(std::move(*strict), view, owner, pool);
+            return make_stored_trade(std::move(*strict), view, owned, pool);
         }
     }
-    TradeScanner scan(view, owned);
+    TradeScanner scan(view, owner);
     ScannedTrade scanned;
     QStringList skipped;
     if (scan.trade(scanned) == TradeScan::Read && scan.pos() == view.size()) {

@@ -6,6 +6,7 @@
 // bytes. A trade written in the layout but not in the store's own form (a member the store does
 // not know, members in another order) is read the whole way on its own. A file in any other
 // layout is not read here: the caller reads it the whole way.
+#include "base/file_bytes.h"
 #include "kestrava/journal/journal_cache.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ bool is_journal_member(std::string_view name);
 std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const QByteArray> file,
                                                                          const QString& path);
 // The same for the file's bytes `text` in memory that `owner` keeps alive.
-std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(std::shared_ptr<const void> owner,
+std::optional<std::shared_ptr<JournalSnapshot>> read_journal_file_layout(const base::TextKeeper& owner,
                                                                          std::string_view text, const QString& path);
 
 // A trade's text in the file layout (two levels deep, as the store writes it) read back as the

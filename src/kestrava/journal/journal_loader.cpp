@@ -1,6 +1,7 @@
 #include "kestrava/journal/journal_loader.h"
 
 #include "base/pool_task.h"
+#include "kestrava/app/allocator_tuning.h"
 #include "kestrava/app/app_logging.h"
 #include "shared/app_logging.h"
 
@@ -136,6 +137,7 @@ QueueRead read_journal_load(const QString& path, const TradeStore::Clock& clock,
 void JournalLoader::run(const QString& key)
 {
     std::optional<QueueRead> last;
+    bool worked = false;
     while (true) {
         QString path;
         TradeStore::Clock clock;
@@ -148,7 +150,7 @@ void JournalLoader::run(const QString& key)
             // Nothing more is read once the application is ending: its pool is being waited for.
             if ((queue.waiting.empty() && !queue.asked && !queue.ahead) || QCoreApplication::closingDown()) {
                 queue.running = false;
-                return;
+                break;
             }
             batch = std::move(queue.waiting);
             queue.waiting.clear();
@@ -192,6 +194,13 @@ void JournalLoader::run(const QString& key)
                 emit journal_settled(path);
             }
         }
+        worked = true;
+    }
+    last.reset();
+    if (worked) {
+        // A long journal's read leaves what its passes made for themselves free in the heap,
+        // beside the records it kept: handed back to the system once its results are out.
+        return_free_memory();
     }
 }
 

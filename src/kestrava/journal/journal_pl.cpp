@@ -133,11 +133,8 @@ std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const Op
     if (!leg.is_open()) {
         return std::nullopt;
     }
-    trade::MarkEstimateContext context;
-    context.live_snapshot = trade.live_snapshot;
-    context.entry_snapshot = trade.entry_snapshot;
-    context.allow_live_lookup = false;
-    return trade::estimate_option_leg_mark(trade.symbol, leg.to_dict(), context);
+    return trade::estimate_option_leg_mark(
+        trade.symbol, leg.to_dict(), trade::stored_mark_estimate_context(trade.live_snapshot, trade.entry_snapshot));
 }
 
 Marks option_marks(const TradeRecord& trade)

@@ -26,8 +26,7 @@ constexpr std::string_view OWN_DICTIONARIES[] = {"entry_snapshot", "live_snapsho
 
 class StrictTradeReader : public trade::StrictRecordCursor {
 public:
-    StrictTradeReader(std::string_view text, size_t pos, const std::shared_ptr<const void>& owner,
-                      JournalTextPool& pool)
+    StrictTradeReader(std::string_view text, size_t pos, const base::TextKeeper& owner, JournalTextPool& pool)
         : trade::StrictRecordCursor(text, pos, owner), pool_(pool)
     {}
 
@@ -52,7 +51,7 @@ protected:
             return base::SharedJson();
         }
         if (std::find(std::begin(OWN_DICTIONARIES), std::end(OWN_DICTIONARIES), name) != std::end(OWN_DICTIONARIES)) {
-            return base::SharedJson::from_file_text(owner_, text, depth);
+            return base::SharedJson::from_file_text(owner_.of(text), text, depth);
         }
         return pool_.dictionary(owner_, text, depth);
     }
@@ -65,8 +64,8 @@ private:
 
 }  // namespace
 
-std::optional<trade::TradeRecord> read_strict_trade(std::string_view text, size_t& pos,
-                                                    const std::shared_ptr<const void>& owner, JournalTextPool& pool)
+std::optional<trade::TradeRecord> read_strict_trade(std::string_view text, size_t& pos, const base::TextKeeper& owner,
+                                                    JournalTextPool& pool)
 {
     StrictTradeReader reader(text, pos, owner, pool);
     trade::TradeRecord t;
@@ -93,8 +92,8 @@ constexpr size_t PIECE_TEXT = size_t{256} * 1024;
 
 // The quick trades starting in text[from, to). Their settlement moments are left to the calling
 // thread, which alone uses the time zone.
-std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to,
-                                  const std::shared_ptr<const void>& owner, JournalTextPool& pool)
+std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to, const base::TextKeeper& owner,
+                                  JournalTextPool& pool)
 {
     std::vector<QuickTrade> out;
     const trade::BlankRecordStamps blank;
@@ -106,7 +105,7 @@ std::vector<QuickTrade> read_part(std::string_view text, size_t from, size_t to,
             auto stored = std::make_shared<StoredTrade>();
             stored->record = std::move(*t);
             stored->text = text.substr(begin, end - begin);
-            stored->text_owner = owner;
+            stored->text_owner = owner.of(stored->text);
             out.push_back({begin, end, std::move(stored)});
             at = end;
         } else {
@@ -143,7 +142,7 @@ QuickTrade* QuickTrades::take(size_t begin)
     return nullptr;
 }
 
-QuickTrades read_strict_trades(std::string_view text, size_t from, const std::shared_ptr<const void>& owner)
+QuickTrades read_strict_trades(std::string_view text, size_t from, const base::TextKeeper& owner)
 {
     const size_t size = text.size() > from ? text.size() - from : 0;
     const unsigned readers = base::text_slices(size, PARALLEL_TEXT, MAX_READERS);

@@ -5,6 +5,7 @@
 // writer prints it, no member the record does not know. Such a trade is built straight from its
 // text, without a JSON object per trade and without writing it again to compare, and its text is
 // what the store would write. Any other trade is left to the whole reader.
+#include "base/file_bytes.h"
 #include "kestrava/journal/journal_cache.h"
 #include "trade/trade_models.h"
 
@@ -17,12 +18,13 @@
 namespace kestrava {
 
 // The record of the trade that text[pos] opens (its '{', written two levels deep), with its
-// dictionaries kept as their text (in memory `owner` keeps alive), or none when the trade is not
+// dictionaries kept as their text (in memory `owner` keeps alive; equal small ones share a copy of
+// their own), or none when the trade is not
 // in that exact form. On success `pos` is moved past the trade's closing brace; otherwise it is
 // left as it was. Equal short texts share one copy through `pool`, which must not outlive `text`.
 // Call under BlankRecordStamps: the record's stamps all come from the text.
-std::optional<trade::TradeRecord> read_strict_trade(std::string_view text, size_t& pos,
-                                                    const std::shared_ptr<const void>& owner, JournalTextPool& pool);
+std::optional<trade::TradeRecord> read_strict_trade(std::string_view text, size_t& pos, const base::TextKeeper& owner,
+                                                    JournalTextPool& pool);
 
 // A trade of the "trades" list read the quick way.
 struct QuickTrade {
@@ -53,6 +55,6 @@ private:
 // The trades in text[from...] that start a line two levels deep and are in that exact form, read
 // on a few threads at once for a large text, in text order. Nothing else about the text is
 // checked: the caller walks the whole list and takes a quick trade only where one begins.
-QuickTrades read_strict_trades(std::string_view text, size_t from, const std::shared_ptr<const void>& owner);
+QuickTrades read_strict_trades(std::string_view text, size_t from, const base::TextKeeper& owner);
 
 }  // namespace kestrava

@@ -1044,23 +1044,50 @@ int TradeStore::store_live_snapshots(std::vector<LiveSnapshotUpdate> updates)
     by_id = {};  // its room serves the new records
     const int count = static_cast<int>(updated.size());
     if (count > 0) {
-        std::vector<TradeToWrite> order = stored_order_taking(path_, snapshot);
-        // Records of their own for the updated trades that cannot keep their stored text around
-        // the new values, which stay where they are as more are added.
-        std::deque<TradeRecord> rewritten;
+        // The updates by their place in the stored order, and those places as the trades stand in
+        // the file.
+        std::vector<LiveSnapshotUpdate*> update_at(snapshot->newest_first.size(), nullptr);
         for (const auto& [place, update] : updated) {
+            update_at[place] = update;
+        }
+        std::vector<size_t> file_order(snapshot->newest_first.size());
+        for (size_t place = 0; place < file_order.size(); ++place) {
+            file_order[snapshot->newest_first[place]] = place;
+        }
+        std::vector<TradeToWrite> order = stored_order_taking(path_, snapshot);
+        // Records of their own for the updated trades whose stored text cannot take the new values,
+        // which stay where they are as more are added.
+        std::deque<TradeRecord> rewritten;
+        // One pass writes every trade's text anew, the updated ones with their new values, into
+        // memory of the write's own, and moves the trade there. It goes through the trades as the
+        // file holds them, so the stretches of the memory they viewed before (a long journal's file
+        // bytes) go back to the system one after another as the new texts fill theirs, and
+        // nothing of that memory is left once the pass is through, but what someone still holds of
+        // it otherwise.
+        size_t size = 0;
+        for (const TradeToWrite& t : order) {
+            size += t.stored->text.size() + (t.stored->rest ? t.stored->rest->after.size() : 0);
+        }
+        base::TextStretches texts(size);
+        for (const size_t place : file_order) {
             TradeToWrite& t = order[place];
-            if (auto trade = with_live_snapshot(*t.stored, update->live_snapshot, stored_at)) {
-                t = {std::move(trade), nullptr};
-            } else {
+            LiveSnapshotUpdate* update = update_at[place];
+            if (!update) {
+                move_stored_text(*t.stored, texts);
+                continue;
+            }
+            if (!store_live_snapshot(t.stored, update->live_snapshot, stored_at, texts)) {
                 TradeRecord record = t.stored->record;
                 record.live_snapshot = update->live_snapshot;
                 record.updated_at = stamp;
                 rewritten.push_back(std::move(record));
                 t = {nullptr, &rewritten.back()};
             }
+            update->live_snapshot = base::SharedJson();  // used up: the trade holds it now
         }
         updated = {};
+        update_at = {};
+        file_order = {};
         updates = {};  // used up: the write that follows has their room
         write_journal(path_, moment, std::move(order), snapshot->unbuildable, snapshot.get());
     }

@@ -146,12 +146,14 @@ public:
     // from while that is stored unchanged in every other field (a trade changed or deleted
     // meanwhile keeps what it has), in one write over the journal as it is stored when this
     // writer's turn comes (JournalWriteLock); trades that cannot be built and the file's other
-    // members are kept as every write keeps them. A trade keeps its stored text around the new
-    // values. Settles nothing (a later read does). The number of trades updated; nothing is
-    // written when it is 0. Throws TradeStoreError as save_trades.
+    // members are kept as every write keeps them. An updated trade holds its stored text with the
+    // new values as a text of its own. Settles nothing (a later read does). The number of trades
+    // updated; nothing is written when it is 0. Throws TradeStoreError as save_trades.
     // The updates are used up: each lets go of its trade once it is compared. When they, the
     // cache and the caller held the last references to the stored trades, each replaced trade
-    // goes as its new one is made, so a long journal's refresh never holds all of both.
+    // goes as its new one is made, so a long journal's refresh never holds all of both, and every
+    // other trade takes its text off the file's bytes: once the write is through, nothing holds
+    // the bytes read (but what someone else still holds of them).
     int store_live_snapshots(std::vector<LiveSnapshotUpdate> updates);
     // The stored trade objects that cannot be built as trades, as they are in the file (they
     // are kept by every write and belong in a full backup). Empty for an unreadable file.

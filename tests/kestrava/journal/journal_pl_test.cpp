@@ -1,7 +1,12 @@
+#include "base/json_io.h"
+#include "base/shared_json.h"
 #include "kestrava/journal/journal_actions.h"
 #include "kestrava/journal/journal_pl.h"
 #include "trade/trade_pl.h"
 #include "support/option_leg_record.h"
+
+#include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +247,35 @@ TEST(JournalOptionPl, MarksFromKeyedRowsThenPositionsThenEstimate)
     EXPECT_EQ(cm[0], 4.0);
     closed.live_snapshot = Json::object();
     EXPECT_FALSE(journal::option_marks(closed)[0].has_value());
+}
+
+// A leg without a mark is estimated from the few prices the trade's snapshots hold: snapshots still
+// held as the text the store read them from stay that text (a long journal's rows would otherwise
+// leave every such trade's snapshots parsed beside it), and the estimate is the one the parsed
+// snapshots give.
+TEST(JournalOptionPl, EstimatedMarksLeaveTheStoredSnapshotsAsTheirText)
+{
+    const auto leg = option_leg("buy", 1, "call", 100, "2025-01-17", 2.0);
+    const Json live = {{"symbol", "XYZ"}, {"spot_price", 107.5}, {"as_of", "2025-01-10"}};
+    const Json entry = {{"symbol", "XYZ"}, {"last_close", 101.0}, {"ma20", 99.0}};
+    TradeRecord parsed = options({leg});
+    parsed.live_snapshot = live;
+    parsed.entry_snapshot = entry;
+    TradeRecord held = parsed;
+    const auto held_as_text = [](const Json& value) {
+        auto text = std::make_shared<const std::string>(base::dump_json_file_text_at(value, 3));
+        return base::SharedJson::from_file_text(text, *text, 3);
+    };
+    held.live_snapshot = held_as_text(live);
+    held.entry_snapshot = held_as_text(entry);
+
+    const Marks marks = journal::option_marks(held);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks, journal::option_marks(parsed));
+    EXPECT_EQ(marks[0], std::optional<double>(7.5 + 1.0));  // intrinsic now, and what was paid over it
+    EXPECT_EQ(trade::open_pl(held), trade::open_pl(parsed));
+    EXPECT_FALSE(held.live_snapshot.is_parsed());
+    EXPECT_FALSE(held.entry_snapshot.is_parsed());
 }
 
 TEST(JournalOptionPl, OpenRealizedAndCash)

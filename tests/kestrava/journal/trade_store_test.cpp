@@ -1198,6 +1198,87 @@ TEST_F(TradeStoreTest, StoredLiveSnapshotsLetGoOfTheTradesTheyReplace)
     EXPECT_EQ(written[0], written[1]);
 }
 
+// A refresh's write holds each refreshed trade in a text with its new values, and moves every
+// other trade's text off the file's bytes too: once it is through, nothing holds the bytes the
+// journal was read from, though the window still holds the trades the refresh left alone (those
+// stay the same records, their values as they were). The file written is what a whole write of
+// the records gives. A journal read in one piece, and one read in stretches of large pages.
+TEST_F(TradeStoreTest, ARefreshsWriteLetsGoOfTheBytesTheJournalWasReadFrom)
+{
+    for (const int count : {3, 4000}) {
+        SCOPED_TRACE(count);
+        JournalCache::instance().clear();
+        QFile::remove(path);
+        TradeStore s = store();
+        std::vector<TradeRecord> trades;
+        for (int i = 0; i < count; ++i) {
+            TradeRecord t = i % 3 == 2 ? expiring_option("o", "2024-01-01T00:00:00Z", "2026-01-16")
+                                       : stock("s", "2024-01-01T00:00:00Z");
+            t.trade_id = QStringLiteral("t%1").arg(i);
+            t.opened_at = trade::iso_timestamp(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(-60 * i));
+            t.status = i % 3 == 1 ? "closed" : "active";
+            t.entry_snapshot = {{"last_close", 100.0 + i}, {"as_of", "2024-01-01"}};
+            t.live_snapshot = {{"spot_price", 1.0 + i}};
+            trade::JournalEntryRecord entry;
+            entry.entry_id = QStringLiteral("e%1").arg(i);
+            entry.payload = {{"note", std::string(600, 'n')}, {"trade", i}};  // too long to be shared
+            t.journal_entries = {entry};
+            trades.push_back(t);
+        }
+        s.save_trades(trades);
+        JournalCache::instance().clear();
+        std::vector<std::shared_ptr<const TradeRecord>> lent = s.load_shared_trades();
+        ASSERT_EQ(lent.size(), trades.size());
+        if (count > 3) {
+            ASSERT_GT(QFileInfo(path).size(), 4 * 1024 * 1024);  // read in stretches
+        }
+        // What keeps the bytes read alive (each stretch of them, for a long journal), which the
+        // trades' texts and their values held as text view into.
+        std::vector<std::weak_ptr<const void>> read_from;
+        {
+            const auto snapshot = JournalCache::instance().find(path, *journal_file_identity(path));
+            ASSERT_NE(snapshot, nullptr);
+            for (const auto& stored : snapshot->trades) {
+                ASSERT_TRUE(stored->has_text());
+                read_from.push_back(stored->text_owner);
+            }
+        }
+        // The window keeps the closed trades; the others go to the refresh.
+        std::vector<std::shared_ptr<const TradeRecord>> kept;
+        std::vector<LiveSnapshotUpdate> updates;
+        for (auto& trade : lent) {
+            if (trade->status == "closed") {
+                kept.push_back(std::move(trade));
+            } else {
+                const Json live = {{"spot_price", 7.5}, {"option_marks", Json::array({1.25})}};
+                updates.push_back({std::move(trade), live_snapshot_as_stored(base::SharedJson(live))});
+            }
+        }
+        lent.clear();
+        now = now.addSecs(60);
+        ASSERT_EQ(s.store_live_snapshots(std::move(updates)), count - static_cast<int>(kept.size()));
+        // The journal as stored now, every trade held: none keeps the bytes read alive.
+        const auto stored = s.load_shared_trades();
+        ASSERT_EQ(stored.size(), trades.size());
+        EXPECT_TRUE(std::all_of(read_from.begin(), read_from.end(), [](const auto& held) { return held.expired(); }));
+        for (const auto& trade : kept) {
+            const int i = trade->trade_id.mid(1).toInt();
+            EXPECT_EQ(stored[static_cast<size_t>(i)], trade);
+            EXPECT_EQ(trade->entry_snapshot.at("last_close").get<double>(), 100.0 + i);
+            EXPECT_EQ(trade->live_snapshot.at("spot_price").get<double>(), 1.0 + i);
+            EXPECT_EQ(trade->journal_entries[0].payload.at("trade").get<int>(), i);
+        }
+        EXPECT_EQ(stored[0]->live_snapshot.at("spot_price").get<double>(), 7.5);
+        const QByteArray written = read_bytes(path);
+        const std::vector<TradeRecord> records = s.read_trades();
+        const QString other = dir.filePath(QStringLiteral("whole/trade_journal.json"));
+        QFile::remove(other);
+        TradeStore(other, [this] { return now; }).save_trades(records);
+        EXPECT_EQ(read_bytes(other), written);
+    }
+    JournalCache::instance().clear();
+}
+
 // A refresh's write on another thread merges over the saves the window makes meanwhile: no save
 // is lost, and the refreshed trade that nobody changed gets its snapshot.
 TEST_F(TradeStoreTest, LiveSnapshotsStoredOnAnotherThreadLoseNoSaveMadeMeanwhile)

@@ -198,7 +198,7 @@ JournalRow shared_row_for_trade(const TradeRecord& trade, JournalTextPool& texts
 {
     JournalRow row = journal_row_for_trade(trade);
     texts.share(row.status);
-    texts.share(row.haystack);
+    texts.share_repeated(row.haystack);
     for (const JournalColumnSpec& column : COLUMNS) {
         if (column.repeats) {
             texts.share(row.cells.at(kept_slot(column_index(column.column))));
