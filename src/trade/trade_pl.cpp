@@ -62,11 +62,8 @@ Json snapshot_member(const TradeRecord& trade, const char* key)
 
 std::optional<double> estimated_mark(const TradeRecord& trade, const OptionLegRecord& leg)
 {
-    MarkEstimateContext ctx;
-    ctx.live_snapshot = trade.live_snapshot;
-    ctx.entry_snapshot = trade.entry_snapshot;
-    ctx.allow_live_lookup = false;
-    return estimate_option_leg_mark(trade.symbol, leg.to_dict(), ctx);
+    return estimate_option_leg_mark(leg.to_dict(),
+                                    stored_mark_estimate_spots(trade.live_snapshot, trade.entry_snapshot));
 }
 
 std::optional<double> positional_mark(const TradeRecord& trade, int index)

@@ -2,6 +2,11 @@
 #include "kestrava/journal/journal_pl.h"
 #include "trade/trade_pl.h"
 #include "support/option_leg_record.h"
+#include "base/json_io.h"
+#include "base/shared_json.h"
+
+#include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +247,36 @@ TEST(JournalOptionPl, MarksFromKeyedRowsThenPositionsThenEstimate)
     EXPECT_EQ(cm[0], 4.0);
     closed.live_snapshot = Json::object();
     EXPECT_FALSE(journal::option_marks(closed)[0].has_value());
+}
+
+// Legs without a mark are estimated from the two prices the snapshots store: the journal's marks
+// and the trade's open P/L read those members alone, and snapshots still held as the text they
+// were read from (a long journal's records) stay that text instead of being built whole for them.
+TEST(JournalOptionPl, EstimatesReadTheStoredPricesAlone)
+{
+    const auto call = option_leg("buy", 2, "call", 100, "2025-01-17", 5.0);
+    const auto put = option_leg("sell", 1, "put", 95, "2025-01-17", 2.0);
+    const Json live = {{"symbol", "XYZ"}, {"spot_price", 110.0}, {"as_of", "2025-06-02"}};
+    const Json entry = {{"spot_price", 102.0}, {"last_close", 101.0}, {"ma20", 99.0}};
+    const auto held = [](const Json& value) {
+        auto text = std::make_shared<const std::string>(base::dump_json_file_text_at(value, 3));
+        return base::SharedJson::from_file_text(text, *text, 3);
+    };
+    TradeRecord built = options({call, put});
+    built.live_snapshot = live;
+    built.entry_snapshot = entry;
+    TradeRecord as_text = built;
+    as_text.live_snapshot = held(live);
+    as_text.entry_snapshot = held(entry);
+
+    const Marks expected{13.0, 2.0};  // intrinsic 10 + entry extrinsic 3; the put stays out of the money
+    EXPECT_EQ(journal::option_marks(built), expected);
+    EXPECT_EQ(journal::option_marks(as_text), expected);
+    EXPECT_EQ(trade::option_marks(as_text), (std::vector<std::optional<double>>{13.0, 2.0}));
+    EXPECT_EQ(trade::open_pl(as_text), trade::open_pl(built));
+    EXPECT_EQ(journal::current_and_pnl(as_text).pnl, journal::current_and_pnl(built).pnl);
+    EXPECT_FALSE(as_text.live_snapshot.is_parsed());
+    EXPECT_FALSE(as_text.entry_snapshot.is_parsed());
 }
 
 TEST(JournalOptionPl, OpenRealizedAndCash)
