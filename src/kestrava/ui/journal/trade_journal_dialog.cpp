@@ -28,6 +28,7 @@
 #include "quote/answer_memo_client.h"
 #include "shared/app_logging.h"
 #include "shared/theme.h"
+#include "shared/widgets/backing_store_prefault.h"
 #include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/steady_header_view.h"
@@ -54,8 +55,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 namespace kestrava {
@@ -106,9 +109,11 @@ OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& 
     return opening;
 }
 
+using LentTrades = std::vector<std::shared_ptr<const TradeRecord>>;
+
 // Reads the journal into `trades` as the store lends it; the reason it could not be read, or "".
 // The store tells an unreadable file from an empty journal. The file is only read.
-QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const TradeRecord>>& trades)
+QString read_lent_trades(TradeStore& store, LentTrades& trades)
 {
     try {
         trades = store.read_shared_trades();
@@ -122,17 +127,17 @@ QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const Tr
 
 // Reads the journal again and works out what its rows change in `shown` (the rows of `before`),
 // measured in `font`, which ends here.
-ReloadedJournal reloaded_journal(TradeStore& store, std::vector<std::shared_ptr<const TradeRecord>> before,
+ReloadedJournal reloaded_journal(TradeStore& store, std::shared_ptr<const LentTrades> before,
                                  std::shared_ptr<const JournalTableRows> shown, QFont font)
 {
     ReloadedJournal loaded;
     loaded.problem = read_lent_trades(store, loaded.trades);
     if (loaded.problem.isEmpty()) {
-        loaded.changes = journal_row_changes(*shown, before, loaded.trades);
+        loaded.changes = journal_row_changes(*shown, *before, loaded.trades);
     }
     // The records shown until now may be the last of their kind: the window lets go of them once
     // it shows these, and this thread holds none of them meanwhile.
-    before.clear();
+    before.reset();
     if (loaded.changes) {
         const JournalRowChanges& changes = *loaded.changes;
         loaded.rows.advances =
@@ -145,25 +150,52 @@ ReloadedJournal reloaded_journal(TradeStore& store, std::vector<std::shared_ptr<
     return loaded;
 }
 
-// Keeps the table's sideways position across a reload or a new current row, which would scroll it
-// back to the first column: a user reading the P/L column keeps it in view after an action.
-class KeptSidewaysPosition {
+// Keeps the page and the table where they were across a reload, a filter pass or a new current
+// row. Sideways, the table would go back to its first column: a user reading the P/L column keeps
+// it in view after an action. Up and down, a row made current scrolls the table to it, and a
+// focused button that a passing selection disables hands its focus on, which scrolls the page to
+// the next button (the market view's "View", below the card): the page jumped and the next click
+// landed on another trade's row.
+class KeptViewPosition {
 public:
-    explicit KeptSidewaysPosition(QTableView* table) : table_(table), value_(table->horizontalScrollBar()->value()) {}
-    KeptSidewaysPosition(const KeptSidewaysPosition&) = delete;
-    KeptSidewaysPosition& operator=(const KeptSidewaysPosition&) = delete;
-    ~KeptSidewaysPosition()
+    KeptViewPosition(QScrollArea* page, QTableView* table)
+        : page_(page), table_(table), sideways_(table->horizontalScrollBar()->value()),
+          table_down_(table->verticalScrollBar()->value()), page_down_(page->verticalScrollBar()->value())
+    {}
+    KeptViewPosition(const KeptViewPosition&) = delete;
+    KeptViewPosition& operator=(const KeptViewPosition&) = delete;
+    ~KeptViewPosition()
     {
-        QScrollBar* bar = table_->horizontalScrollBar();
-        if (value_ > 0 && bar->value() != value_) {
-            table_->doItemsLayout();  // the scroll range of the columns as they are now
-            bar->setValue(value_);
+        QScrollBar* sideways = table_->horizontalScrollBar();
+        QScrollBar* table_down = table_->verticalScrollBar();
+        if ((sideways_ > 0 && sideways->value() != sideways_) || table_down->value() != table_down_) {
+            table_->doItemsLayout();  // the scroll ranges of the rows and columns as they are now
+        }
+        if (sideways_ > 0 && sideways->value() != sideways_) {
+            sideways->setValue(sideways_);
+        }
+        if (table_down->value() != table_down_) {
+            table_down->setValue(table_down_);
+            // A current row that the old place leaves out of view is shown after all.
+            if (const QModelIndex current = table_->currentIndex(); current.isValid()) {
+                const QRect row = table_->visualRect(current);
+                if (row.top() < 0 || row.bottom() > table_->viewport()->height()) {
+                    table_->scrollTo(current);
+                }
+            }
+        }
+        QScrollBar* page_down = page_->verticalScrollBar();
+        if (page_down->value() != page_down_) {
+            page_down->setValue(page_down_);
         }
     }
 
 private:
+    QScrollArea* page_;
     QTableView* table_;
-    int value_;
+    int sideways_;
+    int table_down_;
+    int page_down_;
 };
 
 // Runs a command of the window with the slot boundary's error handling.
@@ -258,6 +290,11 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
             run_slot_guarded([this] { reload_and_select(current_trade_ ? current_trade_->trade_id : QString()); });
         }
     });
+    // The window's pixels, whose page faults its first paint would otherwise take, are faulted in
+    // beside the rest of its opening (its showing, the rows made on the pool thread).
+    layout()->activate();
+    create();
+    pixels_faulted_ = shared::prefault_backing_store_in_background(this);
 }
 
 void TradeJournalDialog::arm_open_refresh()
@@ -308,9 +345,9 @@ void TradeJournalDialog::build_ui()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new QWidget(this);
-    QScrollArea* page_scroll = shared::make_fit_scroll_area(page, this, "journalScroll");
-    page_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(page_scroll);
+    page_scroll_ = shared::make_fit_scroll_area(page, this, "journalScroll");
+    page_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(page_scroll_);
     // The page's widgets are made in it: moving a made widget under another parent restyles
     // its whole subtree under the style sheet.
     auto* root = new QVBoxLayout(page);
@@ -341,7 +378,7 @@ void TradeJournalDialog::build_ui()
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({860, 620});
-    new JournalPaneFit(page_scroll, splitter, table_, detail_, scaled_px(650, s), scaled_px(570, s));
+    new JournalPaneFit(page_scroll_, splitter, table_, detail_, scaled_px(650, s), scaled_px(570, s));
 }
 
 QWidget* TradeJournalDialog::build_header(QWidget* parent)
@@ -549,7 +586,7 @@ std::vector<TradeRecord> TradeJournalDialog::filtered_trades() const
     const int rows = proxy_->rowCount();
     out.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {
-        if (const auto& trade = trades_.at(static_cast<size_t>(proxy_->source_row(r)))) {
+        if (const auto& trade = trades_->at(static_cast<size_t>(proxy_->source_row(r)))) {
             out.push_back(*trade);
         }
     }
@@ -563,7 +600,7 @@ int TradeJournalDialog::visible_row_of(const QString& trade_id) const
 
 void TradeJournalDialog::apply_filters()
 {
-    const KeptSidewaysPosition sideways(table_);
+    const KeptViewPosition kept(page_scroll_, table_);
     const QString fixed = status_filter_.isEmpty() ? QString() : trade::normalize_status(status_filter_);
     const QString kept_id = current_trade_ ? current_trade_->trade_id : QString();
     // A filter pass works on the loaded rows only: it keeps a visible selection as it is and
@@ -597,27 +634,23 @@ void TradeJournalDialog::apply_filters()
 
 void TradeJournalDialog::reload_trades(bool refresh_live)
 {
-    const KeptSidewaysPosition sideways(table_);
     if (loading_ || JournalLoader::instance().busy(store_.path())) {
         wait_for_journal(refresh_live);
         return;
     }
-    load_from_store();
-    apply_filters();
-    if (refresh_live) {
-        refresh_visible_live_values();
-    }
+    // The rows come new, so the first one is selected; the refresh follows once they are shown.
+    refresh_after_reload_ = refresh_after_reload_ || refresh_live;
+    reload_in_background(QString());
 }
 
 void TradeJournalDialog::reload_and_select(const QString& trade_id)
 {
-    const KeptSidewaysPosition sideways(table_);
-    reload_trades(false);
-    if (loading_) {
+    if (loading_ || JournalLoader::instance().busy(store_.path())) {
+        wait_for_journal(false);
         select_after_load_ = trade_id;
-    } else if (!trade_id.isEmpty()) {
-        select_trade_id(trade_id);
+        return;
     }
+    reload_in_background(trade_id);
 }
 
 void TradeJournalDialog::wait_for_journal(bool refresh_live)
@@ -688,10 +721,10 @@ void TradeJournalDialog::show_read(quint64 reload, ReloadedJournal loaded)
     if (closed_->load() || !loading_ || reload != reloads_) {
         return;  // closed meanwhile, or a later read shows newer content
     }
-    const KeptSidewaysPosition sideways(table_);
+    const KeptViewPosition kept(page_scroll_, table_);
     loading_ = false;
     show_loading(false);
-    base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)));
+    base::release_in_pool(std::exchange(trades_, std::make_shared<LentTrades>(std::move(loaded.trades))));
     show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
     apply_filters();
     const QString select = std::exchange(select_after_load_, QString());
@@ -717,7 +750,7 @@ void TradeJournalDialog::show_loading(bool loading)
     refresh_btn_->setEnabled(!loading);
     refresh_live_btn_->setEnabled(!loading);
     loading_label_->setVisible(loading && model_->rowCount() == 0);
-    if (loading && trades_.empty()) {
+    if (loading && trades_->empty()) {
         // The refresh that follows the rows reports in the banner: it takes its room now, so that
         // the table does not move down when the refresh starts.
         if (refresh_after_load_) {
@@ -727,21 +760,6 @@ void TradeJournalDialog::show_loading(bool loading)
         metrics_rows_version_.reset();  // the rows that come are summed, however many
         show_empty_state();
     }
-}
-
-void TradeJournalDialog::load_from_store()
-{
-    const QString problem = read_from_store();
-    show_loaded(problem, journal_table_rows(journal_rows_for_trades(trades_)));
-}
-
-QString TradeJournalDialog::read_from_store()
-{
-    ++reloads_;
-    std::vector<std::shared_ptr<const TradeRecord>> trades;
-    const QString problem = read_lent_trades(store_, trades);
-    base::release_in_pool(std::exchange(trades_, std::move(trades)));
-    return problem;
 }
 
 void TradeJournalDialog::reload_in_background(const QString& keep_id)
@@ -755,20 +773,22 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
     ++background_reloads_;
     // The read and the table's rows for a long journal take longer than a keystroke may wait:
     // they are made beside it, measured in the font the opening measures in, and the window shows
-    // them at once.
+    // them in place of the rows shown until then, where they were and with the same trade selected
+    // (or, without one, the first row): an action's reload shows no "Loading the journal…".
     auto shown = [this, reload, keep_id](ReloadedJournal loaded) {
         --background_reloads_;
         if (reload != reloads_) {
             return;  // a later reload shows newer content
         }
-        const KeptSidewaysPosition sideways(table_);
+        const KeptViewPosition kept(page_scroll_, table_);
         if (loaded.changes && !model_->apply_changes(loaded.generation, std::move(*loaded.changes))) {
             reload_in_background(keep_id);  // other rows are shown by now: the changes to them are worked out
             return;
         }
         // The records shown until now go with their last holder, on a pool thread, and the heap
         // hands their memory back: a long journal's refresh replaces most of them.
-        base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)), &return_free_memory);
+        base::release_in_pool(std::exchange(trades_, std::make_shared<LentTrades>(std::move(loaded.trades))),
+                              &return_free_memory);
         if (loaded.changes) {
             show_rows_changed(loaded.problem, &loaded.rows.advances);
         } else {
@@ -778,24 +798,35 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
         if (!keep_id.isEmpty()) {
             select_trade_id(keep_id);
         }
+        if (std::exchange(refresh_after_reload_, false)) {
+            refresh_visible_live_values();
+        }
         note_refresh_shown();
     };
     base::run_in_pool(
         this,
-        [store = store_, before = trades_, shown = model_->shown_rows(), generation = model_->rows_generation(),
-         font = JournalColumnSizer::detached_font(font())]() mutable {
+        [store = store_, before = std::shared_ptr<const LentTrades>(trades_), shown = model_->shown_rows(),
+         generation = model_->rows_generation(), font = JournalColumnSizer::detached_font(font())]() mutable {
             ReloadedJournal loaded = reloaded_journal(store, std::move(before), std::move(shown), std::move(font));
             loaded.generation = generation;
             return loaded;
         },
         guarded_result(std::move(shown)),
-        [this, reload, keep_id](const QString& error) {
-            --background_reloads_;
-            shared::get_logger("kestrava.journal_dialog")->error("Journal reload failed: {}", error.toStdString());
-            if (reload == reloads_) {
-                reload_and_select(keep_id);
-            }
-            note_refresh_shown();
+        [this, reload](const QString& error) {
+            run_slot_guarded([this, reload, &error] {
+                --background_reloads_;
+                shared::get_logger("kestrava.journal_dialog")->error("Journal reload failed: {}", error.toStdString());
+                if (reload == reloads_) {
+                    // Shown as a journal that cannot be read: the rows of an older read would say
+                    // what the file may no longer hold.
+                    const KeptViewPosition kept(page_scroll_, table_);
+                    refresh_after_reload_ = false;
+                    base::release_in_pool(std::exchange(trades_, std::make_shared<LentTrades>()));
+                    show_loaded(QStringLiteral("The journal could not be shown: ") + error, JournalTableRows());
+                    apply_filters();
+                }
+                note_refresh_shown();
+            });
         });
 }
 
@@ -857,7 +888,7 @@ void TradeJournalDialog::on_selection_changed()
     ++selections_shown_;
     const QString id = selected_trade_id();
     const int row = id.isEmpty() ? -1 : model_->row_of_id(id);
-    const std::shared_ptr<const TradeRecord> record = row >= 0 ? trades_.at(static_cast<size_t>(row)) : nullptr;
+    const std::shared_ptr<const TradeRecord> record = row >= 0 ? trades_->at(static_cast<size_t>(row)) : nullptr;
     if (!record) {
         const bool being_stored = row >= 0;  // a row whose record a refresh's write replaces
         if (being_stored && current_trade_ && current_trade_->trade_id == id) {
@@ -889,7 +920,7 @@ void TradeJournalDialog::on_selection_changed()
 
 void TradeJournalDialog::select_trade_id(const QString& trade_id)
 {
-    const KeptSidewaysPosition sideways(table_);
+    const KeptViewPosition kept(page_scroll_, table_);
     const int r = visible_row_of(trade_id.trimmed());
     if (r >= 0) {
         table_->selectRow(r);
@@ -953,17 +984,19 @@ void TradeJournalDialog::refresh_visible_live_values()
         open_refresh_pending_ = false;
         table_->viewport()->removeEventFilter(this);
     }
-    // The visible trades as lent: the refresh copies only those it re-marks, each on its worker.
-    std::vector<std::shared_ptr<const TradeRecord>> visible;
-    const int rows = proxy_->rowCount();
-    visible.reserve(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        if (const auto& trade = trades_.at(static_cast<size_t>(proxy_->source_row(r)))) {
-            visible.push_back(trade);
-        }
-    }
+    // The visible trades as lent, listed on a pool thread from the list as it is now: the refresh
+    // copies only those it re-marks, each on its worker.
     refresh_unshown_ = true;
-    live_->refresh_visible(visible);
+    live_->refresh_visible([trades = std::shared_ptr<const LentTrades>(trades_), rows = proxy_->visible_rows()] {
+        std::vector<std::shared_ptr<const TradeRecord>> visible;
+        visible.reserve(rows.size());
+        for (const int r : rows) {
+            if (const auto& trade = trades->at(static_cast<size_t>(r))) {
+                visible.push_back(trade);
+            }
+        }
+        return visible;
+    });
 }
 
 void TradeJournalDialog::refresh_current_trade_live()
@@ -995,17 +1028,40 @@ void TradeJournalDialog::let_go_of_stored(const std::vector<LiveSnapshotUpdate>&
     // Until the reload after the write, the rows of these trades have no record here: the store
     // then holds the last references, and each old record goes as its new one is made instead
     // of a long journal's refresh holding every refreshed trade twice.
-    std::vector<const TradeRecord*> stored;
-    stored.reserve(updates.size());
-    for (const LiveSnapshotUpdate& update : updates) {
-        stored.push_back(update.taken_from.get());
+    if (trades_.use_count() != 1) {
+        trades_ = std::make_shared<LentTrades>(*trades_);  // a pool thread still reads the list as it was
+    } else {
+        // The last other holder let go on its own thread; what it read comes before these writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
     }
-    std::sort(stored.begin(), stored.end(), std::less<>());
-    for (std::shared_ptr<const TradeRecord>& trade : trades_) {
-        if (trade && std::binary_search(stored.begin(), stored.end(), trade.get(), std::less<>())) {
-            trade.reset();
+    LentTrades& trades = *trades_;
+    // The references go on a pool thread: letting go of tens of thousands of records, each in a
+    // place of its own in memory, would hold the GUI thread up. The refresh lists its trades in
+    // table order, which is the list's, so one pass over both finds them unless the list was read
+    // again meanwhile (an action's reload): the rest are looked for after the last one found.
+    LentTrades dropped;
+    dropped.reserve(updates.size());
+    size_t found = 0;
+    size_t after = 0;
+    for (size_t i = 0; i < trades.size() && found < updates.size(); ++i) {
+        if (trades[i] && trades[i] == updates[found].taken_from) {
+            dropped.push_back(std::move(trades[i]));
+            ++found;
+            after = i + 1;
         }
     }
+    if (found < updates.size()) {
+        std::unordered_set<const TradeRecord*> rest;
+        for (size_t u = found; u < updates.size(); ++u) {
+            rest.insert(updates[u].taken_from.get());
+        }
+        for (size_t i = after; i < trades.size(); ++i) {
+            if (trades[i] && rest.count(trades[i].get()) != 0) {
+                dropped.push_back(std::move(trades[i]));
+            }
+        }
+    }
+    base::release_in_pool(std::move(dropped));
 }
 
 void TradeJournalDialog::closeEvent(QCloseEvent* event)
