@@ -57,7 +57,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -96,16 +98,26 @@ QColor muted_colour(const UiSettings& ui)
     return QColor(muted.isEmpty() ? QStringLiteral("#95a3b6") : muted);
 }
 
-// `font` ends here, on the thread that measured with it.
+// `font` ends here, on the thread that measured with it. The sizer measures a few hundred rows of
+// the table: those rows are made a second time beside the others and measured meanwhile, so the
+// widths do not wait for the whole table.
 OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& trades, QFont font)
 {
+    auto widths = std::async(std::launch::async, [&trades, font = std::move(font)]() mutable {
+        const QFont own = std::move(font);
+        std::unordered_map<int, JournalRow> sampled;
+        return JournalColumnSizer::measure(
+            own, static_cast<int>(trades.size()), JOURNAL_COLUMN_COUNT, [&](int row, int column) {
+                auto made = sampled.find(row);
+                if (made == sampled.end()) {
+                    made = sampled.emplace(row, journal_row_for_trade(*trades[static_cast<size_t>(row)])).first;
+                }
+                return made->second.cell(static_cast<JournalColumn>(column));
+            });
+    });
     OpeningRows opening;
     opening.table = journal_table_rows(journal_rows_for_trades(trades));
-    const std::vector<JournalRow>& rows = opening.table.rows;
-    opening.advances = JournalColumnSizer::measure(
-        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT, [&rows](int row, int column) {
-            return rows[static_cast<size_t>(row)].cell(static_cast<JournalColumn>(column));
-        });
+    opening.advances = widths.get();
     return opening;
 }
 
