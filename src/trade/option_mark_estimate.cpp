@@ -5,8 +5,8 @@
 #include "trade/trade_market_data.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace trade {
@@ -18,13 +18,7 @@ std::optional<double> member_number(const Json& map, const char* key)
     return base::safe_float(base::json_member(map, key));
 }
 
-// The members an estimate takes the underlying's price from, the first number found winning: the
-// live snapshot's now, the entry snapshot's at entry.
-using SpotKeys = std::array<const char*, 3>;
-constexpr SpotKeys LIVE_SPOT_KEYS = {"spot_price", "last_price", "regular_market_price"};
-constexpr SpotKeys ENTRY_SPOT_KEYS = {"spot_price", "last_close", "previous_close"};
-
-std::optional<double> first_number(const Json& map, const SpotKeys& keys)
+std::optional<double> first_number(const Json& map, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
         if (auto v = member_number(map, key)) {
@@ -34,29 +28,7 @@ std::optional<double> first_number(const Json& map, const SpotKeys& keys)
     return std::nullopt;
 }
 
-// The members `keys` of `snapshot` that it has, as an object.
-Json spot_members(const base::SharedJson& snapshot, const SpotKeys& keys)
-{
-    const std::vector<Json> values = snapshot.members({keys[0], keys[1], keys[2]});
-    Json out = Json::object();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (!values[i].is_null()) {
-            out[keys[i]] = values[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
-
-MarkEstimateContext stored_mark_estimate_context(const base::SharedJson& live_snapshot,
-                                                 const base::SharedJson& entry_snapshot)
-{
-    MarkEstimateContext context;
-    context.live_snapshot = spot_members(live_snapshot, LIVE_SPOT_KEYS);
-    context.entry_snapshot = spot_members(entry_snapshot, ENTRY_SPOT_KEYS);
-    return context;
-}
 
 double option_intrinsic_value(double spot, double strike, const QString& right)
 {
@@ -70,8 +42,18 @@ double option_intrinsic_value(double spot, double strike, const QString& right)
     return 0.0;
 }
 
-std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json& leg,
-                                               const MarkEstimateContext& context)
+namespace {
+
+// What an estimate reads of a leg.
+struct LegTerms {
+    double strike = 0.0;
+    double entry_price = 0.0;
+    QString right;  // "CALL" or "PUT"
+};
+
+// None when the leg cannot be priced (no strike, no or a negative entry premium, a right that is
+// neither call nor put).
+std::optional<LegTerms> leg_terms(const Json& leg)
 {
     const auto strike = member_number(leg, "strike");
     const auto entry_price = member_number(leg, "entry_price");
@@ -84,23 +66,63 @@ std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json
         (right != QLatin1String("CALL") && right != QLatin1String("PUT"))) {
         return std::nullopt;
     }
+    return LegTerms{*strike, *entry_price, right};
+}
 
-    auto spot = first_number(context.live_snapshot, LIVE_SPOT_KEYS);
-    if (!spot && context.allow_live_lookup) {
-        spot = trade::get_underlying_last(symbol);
+double estimate_from(const LegTerms& leg, const MarkEstimateSpots& spots)
+{
+    if (!spots.spot) {
+        return std::max(leg.entry_price, 0.0);
     }
-    const auto entry_spot = first_number(context.entry_snapshot, ENTRY_SPOT_KEYS);
-
-    if (!spot) {
-        return std::max(*entry_price, 0.0);
+    const double current_intrinsic = option_intrinsic_value(*spots.spot, leg.strike, leg.right);
+    if (!spots.entry_spot) {
+        return std::max({leg.entry_price, current_intrinsic, 0.0});
     }
-    const double current_intrinsic = option_intrinsic_value(*spot, *strike, right);
-    if (!entry_spot) {
-        return std::max({*entry_price, current_intrinsic, 0.0});
-    }
-    const double entry_intrinsic = option_intrinsic_value(*entry_spot, *strike, right);
-    const double entry_extrinsic = std::max(*entry_price - entry_intrinsic, 0.0);
+    const double entry_intrinsic = option_intrinsic_value(*spots.entry_spot, leg.strike, leg.right);
+    const double entry_extrinsic = std::max(leg.entry_price - entry_intrinsic, 0.0);
     return std::max(current_intrinsic + entry_extrinsic, 0.0);
+}
+
+}  // namespace
+
+std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json& leg,
+                                               const MarkEstimateContext& context)
+{
+    const std::optional<LegTerms> terms = leg_terms(leg);
+    if (!terms) {
+        return std::nullopt;
+    }
+    MarkEstimateSpots spots;
+    spots.spot = first_number(context.live_snapshot, {"spot_price", "last_price", "regular_market_price"});
+    if (!spots.spot && context.allow_live_lookup) {
+        spots.spot = trade::get_underlying_last(symbol);
+    }
+    spots.entry_spot = first_number(context.entry_snapshot, {"spot_price", "last_close", "previous_close"});
+    return estimate_from(*terms, spots);
+}
+
+MarkEstimateSpots stored_mark_estimate_spots(const base::SharedJson& live_snapshot,
+                                             const base::SharedJson& entry_snapshot)
+{
+    const auto first = [](const std::vector<Json>& values) -> std::optional<double> {
+        for (const Json& value : values) {
+            if (auto number = base::safe_float(value)) {
+                return number;
+            }
+        }
+        return std::nullopt;
+    };
+    return {first(live_snapshot.members({"spot_price", "last_price", "regular_market_price"})),
+            first(entry_snapshot.members({"spot_price", "last_close", "previous_close"}))};
+}
+
+std::optional<double> estimate_option_leg_mark(const Json& leg, const MarkEstimateSpots& spots)
+{
+    const std::optional<LegTerms> terms = leg_terms(leg);
+    if (!terms) {
+        return std::nullopt;
+    }
+    return estimate_from(*terms, spots);
 }
 
 }  // namespace trade

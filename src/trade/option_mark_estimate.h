@@ -31,4 +31,18 @@ MarkEstimateContext stored_mark_estimate_context(const base::SharedJson& live_sn
 std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json& leg,
                                                const MarkEstimateContext& context = {});
 
+// The prices an estimate goes from: the underlying's now (the live snapshot's "spot_price",
+// "last_price" or "regular_market_price", the first that is a number) and at entry (the entry
+// snapshot's "spot_price", "last_close" or "previous_close").
+struct MarkEstimateSpots {
+    std::optional<double> spot;
+    std::optional<double> entry_spot;
+};
+// Those of a trade's stored snapshots, without a live lookup. Each snapshot is read for these
+// members alone: one held as its text is not built for them.
+MarkEstimateSpots stored_mark_estimate_spots(const base::SharedJson& live_snapshot,
+                                             const base::SharedJson& entry_snapshot);
+// estimate_option_leg_mark from those prices.
+std::optional<double> estimate_option_leg_mark(const Json& leg, const MarkEstimateSpots& spots);
+
 }  // namespace trade

@@ -62,8 +62,8 @@ Json snapshot_member(const TradeRecord& trade, const char* key)
 
 std::optional<double> estimated_mark(const TradeRecord& trade, const OptionLegRecord& leg)
 {
-    return estimate_option_leg_mark(trade.symbol, leg.to_dict(),
-                                    stored_mark_estimate_context(trade.live_snapshot, trade.entry_snapshot));
+    return estimate_option_leg_mark(leg.to_dict(),
+                                    stored_mark_estimate_spots(trade.live_snapshot, trade.entry_snapshot));
 }
 
 std::optional<double> positional_mark(const TradeRecord& trade, int index)

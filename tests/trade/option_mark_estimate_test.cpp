@@ -1,8 +1,15 @@
 #include "trade/option_mark_estimate.h"
 
+#include "base/json_io.h"
+#include "base/shared_json.h"
 #include "support/fake_quote_client.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 using trade::estimate_option_leg_mark;
 using trade::MarkEstimateContext;
@@ -25,15 +32,16 @@ MarkEstimateContext ctx(Json live, Json entry = nullptr, bool allow = false)
     return MarkEstimateContext{std::move(live), std::move(entry), allow};
 }
 
-TEST(OptionMarkEstimate, WorkedNumbers)
+struct Case {
+    const char* name;
+    Json leg;
+    MarkEstimateContext context;
+    std::optional<double> expected;
+};
+
+std::vector<Case> worked_cases()
 {
-    struct Case {
-        const char* name;
-        Json leg;
-        MarkEstimateContext context;
-        std::optional<double> expected;
-    };
-    const Case cases[] = {
+    return {
         {"call carries extrinsic", leg(100, 5.0, "call"), ctx({{"spot_price", 110}}, {{"spot_price", 102}}), 13.0},
         {"put out of the money", leg(100, 4.0, "put"), ctx({{"spot_price", 105}}, {{"spot_price", 98}}), 2.0},
         {"entry below intrinsic", leg(100, 1.0, "call"), ctx({{"spot_price", 120}}, {{"spot_price", 110}}), 20.0},
@@ -53,8 +61,31 @@ TEST(OptionMarkEstimate, WorkedNumbers)
         {"zero strike", leg(0.0, 1.0, "put"), ctx({{"spot_price", 10}}), 1.0},
         {"strike as text", leg("100", "5", "CALL"), ctx({{"spot_price", 110}}, {{"spot_price", 102}}), 13.0},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(OptionMarkEstimate, WorkedNumbers)
+{
+    for (const Case& c : worked_cases()) {
         EXPECT_EQ(estimate_option_leg_mark("AAPL", c.leg, c.context), c.expected) << c.name;
+    }
+}
+
+// The prices of stored snapshots give the same estimates, and snapshots still held as their text
+// are read for those prices alone.
+TEST(OptionMarkEstimate, StoredSnapshotsGiveTheSameEstimates)
+{
+    const auto held = [](const Json& value) {
+        auto text = std::make_shared<const std::string>(
+            base::dump_json_file_text_at(value.is_object() ? value : Json::object(), 3));
+        return base::SharedJson::from_file_text(text, *text, 3);
+    };
+    for (const Case& c : worked_cases()) {
+        const base::SharedJson live = held(c.context.live_snapshot);
+        const base::SharedJson entry = held(c.context.entry_snapshot);
+        EXPECT_EQ(estimate_option_leg_mark(c.leg, trade::stored_mark_estimate_spots(live, entry)), c.expected)
+            << c.name;
+        EXPECT_FALSE(live.is_parsed()) << c.name;
+        EXPECT_FALSE(entry.is_parsed()) << c.name;
     }
 }
 

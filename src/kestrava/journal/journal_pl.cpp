@@ -12,6 +12,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <optional>
 
 namespace kestrava::journal {
 
@@ -124,8 +125,13 @@ QString option_leg_label(const OptionLegRecord& leg, std::optional<int> idx)
            leg.expiration;
 }
 
-std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const OptionLegRecord& leg,
-                                              const std::optional<double>& mark)
+namespace {
+
+// option_mark_or_estimate with the trade's stored prices in `spots`, read for the first leg that
+// needs them: a trade's legs are estimated from the same prices.
+std::optional<double> mark_or_estimate(const TradeRecord& trade, const OptionLegRecord& leg,
+                                       const std::optional<double>& mark,
+                                       std::optional<trade::MarkEstimateSpots>& spots)
 {
     if (mark) {
         return mark;
@@ -133,8 +139,19 @@ std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const Op
     if (!leg.is_open()) {
         return std::nullopt;
     }
-    return trade::estimate_option_leg_mark(
-        trade.symbol, leg.to_dict(), trade::stored_mark_estimate_context(trade.live_snapshot, trade.entry_snapshot));
+    if (!spots) {
+        spots = trade::stored_mark_estimate_spots(trade.live_snapshot, trade.entry_snapshot);
+    }
+    return trade::estimate_option_leg_mark(leg.to_dict(), *spots);
+}
+
+}  // namespace
+
+std::optional<double> option_mark_or_estimate(const TradeRecord& trade, const OptionLegRecord& leg,
+                                              const std::optional<double>& mark)
+{
+    std::optional<trade::MarkEstimateSpots> spots;
+    return mark_or_estimate(trade, leg, mark, spots);
 }
 
 Marks option_marks(const TradeRecord& trade)
@@ -165,6 +182,7 @@ Marks option_marks(const TradeRecord& trade)
     }
     Marks out;
     out.reserve(trade.option_legs.size());
+    std::optional<trade::MarkEstimateSpots> spots;
     for (size_t i = 0; i < static_cast<size_t>(trade.option_legs.size()); ++i) {
         const OptionLegRecord& leg = trade.option_legs[i];
         std::optional<double> mark;
@@ -175,7 +193,7 @@ Marks option_marks(const TradeRecord& trade)
         } else if (i < positional.size()) {
             mark = positional[i];
         }
-        out.push_back(option_mark_or_estimate(trade, leg, mark));
+        out.push_back(mark_or_estimate(trade, leg, mark, spots));
     }
     return out;
 }

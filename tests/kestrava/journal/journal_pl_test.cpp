@@ -249,33 +249,34 @@ TEST(JournalOptionPl, MarksFromKeyedRowsThenPositionsThenEstimate)
     EXPECT_FALSE(journal::option_marks(closed)[0].has_value());
 }
 
-// A leg without a mark is estimated from the few prices the trade's snapshots hold: snapshots still
-// held as the text the store read them from stay that text (a long journal's rows would otherwise
-// leave every such trade's snapshots parsed beside it), and the estimate is the one the parsed
-// snapshots give.
-TEST(JournalOptionPl, EstimatedMarksLeaveTheStoredSnapshotsAsTheirText)
+// Legs without a mark are estimated from the two prices the snapshots store: the journal's marks
+// and the trade's open P/L read those members alone, and snapshots still held as the text they
+// were read from (a long journal's records) stay that text instead of being built whole for them.
+TEST(JournalOptionPl, EstimatesReadTheStoredPricesAlone)
 {
-    const auto leg = option_leg("buy", 1, "call", 100, "2025-01-17", 2.0);
-    const Json live = {{"symbol", "XYZ"}, {"spot_price", 107.5}, {"as_of", "2025-01-10"}};
-    const Json entry = {{"symbol", "XYZ"}, {"last_close", 101.0}, {"ma20", 99.0}};
-    TradeRecord parsed = options({leg});
-    parsed.live_snapshot = live;
-    parsed.entry_snapshot = entry;
-    TradeRecord held = parsed;
-    const auto held_as_text = [](const Json& value) {
+    const auto call = option_leg("buy", 2, "call", 100, "2025-01-17", 5.0);
+    const auto put = option_leg("sell", 1, "put", 95, "2025-01-17", 2.0);
+    const Json live = {{"symbol", "XYZ"}, {"spot_price", 110.0}, {"as_of", "2025-06-02"}};
+    const Json entry = {{"spot_price", 102.0}, {"last_close", 101.0}, {"ma20", 99.0}};
+    const auto held = [](const Json& value) {
         auto text = std::make_shared<const std::string>(base::dump_json_file_text_at(value, 3));
         return base::SharedJson::from_file_text(text, *text, 3);
     };
-    held.live_snapshot = held_as_text(live);
-    held.entry_snapshot = held_as_text(entry);
+    TradeRecord built = options({call, put});
+    built.live_snapshot = live;
+    built.entry_snapshot = entry;
+    TradeRecord as_text = built;
+    as_text.live_snapshot = held(live);
+    as_text.entry_snapshot = held(entry);
 
-    const Marks marks = journal::option_marks(held);
-    ASSERT_EQ(marks.size(), 1u);
-    EXPECT_EQ(marks, journal::option_marks(parsed));
-    EXPECT_EQ(marks[0], std::optional<double>(7.5 + 1.0));  // intrinsic now, and what was paid over it
-    EXPECT_EQ(trade::open_pl(held), trade::open_pl(parsed));
-    EXPECT_FALSE(held.live_snapshot.is_parsed());
-    EXPECT_FALSE(held.entry_snapshot.is_parsed());
+    const Marks expected{13.0, 2.0};  // intrinsic 10 + entry extrinsic 3; the put stays out of the money
+    EXPECT_EQ(journal::option_marks(built), expected);
+    EXPECT_EQ(journal::option_marks(as_text), expected);
+    EXPECT_EQ(trade::option_marks(as_text), (std::vector<std::optional<double>>{13.0, 2.0}));
+    EXPECT_EQ(trade::open_pl(as_text), trade::open_pl(built));
+    EXPECT_EQ(journal::current_and_pnl(as_text).pnl, journal::current_and_pnl(built).pnl);
+    EXPECT_FALSE(as_text.live_snapshot.is_parsed());
+    EXPECT_FALSE(as_text.entry_snapshot.is_parsed());
 }
 
 TEST(JournalOptionPl, OpenRealizedAndCash)

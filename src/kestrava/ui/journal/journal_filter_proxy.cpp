@@ -78,22 +78,37 @@ std::vector<int> JournalFilterProxy::find_visible()
     if (!narrowing_.empty() && narrowing_.back().search == search_) {
         return narrowing_.back().rows;
     }
+    // Which texts hold the search: among those that held the search it narrows, or all of them.
+    const JournalSearchTexts& search_texts = model->search_texts();
+    std::vector<char> holds(search_texts.texts.size(), 0);
+    std::vector<quint32> texts;
     const QStringMatcher matcher(search_);
-    const auto accepts = [&](int r) {
-        const JournalRow& row = model->row_at(r);
-        return (search_.isEmpty() || matcher.indexIn(row.haystack) >= 0) &&
-               (!narrowing_.empty() || passes_fixed_filters(row));
+    const auto look_at = [&](quint32 text) {
+        if (search_.isEmpty() || matcher.indexIn(search_texts.texts[text]) >= 0) {
+            holds[text] = 1;
+            texts.push_back(text);
+        }
     };
+    if (narrowing_.empty()) {
+        for (quint32 text = 0, count = static_cast<quint32>(search_texts.texts.size()); text < count; ++text) {
+            look_at(text);
+        }
+    } else {
+        for (const quint32 text : narrowing_.back().texts) {
+            look_at(text);
+        }
+    }
+    const auto holds_search = [&](int r) { return holds[search_texts.of_row[static_cast<size_t>(r)]] != 0; };
     std::vector<int> rows;
     if (narrowing_.empty()) {
         for (int r = 0, count = model->row_count(); r < count; ++r) {
-            if (accepts(r)) {
+            if (holds_search(r) && passes_fixed_filters(model->row_at(r))) {
                 rows.push_back(r);
             }
         }
     } else {
         for (const int r : narrowing_.back().rows) {
-            if (accepts(r)) {
+            if (holds_search(r)) {
                 rows.push_back(r);
             }
         }
@@ -103,7 +118,7 @@ std::vector<int> JournalFilterProxy::find_visible()
     if (narrowing_.size() >= MAX_KEPT) {
         narrowing_.erase(narrowing_.begin() + 1);
     }
-    narrowing_.push_back({search_, rows});
+    narrowing_.push_back({search_, rows, std::move(texts)});
     return rows;
 }
 

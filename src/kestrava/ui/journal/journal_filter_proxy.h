@@ -18,7 +18,8 @@ struct JournalRow;
 // costs the view work per row and range at tens of thousands of rows). Rows are never sorted.
 // While a search is typed, each longer text is looked for only among the rows the shorter one
 // left, and a text typed before and deleted back to keeps its rows, so a key at tens of
-// thousands of rows scans only what it must.
+// thousands of rows scans only what it must. A search reads each distinct search text of the rows
+// once (JournalSearchTexts), not the text of every row.
 class JournalFilterProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ public:
 
     // The model row shown at a visible row, and the visible row of a model row (-1 when hidden).
     int source_row(int proxy_row) const { return visible_.at(static_cast<size_t>(proxy_row)); }
+    // The model rows shown, in order.
+    const std::vector<int>& visible_rows() const { return visible_; }
     int proxy_row(int source_row) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
@@ -63,6 +66,7 @@ private:
     struct SearchResult {
         QString search;
         std::vector<int> rows;
+        std::vector<quint32> texts;  // the search texts that hold it (JournalSearchTexts), at least
     };
 
     QString fixed_status_;

@@ -44,43 +44,68 @@ JournalLiveRefresh::JournalLiveRefresh(TradeStore& store, std::function<void(Tra
 
 bool JournalLiveRefresh::is_running() const
 {
-    return controller_->is_running() || (writes_in_flight_ > 0 && !shut_down_);
+    return controller_->is_running() || listing_ || (writes_in_flight_ > 0 && !shut_down_);
 }
 
 void JournalLiveRefresh::shutdown()
 {
-    // A write under way ends on its own (it is atomic); the window hears nothing of it.
+    // A write under way ends on its own (it is atomic); the window hears nothing of it. A list
+    // being made is dropped when it comes.
     shut_down_ = true;
+    ++listings_;
+    listing_ = false;
     controller_->shutdown();
 }
 
-void JournalLiveRefresh::refresh_visible(const std::vector<Trade>& visible)
+void JournalLiveRefresh::refresh_visible(VisibleTrades visible)
 {
-    std::vector<Trade> open;
-    open.reserve(visible.size());
-    for (const Trade& trade : visible) {
-        if (trade::normalize_status(trade->status) != QLatin1String(trade::CLOSED_STATUS)) {
-            open.push_back(trade);
-        }
-    }
-    const size_t n = open.size();
-    const QString plural = n == 1 ? QString() : QStringLiteral("s");
-    start(std::move(open), QStringLiteral("%1 trade row").arg(n) + plural, QStringLiteral("trade row") + plural);
+    // Listing a long journal's trades and reading the status of each takes longer than a
+    // keystroke may wait: the items are made beside the GUI thread.
+    const quint64 listing = ++listings_;
+    listing_ = true;
+    base::run_in_pool(
+        this,
+        [visible = std::move(visible)] {
+            std::vector<LiveSnapshotUpdate> open;
+            for (Trade& trade : visible()) {
+                if (trade::normalize_status(trade->status) != QLatin1String(trade::CLOSED_STATUS)) {
+                    open.push_back({std::move(trade), base::SharedJson()});
+                }
+            }
+            return open;
+        },
+        [this, listing](std::vector<LiveSnapshotUpdate> open) {
+            if (listing != listings_) {
+                return;  // superseded, or the window closed
+            }
+            listing_ = false;
+            run_slot_guarded([&] {
+                const size_t n = open.size();
+                const QString plural = n == 1 ? QString() : QStringLiteral("s");
+                start(std::move(open), QStringLiteral("%1 trade row").arg(n) + plural,
+                      QStringLiteral("trade row") + plural);
+            });
+        },
+        [this, listing](const QString& error) {
+            if (listing == listings_) {
+                listing_ = false;
+                shared::get_logger("kestrava.journal_dialog")->error("Refresh not started: {}", error.toStdString());
+            }
+        });
 }
 
 void JournalLiveRefresh::refresh_one(const TradeRecord& trade)
 {
-    start({std::make_shared<const TradeRecord>(trade)}, QStringLiteral("selected trade"), QStringLiteral("trade"));
+    ++listings_;
+    listing_ = false;
+    start({{std::make_shared<const TradeRecord>(trade), base::SharedJson()}}, QStringLiteral("selected trade"),
+          QStringLiteral("trade"));
 }
 
-void JournalLiveRefresh::start(std::vector<Trade> trades, const QString& run_label, const QString& success_label)
+void JournalLiveRefresh::start(std::vector<LiveSnapshotUpdate> items, const QString& run_label,
+                               const QString& success_label)
 {
     shut_down_ = false;
-    std::vector<LiveSnapshotUpdate> items;
-    items.reserve(trades.size());
-    for (Trade& trade : trades) {
-        items.push_back({std::move(trade), base::SharedJson()});
-    }
     auto refresh = refresh_trade_;
     auto texts = std::make_shared<LiveSnapshotTextPool>();
     QPointer<JournalLiveRefresh> self(this);

@@ -3,8 +3,9 @@
 // the thread pool (shown on the window's banner), and each refreshed live snapshot is stored onto
 // a trade that nobody changed meanwhile, in one write per run. A trade is copied on the pool
 // thread that re-marks it, and only its new live snapshot is kept, as the text the store writes,
-// so a run over a large journal holds no second copy of it. The write runs on a pool thread too:
-// a long journal's write takes longer than a keystroke may wait. A trade deleted meanwhile stays
+// so a run over a large journal holds no second copy of it. The trades of a run over the visible
+// rows are listed on a pool thread, and the write runs on one too: a long journal's list and write
+// take longer than a keystroke may wait. A trade deleted meanwhile stays
 // deleted, an edit saved meanwhile is kept, and a journal that cannot be read is not written.
 #include "kestrava/journal/trade_store.h"
 #include "trade/trade_models.h"
@@ -29,12 +30,18 @@ public:
     JournalLiveRefresh(TradeStore& store, std::function<void(trade::TradeRecord&)> refresh_trade,
                        RefreshStatusBanner* banner, QObject* parent = nullptr);
 
-    // Every trade of `visible` that is not closed (records nobody changes, such as those a store
-    // lends), or a copy of one trade.
-    void refresh_visible(const std::vector<std::shared_ptr<const trade::TradeRecord>>& visible);
+    using Trade = std::shared_ptr<const trade::TradeRecord>;
+    // The visible trades in table order, listed on a pool thread from what the lister holds.
+    using VisibleTrades = std::function<std::vector<Trade>()>;
+
+    // Every trade `visible` lists that is not closed (records nobody changes, such as those a
+    // store lends), or a copy of one trade. Either supersedes a run over the visible trades still
+    // being listed.
+    void refresh_visible(VisibleTrades visible);
     void refresh_one(const trade::TradeRecord& trade);
 
-    // True from a run's start until what it refreshed is stored.
+    // True from a run's start (a run over the visible trades: from the time it is asked for) until
+    // what it refreshed is stored.
     bool is_running() const;
     void shutdown();
     BackgroundRefreshController* controller() const { return controller_; }
@@ -50,9 +57,7 @@ signals:
     void storing(const std::vector<LiveSnapshotUpdate>& updates);
 
 private:
-    using Trade = std::shared_ptr<const trade::TradeRecord>;
-
-    void start(std::vector<Trade> trades, const QString& run_label, const QString& success_label);
+    void start(std::vector<LiveSnapshotUpdate> items, const QString& run_label, const QString& success_label);
     void store_results(std::vector<LiveSnapshotUpdate> refreshed, const QStringList& failures, bool cancelled);
 
     TradeStore& store_;
@@ -60,6 +65,8 @@ private:
     BackgroundRefreshController* controller_;
     int writes_in_flight_ = 0;
     bool shut_down_ = false;
+    quint64 listings_ = 0;  // counts the lists asked for; only the last one's trades run
+    bool listing_ = false;  // that list is being made
 };
 
 }  // namespace kestrava

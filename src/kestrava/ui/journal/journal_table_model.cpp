@@ -326,11 +326,21 @@ JournalTableRows journal_table_rows(std::vector<JournalRow> rows)
 {
     JournalTableRows table;
     table.rows = std::move(rows);
-    table.row_of_id.reserve(static_cast<qsizetype>(table.rows.size()));
-    for (size_t i = 0; i < table.rows.size(); ++i) {
-        if (!table.row_of_id.contains(table.rows[i].trade_id)) {
-            table.row_of_id.insert(table.rows[i].trade_id, static_cast<int>(i));
+    const size_t count = table.rows.size();
+    table.row_of_id.reserve(static_cast<qsizetype>(count));
+    table.search.of_row.reserve(count);
+    QHash<QString, quint32> text_ids;
+    for (size_t i = 0; i < count; ++i) {
+        const JournalRow& row = table.rows[i];
+        if (!table.row_of_id.contains(row.trade_id)) {
+            table.row_of_id.insert(row.trade_id, static_cast<int>(i));
         }
+        auto text = text_ids.constFind(row.haystack);
+        if (text == text_ids.constEnd()) {
+            text = text_ids.insert(row.haystack, static_cast<quint32>(table.search.texts.size()));
+            table.search.texts.push_back(row.haystack);
+        }
+        table.search.of_row.push_back(*text);
     }
     return table;
 }
@@ -373,8 +383,15 @@ bool JournalTableModel::apply_changes(quint64 generation, JournalRowChanges chan
     for (const auto& [row, pnl] : changes.pnls) {
         rows.at(static_cast<size_t>(row)).pnl = pnl;
     }
+    JournalSearchTexts& search = rows_->search;
     for (auto& [row, replaced] : changes.rows) {
-        std::swap(rows.at(static_cast<size_t>(row)), replaced);
+        const auto at = static_cast<size_t>(row);
+        std::swap(rows.at(at), replaced);
+        // A row whose search text changed is searched by its new text, which the others share not.
+        if (rows[at].haystack != search.texts.at(search.of_row.at(at))) {
+            search.of_row[at] = static_cast<quint32>(search.texts.size());
+            search.texts.push_back(rows[at].haystack);
+        }
     }
     ++generation_;
     const bool many = changes.cells.size() + changes.rows.size() >= MANY_ROWS;

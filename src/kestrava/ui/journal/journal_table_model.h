@@ -51,12 +51,21 @@ std::vector<JournalRow> journal_rows_for_trades(const std::vector<trade::TradeRe
 // The same over records a store lends (TradeStore::read_shared_trades).
 std::vector<JournalRow> journal_rows_for_trades(const std::vector<std::shared_ptr<const trade::TradeRecord>>& trades);
 
+// The rows' search texts (JournalRow::haystack) told apart: each distinct text once, and the text
+// of each row. A long journal repeats a few thousand texts (a ticker's trades of one strategy share
+// one), so a search looks at each of them once, not at every row.
+struct JournalSearchTexts {
+    std::vector<QString> texts;
+    std::vector<quint32> of_row;  // by row, an index into texts
+};
+
 // Rows as the table shows them, with the row of each id (the first row of an id wins, as a search
-// through the list from the top would): made on any thread, so that a long journal's index is
-// not built on the GUI thread.
+// through the list from the top would) and their search texts: made on any thread, so that a long
+// journal's indexes are not built on the GUI thread.
 struct JournalTableRows {
     std::vector<JournalRow> rows;
     QHash<QString, int> row_of_id;
+    JournalSearchTexts search;
 };
 JournalTableRows journal_table_rows(std::vector<JournalRow> rows);
 
@@ -110,6 +119,7 @@ public:
     int row_count() const { return static_cast<int>(rows_->rows.size()); }
     // The row of the trade with that id, or -1.
     int row_of_id(const QString& trade_id) const { return rows_->row_of_id.value(trade_id, -1); }
+    const JournalSearchTexts& search_texts() const { return rows_->search; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

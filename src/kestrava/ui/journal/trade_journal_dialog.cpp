@@ -28,6 +28,7 @@
 #include "quote/answer_memo_client.h"
 #include "shared/app_logging.h"
 #include "shared/theme.h"
+#include "shared/widgets/backing_store_prefault.h"
 #include "shared/widgets/elided_text.h"
 #include "shared/widgets/fit_scroll_area.h"
 #include "shared/widgets/held_key_guard.h"
@@ -55,8 +56,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace kestrava {
@@ -94,22 +99,34 @@ QColor muted_colour(const UiSettings& ui)
     return QColor(muted.isEmpty() ? QStringLiteral("#95a3b6") : muted);
 }
 
-// `font` ends here, on the thread that measured with it.
+// `font` ends here, on the thread that measured with it. The sizer measures a few hundred rows of
+// the table: those rows are made a second time beside the others and measured meanwhile, so the
+// widths do not wait for the whole table.
 OpeningRows opening_rows(const std::vector<std::shared_ptr<const TradeRecord>>& trades, QFont font)
 {
+    auto widths = std::async(std::launch::async, [&trades, font = std::move(font)]() mutable {
+        const QFont own = std::move(font);
+        std::unordered_map<int, JournalRow> sampled;
+        return JournalColumnSizer::measure(
+            own, static_cast<int>(trades.size()), JOURNAL_COLUMN_COUNT, [&](int row, int column) {
+                auto made = sampled.find(row);
+                if (made == sampled.end()) {
+                    made = sampled.emplace(row, journal_row_for_trade(*trades[static_cast<size_t>(row)])).first;
+                }
+                return made->second.cell(static_cast<JournalColumn>(column));
+            });
+    });
     OpeningRows opening;
     opening.table = journal_table_rows(journal_rows_for_trades(trades));
-    const std::vector<JournalRow>& rows = opening.table.rows;
-    opening.advances = JournalColumnSizer::measure(
-        font, static_cast<int>(rows.size()), JOURNAL_COLUMN_COUNT, [&rows](int row, int column) {
-            return rows[static_cast<size_t>(row)].cell(static_cast<JournalColumn>(column));
-        });
+    opening.advances = widths.get();
     return opening;
 }
 
+using LentTrades = std::vector<std::shared_ptr<const TradeRecord>>;
+
 // Reads the journal into `trades` as the store lends it; the reason it could not be read, or "".
 // The store tells an unreadable file from an empty journal. The file is only read.
-QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const TradeRecord>>& trades)
+QString read_lent_trades(TradeStore& store, LentTrades& trades)
 {
     try {
         trades = store.read_shared_trades();
@@ -123,17 +140,17 @@ QString read_lent_trades(TradeStore& store, std::vector<std::shared_ptr<const Tr
 
 // Reads the journal again and works out what its rows change in `shown` (the rows of `before`),
 // measured in `font`, which ends here.
-ReloadedJournal reloaded_journal(TradeStore& store, std::vector<std::shared_ptr<const TradeRecord>> before,
+ReloadedJournal reloaded_journal(TradeStore& store, std::shared_ptr<const LentTrades> before,
                                  std::shared_ptr<const JournalTableRows> shown, QFont font)
 {
     ReloadedJournal loaded;
     loaded.problem = read_lent_trades(store, loaded.trades);
     if (loaded.problem.isEmpty()) {
-        loaded.changes = journal_row_changes(*shown, before, loaded.trades);
+        loaded.changes = journal_row_changes(*shown, *before, loaded.trades);
     }
     // The records shown until now may be the last of their kind: the window lets go of them once
     // it shows these, and this thread holds none of them meanwhile.
-    before.clear();
+    before.reset();
     if (loaded.changes) {
         const JournalRowChanges& changes = *loaded.changes;
         loaded.rows.advances =
@@ -286,6 +303,11 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
             run_slot_guarded([this] { reload_and_select(current_trade_ ? current_trade_->trade_id : QString()); });
         }
     });
+    // The window's pixels, whose page faults its first paint would otherwise take, are faulted in
+    // beside the rest of its opening (its showing, the rows made on the pool thread).
+    layout()->activate();
+    create();
+    pixels_faulted_ = shared::prefault_backing_store_in_background(this);
 }
 
 void TradeJournalDialog::arm_open_refresh()
@@ -583,7 +605,7 @@ std::vector<TradeRecord> TradeJournalDialog::filtered_trades() const
     const int rows = proxy_->rowCount();
     out.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {
-        if (const auto& trade = trades_.at(static_cast<size_t>(proxy_->source_row(r)))) {
+        if (const auto& trade = trades_->at(static_cast<size_t>(proxy_->source_row(r)))) {
             out.push_back(*trade);
         }
     }
@@ -641,27 +663,23 @@ void TradeJournalDialog::apply_filters()
 
 void TradeJournalDialog::reload_trades(bool refresh_live)
 {
-    const KeptViewPosition kept(page_scroll_, table_);
     if (loading_ || JournalLoader::instance().busy(store_.path())) {
         wait_for_journal(refresh_live);
         return;
     }
-    load_from_store();
-    apply_filters();
-    if (refresh_live) {
-        refresh_visible_live_values();
-    }
+    // The rows come new, so the first one is selected; the refresh follows once they are shown.
+    refresh_after_reload_ = refresh_after_reload_ || refresh_live;
+    reload_in_background(QString());
 }
 
 void TradeJournalDialog::reload_and_select(const QString& trade_id)
 {
-    const KeptViewPosition kept(page_scroll_, table_);
-    reload_trades(false);
-    if (loading_) {
+    if (loading_ || JournalLoader::instance().busy(store_.path())) {
+        wait_for_journal(false);
         select_after_load_ = trade_id;
-    } else if (!trade_id.isEmpty()) {
-        select_trade_id(trade_id);
+        return;
     }
+    reload_in_background(trade_id);
 }
 
 void TradeJournalDialog::wait_for_journal(bool refresh_live)
@@ -735,7 +753,7 @@ void TradeJournalDialog::show_read(quint64 reload, ReloadedJournal loaded)
     const KeptViewPosition kept(page_scroll_, table_);
     loading_ = false;
     show_loading(false);
-    base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)));
+    base::release_in_pool(std::exchange(trades_, std::make_shared<LentTrades>(std::move(loaded.trades))));
     show_loaded(loaded.problem, std::move(loaded.rows.table), &loaded.rows.advances);
     apply_filters();
     const QString select = std::exchange(select_after_load_, QString());
@@ -761,7 +779,7 @@ void TradeJournalDialog::show_loading(bool loading)
     refresh_btn_->setEnabled(!loading);
     refresh_live_btn_->setEnabled(!loading);
     loading_label_->setVisible(loading && model_->rowCount() == 0);
-    if (loading && trades_.empty()) {
+    if (loading && trades_->empty()) {
         // The refresh that follows the rows reports in the banner: it takes its room now, so that
         // the table does not move down when the refresh starts.
         if (refresh_after_load_) {
@@ -771,21 +789,6 @@ void TradeJournalDialog::show_loading(bool loading)
         metrics_rows_version_.reset();  // the rows that come are summed, however many
         show_empty_state();
     }
-}
-
-void TradeJournalDialog::load_from_store()
-{
-    const QString problem = read_from_store();
-    show_loaded(problem, journal_table_rows(journal_rows_for_trades(trades_)));
-}
-
-QString TradeJournalDialog::read_from_store()
-{
-    ++reloads_;
-    std::vector<std::shared_ptr<const TradeRecord>> trades;
-    const QString problem = read_lent_trades(store_, trades);
-    base::release_in_pool(std::exchange(trades_, std::move(trades)));
-    return problem;
 }
 
 void TradeJournalDialog::reload_in_background(const QString& keep_id)
@@ -799,7 +802,8 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
     ++background_reloads_;
     // The read and the table's rows for a long journal take longer than a keystroke may wait:
     // they are made beside it, measured in the font the opening measures in, and the window shows
-    // them at once.
+    // them in place of the rows shown until then, where they were and with the same trade selected
+    // (or, without one, the first row): an action's reload shows no "Loading the journal…".
     auto shown = [this, reload, keep_id](ReloadedJournal loaded) {
         --background_reloads_;
         if (reload != reloads_) {
@@ -812,7 +816,8 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
         }
         // The records shown until now go with their last holder, on a pool thread, and the heap
         // hands their memory back: a long journal's refresh replaces most of them.
-        base::release_in_pool(std::exchange(trades_, std::move(loaded.trades)), &return_free_memory);
+        base::release_in_pool(std::exchange(trades_, std::make_shared<LentTrades>(std::move(loaded.trades))),
+                              &return_free_memory);
         if (loaded.changes) {
             show_rows_changed(loaded.problem, &loaded.rows.advances);
         } else {
@@ -822,24 +827,35 @@ void TradeJournalDialog::reload_in_background(const QString& keep_id)
         if (!keep_id.isEmpty()) {
             select_trade_id(keep_id);
         }
+        if (std::exchange(refresh_after_reload_, false)) {
+            refresh_visible_live_values();
+        }
         note_refresh_shown();
     };
     base::run_in_pool(
         this,
-        [store = store_, before = trades_, shown = model_->shown_rows(), generation = model_->rows_generation(),
-         font = JournalColumnSizer::detached_font(font())]() mutable {
+        [store = store_, before = std::shared_ptr<const LentTrades>(trades_), shown = model_->shown_rows(),
+         generation = model_->rows_generation(), font = JournalColumnSizer::detached_font(font())]() mutable {
             ReloadedJournal loaded = reloaded_journal(store, std::move(before), std::move(shown), std::move(font));
             loaded.generation = generation;
             return loaded;
         },
         guarded_result(std::move(shown)),
-        [this, reload, keep_id](const QString& error) {
-            --background_reloads_;
-            shared::get_logger("kestrava.journal_dialog")->error("Journal reload failed: {}", error.toStdString());
-            if (reload == reloads_) {
-                reload_and_select(keep_id);
-            }
-            note_refresh_shown();
+        [this, reload](const QString& error) {
+            run_slot_guarded([this, reload, &error] {
+                --background_reloads_;
+                shared::get_logger("kestrava.journal_dialog")->error("Journal reload failed: {}", error.toStdString());
+                if (reload == reloads_) {
+                    // Shown as a journal that cannot be read: the rows of an older read would say
+                    // what the file may no longer hold.
+                    const KeptViewPosition kept(page_scroll_, table_);
+                    refresh_after_reload_ = false;
+                    base::release_in_pool(std::exchange(trades_, std::make_shared<LentTrades>()));
+                    show_loaded(QStringLiteral("The journal could not be shown: ") + error, JournalTableRows());
+                    apply_filters();
+                }
+                note_refresh_shown();
+            });
         });
 }
 
@@ -904,7 +920,7 @@ void TradeJournalDialog::on_selection_changed()
     ++selections_shown_;
     const QString id = selected_trade_id();
     const int row = id.isEmpty() ? -1 : model_->row_of_id(id);
-    const std::shared_ptr<const TradeRecord> record = row >= 0 ? trades_.at(static_cast<size_t>(row)) : nullptr;
+    const std::shared_ptr<const TradeRecord> record = row >= 0 ? trades_->at(static_cast<size_t>(row)) : nullptr;
     if (!record) {
         const bool being_stored = row >= 0;  // a row whose record a refresh's write replaces
         if (being_stored && current_trade_ && current_trade_->trade_id == id) {
@@ -1000,17 +1016,19 @@ void TradeJournalDialog::refresh_visible_live_values()
         open_refresh_pending_ = false;
         table_->viewport()->removeEventFilter(this);
     }
-    // The visible trades as lent: the refresh copies only those it re-marks, each on its worker.
-    std::vector<std::shared_ptr<const TradeRecord>> visible;
-    const int rows = proxy_->rowCount();
-    visible.reserve(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        if (const auto& trade = trades_.at(static_cast<size_t>(proxy_->source_row(r)))) {
-            visible.push_back(trade);
-        }
-    }
+    // The visible trades as lent, listed on a pool thread from the list as it is now: the refresh
+    // copies only those it re-marks, each on its worker.
     refresh_unshown_ = true;
-    live_->refresh_visible(visible);
+    live_->refresh_visible([trades = std::shared_ptr<const LentTrades>(trades_), rows = proxy_->visible_rows()] {
+        std::vector<std::shared_ptr<const TradeRecord>> visible;
+        visible.reserve(rows.size());
+        for (const int r : rows) {
+            if (const auto& trade = trades->at(static_cast<size_t>(r))) {
+                visible.push_back(trade);
+            }
+        }
+        return visible;
+    });
 }
 
 void TradeJournalDialog::refresh_current_trade_live()
@@ -1042,17 +1060,40 @@ void TradeJournalDialog::let_go_of_stored(const std::vector<LiveSnapshotUpdate>&
     // Until the reload after the write, the rows of these trades have no record here: the store
     // then holds the last references, and each old record goes as its new one is made instead
     // of a long journal's refresh holding every refreshed trade twice.
-    std::vector<const TradeRecord*> stored;
-    stored.reserve(updates.size());
-    for (const LiveSnapshotUpdate& update : updates) {
-        stored.push_back(update.taken_from.get());
+    if (trades_.use_count() != 1) {
+        trades_ = std::make_shared<LentTrades>(*trades_);  // a pool thread still reads the list as it was
+    } else {
+        // The last other holder let go on its own thread; what it read comes before these writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
     }
-    std::sort(stored.begin(), stored.end(), std::less<>());
-    for (std::shared_ptr<const TradeRecord>& trade : trades_) {
-        if (trade && std::binary_search(stored.begin(), stored.end(), trade.get(), std::less<>())) {
-            trade.reset();
+    LentTrades& trades = *trades_;
+    // The references go on a pool thread: letting go of tens of thousands of records, each in a
+    // place of its own in memory, would hold the GUI thread up. The refresh lists its trades in
+    // table order, which is the list's, so one pass over both finds them unless the list was read
+    // again meanwhile (an action's reload): the rest are looked for after the last one found.
+    LentTrades dropped;
+    dropped.reserve(updates.size());
+    size_t found = 0;
+    size_t after = 0;
+    for (size_t i = 0; i < trades.size() && found < updates.size(); ++i) {
+        if (trades[i] && trades[i] == updates[found].taken_from) {
+            dropped.push_back(std::move(trades[i]));
+            ++found;
+            after = i + 1;
         }
     }
+    if (found < updates.size()) {
+        std::unordered_set<const TradeRecord*> rest;
+        for (size_t u = found; u < updates.size(); ++u) {
+            rest.insert(updates[u].taken_from.get());
+        }
+        for (size_t i = after; i < trades.size(); ++i) {
+            if (trades[i] && rest.count(trades[i].get()) != 0) {
+                dropped.push_back(std::move(trades[i]));
+            }
+        }
+    }
+    base::release_in_pool(std::move(dropped));
 }
 
 void TradeJournalDialog::closeEvent(QCloseEvent* event)

@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,11 +86,14 @@ public:
     static QSize minimum_size_for_scale(double scale);
     static QSize first_size_for_scale(double scale);
 
-    // Reads the journal into the table; while a background read runs, fills it in after that read.
+    // Reads the journal into the table on a pool thread (after the background read of the
+    // journal, while one runs), and then, with `refresh_live`, refreshes the visible rows.
     void reload_trades(bool refresh_live = false);
     // True until the rows of the read asked for are shown: while the window opens, and while it
     // waits for a background read of the journal.
     bool loading() const { return loading_; }
+    // True while a reload's rows are made beside the rows shown, which stay until they come.
+    bool reloading() const { return background_reloads_ > 0; }
     void apply_filters();
     void refresh_visible_live_values();
     void refresh_current_trade_live();
@@ -150,16 +154,12 @@ private:
     void connect_parts();
     // Hands one memo of quote-service answers to the parts that fetch while the window opens.
     void share_opening_answers();
-    // Reads the journal into the table; an unreadable file leaves it empty and shows why.
-    void load_from_store();
-    // The two halves of load_from_store: the read into trades_ (the reason it failed, or ""), and
-    // the table and problem banner showing it (`rows` built from trades_).
-    QString read_from_store();
-    // `measured`: the rows' texts measured beforehand, or null.
+    // The table and problem banner showing a read (`rows` built from trades_; an unreadable file
+    // leaves them empty and says why). `measured`: the rows' texts measured beforehand, or null.
     void show_loaded(const QString& problem, JournalTableRows rows, const JournalColumnAdvances* measured = nullptr);
     // What follows a change of the model's rows: the read's problem, the column widths.
     void show_rows_changed(const QString& problem, const JournalColumnAdvances* measured);
-    // reload_trades(), then `trade_id` selected (once the trades have arrived).
+    // A reload, then `trade_id` selected (once the trades have arrived).
     void reload_and_select(const QString& trade_id);
     // Asks the journal loader for the trades and shows the window as loading until they arrive.
     void wait_for_journal(bool refresh_live);
@@ -197,6 +197,7 @@ private:
     bool loader_waiting_ = false;         // that read is the journal loader's, and it has not answered
     bool read_again_after_load_ = false;  // a reload was asked for after the read shown next
     bool refresh_after_load_ = false;
+    bool refresh_after_reload_ = false;  // the visible rows are refreshed once a background reload is shown
     QString select_after_load_;
     QString reselect_id_;                // the trade shown before the rows were replaced, for the filter pass after
     quint64 selections_shown_ = 0;       // counts the selection handler's passes
@@ -205,10 +206,13 @@ private:
     bool refresh_unshown_ = false;       // a refresh was started whose results are not shown yet
     bool open_refresh_pending_ = false;  // the open-time refresh waits for the table's first paint
     std::optional<quint64> metrics_rows_version_;  // the visible rows the metric strip sums
-    // The store's own records, lent read-only: the model's row i is *trades_[i]. The selection
+    // The store's own records, lent read-only: the model's row i is *(*trades_)[i]. The selection
     // and every action work on copies, so nothing here changes what the store keeps. While a
-    // refresh's write replaces records, their places are empty (let_go_of_stored).
-    std::vector<std::shared_ptr<const trade::TradeRecord>> trades_;
+    // refresh's write replaces records, their places are empty (let_go_of_stored). The list is
+    // shared with the pool threads that read it (a refresh's list of the visible trades, a
+    // reload's changes), and copied before a change while one does.
+    using LentTrades = std::vector<std::shared_ptr<const trade::TradeRecord>>;
+    std::shared_ptr<LentTrades> trades_ = std::make_shared<LentTrades>();
     std::optional<trade::TradeRecord> current_trade_;
     // The loaded record the detail pane shows; a filter pass that leaves it selected keeps the
     // pane as it is instead of drawing the same trade again.
@@ -216,6 +220,7 @@ private:
     // Set when the window closes: the work it started on pool threads stops early, and what it
     // hands back is dropped.
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+    std::future<void> pixels_faulted_;  // the window's pixels faulted in beside its opening
 
     MarketDataStatusWidget* market_status_ = nullptr;
     CompanyInfoWidget* company_info_ = nullptr;

@@ -1,6 +1,7 @@
 #include "kestrava/ui/refresh/background_refresh_controller.h"
 
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -37,8 +38,7 @@ RefreshRun::RefreshRun(qint64 request_id, std::shared_ptr<RefreshJob> job, std::
     : request_id_(request_id), job_(std::move(job)), state_(std::move(state)), total_(job_->size()),
       workers_(std::max(1, workers)), memo_(std::make_shared<LiveSnapshotMemo>()),
       answers_(answers ? std::move(answers) : std::make_shared<quote::AnswerMemo>()), signals_(new RefreshSignals),
-      workers_left_(workers_), done_(static_cast<size_t>(total_), false), labels_(static_cast<size_t>(total_)),
-      failures_(static_cast<size_t>(total_))
+      workers_left_(workers_), done_(static_cast<size_t>(total_), false)
 {}
 
 RefreshRun::~RefreshRun()
@@ -107,15 +107,28 @@ void RefreshRun::next_items()
 void RefreshRun::item_done(int index, const QString& label, std::optional<QString> failure)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const auto at = static_cast<size_t>(index);
-    done_[at] = true;
-    labels_[at] = label;
-    failures_[at] = std::move(failure);
-    // Sent under the lock, so that the reports arrive in item order.
-    while (reported_ < total_ && done_[static_cast<size_t>(reported_)]) {
-        ++reported_;
-        emit signals_->progress(request_id_, reported_, total_, labels_[static_cast<size_t>(reported_ - 1)]);
+    done_[static_cast<size_t>(index)] = true;
+    if (failure) {
+        failures_.emplace_back(index, std::move(*failure));
     }
+    if (index != reported_) {
+        labels_after_.emplace(index, label);
+        return;
+    }
+    reported_label_ = label;
+    ++reported_;
+    while (reported_ < total_ && done_[static_cast<size_t>(reported_)]) {
+        const auto next = labels_after_.find(reported_);
+        reported_label_ = std::move(next->second);
+        labels_after_.erase(next);
+        ++reported_;
+    }
+}
+
+RefreshRun::Progress RefreshRun::progress()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return {reported_, reported_label_};
 }
 
 void RefreshRun::fail_run(const QString& message)
@@ -133,11 +146,10 @@ void RefreshRun::report_end()
         emit signals_->failed(request_id_, run_error_);
         return;
     }
+    std::sort(failures_.begin(), failures_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList failures;
-    for (const std::optional<QString>& failure : failures_) {
-        if (failure) {
-            failures.append(*failure);
-        }
+    for (const auto& [index, failure] : failures_) {
+        failures.append(failure);
     }
     emit signals_->finished(request_id_, failures, reported_ < total_ || !state_->should_continue(request_id_));
 }
@@ -147,8 +159,11 @@ void RefreshRun::report_end()
 BackgroundRefreshController::BackgroundRefreshController(RefreshStatusBanner* banner, QObject* parent,
                                                          QThreadPool* thread_pool)
     : QObject(parent), banner_(banner), thread_pool_(thread_pool ? thread_pool : QThreadPool::globalInstance()),
-      state_(std::make_shared<refresh_detail::RefreshState>())
-{}
+      progress_timer_(new QTimer(this)), state_(std::make_shared<refresh_detail::RefreshState>())
+{
+    progress_timer_->setInterval(REFRESH_PROGRESS_INTERVAL_MS);
+    connect(progress_timer_, &QTimer::timeout, this, &BackgroundRefreshController::show_progress);
+}
 
 BackgroundRefreshController::~BackgroundRefreshController()
 {
@@ -189,6 +204,7 @@ void BackgroundRefreshController::clear_active()
         active_->run->stop();
     }
     active_.reset();
+    progress_timer_->stop();
     state_->active_request_id.store(0);
 }
 
@@ -208,9 +224,9 @@ void BackgroundRefreshController::begin_run(std::shared_ptr<refresh_detail::Refr
         banner_->set_running(run_text, QStringLiteral("0 of ") + QString::number(count) + QStringLiteral(" complete"));
     }
 
+    progress_shown_ = 0;
+    progress_timer_->start();
     auto* carrier = run->signal_carrier();
-    connect(carrier, &refresh_detail::RefreshSignals::progress, this, &BackgroundRefreshController::on_progress,
-            Qt::QueuedConnection);
     connect(carrier, &refresh_detail::RefreshSignals::finished, this, &BackgroundRefreshController::on_finished,
             Qt::QueuedConnection);
     connect(carrier, &refresh_detail::RefreshSignals::failed, this, &BackgroundRefreshController::on_failed,
@@ -241,13 +257,18 @@ void BackgroundRefreshController::shutdown()
     cancel_active();
 }
 
-void BackgroundRefreshController::on_progress(qint64 request_id, int current, int total, const QString& item_label)
+void BackgroundRefreshController::show_progress()
 {
-    if (!active_ || active_->request_id != request_id || closed()) {
+    if (!active_ || !active_->run || closed()) {
         return;
     }
+    const refresh_detail::RefreshRun::Progress progress = active_->run->progress();
+    if (progress.done == progress_shown_) {
+        return;
+    }
+    progress_shown_ = progress.done;
     if (banner_) {
-        banner_->set_progress(current, total, item_label);
+        banner_->set_progress(progress.done, active_->job->size(), progress.label);
     }
 }
 

@@ -13,7 +13,9 @@
 // run), one AnswerMemo (each quote-service request sent once per run; a window may hand its own
 // for a run, shared with its other parts) and one cancel flag that aborts their quote-service
 // requests in flight once the run is no longer wanted. Progress is reported in item order: "k of
-// n" means the first k items are done.
+// n" means the first k items are done. The banner reads it a few times a second while the run
+// works: a long run's items end by the thousand a second, and a report of each would keep the GUI
+// thread drawing the banner while it has keys to take.
 //
 // Lifetime: the workers share nothing with the controller except a small reference-counted state
 // (closed flag, active request id) and their run's signal carrier, so a window may close (and
@@ -24,8 +26,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +38,7 @@
 #include <vector>
 
 class QThreadPool;
+class QTimer;
 
 namespace quote {
 class AnswerMemo;
@@ -91,31 +96,32 @@ public:
     QString item_label(int index) override { return label_(items_.at(static_cast<size_t>(index))); }
     void refresh_item(int index, const ShouldContinueFn& check) override
     {
+        // Each index has its own item and mark: workers never write the same element. The answer
+        // takes the item's place.
         Item& item = items_.at(static_cast<size_t>(index));
         std::optional<Item> answer = refresh_(item, check);
-        // Each index has its own slot: workers never write the same element.
-        results_.at(static_cast<size_t>(index)) = answer ? std::move(*answer) : std::move(item);
+        if (answer) {
+            item = std::move(*answer);
+        }
+        refreshed_.at(static_cast<size_t>(index)) = 1;
     }
     int refreshed_count() const override
     {
-        int count = 0;
-        for (const std::optional<Item>& result : results_) {
-            count += result.has_value() ? 1 : 0;
-        }
-        return count;
+        return static_cast<int>(std::count(refreshed_.begin(), refreshed_.end(), 1));
     }
-    // The refreshed items in the order given; a failed item is left out.
+    // The refreshed items in the order given; a failed item is left out, and goes with the rest
+    // of what they were made from.
     std::vector<Item> take_refreshed()
     {
         std::vector<Item> refreshed;
-        refreshed.reserve(results_.size());
-        for (std::optional<Item>& result : results_) {
-            if (result) {
-                refreshed.push_back(std::move(*result));
+        refreshed.reserve(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (refreshed_[i] != 0) {
+                refreshed.push_back(std::move(items_[i]));
             }
         }
-        results_.clear();
-        items_.clear();  // what they were made from goes with them
+        items_.clear();
+        refreshed_.clear();
         return refreshed;
     }
 
@@ -123,14 +129,13 @@ private:
     std::vector<Item> items_;
     RefreshFn refresh_;
     LabelFn label_;
-    std::vector<std::optional<Item>> results_ = std::vector<std::optional<Item>>(items_.size());
+    std::vector<char> refreshed_ = std::vector<char>(items_.size(), 0);  // by item: 1 once it is refreshed
 };
 
-// Carries one task's reports from its pool thread to the controller (queued).
+// Carries one task's end from its pool thread to the controller (queued).
 class RefreshSignals : public QObject {
     Q_OBJECT
 signals:
-    void progress(qint64 request_id, int current, int total, const QString& item_label);
     void finished(qint64 request_id, const QStringList& failures, bool cancelled);
     void failed(qint64 request_id, const QString& message);
 };
@@ -147,6 +152,12 @@ public:
     RefreshRun& operator=(const RefreshRun&) = delete;
 
     void work();
+    // How far the run has come: the first `done` items are done, the last of them labelled `label`.
+    struct Progress {
+        int done = 0;
+        QString label;
+    };
+    Progress progress();
     // The run is no longer wanted (GUI thread): its requests in flight end at once.
     void stop() { stopped_.store(true); }
     int worker_count() const { return workers_; }
@@ -174,13 +185,17 @@ private:
 
     std::mutex mutex_;  // guards the members below
     std::vector<bool> done_;
-    std::vector<QString> labels_;
-    std::vector<std::optional<QString>> failures_;
-    int reported_ = 0;  // items 0..reported_-1 are done and their progress is sent
+    int reported_ = 0;                               // items 0..reported_-1 are done
+    QString reported_label_;                         // the label of item reported_-1
+    std::map<int, QString> labels_after_;            // of the items done after the first one not done yet
+    std::vector<std::pair<int, QString>> failures_;  // by item, in the order they ended
     QString run_error_;
 };
 
 }  // namespace refresh_detail
+
+// How often the banner reads a running run's progress.
+inline constexpr int REFRESH_PROGRESS_INTERVAL_MS = 100;
 
 // The failure text of an item whose failure carried no message.
 inline const QString REFRESH_FAILURE_FALLBACK = QStringLiteral("Current data is unavailable.");
@@ -244,7 +259,6 @@ public:
     qint64 active_request_id() const;
 
 private slots:
-    void on_progress(qint64 request_id, int current, int total, const QString& item_label);
     void on_finished(qint64 request_id, const QStringList& failures, bool cancelled);
     void on_failed(qint64 request_id, const QString& message);
 
@@ -259,6 +273,8 @@ private:
 
     bool closed() const;
     void reset_banner();
+    // The active run's progress on the banner, when it has come further since it was last shown.
+    void show_progress();
     void clear_active();
     void begin_run(std::shared_ptr<refresh_detail::RefreshJob> job, int count,
                    std::function<void(const QStringList&, bool)> apply, const QString& run_label,
@@ -266,6 +282,8 @@ private:
 
     QPointer<RefreshStatusBanner> banner_;
     QThreadPool* thread_pool_;
+    QTimer* progress_timer_;
+    int progress_shown_ = 0;  // of the active run
     qint64 next_request_id_ = 0;
     std::optional<ActiveRequest> active_;
     std::shared_ptr<refresh_detail::RefreshState> state_;

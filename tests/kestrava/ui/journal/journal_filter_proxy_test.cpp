@@ -130,4 +130,27 @@ TEST(JournalFilterProxy, ReloadedRowsAreSearchedAfresh)
     EXPECT_EQ(shown_ids(proxy, model), (std::vector<QString>{"g"}));
 }
 
+// A reload that changes rows in place: a row whose search text changed is found by its new text
+// alone, and the rows that shared its old text keep it.
+TEST(JournalFilterProxy, RowsChangedInPlaceAreSearchedByTheirNewTexts)
+{
+    std::vector<JournalRow> rows = sample_rows();
+    rows.push_back(row("g", "open", "stock", "nvda long stock nvidia corp"));  // row a's text again
+    JournalTableModel model(QColor(Qt::gray), false);
+    model.set_rows(rows);
+    JournalFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.set_filters(QString(), "all", "all", "nvda long");
+    ASSERT_EQ(shown_ids(proxy, model), (std::vector<QString>{"a", "g"}));
+
+    JournalRowChanges changes;
+    changes.rows.emplace_back(0, row("a", "open", "stock", "msft long stock microsoft corp"));
+    ASSERT_TRUE(model.apply_changes(model.rows_generation(), std::move(changes)));
+    rows[0].haystack = QStringLiteral("msft long stock microsoft corp");
+    for (const QString search : {"nvda long", "msft", "long stock", "corp"}) {
+        proxy.set_filters(QString(), "all", "all", search);
+        EXPECT_EQ(shown_ids(proxy, model), expected_ids(rows, {"", "all", "all", search})) << search.toStdString();
+    }
+}
+
 }  // namespace

@@ -237,6 +237,7 @@ TEST(TradeJournalDialog, AReloadUnderTheSameFilterShowsTheStoredChanges)
     closed->stock_exit_price = 12.0;
     f.store.upsert_trade(*closed);
     d.reload_trades();
+    ASSERT_TRUE(pump_until([&] { return !d.reloading(); }));
     ASSERT_EQ(d.table()->model()->rowCount(), 1);
     EXPECT_EQ(d.metric_label(1)->text(), "0");
     EXPECT_EQ(d.metric_label(2)->text(), "1");
@@ -900,6 +901,85 @@ TEST(TradeJournalDialog, TheTableKeepsItsSidewaysPositionThroughActions)
     d.search_edit()->setText(QStringLiteral("a"));
     QApplication::processEvents();
     EXPECT_EQ(sideways->value(), scrolled);
+    apply_app_style(qApp, UiSettings{});
+}
+
+// An action's save reloads the journal beside the GUI thread: the rows shown stay until the new
+// ones come, with no "Loading the journal…" between, and the trade acted on stays selected where
+// it was, the table and the page scrolled as they were.
+TEST(TradeJournalDialog, AnActionsReloadKeepsTheTradeAndThePlaceShown)
+{
+    Fixture f;
+    apply_app_style(qApp, f.ui);
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < 80; ++i) {
+        trades.push_back(
+            stock(qPrintable(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'))), "AAPL",
+                  qPrintable(QStringLiteral("2025-01-03T10:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0')))));
+    }
+    f.save(trades);
+    JournalDialogHooks hooks = f.hooks();
+    hooks.journal_note = [](const TradeRecord&, QWidget*, const auto& save) {
+        JournalEntryRecord entry;
+        entry.kind = "journal_note";
+        entry.note = "Checked the marks.";
+        save(entry, nullptr);
+    };
+    TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
+    d.setMinimumSize(0, 0);
+    d.resize(1024, 564);
+    d.show();
+    ASSERT_TRUE(settled(d));
+    QApplication::processEvents();
+    auto* loading = d.findChild<QLabel*>(QStringLiteral("journalLoadingLabel"));
+    ASSERT_NE(loading, nullptr);
+    ASSERT_FALSE(loading->isVisible());
+
+    // A trade in the middle of the table, the table and the page scrolled down to it.
+    QTableView* table = d.table();
+    QScrollBar* table_down = table->verticalScrollBar();
+    ASSERT_GT(table_down->maximum(), 0);
+    table_down->setValue(table_down->maximum() / 2);
+    const int row = table->rowAt(table->viewport()->height() / 2);
+    ASSERT_GT(row, 0);
+    table->selectRow(row);
+    ASSERT_TRUE(d.current_trade().has_value());
+    const QString acted_on = d.current_trade()->trade_id;
+    auto* page = d.findChild<QScrollArea*>(QStringLiteral("journalScroll"));
+    ASSERT_NE(page, nullptr);
+    QScrollBar* page_down = page->verticalScrollBar();
+    ASSERT_GT(page_down->maximum(), 0);
+    page_down->setValue(page_down->maximum());
+    QApplication::processEvents();
+    const int table_at = table_down->value();
+    const int page_at = page_down->value();
+
+    struct ShowCount : QObject {
+        int shows = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            shows += event->type() == QEvent::Show ? 1 : 0;
+            return false;
+        }
+    } shown;
+    loading->installEventFilter(&shown);
+    d.add_journal_entry();
+    EXPECT_TRUE(d.reloading());  // the rows come from a pool thread
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.current_trade()->trade_id, acted_on);
+    ASSERT_TRUE(pump_until([&] { return !d.reloading(); }));
+    ASSERT_TRUE(settled(d));
+    QApplication::processEvents();
+    loading->removeEventFilter(&shown);
+
+    EXPECT_EQ(shown.shows, 0);
+    EXPECT_NE(d.headline()->text(), QStringLiteral("Loading the journal\u2026"));
+    ASSERT_TRUE(d.current_trade().has_value());
+    EXPECT_EQ(d.current_trade()->trade_id, acted_on);
+    EXPECT_EQ(d.current_trade()->journal_entries.size(), 1u);
+    EXPECT_EQ(table->currentIndex().row(), row);
+    EXPECT_EQ(table_down->value(), table_at);
+    EXPECT_EQ(page_down->value(), page_at);
     apply_app_style(qApp, UiSettings{});
 }
 
