@@ -45,6 +45,7 @@
 #include "option_chain/chain_loader.h"
 #include "quote/http_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/request_log.h"
 #include "support/synthetic_market.h"
 
 namespace {
@@ -303,18 +304,12 @@ int main(int argc, char** argv)
                                    : folder.c_str());
         return 1;
     }
-    char log_template[] = "/tmp/chain_load_bench_requests_XXXXXX";
-    const int log_fd = ::mkstemp(log_template);
-    if (log_fd < 0) {
+    const std::optional<kestrava::bench::RequestLog> requests = kestrava::bench::RequestLog::make("chain_load_bench");
+    if (!requests) {
         std::printf("chain_load_bench: no request log\n");
         return 2;
     }
-    ::close(log_fd);
-    const std::string log_path = log_template;
-    struct LogRemoval {
-        std::string path;
-        ~LogRemoval() { ::unlink(path.c_str()); }
-    } log_removal{log_path};
+    const std::string& log_path = requests->path();
     ServiceProcess server(*recorded, log_path);
     if (!server.running()) {
         std::printf("chain_load_bench: the quote service does not start\n");

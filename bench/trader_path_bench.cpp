@@ -47,6 +47,7 @@
 #include "support/bench_trades.h"
 #include "support/program_process.h"
 #include "support/recorded_quote_service.h"
+#include "support/request_log.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -1104,18 +1105,12 @@ int main(int argc, char** argv)
         expiry = expiry.addDays(1);
     }
     const std::string expiration = expiry.toString(Qt::ISODate).toStdString();
-    char log_template[] = "/tmp/trader_path_bench_requests_XXXXXX";
-    const int log_fd = ::mkstemp(log_template);
-    if (log_fd < 0) {
+    const std::optional<bench::RequestLog> requests = bench::RequestLog::make("trader_path_bench");
+    if (!requests) {
         std::printf("trader_path_bench: no request log\n");
         return 2;
     }
-    ::close(log_fd);
-    const std::string request_log = log_template;
-    struct LogRemoval {
-        std::string path;
-        ~LogRemoval() { ::unlink(path.c_str()); }
-    } log_removal{request_log};
+    const std::string& request_log = requests->path();
     // Forked before this process starts any thread.
     bench::RecordedQuoteService service(kServiceDelayMs, true, request_log);
     QCoreApplication app(argc, argv);
