@@ -58,7 +58,12 @@ void tune_allocator()
 void return_free_memory()
 {
 #ifdef KESTRAVA_TUNES_GLIBC_HEAP
-    malloc_trim(0);
+    // A heap holding about the block grown at start has nothing worth handing back: a trim would
+    // drop that block's pages, which the next window opened then faults in again. A long
+    // journal's freed records and rows are many times that.
+    if (mallinfo2().fordblks > 2 * START_HEAP) {
+        malloc_trim(0);
+    }
 #endif
 }
 

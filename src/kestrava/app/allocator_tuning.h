@@ -10,7 +10,8 @@ namespace kestrava {
 void tune_allocator();
 
 // Hands the heap's free pages back to the system, on any thread: after a large structure of small
-// parts (a long journal's records or rows) was freed, which the heap otherwise keeps.
+// parts (a long journal's records or rows) was freed, which the heap otherwise keeps. A heap with
+// little more free than the block grown at start keeps it.
 void return_free_memory();
 
 }  // namespace kestrava
