@@ -33,7 +33,9 @@ DualPathRefreshRunner::DualPathRefreshRunner(std::shared_ptr<DualPathStore> stor
                                              std::function<void(const DualPathRefreshOutcome&)> finished,
                                              QObject* parent)
     : QObject(parent), store_(std::move(store)), market_(std::move(market)),
-      controller_(new BackgroundRefreshController(banner, this)), finished_(std::move(finished))
+      // Each item waits on the quote service: on the network pool, so that a long run leaves the
+      // global pool to the windows' reads and Qt's own painting.
+      controller_(new BackgroundRefreshController(banner, this, base::network_pool())), finished_(std::move(finished))
 {}
 
 void DualPathRefreshRunner::start(Mode mode, const std::shared_ptr<const DualPathScenarioSet>& owner,
