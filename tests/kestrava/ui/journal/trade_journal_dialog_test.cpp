@@ -948,8 +948,10 @@ TEST(TradeJournalDialog, AnActionsReloadKeepsTheTradeAndThePlaceShown)
     auto* page = d.findChild<QScrollArea*>(QStringLiteral("journalScroll"));
     ASSERT_NE(page, nullptr);
     QScrollBar* page_down = page->verticalScrollBar();
-    ASSERT_GT(page_down->maximum(), 0);
-    page_down->setValue(page_down->maximum());
+    ASSERT_GT(page_down->maximum(), 100);
+    // Near the page's end rather than at it: the detail pane's fit may shorten the page by a few
+    // pixels for a moment while a pane gains a scroll bar, which would move a page at its very end.
+    page_down->setValue(page_down->maximum() - 48);
     QApplication::processEvents();
     const int table_at = table_down->value();
     const int page_at = page_down->value();
