@@ -7,6 +7,7 @@
 #include "kestrava/journal/trade_store.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/option_leg_record.h"
 #include "support/temp_tree.h"
 
 #include <QDate>
@@ -72,13 +73,8 @@ trade::TradeRecord due_option_trade()
     t.created_at = t.updated_at = t.opened_at = QStringLiteral("2024-06-03T15:00:00Z");
     t.asset_type = QStringLiteral("option");
     t.symbol = QStringLiteral("AAPL");
-    trade::OptionLegRecord leg;
-    leg.side = QStringLiteral("sell");
-    leg.right = QStringLiteral("call");
-    leg.strike = 150;
-    leg.expiration = expired_day().toString(Qt::ISODate);
-    leg.entry_price = 3.0;
-    t.option_legs = {leg};
+    t.option_legs = {
+        test_support::option_leg("sell", 1, "call", 150, expired_day().toString(Qt::ISODate).toUtf8().constData(), 3.0)};
     return t;
 }
 

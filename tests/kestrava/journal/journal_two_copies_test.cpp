@@ -7,6 +7,7 @@
 #include "kestrava/reports/journal_backup.h"
 #include "support/fake_quote_client.h"
 #include "support/fake_quote_server.h"
+#include "support/option_leg_record.h"
 #include "support/outside_lock.h"
 #include "support/scoped_env.h"
 #include "support/store_copy.h"
@@ -65,13 +66,7 @@ TradeRecord due_trade(int i)
     t.opened_at = QStringLiteral("2025-01-02T00:00:00Z");
     t.asset_type = QStringLiteral("option");
     t.symbol = QStringLiteral("AAPL");
-    trade::OptionLegRecord leg;
-    leg.side = QStringLiteral("sell");
-    leg.right = QStringLiteral("call");
-    leg.strike = 150;
-    leg.expiration = QStringLiteral("2025-01-17");
-    leg.entry_price = 3.0;
-    t.option_legs = {leg};
+    t.option_legs = {test_support::option_leg("sell", 1, "call", 150, "2025-01-17", 3.0)};
     return t;
 }
 

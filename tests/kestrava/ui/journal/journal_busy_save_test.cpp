@@ -9,6 +9,7 @@
 #include "kestrava/ui/records/option_leg_dialog.h"
 #include "kestrava/ui/records/stock_transaction_dialog.h"
 #include "support/modal_press.h"
+#include "support/option_leg_record.h"
 #include "support/outside_lock.h"
 
 #include <QDialog>
@@ -50,13 +51,7 @@ TradeRecord option_trade()
     t.asset_type = QStringLiteral("option");
     t.symbol = QStringLiteral("AAPL");
     t.opened_at = QStringLiteral("2025-01-03T10:00:00Z");
-    trade::OptionLegRecord leg;
-    leg.side = QStringLiteral("buy");
-    leg.right = QStringLiteral("call");
-    leg.strike = 150;
-    leg.expiration = QStringLiteral("2030-01-18");
-    leg.entry_price = 3.0;
-    t.option_legs = {leg};
+    t.option_legs = {test_support::option_leg("buy", 1, "call", 150, "2030-01-18", 3.0)};
     return t;
 }
 
