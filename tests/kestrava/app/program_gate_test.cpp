@@ -73,8 +73,8 @@ trade::TradeRecord due_option_trade()
     t.created_at = t.updated_at = t.opened_at = QStringLiteral("2024-06-03T15:00:00Z");
     t.asset_type = QStringLiteral("option");
     t.symbol = QStringLiteral("AAPL");
-    t.option_legs = {
-        test_support::option_leg("sell", 1, "call", 150, expired_day().toString(Qt::ISODate).toUtf8().constData(), 3.0)};
+    t.option_legs = {test_support::option_leg("sell", 1, "call", 150,
+                                              expired_day().toString(Qt::ISODate).toUtf8().constData(), 3.0)};
     return t;
 }
 
