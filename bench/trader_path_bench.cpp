@@ -627,8 +627,8 @@ void journal_lines(int size, const std::vector<ShapeFigures>& shapes, bool memor
                        format(", %.0f keys a round)", median_of(f.s.key_counts));
             });
     }
-    // Kept as they are, their goals today's figures with a margin: the start's part 0.03x to 0.22x
-    // json.load, goal 0.3x; the home stall 15 to 105 ms, goal 100 ms in every round, as the keys';
+    // Kept as they are, their goals today's figures with a margin: the journal's share of the start
+    // 0.03x to 0.22x json.load, goal 0.3x; the home stall 15 to 105 ms, goal 100 ms in every round, as the keys';
     // the reports window up to 0.45x, goal 0.6x.
     worst_line(
         size, shapes, "keep: journal's part of the start -> cards painted", "<= 0.3x json.load", true,
