@@ -5,6 +5,7 @@
 #include "trade/trade_market_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -18,11 +19,28 @@ std::optional<double> member_number(const Json& map, const char* key)
     return base::safe_float(base::json_member(map, key));
 }
 
-std::optional<double> first_number(const Json& map, std::initializer_list<const char*> keys)
+// The members an estimate takes the underlying's price from, the first that is a number winning:
+// the live snapshot's now, the entry snapshot's at entry.
+using SpotKeys = std::array<const char*, 3>;
+constexpr SpotKeys LIVE_SPOT_KEYS = {"spot_price", "last_price", "regular_market_price"};
+constexpr SpotKeys ENTRY_SPOT_KEYS = {"spot_price", "last_close", "previous_close"};
+
+std::optional<double> first_number(const Json& map, const SpotKeys& keys)
 {
     for (const char* key : keys) {
         if (auto v = member_number(map, key)) {
             return v;
+        }
+    }
+    return std::nullopt;
+}
+
+// The same, of a stored snapshot read for these members alone.
+std::optional<double> first_number(const base::SharedJson& snapshot, const SpotKeys& keys)
+{
+    for (const Json& value : snapshot.members({keys[0], keys[1], keys[2]})) {
+        if (auto number = base::safe_float(value)) {
+            return number;
         }
     }
     return std::nullopt;
@@ -93,27 +111,18 @@ std::optional<double> estimate_option_leg_mark(const QString& symbol, const Json
         return std::nullopt;
     }
     MarkEstimateSpots spots;
-    spots.spot = first_number(context.live_snapshot, {"spot_price", "last_price", "regular_market_price"});
+    spots.spot = first_number(context.live_snapshot, LIVE_SPOT_KEYS);
     if (!spots.spot && context.allow_live_lookup) {
         spots.spot = trade::get_underlying_last(symbol);
     }
-    spots.entry_spot = first_number(context.entry_snapshot, {"spot_price", "last_close", "previous_close"});
+    spots.entry_spot = first_number(context.entry_snapshot, ENTRY_SPOT_KEYS);
     return estimate_from(*terms, spots);
 }
 
 MarkEstimateSpots stored_mark_estimate_spots(const base::SharedJson& live_snapshot,
                                              const base::SharedJson& entry_snapshot)
 {
-    const auto first = [](const std::vector<Json>& values) -> std::optional<double> {
-        for (const Json& value : values) {
-            if (auto number = base::safe_float(value)) {
-                return number;
-            }
-        }
-        return std::nullopt;
-    };
-    return {first(live_snapshot.members({"spot_price", "last_price", "regular_market_price"})),
-            first(entry_snapshot.members({"spot_price", "last_close", "previous_close"}))};
+    return {first_number(live_snapshot, LIVE_SPOT_KEYS), first_number(entry_snapshot, ENTRY_SPOT_KEYS)};
 }
 
 std::optional<double> estimate_option_leg_mark(const Json& leg, const MarkEstimateSpots& spots)

@@ -19,12 +19,6 @@ struct MarkEstimateContext {
     bool allow_live_lookup = false;  // may ask the quote service for the latest price
 };
 
-// The context of a record's stored snapshots, holding only the members the estimate reads: a
-// snapshot still held as its text is read without being built (base::SharedJson::members), so
-// that estimating a stored trade's legs leaves none of its snapshots parsed beside their text.
-MarkEstimateContext stored_mark_estimate_context(const base::SharedJson& live_snapshot,
-                                                 const base::SharedJson& entry_snapshot);
-
 // `leg` is an option leg in its dictionary form; only "strike", "entry_price" and "right" are
 // read. None when the leg cannot be priced (no strike, no or a negative entry premium, a right
 // that is neither call nor put).
