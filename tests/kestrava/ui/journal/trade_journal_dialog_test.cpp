@@ -152,6 +152,19 @@ struct Fixture {
         return h;
     }
 
+    // hooks() whose journal note saves "Checked the marks." at once, as a user's OK would.
+    JournalDialogHooks hooks_saving_a_note()
+    {
+        JournalDialogHooks h = hooks();
+        h.journal_note = [](const TradeRecord&, QWidget*, const auto& save) {
+            JournalEntryRecord entry;
+            entry.kind = "journal_note";
+            entry.note = "Checked the marks.";
+            save(entry, nullptr);
+        };
+        return h;
+    }
+
     void save(std::vector<TradeRecord> trades)
     {
         for (TradeRecord& t : trades) {
@@ -874,13 +887,7 @@ TEST(TradeJournalDialog, TheTableKeepsItsSidewaysPositionThroughActions)
     Fixture f;
     apply_app_style(qApp, f.ui);
     save_wide_journal(f);
-    JournalDialogHooks hooks = f.hooks();
-    hooks.journal_note = [](const TradeRecord&, QWidget*, const auto& save) {
-        JournalEntryRecord entry;
-        entry.kind = "journal_note";
-        entry.note = "Checked the marks.";
-        save(entry, nullptr);
-    };
+    const JournalDialogHooks hooks = f.hooks_saving_a_note();
     TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
     ASSERT_TRUE(settled(d));
     d.setMinimumSize(0, 0);
@@ -918,13 +925,7 @@ TEST(TradeJournalDialog, AnActionsReloadKeepsTheTradeAndThePlaceShown)
                   qPrintable(QStringLiteral("2025-01-03T10:%1:00Z").arg(i % 60, 2, 10, QLatin1Char('0')))));
     }
     f.save(trades);
-    JournalDialogHooks hooks = f.hooks();
-    hooks.journal_note = [](const TradeRecord&, QWidget*, const auto& save) {
-        JournalEntryRecord entry;
-        entry.kind = "journal_note";
-        entry.note = "Checked the marks.";
-        save(entry, nullptr);
-    };
+    const JournalDialogHooks hooks = f.hooks_saving_a_note();
     TradeJournalDialog d(f.store, f.ui, QString(), nullptr, f.prompts(), hooks);
     d.setMinimumSize(0, 0);
     d.resize(1024, 564);
