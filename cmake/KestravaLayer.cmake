@@ -65,13 +65,25 @@ function(kestrava_layer name dir)
   kestrava_warnings(${name})
   kestrava_track_autogen_sources(${name})
   if(KESTRAVA_USE_PCH)
+    # One precompiled header per kind of layer, made by the first layer of that kind: each is
+    # 150-350 MB, and a copy per layer filled small CI disks.
     if(L_GUI)
+      set(_owner_property KESTRAVA_GUI_PCH_TARGET)
+    else()
+      set(_owner_property KESTRAVA_CORE_PCH_TARGET)
+    endif()
+    get_property(_owner GLOBAL PROPERTY ${_owner_property})
+    if(_owner)
+      target_precompile_headers(${name} REUSE_FROM ${_owner})
+    elseif(L_GUI)
       target_precompile_headers(${name} PRIVATE
         <QtWidgets> <nlohmann/json.hpp> <optional> <string> <vector> <functional> <memory>)
+      set_property(GLOBAL PROPERTY ${_owner_property} ${name})
     else()
       target_precompile_headers(${name} PRIVATE
         <QString> <QStringList> <QDateTime> <QTimeZone> <QDir> <QFile> <QFileInfo>
         <nlohmann/json.hpp> <fmt/format.h> <optional> <string> <vector> <map> <functional> <memory>)
+      set_property(GLOBAL PROPERTY ${_owner_property} ${name})
     endif()
   endif()
 endfunction()
