@@ -15,6 +15,7 @@
 #include "kestrava/ui/journal/journal_table_model.h"
 #include "kestrava/ui/journal/journal_trade_actions.h"
 #include "kestrava/ui/journal/trade_journal_market_view_dialog.h"
+#include "kestrava/ui/kit/first_paint_trigger.h"
 #include "kestrava/ui/kit/plain_label.h"
 #include "kestrava/ui/kit/slot_guard.h"
 #include "kestrava/ui/kit/stacking_row.h"
@@ -290,6 +291,8 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
         read_in_background(opening, nullptr);
     }
     build_ui();
+    open_refresh_ = new FirstPaintTrigger(
+        table_->viewport(), [this] { run_slot_guarded([this] { refresh_visible_live_values(); }); }, this);
     live_ = new JournalLiveRefresh(store_, std::move(refresh_trade), refresh_banner_, this);
     share_opening_answers();
     connect_parts();
@@ -308,37 +311,6 @@ TradeJournalDialog::TradeJournalDialog(TradeStore& store, const UiSettings& ui_s
     layout()->activate();
     create();
     pixels_faulted_ = shared::prefault_backing_store_in_background(this);
-}
-
-void TradeJournalDialog::arm_open_refresh()
-{
-    // Starting its workers and listing the trades would otherwise come before that paint. A
-    // window that is not shown by the next turn of the event loop starts it then, and one shown
-    // but not painted within a second starts it all the same.
-    open_refresh_pending_ = true;
-    table_->viewport()->installEventFilter(this);
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible()) {
-            start_open_refresh();
-        }
-    });
-    QTimer::singleShot(1000, this, [this] { start_open_refresh(); });
-}
-
-void TradeJournalDialog::start_open_refresh()
-{
-    if (open_refresh_pending_) {
-        run_slot_guarded([this] { refresh_visible_live_values(); });
-    }
-}
-
-bool TradeJournalDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (open_refresh_pending_ && watched == table_->viewport() && event->type() == QEvent::Paint) {
-        // After this paint pass, not inside it.
-        QTimer::singleShot(0, this, [this] { start_open_refresh(); });
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 TradeJournalDialog::~TradeJournalDialog()
@@ -769,7 +741,7 @@ void TradeJournalDialog::show_read(quint64 reload, ReloadedJournal loaded)
         reload_in_background(keep);
     }
     if (std::exchange(refresh_after_load_, false)) {
-        arm_open_refresh();
+        open_refresh_->arm();
     }
     note_refresh_shown();
 }
@@ -869,7 +841,8 @@ void TradeJournalDialog::note_refresh_shown()
 
 bool TradeJournalDialog::live_refresh_running() const
 {
-    return open_refresh_pending_ || live_->is_running() || background_reloads_ > 0 || (loading_ && refresh_after_load_);
+    return open_refresh_->pending() || live_->is_running() || background_reloads_ > 0 ||
+           (loading_ && refresh_after_load_);
 }
 
 void TradeJournalDialog::show_loaded(const QString& problem, JournalTableRows rows,
@@ -945,7 +918,7 @@ void TradeJournalDialog::on_selection_changed()
     company_info_->set_symbol(trade.symbol);
     detail_->show_trade(trade);
     // The open-time refresh, running or about to start, covers the visible trades.
-    if (!filtering_ && trade.live_snapshot.empty() && !open_refresh_pending_ && !live_->is_running()) {
+    if (!filtering_ && trade.live_snapshot.empty() && !open_refresh_->pending() && !live_->is_running()) {
         refresh_current_trade_live();
     }
 }
@@ -1012,10 +985,7 @@ void TradeJournalDialog::refresh_visible_live_values()
         return;
     }
     // A refresh of the visible rows asked for before the open-time one began stands for it.
-    if (open_refresh_pending_) {
-        open_refresh_pending_ = false;
-        table_->viewport()->removeEventFilter(this);
-    }
+    open_refresh_->cancel();
     // The visible trades as lent, listed on a pool thread from the list as it is now: the refresh
     // copies only those it re-marks, each on its worker.
     refresh_unshown_ = true;
@@ -1099,7 +1069,7 @@ void TradeJournalDialog::let_go_of_stored(const std::vector<LiveSnapshotUpdate>&
 void TradeJournalDialog::closeEvent(QCloseEvent* event)
 {
     closed_->store(true);
-    open_refresh_pending_ = false;
+    open_refresh_->cancel();
     live_->shutdown();
     QDialog::closeEvent(event);
 }

@@ -53,6 +53,7 @@ namespace kestrava {
 struct JournalLoad;
 class BackgroundRefreshController;
 class ChoiceButtonGroup;
+class FirstPaintTrigger;
 class JournalColumnSizer;
 struct JournalColumnAdvances;
 class JournalDetailPane;
@@ -144,7 +145,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_ui();
@@ -181,10 +181,6 @@ private:
     void reload_in_background(const QString& keep_id);
     // Says live_refresh_shown() once no refresh asked for is running or waiting to be shown.
     void note_refresh_shown();
-    // The open-time refresh waits for the table's first paint of the rows shown now.
-    void arm_open_refresh();
-    // The open-time refresh of the visible rows, once.
-    void start_open_refresh();
     QString selected_trade_id() const;
     int visible_row_of(const QString& trade_id) const;
 
@@ -199,12 +195,12 @@ private:
     bool refresh_after_load_ = false;
     bool refresh_after_reload_ = false;  // the visible rows are refreshed once a background reload is shown
     QString select_after_load_;
-    QString reselect_id_;                // the trade shown before the rows were replaced, for the filter pass after
-    quint64 selections_shown_ = 0;       // counts the selection handler's passes
-    quint64 reloads_ = 0;                // counts the reloads begun; a background one shows only if still the last
-    int background_reloads_ = 0;         // under way
-    bool refresh_unshown_ = false;       // a refresh was started whose results are not shown yet
-    bool open_refresh_pending_ = false;  // the open-time refresh waits for the table's first paint
+    QString reselect_id_;           // the trade shown before the rows were replaced, for the filter pass after
+    quint64 selections_shown_ = 0;  // counts the selection handler's passes
+    quint64 reloads_ = 0;           // counts the reloads begun; a background one shows only if still the last
+    int background_reloads_ = 0;    // under way
+    bool refresh_unshown_ = false;  // a refresh was started whose results are not shown yet
+    FirstPaintTrigger* open_refresh_ = nullptr;    // the open-time refresh, after the table's first paint of the rows
     std::optional<quint64> metrics_rows_version_;  // the visible rows the metric strip sums
     // The store's own records, lent read-only: the model's row i is *(*trades_)[i]. The selection
     // and every action work on copies, so nothing here changes what the store keeps. While a

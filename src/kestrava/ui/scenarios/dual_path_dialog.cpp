@@ -7,6 +7,7 @@
 #include "kestrava/app/app_identity.h"
 #include "kestrava/scenarios/dual_path_window_size.h"
 #include "kestrava/ui/kit/external_link.h"
+#include "kestrava/ui/kit/first_paint_trigger.h"
 #include "shared/widgets/steady_label.h"
 #include "kestrava/ui/kit/ui_scale.h"
 #include "kestrava/ui/scenarios/dual_path_basket_runner.h"
@@ -118,6 +119,8 @@ DualPathDialog::DualPathDialog(std::shared_ptr<DualPathStore> store, const UiSet
     refresh_ = new DualPathRefreshRunner(
         store_, services_.build.market, tracker_->refresh_banner(),
         [this](const DualPathRefreshOutcome& outcome) { on_refresh_finished(outcome); }, this);
+    open_refresh_ = new FirstPaintTrigger(
+        tracker_->list_viewport(), [this] { run_slot_guarded([this] { refresh_scope(); }); }, this);
     DualPathBasketCallbacks basket;
     basket.building = [this](bool active) { on_basket_building(active); };
     basket.finished = [this](const DualPathBasketOutcome& outcome) { on_basket_finished(outcome); };
@@ -181,7 +184,8 @@ void DualPathDialog::show_opening(std::shared_ptr<const DualPathScenarioSet> sce
     loading_ = false;
     scenarios_ = std::move(scenarios);
     scope_buttons_->setEnabled(!basket_build_running());
-    show_scope(scope_key, true, std::move(list));
+    show_scope(scope_key, false, std::move(list));
+    open_refresh_->arm();
 }
 
 DualPathDialog::~DualPathDialog()
@@ -377,14 +381,22 @@ void DualPathDialog::show_scope(const QString& scope_key, bool refresh_tracking,
     }
     sync_scope_ui();
     reload_list(QString(), std::move(list));
-    if (refresh_tracking && !closed_) {
-        refresh_->start(DualPathRefreshRunner::Mode::Scope, scenarios_, scenarios_->addresses_in_scope(scope_key_),
-                        scope_key_, QString());
+    if (refresh_tracking) {
+        refresh_scope();
     }
     if (tracker_->row_count() > 0) {
         stack_->setCurrentWidget(tracker_);
     } else {
         show_builder();
+    }
+}
+
+void DualPathDialog::refresh_scope()
+{
+    open_refresh_->cancel();  // a scope chosen before the opening's refresh began stands for it
+    if (!closed_) {
+        refresh_->start(DualPathRefreshRunner::Mode::Scope, scenarios_, scenarios_->addresses_in_scope(scope_key_),
+                        scope_key_, QString());
     }
 }
 
@@ -624,6 +636,7 @@ void DualPathDialog::stop_background_work()
 {
     closed_ = true;
     closed_flag_->store(true);
+    open_refresh_->cancel();
     refresh_->shutdown();
     quick_add_->stop();
     basket_->shutdown();

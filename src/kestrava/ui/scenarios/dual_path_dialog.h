@@ -34,6 +34,7 @@ class DualPathBuilderPage;
 class DualPathQuickAdd;
 class DualPathRefreshRunner;
 class DualPathTrackerPage;
+class FirstPaintTrigger;
 struct DualPathBasketOutcome;
 struct DualPathRefreshOutcome;
 
@@ -108,6 +109,8 @@ private:
     void reread_store();
     // set_scope, with the scope's list when it is already made.
     void show_scope(const QString& scope_key, bool refresh_tracking, std::optional<DualPathListContent> list);
+    // The tracking refresh of every record in the scope shown.
+    void refresh_scope();
     void sync_scope_ui();
     void reload_list(const QString& select_id = QString(), std::optional<DualPathListContent> list = std::nullopt);
     // The selected record in the store's last read; none when nothing is selected.
@@ -142,6 +145,7 @@ private:
     DualPathBuilderPage* builder_ = nullptr;  // none until builder() first makes it
     DualPathQuickAdd* quick_add_ = nullptr;
     DualPathRefreshRunner* refresh_ = nullptr;
+    FirstPaintTrigger* open_refresh_ = nullptr;  // the opening's refresh, after the list's first paint
     DualPathBasketRunner* basket_ = nullptr;
     QSize requested_size_;
     QSize requested_minimum_;

@@ -210,6 +210,11 @@ void DualPathTrackerPage::set_scope(const QString& scope_key)
     delete_basket_btn_->setVisible(basket);
 }
 
+QWidget* DualPathTrackerPage::list_viewport() const
+{
+    return record_table_->viewport();
+}
+
 int DualPathTrackerPage::row_count() const
 {
     return record_model_->row_count();

@@ -33,6 +33,8 @@ public:
     explicit DualPathTrackerPage(const UiSettings& ui, QWidget* parent = nullptr);
 
     RefreshStatusBanner* refresh_banner() const { return refresh_banner_; }
+    // Where the list's rows are painted.
+    QWidget* list_viewport() const;
 
     // Until the first show_scenarios(): "Loading…" over the empty list and on the line above the
     // lane panes, and every action disabled.

@@ -282,6 +282,38 @@ TEST_F(DualPathDialogTest, OpensAtOnceAndListsItsScopeWhenTheListIsIn)
     EXPECT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));  // the scope's refresh
 }
 
+// The opening's refresh of the scope starts once the list has first painted its rows, so that its
+// workers and its banner come after what the trader opened the window for.
+TEST_F(DualPathDialogTest, TheOpeningsRefreshFollowsTheListsFirstPaint)
+{
+    for (const char* symbol : {"KO", "PEP"}) {
+        DualPathScenarioRecord s = scenario(symbol);
+        store->upsert_scenario(s);
+    }
+    struct FirstRowsPaint : QObject {
+        QTableView* table = nullptr;
+        Gate* gate = nullptr;
+        int requests_then = -1;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched == table->viewport() && requests_then < 0 &&
+                table->model()->rowCount() > 0) {
+                requests_then = gate->entered.load();
+            }
+            return false;
+        }
+    };
+    DualPathDialog dialog(store, {}, nullptr, gated_services(gate), answering_yes(&prompts_seen));
+    FirstRowsPaint paint;
+    paint.table = record_table(dialog);
+    paint.gate = gate.get();
+    paint.table->viewport()->installEventFilter(&paint);
+    dialog.show();
+    ASSERT_TRUE(pump_until([&] { return paint.requests_then >= 0; }));
+    EXPECT_TRUE(pump_until([&] { return gate->entered.load() >= 1; }));  // the scope's refresh
+    EXPECT_EQ(paint.requests_then, 0);
+}
+
 // A window closed before its list is in lists nothing and starts no refresh.
 TEST_F(DualPathDialogTest, AWindowClosedBeforeItsListIsInTakesNothing)
 {
