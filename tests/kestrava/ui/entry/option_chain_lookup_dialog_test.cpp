@@ -195,16 +195,22 @@ std::shared_ptr<quote::HttpQuoteClient> http_client(const test_support::FakeQuot
     return std::make_shared<quote::HttpQuoteClient>(quote::QuoteClientOptions{server.base_url(), 1000, total_ms});
 }
 
+// An AAPL chain of two calls and a put on `expirations`' first date, answered with the list of them.
+Json aapl_chain_answer(const std::vector<QDate>& expirations)
+{
+    const QDate first = expirations.front();
+    return test_support::options_answer("AAPL", 244.6, expirations,
+                                        {test_support::option_contract("AAPL", first, 'C', 110, 111.67, 135.9, 136.65),
+                                         test_support::option_contract("AAPL", first, 'C', 250, 3.1, 3.0, 3.2)},
+                                        {test_support::option_contract("AAPL", first, 'P', 240, 2.5, 2.4, 2.6)});
+}
+
 }  // namespace
 
 TEST(OptionChainLookupDialogOverHttp, ServedChainIsListed)
 {
     const QDate first(2025, 2, 28);
-    const Json answer =
-        test_support::options_answer("AAPL", 244.6, {first, first.addDays(7), first.addDays(14)},
-                                     {test_support::option_contract("AAPL", first, 'C', 110, 111.67, 135.9, 136.65),
-                                      test_support::option_contract("AAPL", first, 'C', 250, 3.1, 3.0, 3.2)},
-                                     {test_support::option_contract("AAPL", first, 'P', 240, 2.5, 2.4, 2.6)});
+    const Json answer = aapl_chain_answer({first, first.addDays(7), first.addDays(14)});
     test_support::FakeQuoteServer server;
     ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url("AAPL"), answer),
                                     "options-AAPL.json"));
@@ -266,11 +272,7 @@ std::vector<QString> cells_of(const QTableWidget& table)
 TEST(OptionChainLookupDialogOverHttp, FirstChainIsReadFromTheListsAnswer)
 {
     const QDate first(2025, 2, 28);
-    const Json answer =
-        test_support::options_answer("AAPL", 244.6, {first, first.addDays(7)},
-                                     {test_support::option_contract("AAPL", first, 'C', 110, 111.67, 135.9, 136.65),
-                                      test_support::option_contract("AAPL", first, 'C', 250, 3.1, 3.0, 3.2)},
-                                     {test_support::option_contract("AAPL", first, 'P', 240, 2.5, 2.4, 2.6)});
+    const Json answer = aapl_chain_answer({first, first.addDays(7)});
     test_support::FakeQuoteServer server;
     ASSERT_TRUE(server.add_recorded(test_support::recorded_answer(test_support::options_url("AAPL"), answer),
                                     "options-AAPL.json"));
